@@ -1,0 +1,50 @@
+# Shared build rules of the project's own targets.
+
+function(pelorin_options target)
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "INTERFACE_LIBRARY")
+    return()
+  endif()
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
+endfunction()
+
+# pelorin_library(<name> [DEPS ...] [EXCLUDE file ...])
+# One static library from every .cpp below the current folder.
+function(pelorin_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(ex IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM src ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
+  endforeach()
+  if(src)
+    add_library(${name} STATIC ${src})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    pelorin_options(${name})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# pelorin_tests(<prefix> DEPS ...)
+# One test program per .cpp in the current folder, each test registered with CTest.
+function(pelorin_tests prefix)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(f IN LISTS src)
+    get_filename_component(base ${f} NAME_WE)
+    set(t ${prefix}_${base})
+    add_executable(${t} ${f})
+    target_link_libraries(${t} PRIVATE ${ARG_DEPS} pelorin_testsupport GTest::gtest GTest::gmock)
+    pelorin_options(${t})
+    set(home ${CMAKE_BINARY_DIR}/testhome/${t})
+    file(MAKE_DIRECTORY ${home})
+    gtest_discover_tests(${t}
+      DISCOVERY_MODE PRE_TEST
+      WORKING_DIRECTORY ${home}
+      PROPERTIES ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_RUNTIME_DIR=${home}/run;XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache;XDG_DATA_HOME=${home}/.local/share;TZ=Europe/Berlin;PELORIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};PELORIN_BUILD_DIR=${CMAKE_BINARY_DIR}")
+  endforeach()
+endfunction()

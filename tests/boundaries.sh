@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Layering of the source folders: Qt only in platform/, the catalogue reaches no calendar,
+# and nothing outside the catalogue (but its tests) includes catalogue headers.
+set -u
+cd "$1" || exit 2
+fail=0
+src() { git ls-files --cached --others --exclude-standard '*.h' '*.hpp' '*.cpp' 2>/dev/null || find . -name '*.h' -o -name '*.cpp' | sed 's|^\./||'; }
+qt=$(src | grep -v -E '^(platform|tests/platform)/' | xargs -r grep -lE '#include *[<"]Q[A-Za-z]|#include *[<"]Qt[A-Za-z]*/' )
+if [ -n "$qt" ]; then echo "Qt included outside platform/:"; echo "$qt"; fail=1; fi
+cal=$(src | grep -E '^catalogue/' | xargs -r grep -lE '#include *"calendar/')
+if [ -n "$cal" ]; then echo "catalogue reaches calendar/:"; echo "$cal"; fail=1; fi
+cat_inc=$(src | grep -v -E '^(catalogue|tests/catalogue|bench)/' | xargs -r grep -lE '#include *"catalogue/')
+if [ -n "$cat_inc" ]; then echo "catalogue/ included from outside:"; echo "$cat_inc"; fail=1; fi
+# lower layers never include higher ones
+check() { # folder forbidden...
+  local f=$1; shift
+  for up in "$@"; do
+    hit=$(src | grep -E "^$f/" | xargs -r grep -lE "#include *\"$up/")
+    if [ -n "$hit" ]; then echo "$f/ includes $up/:"; echo "$hit"; fail=1; fi
+  done
+}
+check platform services controls listview catalogue printing calendar
+check listview printing calendar catalogue
+check printing listview calendar catalogue
+[ $fail -eq 0 ] && echo "boundaries hold"
+exit $fail

@@ -1,0 +1,47 @@
+#include "tests/support/TestSupport.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+std::string ScratchDir(const std::string& name) {
+  static std::atomic<int> counter{0};
+  const char* home = std::getenv("HOME");
+  fs::path p = fs::path(home ? home : "/tmp") / "scratch" /
+               (name + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+  fs::remove_all(p);
+  fs::create_directories(p);
+  return p.string();
+}
+
+std::string ReadBytes(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteBytes(const std::string& hostPath, const std::string& bytes) {
+  fs::create_directories(fs::path(hostPath).parent_path());
+  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string SourceDir() {
+  const char* s = std::getenv("PELORIN_SOURCE_DIR");
+  return s ? s : ".";
+}
+
+std::string BuildDir() {
+  const char* s = std::getenv("PELORIN_BUILD_DIR");
+  return s ? s : ".";
+}
+
+}  // namespace testsupport
