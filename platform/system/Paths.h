@@ -3,6 +3,7 @@
 // goes through HostPath; the reverse gives the Windows form of a host path.
 #include <string>
 
+#include "platform/system/WinTypes.h"
 #include "platform/text/AnsiText.h"
 
 // Host path (UTF-8) of a Windows-form path; the drive letter is mapped through the drive table,
@@ -14,3 +15,36 @@ std::string HostPath(const AnsiString& winPath);  // 1252 form
 // Windows form of a host path (absolute or relative to the host's current folder).
 WideString WinPathW(const std::string& hostPath);
 AnsiString WinPath(const std::string& hostPath);
+
+// Lexical form: letter upper-cased, "/" taken as "\", "." and ".." resolved and clamped at the
+// root, doubled separators dropped; a trailing "\" kept. "Q:\A\..\..\B" gives "Q:\B".
+WideString NormalizeWinPathW(const WideString& winPath);
+
+// One host name component <-> Windows name: \ : * ? " < > | and control characters become
+// U+F000 + the character and back.
+WideString HostNameToWin(const std::string& hostName);
+std::string WinNameToHost(const WideString& winName);
+
+// Case-matching cache: drop what is known about a host folder (called after our own writes).
+void InvalidatePathCache(const std::string& hostDir);
+void ClearPathCache();
+
+// Current folder (Windows form, starts as the host's current folder).
+DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buf);
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR buf);
+WideString GetCurrentDirW();
+BOOL SetCurrentDirectoryW(LPCWSTR path);
+BOOL SetCurrentDirectoryA(LPCSTR path);
+
+// Environment: the host's variables plus the Windows ones in Windows form (HOMEDRIVE,
+// HOMEPATH, USERPROFILE, TEMP, TMP, PATH, WINDIR, SystemRoot, APPDATA). Names case-blind.
+DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buf, DWORD size);
+DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buf, DWORD size);
+// False when the variable is unknown.
+bool GetEnvVar(const WideString& name, WideString& value);
+BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value);  // value null removes it
+// %NAME% expanded; unknown names stay as they are.
+WideString ExpandEnvironmentStringsW(const WideString& text);
+AnsiString ExpandEnvironmentStringsA(const AnsiString& text);
+DWORD ExpandEnvironmentStringsW(LPCWSTR src, LPWSTR buf, DWORD size);
+DWORD ExpandEnvironmentStringsA(LPCSTR src, LPSTR buf, DWORD size);

@@ -1,0 +1,20 @@
+#pragma once
+// One running copy per user: a lock file (flock, freed by the kernel when the process ends) in
+// $XDG_RUNTIME_DIR, else the private temp folder, and a local socket beside it on which the
+// first copy hears a second one asking it to come to the front.
+#include <string>
+
+// True when this process now holds the lock (the first copy); it then listens for activation.
+// name: the program's internal name; empty = ProgramName().
+bool AcquireInstanceLock(const std::string& name = "");
+// True when another process holds the lock (checked without taking it).
+bool InstanceLockHeld(const std::string& name = "");
+// Second copy: asks the first to come to the front; true when it answered.
+bool ActivateFirstInstance(const std::string& name = "");
+// First copy, from the message loop: true once for every activation asked since the last poll.
+bool PollActivation();
+// Gives the lock and the socket up (hand-over to another copy).
+void ReleaseInstanceLock();
+// Host paths used (for tests and logs).
+std::string InstanceLockPath(const std::string& name = "");
+std::string InstanceSocketPath(const std::string& name = "");

@@ -1,0 +1,28 @@
+#pragma once
+// Private per-user folders and exclusive file creation.
+#include <string>
+
+#include "platform/system/WinTypes.h"
+
+// Host folders, created on demand with mode 0700 and the owner checked; empty when that fails.
+std::string PrivateTempDir();    // ~/.cache/pelorin/temp   ($XDG_CACHE_HOME)
+std::string PrivateConfigDir();  // ~/.config/pelorin       ($XDG_CONFIG_HOME)
+std::string PrivateDataDir();    // ~/.local/share/pelorin  ($XDG_DATA_HOME)
+std::string UserRuntimeDir();    // $XDG_RUNTIME_DIR when it is ours, else PrivateTempDir()
+// Creates dir (with parents) and makes sure it is a real folder owned by us with mode 0700.
+bool EnsurePrivateDir(const std::string& hostDir);
+
+// Windows form of the private temp folder with a trailing "\".
+DWORD GetTempPathW(DWORD size, LPWSTR buf);
+DWORD GetTempPathA(DWORD size, LPSTR buf);
+WideString GetTempPathW();
+// Creates "<prefix up to 3 chars><hex>.tmp" exclusively in dir (unique > 0 only builds the name).
+// Returns the number used, 0 on failure; buf takes MAX_PATH characters.
+UINT GetTempFileNameW(LPCWSTR dir, LPCWSTR prefix, UINT unique, LPWSTR buf);
+UINT GetTempFileNameA(LPCSTR dir, LPCSTR prefix, UINT unique, LPSTR buf);
+
+// open(O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC); file descriptor or -1 (last error set).
+int CreateFileExclusive(const std::string& hostPath, int mode = 0600);
+// Writes bytes through a temporary file beside the target and a rename; false on any failure
+// (the old file stays whole).
+bool WriteFileAtomic(const std::string& hostPath, const std::string& bytes, int mode = 0644);
