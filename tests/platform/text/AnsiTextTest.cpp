@@ -28,3 +28,28 @@ TEST(AnsiText, CaseTables) {
   EXPECT_EQ(WideUpperCase(W("äÿšß")), W("ÄŸŠß"));
   EXPECT_TRUE(AnsiSameText(A("Größe"), A("GRÖSSE").substr(0, 0) + A("GRÖßE")));
 }
+
+TEST(AnsiText, EveryByteRoundTripsThroughUtf8) {
+  for (int b = 0; b < 256; ++b) {
+    AnsiString s(1, static_cast<char>(b));
+    EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(s)), s) << b;
+  }
+}
+
+// The 8-bit case tables agree with the Unicode mapping wherever its result has a 1252 byte;
+// every other byte keeps its case (ß, µ, ƒ).
+TEST(AnsiText, CaseTablesAgreeWithUnicodeForEveryByte) {
+  for (int b = 0; b < 256; ++b) {
+    char c = static_cast<char>(b);
+    WideChar w = AnsiCharToWide(static_cast<unsigned char>(b));
+    WideChar up = WideUpperChar(w), low = WideLowerChar(w);
+    char upA = WideCharToAnsi(up), lowA = WideCharToAnsi(low);
+    EXPECT_EQ(AnsiUpperChar(c), upA == '?' && up != u'?' ? c : upA) << b;
+    EXPECT_EQ(AnsiLowerChar(c), lowA == '?' && low != u'?' ? c : lowA) << b;
+    EXPECT_EQ(AnsiCompareText(AnsiString(1, c), AnsiString(1, AnsiLowerChar(c))), 0) << b;
+  }
+  EXPECT_EQ(AnsiUpperChar('\xDF'), '\xDF');
+  EXPECT_EQ(AnsiUpperChar('\xB5'), '\xB5');
+  EXPECT_LT(AnsiCompareText("a", "B"), 0);
+  EXPECT_GT(AnsiCompareText("ab", "A"), 0);
+}
