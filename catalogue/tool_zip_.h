@@ -1,0 +1,98 @@
+#pragma once
+// Directory readers for zip and ARJ files (headers only, nothing is unpacked) and the builder
+// that turns a container's entries into folder blocks of an archive.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "catalogue/Pelorunit_file.h"
+#include "catalogue/Pelorunit_lines.h"
+#include "platform/text/AnsiText.h"
+#include "platform/text/DateTime.h"
+
+// One entry of a container.
+struct tcompdata {
+  AnsiString Name;        // path inside the container, "\" as separator, made safe
+  TDateTime Date = 0;     // 0 when the entry has no valid date
+  int64_t Size = 0;       // unpacked size
+  int64_t PackedSize = 0;
+};
+
+// Results of the find operations.
+inline constexpr int kCompFound = 0;
+inline constexpr int kCompNotContainer = 8;
+inline constexpr int kCompNoMore = 16;
+
+// File names are Windows-form paths.
+bool IsZipFile(const AnsiString& fileName);
+bool IsArjFile(const AnsiString& fileName);
+
+// One open container of the unit at a time: find-first, find-next while 0, find-close.
+int ZipFindFirst(const AnsiString& fileName, tcompdata& entry);
+int ZipFindNext(tcompdata& entry);
+void ZipFindClose();
+int ArjFindFirst(const AnsiString& fileName, tcompdata& entry);
+int ArjFindNext(tcompdata& entry);
+void ArjFindClose();
+
+// Walks the local headers of a zip file. Sizes of entries that keep them in a data descriptor
+// or in zip64 fields come from the central directory.
+class ZipDirReader {
+ public:
+  int FindFirst(const std::string& hostPath, tcompdata& entry);
+  int FindNext(tcompdata& entry);
+  void Close();
+
+ private:
+  struct Sizes {
+    uint64_t size, packed;
+  };
+  bool LookUpCentral(uint64_t localOffset, Sizes& out);
+  void LoadCentral();
+  plr::HostByteFile file_;
+  bool centralLoaded_ = false;
+  std::unordered_map<uint64_t, Sizes> central_;
+};
+
+// Walks the headers of an ARJ file. A truncated or broken file ends the walk quietly.
+class ArjDirReader {
+ public:
+  int FindFirst(const std::string& hostPath, tcompdata& entry);
+  int FindNext(tcompdata& entry);
+  void Close();
+
+ private:
+  bool SkipExtendedHeaders();
+  plr::HostByteFile file_;
+  std::vector<unsigned char> header_;
+};
+
+// Builds the blocks of one container: the container's block first, then a block per inner
+// folder in the order the folders are met. Each block lists its lines newest first (reverse
+// order of the container's directory), as the archive layout has it.
+class CompBlockBuilder {
+ public:
+  // containerPath without drive, e.g. "\FOTOS\BILDER.ZIP".
+  explicit CompBlockBuilder(std::string_view containerPath);
+  void AddCompEntry(const tcompdata& entry);
+  void AppendTo(plr::ArchiveLines& lines) const;
+  size_t BlockCount() const { return blocks_.size(); }
+
+ private:
+  struct Block {
+    AnsiString header;
+    std::vector<AnsiString> lines;  // in insertion order; written reversed
+  };
+  size_t BlockFor(size_t parent, std::string_view part);
+  std::vector<Block> blocks_;
+  std::unordered_map<AnsiString, size_t> byHeader_;
+};
+
+// Appends the blocks of one container (tried as zip, then as ARJ) to the archive lines.
+// Returns the number of entries listed; a file that is neither adds nothing.
+size_t AddCompressedContents(plr::ArchiveLines& lines, const AnsiString& containerFileName);
+
+// Called between entries at most every 1000 ms, so windows stay alive during long listings.
+// Unset until the class library's message loop is wired in.
+extern void (*CompProcessMessages)();
