@@ -1,28 +1,449 @@
-// Stand-in until the drive table lands: C: is the host root, no case matching.
 #include "platform/system/Paths.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/system/Drives.h"
+#include "platform/system/Internal.h"
+#include "platform/system/Temp.h"
+
+extern char** environ;
+
+using namespace sysimpl;
+
 namespace {
-std::string Slashes(std::string s) {
-  for (auto& c : s)
-    if (c == '\\') c = '/';
-  return s;
+
+bool Forbidden(char16_t c) {
+  return c < 0x20 || c == u'\\' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
+         c == u'>' || c == u'|';
 }
+
+// Case-matching cache: one directory read per folder, checked against the folder's mtime.
+struct DirNames {
+  timespec MTime{};
+  ino_t Ino = 0;
+  std::unordered_map<std::u16string, std::string> ByKey;  // upper-cased Windows name -> host name
+};
+std::mutex cacheMutex;
+std::unordered_map<std::string, DirNames> cache;
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool LookupCaseBlind(const std::string& dir, const WideString& winName, std::string& hostName) {
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  std::lock_guard<std::mutex> g(cacheMutex);
+  auto it = cache.find(dir);
+  if (it == cache.end() || !SameTime(it->second.MTime, st.st_mtim) || it->second.Ino != st.st_ino) {
+    if (cache.size() > 512) cache.clear();
+    DirNames names;
+    names.MTime = st.st_mtim;
+    names.Ino = st.st_ino;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n == "." || n == "..") continue;
+        std::u16string key = WideUpperCase(HostNameToWin(n));
+        auto [pos, added] = names.ByKey.emplace(key, n);
+        if (!added && n < pos->second) pos->second = n;  // ties by bytes
+      }
+      closedir(d);
+    }
+    it = cache.insert_or_assign(dir, std::move(names)).first;
+  }
+  auto f = it->second.ByKey.find(WideUpperCase(winName));
+  if (f == it->second.ByKey.end()) return false;
+  hostName = f->second;
+  return true;
+}
+
+std::mutex stateMutex;
+WideString currentDir;  // Windows form, no trailing "\" except at a root
+
+WideString CurrentDirLocked() {
+  if (currentDir.empty()) {
+    char buf[4096];
+    std::string host = getcwd(buf, sizeof buf) ? buf : "/";
+    currentDir = WinPathW(host);
+  }
+  return currentDir;
+}
+
+std::map<WideString, std::pair<WideString, WideString>> envOverrides;  // upper name -> (name, value)
+std::map<WideString, bool> envRemoved;
+
+std::string NormalizeHost(const std::string& p) {
+  std::vector<std::string> parts;
+  size_t pos = 0;
+  while (pos <= p.size()) {
+    size_t e = p.find('/', pos);
+    if (e == std::string::npos) e = p.size();
+    std::string c = p.substr(pos, e - pos);
+    if (c == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!c.empty() && c != ".") {
+      parts.push_back(c);
+    }
+    pos = e + 1;
+  }
+  std::string out;
+  for (auto& c : parts) out += "/" + c;
+  return out.empty() ? "/" : out;
+}
+
 }  // namespace
 
+WideString HostNameToWin(const std::string& hostName) {
+  WideString w = Utf8ToWide(hostName);
+  for (auto& c : w)
+    if (Forbidden(c)) c = static_cast<char16_t>(0xF000 + c);
+  return w;
+}
+
+std::string WinNameToHost(const WideString& winName) {
+  WideString w = winName;
+  for (auto& c : w)
+    if (c >= 0xF000 && c < 0xF080 && Forbidden(static_cast<char16_t>(c - 0xF000)))
+      c = static_cast<char16_t>(c - 0xF000);
+  return WideToUtf8(w);
+}
+
+void InvalidatePathCache(const std::string& hostDir) {
+  std::lock_guard<std::mutex> g(cacheMutex);
+  cache.erase(hostDir);
+}
+
+void ClearPathCache() {
+  std::lock_guard<std::mutex> g(cacheMutex);
+  cache.clear();
+}
+
+WideString NormalizeWinPathW(const WideString& winPath) {
+  if (winPath.empty()) return WideString();
+  WideString p = winPath;
+  for (auto& c : p)
+    if (c == u'/') c = u'\\';
+  if (p.size() >= 2 && p[0] == u'\\' && p[1] == u'\\') return p;  // network path: left alone
+  WideString drive, rest;
+  bool letter = p.size() >= 2 && p[1] == u':' &&
+                ((p[0] >= u'A' && p[0] <= u'Z') || (p[0] >= u'a' && p[0] <= u'z'));
+  WideString cur;
+  {
+    std::lock_guard<std::mutex> g(stateMutex);
+    cur = CurrentDirLocked();
+  }
+  if (letter) {
+    drive = WideString(1, WideUpperChar(p[0])) + u":";
+    rest = p.substr(2);
+    if (rest.empty() || rest[0] != u'\\') {
+      // Drive-relative: below the current folder when it is on that drive, else the root.
+      if (cur.size() >= 2 && cur.substr(0, 2) == drive) rest = cur.substr(2) + u"\\" + rest;
+      else rest = u"\\" + rest;
+    }
+  } else if (p[0] == u'\\') {
+    drive = cur.substr(0, 2);
+    rest = p;
+  } else {
+    drive = cur.substr(0, 2);
+    rest = cur.substr(2) + u"\\" + p;
+  }
+  bool trailing = !p.empty() && p.back() == u'\\';
+  std::vector<WideString> parts;
+  size_t pos = 0;
+  while (pos <= rest.size()) {
+    size_t e = rest.find(u'\\', pos);
+    if (e == WideString::npos) e = rest.size();
+    WideString c = rest.substr(pos, e - pos);
+    if (c == u"..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!c.empty() && c != u".") {
+      parts.push_back(c);
+    }
+    pos = e + 1;
+  }
+  WideString out = drive + u"\\";
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i) out += u"\\";
+    out += parts[i];
+  }
+  if (trailing && !parts.empty()) out += u"\\";
+  return out;
+}
+
 std::string HostPathW(const WideString& winPath) {
-  std::string u = WideToUtf8(winPath);
-  if (u.size() >= 2 && u[1] == ':') return Slashes(u.substr(2).empty() ? "/" : u.substr(2));
-  return Slashes(u);
+  WideString w = NormalizeWinPathW(winPath);
+  if (w.size() < 3 || w[1] != u':') return "";
+  DriveEntry d;
+  std::string root;
+  if (FindDrive(static_cast<char>(w[0]), d)) root = d.Root;
+  else if (w[0] == u'C') root.assign(1, '/');
+  else return "";
+  std::string host = root;
+  bool exists = true;
+  size_t pos = 3;
+  bool trailing = w.back() == u'\\' && w.size() > 3;
+  while (pos < w.size()) {
+    size_t e = w.find(u'\\', pos);
+    if (e == WideString::npos) e = w.size();
+    WideString comp = w.substr(pos, e - pos);
+    pos = e + 1;
+    if (comp.empty()) continue;
+    std::string name = WinNameToHost(comp);
+    std::string cand = JoinPath(host, name);
+    if (exists) {
+      struct stat st;
+      if (lstat(cand.c_str(), &st) != 0) {
+        std::string actual;
+        if (LookupCaseBlind(host, comp, actual)) cand = JoinPath(host, actual);
+        else exists = false;
+      }
+    }
+    host = cand;
+  }
+  if (trailing) host += "/";
+  return host;
 }
 
 std::string HostPath(const AnsiString& winPath) { return HostPathW(AnsiToWide(winPath)); }
 
 WideString WinPathW(const std::string& hostPath) {
-  std::string s = hostPath;
-  for (auto& c : s)
-    if (c == '/') c = '\\';
-  if (!s.empty() && s[0] == '\\') s = "C:" + s;
-  return Utf8ToWide(s);
+  std::string p = hostPath;
+  if (p.empty() || p[0] != '/') {
+    char buf[4096];
+    std::string cwd = getcwd(buf, sizeof buf) ? buf : "/";
+    p = JoinPath(cwd, p);
+  }
+  bool trailing = p.size() > 1 && p.back() == '/';
+  std::string norm = NormalizeHost(p);
+  std::string rest;
+  char letter = DriveOfHostPath(norm, &rest);
+  if (!letter) {
+    letter = 'C';
+    rest = norm.substr(1);
+  }
+  WideString out = WideString(1, static_cast<char16_t>(letter)) + u":\\";
+  size_t pos = 0;
+  bool first = true;
+  while (pos < rest.size()) {
+    size_t e = rest.find('/', pos);
+    if (e == std::string::npos) e = rest.size();
+    if (!first) out += u"\\";
+    out += HostNameToWin(rest.substr(pos, e - pos));
+    first = false;
+    pos = e + 1;
+  }
+  if (trailing && !rest.empty()) out += u"\\";
+  return out;
 }
 
 AnsiString WinPath(const std::string& hostPath) { return WideToAnsi(WinPathW(hostPath)); }
+
+WideString GetCurrentDirW() {
+  std::lock_guard<std::mutex> g(stateMutex);
+  return CurrentDirLocked();
+}
+
+DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buf) { return CopyToBuffer(GetCurrentDirW(), buf, size); }
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR buf) { return CopyToBuffer(WideToAnsi(GetCurrentDirW()), buf, size); }
+
+BOOL SetCurrentDirectoryW(LPCWSTR path) {
+  WideString w = NormalizeWinPathW(FromW(path));
+  std::string host = HostPathW(w);
+  if (host.empty() || !IsDir(host)) {
+    SetLastError(host.empty() ? ERROR_INVALID_DRIVE : ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (w.size() > 3 && w.back() == u'\\') w.pop_back();
+  if (chdir(host.c_str()) != 0) {
+    SetErrno(errno);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> g(stateMutex);
+  currentDir = w;
+  return TRUE;
+}
+
+BOOL SetCurrentDirectoryA(LPCSTR path) {
+  WideString w = path ? AnsiToWide(path) : WideString();
+  return SetCurrentDirectoryW(w.c_str());
+}
+
+namespace {
+WideString StripSlash(WideString w) {
+  if (w.size() > 3 && w.back() == u'\\') w.pop_back();
+  return w;
+}
+
+bool WindowsVariable(const WideString& upper, WideString& value) {
+  if (upper == u"HOMEDRIVE" || upper == u"HOMEPATH" || upper == u"USERPROFILE") {
+    WideString home = StripSlash(WinPathW(HomeDir()));
+    if (upper == u"HOMEDRIVE") value = home.substr(0, 2);
+    else if (upper == u"HOMEPATH") value = home.substr(2);
+    else value = home;
+    return true;
+  }
+  if (upper == u"TEMP" || upper == u"TMP") {
+    value = StripSlash(GetTempPathW());
+    return true;
+  }
+  if (upper == u"PATH") {
+    const char* p = std::getenv("PATH");
+    std::string s = p ? p : "";
+    value.clear();
+    size_t pos = 0;
+    while (pos <= s.size() && !s.empty()) {
+      size_t e = s.find(':', pos);
+      if (e == std::string::npos) e = s.size();
+      std::string part = s.substr(pos, e - pos);
+      if (!part.empty() && part[0] == '/') {
+        if (!value.empty()) value += u";";
+        value += StripSlash(WinPathW(part));
+      }
+      pos = e + 1;
+    }
+    return true;
+  }
+  if (upper == u"WINDIR" || upper == u"SYSTEMROOT") {
+    std::string dir = JoinPath(PrivateDataDir(), "windows");
+    value = StripSlash(WinPathW(dir));
+    return true;
+  }
+  if (upper == u"APPDATA") {
+    value = StripSlash(WinPathW(XdgDir("XDG_CONFIG_HOME", ".config")));
+    return true;
+  }
+  if (upper == u"COMPUTERNAME") {
+    char buf[256] = {};
+    gethostname(buf, sizeof buf - 1);
+    value = WideUpperCase(Utf8ToWide(buf));
+    return true;
+  }
+  if (upper == u"USERNAME") {
+    const char* u = std::getenv("USER");
+    value = Utf8ToWide(u ? u : "");
+    return !value.empty();
+  }
+  if (upper == u"OS") {
+    value = u"Windows_NT";
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool GetEnvVar(const WideString& name, WideString& value) {
+  if (name.empty()) return false;
+  WideString upper = WideUpperCase(name);
+  {
+    std::lock_guard<std::mutex> g(stateMutex);
+    auto it = envOverrides.find(upper);
+    if (it != envOverrides.end()) {
+      value = it->second.second;
+      return true;
+    }
+    if (envRemoved.count(upper)) return false;
+  }
+  if (WindowsVariable(upper, value)) return true;
+  std::string u8 = WideToUtf8(name);
+  if (const char* v = std::getenv(u8.c_str())) {
+    value = Utf8ToWide(v);
+    return true;
+  }
+  for (char** e = environ; e && *e; ++e) {  // case-blind
+    std::string entry = *e;
+    auto eq = entry.find('=');
+    if (eq == std::string::npos) continue;
+    if (WideUpperCase(Utf8ToWide(entry.substr(0, eq))) == upper) {
+      value = Utf8ToWide(entry.substr(eq + 1));
+      return true;
+    }
+  }
+  return false;
+}
+
+BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value) {
+  WideString n = FromW(name);
+  if (n.empty() || n.find(u'=') != WideString::npos) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard<std::mutex> g(stateMutex);
+  WideString upper = WideUpperCase(n);
+  if (value) {
+    envOverrides[upper] = {n, value};
+    envRemoved.erase(upper);
+  } else {
+    envOverrides.erase(upper);
+    envRemoved[upper] = true;
+  }
+  return TRUE;
+}
+
+DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buf, DWORD size) {
+  WideString v;
+  if (!GetEnvVar(FromW(name), v)) {
+    SetLastError(203);  // ERROR_ENVVAR_NOT_FOUND
+    return 0;
+  }
+  return CopyToBuffer(v, buf, size);
+}
+
+DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buf, DWORD size) {
+  WideString v;
+  if (!GetEnvVar(name ? AnsiToWide(name) : WideString(), v)) {
+    SetLastError(203);
+    return 0;
+  }
+  return CopyToBuffer(WideToAnsi(v), buf, size);
+}
+
+WideString ExpandEnvironmentStringsW(const WideString& text) {
+  WideString out;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != u'%') {
+      out += text[i++];
+      continue;
+    }
+    size_t e = text.find(u'%', i + 1);
+    if (e == WideString::npos) {
+      out += text.substr(i);
+      break;
+    }
+    WideString name = text.substr(i + 1, e - i - 1);
+    WideString value;
+    if (!name.empty() && GetEnvVar(name, value)) {
+      out += value;
+      i = e + 1;
+    } else {
+      // Unknown: the first "%" and the name stay; the closing "%" may open the next name.
+      out += text.substr(i, e - i);
+      i = e;
+    }
+  }
+  return out;
+}
+
+AnsiString ExpandEnvironmentStringsA(const AnsiString& text) {
+  return WideToAnsi(ExpandEnvironmentStringsW(AnsiToWide(text)));
+}
+
+DWORD ExpandEnvironmentStringsW(LPCWSTR src, LPWSTR buf, DWORD size) {
+  WideString r = ExpandEnvironmentStringsW(FromW(src));
+  DWORD n = static_cast<DWORD>(r.size() + 1);  // the API counts the zero
+  if (buf && size >= n) CopyToBuffer(r, buf, size);
+  return n;
+}
+
+DWORD ExpandEnvironmentStringsA(LPCSTR src, LPSTR buf, DWORD size) {
+  AnsiString r = ExpandEnvironmentStringsA(AnsiString(src ? src : ""));
+  DWORD n = static_cast<DWORD>(r.size() + 1);
+  if (buf && size >= n) CopyToBuffer(r, buf, size);
+  return n;
+}

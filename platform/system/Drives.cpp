@@ -1,0 +1,554 @@
+#include "platform/system/Drives.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "platform/system/Internal.h"
+#include "platform/system/Paths.h"
+
+using namespace sysimpl;
+
+namespace {
+
+struct Mount {
+  std::string Point, FsType, Source, MajMin;
+};
+
+struct Table {
+  bool Loaded = false;
+  std::map<char, DriveEntry> Drives;
+  std::set<std::string> MountPoints;
+};
+
+std::mutex tableMutex;
+Table table;
+
+std::string Unescape(const std::string& s) {  // "\040" -> " "
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size() && isdigit(static_cast<unsigned char>(s[i + 1]))) {
+      out += static_cast<char>(std::strtol(s.substr(i + 1, 3).c_str(), nullptr, 8));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::string UnescapeHexName(const std::string& s) {  // udev "\x20" -> " "
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
+      out += static_cast<char>(std::strtol(s.substr(i + 2, 2).c_str(), nullptr, 16));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::vector<Mount> ReadMounts() {
+  std::vector<Mount> mounts;
+  std::string text;
+  if (!ReadTextFile("/proc/self/mountinfo", text)) return mounts;
+  for (auto& line : SplitLines(text)) {
+    std::vector<std::string> f;
+    size_t pos = 0;
+    while (pos < line.size()) {
+      size_t e = line.find(' ', pos);
+      if (e == std::string::npos) e = line.size();
+      f.push_back(line.substr(pos, e - pos));
+      pos = e + 1;
+    }
+    auto dash = std::find(f.begin(), f.end(), "-");
+    if (f.size() < 5 || dash == f.end() || std::distance(dash, f.end()) < 3) continue;
+    Mount m;
+    m.MajMin = f[2];
+    m.Point = Unescape(f[4]);
+    m.FsType = *(dash + 1);
+    m.Source = Unescape(*(dash + 2));
+    mounts.push_back(m);
+  }
+  return mounts;
+}
+
+bool Virtual(const Mount& m) {
+  static const std::set<std::string> types = {
+      "proc",     "sysfs",      "devtmpfs",   "devpts",      "cgroup",     "cgroup2",
+      "securityfs", "debugfs",  "tracefs",    "bpf",         "pstore",     "mqueue",
+      "hugetlbfs", "configfs",  "fusectl",    "autofs",      "binfmt_misc", "squashfs",
+      "efivarfs", "rpc_pipefs", "nsfs",       "selinuxfs",   "ramfs_sys",  "fuse.gvfsd-fuse",
+      "fuse.portal", "overlay_none"};
+  if (types.count(m.FsType)) return true;
+  auto under = [&](const char* top) {
+    std::string t = top;
+    return m.Point == t || m.Point.rfind(t + "/", 0) == 0;
+  };
+  if (under("/proc") || under("/sys")) return true;
+  if (under("/dev")) return true;
+  if (m.FsType == "tmpfs" && (under("/run") || under("/dev/shm"))) return true;
+  return false;
+}
+
+UINT TypeOf(const Mount& m) {
+  static const std::set<std::string> remote = {"nfs", "nfs4", "cifs", "smb3", "smbfs",
+                                               "fuse.sshfs", "sshfs", "9p", "afs", "ncpfs",
+                                               "fuse.rclone", "davfs", "fuse.davfs2"};
+  if (remote.count(m.FsType)) return DRIVE_REMOTE;
+  if (m.FsType == "iso9660" || m.FsType == "udf" || m.Source.rfind("/dev/sr", 0) == 0)
+    return DRIVE_CDROM;
+  if (m.FsType == "tmpfs" || m.FsType == "ramfs") return DRIVE_RAMDISK;
+  // Removable block devices (sticks, card readers).
+  std::string sys = "/sys/dev/block/" + m.MajMin;
+  std::string v;
+  for (const char* rel : {"/removable", "/../removable"})
+    if (ReadTextFile(sys + rel, v) && TrimAscii(v) == "1") return DRIVE_REMOVABLE;
+  return DRIVE_FIXED;
+}
+
+std::string RealPath(const std::string& p) {
+  char buf[PATH_MAX];
+  if (realpath(p.c_str(), buf)) return buf;
+  return p;
+}
+
+// Label or UUID from /dev/disk/by-label or by-uuid for a device.
+bool DiskLink(const char* dir, const std::string& device, std::string& out) {
+  if (device.rfind("/dev/", 0) != 0) return false;
+  std::string dev = RealPath(device);
+  DIR* d = opendir(dir);
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    if (RealPath(JoinPath(dir, e->d_name)) == dev) {
+      out = UnescapeHexName(e->d_name);
+      found = true;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+DWORD SerialFromUuid(const std::string& uuid) {
+  std::string hex;
+  for (char c : uuid)
+    if (isxdigit(static_cast<unsigned char>(c))) hex += c;
+  if (hex.size() > 8) hex = hex.substr(0, 8);
+  return hex.empty() ? 0 : static_cast<DWORD>(std::strtoul(hex.c_str(), nullptr, 16));
+}
+
+uint64_t DevOf(const std::string& p) {
+  struct stat st;
+  return stat(p.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_dev) : 0;
+}
+
+UINT ParseType(const std::string& v) {
+  std::string u = UpperAscii(TrimAscii(v));
+  if (u == "REMOVABLE") return DRIVE_REMOVABLE;
+  if (u == "FIXED") return DRIVE_FIXED;
+  if (u == "REMOTE" || u == "NETWORK") return DRIVE_REMOTE;
+  if (u == "CDROM" || u == "CD" || u == "OPTICAL") return DRIVE_CDROM;
+  if (u == "RAMDISK" || u == "RAM") return DRIVE_RAMDISK;
+  char* end = nullptr;
+  long n = std::strtol(u.c_str(), &end, 10);
+  if (end && *end == 0 && n >= 0 && n <= 6) return static_cast<UINT>(n);
+  return DRIVE_UNKNOWN;
+}
+
+DWORD ParseSerial(const std::string& v) {
+  std::string s = TrimAscii(v);
+  if (s.find('-') != std::string::npos) return SerialFromUuid(s);
+  if (StartsWithNoCase(s, "0x")) return static_cast<DWORD>(std::strtoul(s.c_str() + 2, nullptr, 16));
+  return static_cast<DWORD>(std::strtoul(s.c_str(), nullptr, 10));
+}
+
+using IniSections = std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>;
+
+IniSections ReadIni(const std::string& path) {
+  IniSections out;
+  std::string text;
+  if (!ReadTextFile(path, text)) return out;
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text = text.substr(3);
+  for (auto& raw : SplitLines(text)) {
+    std::string line = TrimAscii(raw);
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line.front() == '[' && line.back() == ']') {
+      out.push_back({TrimAscii(line.substr(1, line.size() - 2)), {}});
+      continue;
+    }
+    auto eq = line.find('=');
+    if (eq == std::string::npos || out.empty()) {
+      Log("Laufwerksdatei " + path + ": Zeile ignoriert: " + line);
+      continue;
+    }
+    out.back().second.push_back({UpperAscii(TrimAscii(line.substr(0, eq))), TrimAscii(line.substr(eq + 1))});
+  }
+  return out;
+}
+
+bool HostMountsOff(const IniSections& ini) {
+  for (auto& [name, keys] : ini)
+    if (UpperAscii(name) == "HOST")
+      for (auto& [k, v] : keys)
+        if (k == "MOUNTS" && (v == "0" || UpperAscii(v) == "FALSE" || UpperAscii(v) == "NO")) return true;
+  return false;
+}
+
+void ApplyIni(const IniSections& ini, std::map<char, DriveEntry>& drives, const std::string& file) {
+  for (auto& [name, keys] : ini) {
+    std::string n = UpperAscii(name);
+    if (n == "HOST") continue;
+    if (n.size() == 2 && n[1] == ':') n.pop_back();
+    if (n.size() != 1 || n[0] < 'A' || n[0] > 'Z') {
+      Log("Laufwerksdatei " + file + ": unbekannter Abschnitt [" + name + "]");
+      continue;
+    }
+    DriveEntry& d = drives[n[0]];
+    bool fresh = d.Letter == 0;
+    d.Letter = n[0];
+    d.FromFile = true;
+    for (auto& [k, v] : keys) {
+      if (k == "PATH") {
+        std::string p = v;
+        while (p.size() > 1 && p.back() == '/') p.pop_back();
+        d.Root = p;
+        d.DevId = DevOf(p);
+      } else if (k == "LABEL") {
+        d.HasLabel = true;
+        d.Label = Utf8ToWide(v);
+      } else if (k == "TYPE") {
+        d.Type = ParseType(v);
+      } else if (k == "SERIAL") {
+        d.HasSerial = true;
+        d.Serial = ParseSerial(v);
+      } else if (k == "FREE") {
+        d.HasFree = true;
+        d.Free = std::strtoull(v.c_str(), nullptr, 10);
+      } else if (k == "SIZE") {
+        d.HasSize = true;
+        d.Size = std::strtoull(v.c_str(), nullptr, 10);
+      } else if (k == "READY") {
+        d.Ready = (v == "0" || UpperAscii(v) == "FALSE" || UpperAscii(v) == "NO") ? 0 : 1;
+      } else if (k == "DEVICE") {
+        d.Device = v;
+      }
+    }
+    if (fresh && d.Root.empty()) Log("Laufwerksdatei " + file + ": [" + name + "] ohne Path");
+  }
+}
+
+void Load() {
+  if (table.Loaded) return;
+  table = Table{};
+  table.Loaded = true;
+  std::string userFile = JoinPath(JoinPath(XdgDir("XDG_CONFIG_HOME", ".config"), "pelorin"), "drives.ini");
+  IniSections user = ReadIni(userFile);
+  IniSections env;
+  const char* envFile = std::getenv("PELORIN_DRIVES");
+  if (envFile && *envFile) env = ReadIni(envFile);
+  bool hostOn = !HostMountsOff(user) && !HostMountsOff(env);
+
+  std::vector<Mount> mounts = ReadMounts();
+  for (auto& m : mounts) table.MountPoints.insert(m.Point);
+  if (hostOn) {
+    DriveEntry c;
+    c.Letter = 'C';
+    c.Root = "/";
+    c.Type = DRIVE_FIXED;
+    c.DevId = DevOf("/");
+    std::map<std::string, Mount> real;  // by mount point; a later mount hides an earlier one
+    for (auto& m : mounts) {
+      if (m.Point == "/") {
+        c.Device = m.Source;
+        c.FsType = m.FsType;
+        continue;
+      }
+      if (Virtual(m)) {
+        real.erase(m.Point);
+        continue;
+      }
+      real[m.Point] = m;
+    }
+    table.Drives['C'] = c;
+    char letter = 'D';
+    for (auto& [point, m] : real) {
+      if (letter > 'Z') break;
+      if (!IsDir(point)) continue;  // bind mounts of single files
+      DriveEntry d;
+      d.Letter = letter++;
+      d.Root = point;
+      d.Device = m.Source;
+      d.FsType = m.FsType;
+      d.Type = TypeOf(m);
+      d.DevId = DevOf(point);
+      table.Drives[d.Letter] = d;
+    }
+    for (auto& [l, d] : table.Drives) {
+      std::string v;
+      if (DiskLink("/dev/disk/by-label", d.Device, v)) {
+        d.HasLabel = true;
+        d.Label = Utf8ToWide(v);
+      }
+      if (DiskLink("/dev/disk/by-uuid", d.Device, v)) {
+        d.HasSerial = true;
+        d.Serial = SerialFromUuid(v);
+      }
+    }
+  }
+  ApplyIni(user, table.Drives, userFile);
+  if (envFile && *envFile) ApplyIni(env, table.Drives, envFile);
+  for (auto it = table.Drives.begin(); it != table.Drives.end();)
+    it = it->second.Root.empty() ? table.Drives.erase(it) : std::next(it);
+}
+
+char LetterOfRoot(LPCWSTR root) {
+  if (!root || !root[0]) {
+    WideString cur = GetCurrentDirW();
+    return cur.empty() ? 0 : static_cast<char>(cur[0]);
+  }
+  WideChar c = root[0];
+  if (c >= u'a' && c <= u'z') c = static_cast<WideChar>(c - 32);
+  if (c < u'A' || c > u'Z') return 0;
+  if (root[1] != 0 && root[1] != u':') return 0;
+  return static_cast<char>(c);
+}
+
+bool Statvfs(const DriveEntry& d, uint64_t& freeBytes, uint64_t& total, uint64_t& avail) {
+  struct statvfs sv;
+  if (statvfs(d.Root.c_str(), &sv) != 0) return false;
+  total = static_cast<uint64_t>(sv.f_blocks) * sv.f_frsize;
+  freeBytes = static_cast<uint64_t>(sv.f_bfree) * sv.f_frsize;
+  avail = static_cast<uint64_t>(sv.f_bavail) * sv.f_frsize;
+  return true;
+}
+
+bool ReadyOf(const DriveEntry& d) {
+  if (d.Ready >= 0) return d.Ready == 1;
+  return IsDir(d.Root);
+}
+
+}  // namespace
+
+namespace sysimpl {
+bool IsMountPoint(const std::string& hostPath) {
+  std::lock_guard<std::mutex> g(tableMutex);
+  Load();
+  return table.MountPoints.count(hostPath) != 0;
+}
+}  // namespace sysimpl
+
+std::vector<DriveEntry> DriveTable() {
+  std::lock_guard<std::mutex> g(tableMutex);
+  Load();
+  std::vector<DriveEntry> out;
+  for (auto& [l, d] : table.Drives) out.push_back(d);
+  return out;
+}
+
+bool FindDrive(char letter, DriveEntry& out) {
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 32);
+  std::lock_guard<std::mutex> g(tableMutex);
+  Load();
+  auto it = table.Drives.find(letter);
+  if (it == table.Drives.end()) return false;
+  out = it->second;
+  return true;
+}
+
+char DriveOfHostPath(const std::string& hostPath, std::string* rest) {
+  std::lock_guard<std::mutex> g(tableMutex);
+  Load();
+  char best = 0;
+  size_t bestLen = 0;
+  for (auto& [l, d] : table.Drives) {
+    const std::string& r = d.Root;
+    bool inside = r == "/" ? (!hostPath.empty() && hostPath[0] == '/')
+                           : (hostPath == r || (hostPath.size() > r.size() && hostPath.compare(0, r.size(), r) == 0 &&
+                                                hostPath[r.size()] == '/'));
+    if (inside && (best == 0 || r.size() > bestLen)) {
+      best = l;
+      bestLen = r.size();
+    }
+  }
+  if (best && rest) {
+    std::string r = table.Drives[best].Root;
+    *rest = r == "/" ? hostPath.substr(1) : (hostPath.size() > r.size() ? hostPath.substr(r.size() + 1) : "");
+  }
+  return best;
+}
+
+bool DriveReady(char letter) {
+  DriveEntry d;
+  return FindDrive(letter, d) && ReadyOf(d);
+}
+
+std::string DriveDevice(char letter) {
+  DriveEntry d;
+  if (!FindDrive(letter, d) || d.Type != DRIVE_CDROM) return "";
+  return d.Device.rfind("/dev/", 0) == 0 ? d.Device : "";
+}
+
+char FirstCdDrive() {
+  for (auto& d : DriveTable())
+    if (d.Type == DRIVE_CDROM) return d.Letter;
+  return 0;
+}
+
+void ReloadDriveTable() {
+  {
+    std::lock_guard<std::mutex> g(tableMutex);
+    table = Table{};
+  }
+  ClearPathCache();
+}
+
+DWORD GetLogicalDrives() {
+  DWORD mask = 0;
+  for (auto& d : DriveTable()) mask |= 1u << (d.Letter - 'A');
+  return mask;
+}
+
+UINT GetDriveTypeW(LPCWSTR root) {
+  char l = LetterOfRoot(root);
+  if (!l) return DRIVE_NO_ROOT_DIR;
+  DriveEntry d;
+  if (!FindDrive(l, d)) return DRIVE_NO_ROOT_DIR;
+  return d.Type;
+}
+
+UINT GetDriveTypeA(LPCSTR root) {
+  if (!root) return GetDriveTypeW(nullptr);
+  WideString w = AnsiToWide(root);
+  return GetDriveTypeW(w.c_str());
+}
+
+BOOL GetVolumeInformationW(LPCWSTR root, LPWSTR nameBuf, DWORD nameSize, DWORD* serial,
+                           DWORD* maxComponentLength, DWORD* fsFlags, LPWSTR fsNameBuf,
+                           DWORD fsNameSize) {
+  char l = LetterOfRoot(root);
+  DriveEntry d;
+  if (!l || !FindDrive(l, d)) {
+    SetLastError(ERROR_INVALID_DRIVE);
+    return FALSE;
+  }
+  if (!ReadyOf(d)) {
+    SetLastError(ERROR_NOT_READY);
+    return FALSE;
+  }
+  if (nameBuf && CopyToBuffer(d.HasLabel ? d.Label : WideString(), nameBuf, nameSize) >= nameSize) {
+    SetLastError(ERROR_MORE_DATA);
+    return FALSE;
+  }
+  if (serial) *serial = d.HasSerial ? d.Serial : 0;
+  if (maxComponentLength) *maxComponentLength = 255;
+  if (fsFlags) *fsFlags = 0x3;  // case-preserved and case-sensitive names
+  if (fsNameBuf) {
+    std::string fs = d.FsType;
+    if (d.Type == DRIVE_CDROM && (fs.empty() || fs == "iso9660")) fs = "CDFS";
+    if (fs.empty()) fs = "unknown";
+    CopyToBuffer(Utf8ToWide(UpperAscii(fs)), fsNameBuf, fsNameSize);
+  }
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL GetVolumeInformationA(LPCSTR root, LPSTR nameBuf, DWORD nameSize, DWORD* serial,
+                           DWORD* maxComponentLength, DWORD* fsFlags, LPSTR fsNameBuf,
+                           DWORD fsNameSize) {
+  WideString r = root ? AnsiToWide(root) : WideString();
+  WCHAR name[MAX_PATH + 1], fs[MAX_PATH + 1];
+  if (!GetVolumeInformationW(root ? r.c_str() : nullptr, name, MAX_PATH + 1, serial,
+                             maxComponentLength, fsFlags, fs, MAX_PATH + 1))
+    return FALSE;
+  if (nameBuf && CopyToBuffer(WideToAnsi(name), nameBuf, nameSize) >= nameSize) {
+    SetLastError(ERROR_MORE_DATA);
+    return FALSE;
+  }
+  if (fsNameBuf) CopyToBuffer(WideToAnsi(fs), fsNameBuf, fsNameSize);
+  return TRUE;
+}
+
+BOOL GetDiskFreeSpaceExW(LPCWSTR dir, uint64_t* freeToCaller, uint64_t* total, uint64_t* totalFree) {
+  WideString w = NormalizeWinPathW(sysimpl::FromW(dir));
+  DriveEntry d;
+  if (w.size() < 2 || w[1] != u':' || !FindDrive(static_cast<char>(w[0]), d)) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (!ReadyOf(d)) {
+    SetLastError(ERROR_NOT_READY);
+    return FALSE;
+  }
+  uint64_t fr = 0, tot = 0, av = 0;
+  bool host = Statvfs(d, fr, tot, av);
+  if (d.HasFree) fr = av = d.Free;
+  if (d.HasSize) tot = d.Size;
+  if (!host && !(d.HasFree && d.HasSize)) {
+    SetLastError(ERROR_NOT_READY);
+    return FALSE;
+  }
+  if (freeToCaller) *freeToCaller = av;
+  if (total) *total = tot;
+  if (totalFree) *totalFree = fr;
+  SetLastError(ERROR_SUCCESS);
+  return TRUE;
+}
+
+BOOL GetDiskFreeSpaceExA(LPCSTR dir, uint64_t* freeToCaller, uint64_t* total, uint64_t* totalFree) {
+  WideString w = dir ? AnsiToWide(dir) : WideString();
+  return GetDiskFreeSpaceExW(w.c_str(), freeToCaller, total, totalFree);
+}
+
+BOOL GetDiskFreeSpaceA(LPCSTR root, DWORD* sectorsPerCluster, DWORD* bytesPerSector,
+                       DWORD* freeClusters, DWORD* totalClusters) {
+  uint64_t av = 0, tot = 0;
+  if (!GetDiskFreeSpaceExA(root, &av, &tot, nullptr)) return FALSE;
+  const uint64_t cluster = 4096;
+  auto clamp = [](uint64_t v) { return static_cast<DWORD>(std::min<uint64_t>(v, 0xFFFFFFFFu)); };
+  if (sectorsPerCluster) *sectorsPerCluster = 8;
+  if (bytesPerSector) *bytesPerSector = 512;
+  if (freeClusters) *freeClusters = clamp(av / cluster);
+  if (totalClusters) *totalClusters = clamp(tot / cluster);
+  return TRUE;
+}
+
+namespace {
+int64_t DiskValue(BYTE drive, bool wantFree) {
+  char l;
+  if (drive == 0) {
+    WideString cur = GetCurrentDirW();
+    if (cur.empty()) return -1;
+    l = static_cast<char>(cur[0]);
+  } else {
+    if (drive > 26) return -1;
+    l = static_cast<char>('A' + drive - 1);
+  }
+  WCHAR root[4] = {static_cast<WCHAR>(l), u':', u'\\', 0};
+  uint64_t av = 0, tot = 0;
+  if (!GetDiskFreeSpaceExW(root, &av, &tot, nullptr)) return -1;
+  return static_cast<int64_t>(wantFree ? av : tot);
+}
+UINT errorMode = 0;
+}  // namespace
+
+int64_t DiskFree(BYTE drive) { return DiskValue(drive, true); }
+int64_t DiskSize(BYTE drive) { return DiskValue(drive, false); }
+
+UINT SetErrorMode(UINT mode) {
+  UINT old = errorMode;
+  errorMode = mode;
+  return old;
+}

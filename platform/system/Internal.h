@@ -1,0 +1,35 @@
+#pragma once
+// Helpers shared by the files of the system layer (not for callers outside platform/system).
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/system/WinTypes.h"
+
+namespace sysimpl {
+
+void SetErrno(int err);  // SetLastError(ErrnoToWinError(err))
+std::string HomeDir();
+// $XDG_<var> when absolute, else $HOME + fallback ("/.config").
+std::string XdgDir(const char* var, const char* fallback);
+// XDG user folder from user-dirs.dirs ("DOCUMENTS"), else $HOME/<fallback>.
+std::string XdgUserDir(const char* key, const char* fallback);
+bool MakeDirs(const std::string& hostDir, mode_t mode);
+std::string ParentDir(const std::string& hostPath);  // "/a/b" -> "/a"; "/a" -> "/"
+std::string BaseName(const std::string& hostPath);
+std::string JoinPath(const std::string& dir, const std::string& name);
+bool IsDir(const std::string& hostPath);
+bool ReadTextFile(const std::string& hostPath, std::string& out);
+std::vector<std::string> SplitLines(const std::string& text);
+std::string TrimAscii(const std::string& s);
+std::string UpperAscii(std::string s);
+bool StartsWithNoCase(const std::string& s, const std::string& prefix);
+void Log(const std::string& line);  // layer log: stderr with a prefix, kept for tests
+WideString FromW(LPCWSTR s);  // null gives ""
+// Mount points of every mount (virtual ones included), for leaving them out of listings.
+bool IsMountPoint(const std::string& hostPath);
+// Registry mirror hook, called after writes below HKEY_CLASSES_ROOT.
+void RegistryClassesChanged();
+
+}  // namespace sysimpl
