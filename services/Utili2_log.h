@@ -15,6 +15,9 @@ void LogLine(const AnsiString& Text, int Step);
 void LogLineCat(const AnsiString& Category, const AnsiString& Text, int Step);
 // Label fitted to 16 characters, then the value.
 void LogValue(const AnsiString& Label, const AnsiString& Value);
+AnsiString LogValueLine(const AnsiString& Label, const AnsiString& Value);
+// The finished line as LogLineCat builds it; moves the indent level.
+AnsiString BuildLogLine(const AnsiString& Category, const AnsiString& Text, int Step);
 
 // DataDir + Name + ".log"; an all upper-case Name is written capitalised ("ABC" -> "Abc").
 AnsiString LogFileNameFor(const AnsiString& DataDir, const AnsiString& Name);
