@@ -1,0 +1,341 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/system/Drives.h"
+#include "platform/system/Files.h"
+#include "platform/system/Find.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Temp.h"
+#include "tests/platform/system/SystemTestEnv.h"
+#include "tests/support/TestSupport.h"
+
+using testsupport::ReadBytes;
+using testsupport::WriteBytes;
+
+namespace {
+
+// Q: is a fixture folder with fixed volume facts; R: a drive whose folder is missing.
+class QDrive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = testsupport::ScratchDir("qdrive");
+    std::string ini = testsupport::ScratchDir("drives") + "/drives.ini";
+    WriteBytes(ini, "[Host]\nMounts=0\n\n[Q]\nPath=" + root +
+                        "\nLabel=URLAUB\nType=5\nSerial=1A2B-3C4D\nFree=1000\nSize=5000\n"
+                        "[r:]\nPath=" + root + "/missing\nType=2\n");
+    setenv("PELORIN_DRIVES", ini.c_str(), 1);
+    ReloadDriveTable();
+  }
+  void TearDown() override {
+    unsetenv("PELORIN_DRIVES");
+    ReloadDriveTable();
+  }
+  std::string root;
+};
+
+struct Listed {
+  std::string Name;
+  DWORD Attr;
+  uint64_t Size;
+};
+
+std::vector<Listed> List(const WideString& mask) {
+  std::vector<Listed> out;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(mask.c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return out;
+  do {
+    out.push_back({WideToUtf8(fd.cFileName), fd.dwFileAttributes,
+                   (static_cast<uint64_t>(fd.nFileSizeHigh) << 32) | fd.nFileSizeLow});
+  } while (FindNextFileW(h, &fd));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  FindClose(h);
+  return out;
+}
+
+std::vector<std::string> Names(const std::vector<Listed>& l) {
+  std::vector<std::string> n;
+  for (auto& e : l) n.push_back(e.Name);
+  return n;
+}
+
+}  // namespace
+
+TEST_F(QDrive, DriveFileGivesLettersAndVolumeFacts) {
+  EXPECT_EQ(GetLogicalDrives(), (1u << ('Q' - 'A')) | (1u << ('R' - 'A')));  // host mounts off
+  EXPECT_EQ(GetDriveTypeW(u"Q:\\"), DRIVE_CDROM);
+  EXPECT_EQ(GetDriveTypeA("r:"), DRIVE_REMOVABLE);
+  EXPECT_EQ(GetDriveTypeA("S:\\"), DRIVE_NO_ROOT_DIR);
+
+  WCHAR label[MAX_PATH];
+  DWORD serial = 0;
+  ASSERT_TRUE(GetVolumeInformationW(u"Q:\\", label, MAX_PATH, &serial, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(WideString(label), u"URLAUB");
+  EXPECT_EQ(serial, 0x1A2B3C4Du);
+  char alabel[MAX_PATH];
+  ASSERT_TRUE(GetVolumeInformationA("Q:\\", alabel, MAX_PATH, nullptr, nullptr, nullptr, nullptr, 0));
+  EXPECT_STREQ(alabel, "URLAUB");
+
+  uint64_t avail = 0, total = 0;
+  ASSERT_TRUE(GetDiskFreeSpaceExW(u"Q:\\FOTOS\\", &avail, &total, nullptr));
+  EXPECT_EQ(avail, 1000u);
+  EXPECT_EQ(total, 5000u);
+  EXPECT_EQ(DiskFree('Q' - 'A' + 1), 1000);
+  EXPECT_EQ(DiskSize('Q' - 'A' + 1), 5000);
+
+  // R:'s folder is missing: not ready, no facts.
+  EXPECT_FALSE(DriveReady('R'));
+  EXPECT_FALSE(GetVolumeInformationW(u"R:\\", label, MAX_PATH, &serial, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
+  EXPECT_EQ(DiskFree('R' - 'A' + 1), -1);
+}
+
+TEST_F(QDrive, DotDotIsClampedAtTheDriveRoot) {
+  EXPECT_EQ(NormalizeWinPathW(u"Q:\\A\\..\\..\\..\\B"), u"Q:\\B");
+  EXPECT_EQ(NormalizeWinPathW(u"q:/a/./b\\\\c\\"), u"Q:\\a\\b\\c\\");
+  EXPECT_EQ(NormalizeWinPathW(u"Q:\\.."), u"Q:\\");
+  EXPECT_EQ(HostPathW(u"Q:\\A\\..\\..\\..\\B"), root + "/B");
+  EXPECT_EQ(HostPathW(u"Q:\\..\\..\\etc\\passwd"), root + "/etc/passwd");
+  EXPECT_EQ(HostPathW(u"S:\\x"), "");
+}
+
+TEST_F(QDrive, ComponentsMatchExactlyFirstElseCaseBlind) {
+  WriteBytes(root + "/Fotos/readme.txt", "lower");
+  WriteBytes(root + "/Fotos/README.md", "x");
+  EXPECT_EQ(HostPathW(u"Q:\\FOTOS\\README.TXT"), root + "/Fotos/readme.txt");
+  EXPECT_TRUE(FileExists(AnsiString("Q:\\FOTOS\\README.TXT")));
+  // Both case variants exist: the exact one wins.
+  WriteBytes(root + "/Fotos/ReadMe.TXT", "mixed");
+  EXPECT_EQ(HostPathW(u"Q:\\fotos\\ReadMe.TXT"), root + "/Fotos/ReadMe.TXT");
+  EXPECT_EQ(HostPathW(u"Q:\\fotos\\readme.txt"), root + "/Fotos/readme.txt");
+  // A file that appears later is found (the folder cache follows changes).
+  EXPECT_EQ(HostPathW(u"Q:\\FOTOS\\NEU.TXT"), root + "/Fotos/NEU.TXT");
+  WriteBytes(root + "/Fotos/neu.txt", "n");
+  EXPECT_EQ(HostPathW(u"Q:\\FOTOS\\NEU.TXT"), root + "/Fotos/neu.txt");
+  // Writing over a case variant writes that file.
+  ASSERT_TRUE(CopyFile(AnsiString("Q:\\Fotos\\README.md"), AnsiString("Q:\\FOTOS\\NEU.TXT"), false));
+  EXPECT_EQ(ReadBytes(root + "/Fotos/neu.txt"), "x");
+  EXPECT_EQ(WinPathW(root + "/Fotos/readme.txt"), u"Q:\\Fotos\\readme.txt");
+}
+
+TEST_F(QDrive, ForbiddenCharactersUseStandInsBothWays) {
+  WriteBytes(root + "/a|b", "pipe");
+  WriteBytes(root + "/line\nbreak?", "nl");
+  auto names = Names(List(u"Q:\\*"));
+  ASSERT_EQ(names.size(), 2u);
+  WideString pipe = Utf8ToWide(names[0]);
+  EXPECT_EQ(pipe, WideString(u"a") + char16_t(0xF000 + '|') + u"b");
+  EXPECT_EQ(HostPathW(u"Q:\\" + pipe), root + "/a|b");
+  EXPECT_EQ(ReadBytes(HostPathW(u"Q:\\" + Utf8ToWide(names[1]))), "nl");
+  EXPECT_EQ(HostNameToWin("line\nbreak?"),
+            WideString(u"line") + char16_t(0xF00A) + u"break" + char16_t(0xF03F));
+  EXPECT_EQ(WinPathW(root + "/a|b"), u"Q:\\" + pipe);
+}
+
+TEST_F(QDrive, ListingOrderAttributesAndSkippedEntries) {
+  WriteBytes(root + "/d/beta.txt", "12345");
+  WriteBytes(root + "/d/Alpha.txt", "1");
+  WriteBytes(root + "/d/alpha.txt", "22");
+  WriteBytes(root + "/d/.hidden", "h");
+  WriteBytes(root + "/d/ro.txt", "r");
+  chmod((root + "/d/ro.txt").c_str(), 0444);
+  mkdir((root + "/d/Sub").c_str(), 0755);
+  mkdir((root + "/outside").c_str(), 0755);
+  WriteBytes(root + "/outside/deep.txt", "deep");
+  symlink((root + "/outside").c_str(), (root + "/d/linkdir").c_str());
+  symlink((root + "/d/beta.txt").c_str(), (root + "/d/linkfile").c_str());
+  symlink((root + "/nowhere").c_str(), (root + "/d/dangling").c_str());
+  mkfifo((root + "/d/pipe").c_str(), 0644);
+
+  auto l = List(u"Q:\\D\\*.*");
+  EXPECT_EQ(Names(l), (std::vector<std::string>{".", "..", ".hidden", "Alpha.txt", "alpha.txt", "beta.txt",
+                                                "linkfile", "ro.txt", "Sub"}));
+  ASSERT_EQ(l.size(), 9u);
+  EXPECT_EQ(l[0].Attr, FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(l[2].Attr, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(l[3].Attr, FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(l[6].Size, 5u);  // the link is listed as its target
+  EXPECT_EQ(l[7].Attr, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(l[8].Attr, FILE_ATTRIBUTE_DIRECTORY);
+
+  // No "." and ".." at the drive root; masks are case-blind.
+  auto top = Names(List(u"Q:\\*"));
+  EXPECT_EQ(top, (std::vector<std::string>{"d", "outside"}));
+  EXPECT_EQ(Names(List(u"Q:\\d\\A*.TXT")), (std::vector<std::string>{"Alpha.txt", "alpha.txt"}));
+  EXPECT_EQ(Names(List(u"Q:\\d\\?eta.*")), (std::vector<std::string>{"beta.txt"}));
+  EXPECT_EQ(Names(List(u"Q:\\d\\sub")), (std::vector<std::string>{"Sub"}));
+
+  WIN32_FIND_DATAW fd;
+  EXPECT_EQ(FindFirstFileW(u"Q:\\d\\*.none", &fd), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(FindFirstFileW(u"Q:\\nothere\\*", &fd), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
+
+  WIN32_FIND_DATAA fa;
+  HANDLE h = FindFirstFileA("Q:\\D\\BETA.TXT", &fa);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_STREQ(fa.cFileName, "beta.txt");
+  FindClose(h);
+}
+
+TEST_F(QDrive, FileOperations) {
+  WriteBytes(root + "/src.txt", "data");
+  chmod((root + "/src.txt").c_str(), 0640);
+  FILETIME old = UnixTimeToFileTime(1000000000);
+  ASSERT_TRUE(SetFileTimes(u"Q:\\src.txt", &old, &old));
+
+  ASSERT_TRUE(ForceDirectories(AnsiString("Q:\\a\\b\\c")));
+  EXPECT_TRUE(DirectoryExists(AnsiString("Q:\\A\\B\\C\\")));
+  EXPECT_TRUE(ForceDirectories(AnsiString("Q:\\a\\b\\c")));
+  EXPECT_FALSE(CreateDirectory(AnsiString("Q:\\a")));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(CreateDirectory(AnsiString("Q:\\x\\y")));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+  ASSERT_TRUE(CopyFile(AnsiString("Q:\\SRC.TXT"), AnsiString("Q:\\a\\copy.txt"), true));
+  struct stat st;
+  ASSERT_EQ(stat((root + "/a/copy.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(st.st_mtime, 1000000000);
+  EXPECT_FALSE(CopyFile(AnsiString("Q:\\src.txt"), AnsiString("Q:\\a\\copy.txt"), true));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_FALSE(CopyFile(AnsiString("Q:\\none.txt"), AnsiString("Q:\\a\\x.txt"), false));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+  EXPECT_FALSE(MoveFile(AnsiString("Q:\\src.txt"), AnsiString("Q:\\a\\copy.txt")));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_EQ(ReadBytes(root + "/a/copy.txt"), "data");
+  ASSERT_TRUE(MoveFileEx(AnsiString("Q:\\src.txt"), AnsiString("Q:\\a\\copy.txt"), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_FALSE(FileExists(AnsiString("Q:\\src.txt")));
+  ASSERT_TRUE(RenameFile(AnsiString("Q:\\a\\copy.txt"), AnsiString("Q:\\a\\Neu.txt")));
+  EXPECT_EQ(GetFileSize64(AnsiString("Q:\\A\\NEU.TXT")), 4);
+  EXPECT_EQ(GetFileSize64(AnsiString("Q:\\A")), -1);
+
+  ASSERT_TRUE(SetFileAttributesA("Q:\\a\\Neu.txt", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributesA("Q:\\a\\Neu.txt"), FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_FALSE(DeleteFile(AnsiString("Q:\\a\\Neu.txt")));  // read-only
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  ASSERT_TRUE(SetFileAttributesA("Q:\\a\\Neu.txt", FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(DeleteFile(AnsiString("Q:\\a\\Neu.txt")));
+  EXPECT_EQ(GetFileAttributesA("Q:\\a\\Neu.txt"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(RemoveDirectory(AnsiString("Q:\\a")));  // not empty
+  EXPECT_TRUE(RemoveDirectory(AnsiString("Q:\\a\\b\\c")));
+}
+
+TEST(FileTimes, DosDateTimeAndDateTime) {
+  SYSTEMTIME st{};
+  st.wYear = 2004;
+  st.wMonth = 2;
+  st.wDay = 29;
+  st.wHour = 13;
+  st.wMinute = 45;
+  st.wSecond = 59;
+  FILETIME ft;
+  ASSERT_TRUE(SystemTimeToFileTime(&st, &ft));
+  WORD d = 0, t = 0;
+  ASSERT_TRUE(FileTimeToDosDateTime(&ft, &d, &t));
+  EXPECT_EQ(d, ((2004 - 1980) << 9) | (2 << 5) | 29);
+  EXPECT_EQ(t, (13 << 11) | (45 << 5) | 29);  // 2-second steps
+  FILETIME back;
+  ASSERT_TRUE(DosDateTimeToFileTime(d, t, &back));
+  SYSTEMTIME st2;
+  FileTimeToSystemTime(&back, &st2);
+  EXPECT_EQ(st2.wSecond, 58);
+  EXPECT_EQ(st2.wDayOfWeek, 0);  // 29.2.2004 was a Sunday
+
+  for (int year : {1979, 2108}) {
+    SYSTEMTIME o{};
+    o.wYear = static_cast<WORD>(year);
+    o.wMonth = 1;
+    o.wDay = 1;
+    FILETIME f;
+    ASSERT_TRUE(SystemTimeToFileTime(&o, &f));
+    EXPECT_FALSE(FileTimeToDosDateTime(&f, &d, &t)) << year;
+  }
+  st.wDay = 30;
+  EXPECT_FALSE(SystemTimeToFileTime(&st, &ft));
+
+  // 30.12.1899 is day 0; 1.1.1601 is day -109205; times before 1899 count away from zero.
+  EXPECT_DOUBLE_EQ(FileTimeToDateTime(FILETIME{}), -109205.0);
+  FILETIME noon = UnixTimeToFileTime(0 + 12 * 3600);
+  EXPECT_DOUBLE_EQ(FileTimeToDateTime(noon), 25569.5);
+  EXPECT_EQ(FileTimeToU64(DateTimeToFileTime(25569.5)), FileTimeToU64(noon));
+  EXPECT_EQ(FileTimeToU64(DateTimeToFileTime(FileTimeToDateTime(UnixTimeToFileTime(-2500000000LL)))),
+            FileTimeToU64(UnixTimeToFileTime(-2500000000LL)));
+}
+
+TEST(FileTimes, LocalTimeUsesTheOffsetOfThatInstant) {
+  // TZ=Europe/Berlin: +1 h in January, +2 h in July.
+  FILETIME winter = UnixTimeToFileTime(1704110400), summer = UnixTimeToFileTime(1719835200), lw, ls, back;
+  ASSERT_TRUE(FileTimeToLocalFileTime(&winter, &lw));
+  ASSERT_TRUE(FileTimeToLocalFileTime(&summer, &ls));
+  EXPECT_EQ(FileTimeToUnixTime(lw) - 1704110400, 3600);
+  EXPECT_EQ(FileTimeToUnixTime(ls) - 1719835200, 7200);
+  ASSERT_TRUE(LocalFileTimeToFileTime(&ls, &back));
+  EXPECT_EQ(FileTimeToU64(back), FileTimeToU64(summer));
+}
+
+TEST(Environment, WindowsVariablesAndExpansion) {
+  WideString home, drive, path, temp;
+  ASSERT_TRUE(GetEnvVar(u"USERPROFILE", home));
+  ASSERT_TRUE(GetEnvVar(u"homedrive", drive));
+  ASSERT_TRUE(GetEnvVar(u"HOMEPATH", path));
+  EXPECT_EQ(drive + path, home);
+  EXPECT_EQ(HostPathW(home), std::getenv("HOME"));
+  ASSERT_TRUE(GetEnvVar(u"TEMP", temp));
+  EXPECT_EQ(temp.find(u'/'), WideString::npos);
+  EXPECT_EQ(ExpandEnvironmentStringsW(WideString(u"%HOMEDRIVE%%HOMEPATH%\\x")), home + u"\\x");
+  EXPECT_EQ(ExpandEnvironmentStringsW(WideString(u"a%NIX_DA_XYZ%b%")), u"a%NIX_DA_XYZ%b%");
+  EXPECT_EQ(ExpandEnvironmentStringsA(AnsiString("100% %TEMP")), "100% %TEMP");
+  char buf[4];
+  DWORD need = ExpandEnvironmentStringsA("%HOMEDRIVE%\\abc", buf, sizeof buf);
+  EXPECT_EQ(need, 7u);  // "C:\abc" + zero
+  ASSERT_TRUE(SetEnvironmentVariableW(u"Pelorin_Test", u"wert"));
+  EXPECT_EQ(ExpandEnvironmentStringsW(WideString(u"[%PELORIN_TEST%]")), u"[wert]");
+}
+
+TEST(TempFolder, PrivateAndExclusive) {
+  std::string dir = PrivateTempDir();
+  ASSERT_FALSE(dir.empty());
+  struct stat st;
+  ASSERT_EQ(stat(dir.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  chmod(dir.c_str(), 0755);
+  EXPECT_EQ(PrivateTempDir(), dir);  // mode repaired
+  stat(dir.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+  WCHAR tp[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, tp), 0u);
+  EXPECT_EQ(HostPathW(tp), dir + "/");
+  WCHAR n1[MAX_PATH], n2[MAX_PATH];
+  ASSERT_NE(GetTempFileNameW(tp, u"PPX", 0, n1), 0u);
+  ASSERT_NE(GetTempFileNameW(tp, u"PP", 0, n2), 0u);
+  EXPECT_NE(WideString(n1), WideString(n2));
+  EXPECT_TRUE(FileExists(WideString(n1)));
+  EXPECT_EQ(WideString(n1).find(u"PPX"), WideString(tp).size());
+
+  std::string fixed = dir + "/fixed" + std::to_string(getpid()) + ".bin";
+  int fd = CreateFileExclusive(fixed);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_LT(CreateFileExclusive(fixed), 0);
+  std::string target = dir + "/target" + std::to_string(getpid());
+  WriteBytes(target, "keep");
+  std::string trap = dir + "/trap" + std::to_string(getpid());
+  symlink(target.c_str(), trap.c_str());
+  EXPECT_LT(CreateFileExclusive(trap), 0);
+  EXPECT_EQ(ReadBytes(target), "keep");
+
+  EXPECT_TRUE(WriteFileAtomic(target, "new"));
+  EXPECT_EQ(ReadBytes(target), "new");
+  EXPECT_FALSE(WriteFileAtomic(dir + "/no/such/dir/x", "y"));
+}
