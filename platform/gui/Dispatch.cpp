@@ -1,0 +1,514 @@
+#include "platform/gui/Dispatch.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPainter>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <cstring>
+
+#include "platform/gui/LayerInternal.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/QtApp.h"
+#include "platform/gui/QtCanvasBridge.h"
+
+namespace {
+
+// Watches a component: Alive() turns false once it is freed.
+class Guard : public TComponent {
+ public:
+  explicit Guard(TComponent* c) : TComponent(nullptr), c_(c) {
+    if (c_) FreeNotification(c_);
+  }
+  ~Guard() override {
+    if (c_) RemoveFreeNotification(c_);
+  }
+  bool Alive() const { return c_ != nullptr; }
+
+ protected:
+  void Notification(TComponent* comp, TOperation op) override {
+    if (op == opRemove && comp == c_) c_ = nullptr;
+    TComponent::Notification(comp, op);
+  }
+
+ private:
+  TComponent* c_;
+};
+
+TCustomForm* FormOf(TControl* c) {
+  if (!c) return nullptr;
+  if (auto* f = As<TCustomForm>(c)) return f;
+  return GetParentForm(c);
+}
+
+WPARAM MouseKeys(TShiftState s) {
+  WPARAM w = 0;
+  if (s & ssShift) w |= MK_SHIFT;
+  if (s & ssCtrl) w |= MK_CONTROL;
+  if (s & ssLeft) w |= MK_LBUTTON;
+  if (s & ssRight) w |= MK_RBUTTON;
+  if (s & ssMiddle) w |= MK_MBUTTON;
+  return w;
+}
+
+struct ClickMemory {
+  TControl* target = nullptr;
+  TMouseButton button = mbLeft;
+  uint32_t time = 0;
+  TPoint pt{};
+  bool armed = false;
+} g_lastDown;
+
+std::vector<TCustomForm*> g_released;
+
+std::deque<TModalHandler>& Queue() {
+  static std::deque<TModalHandler> q;
+  return q;
+}
+TModalHandler& Handler() {
+  static TModalHandler h;
+  return h;
+}
+std::vector<TModalRecord>& Log() {
+  static std::vector<TModalRecord> l;
+  return l;
+}
+int g_beeps = 0;
+
+}  // namespace
+
+namespace layer {
+
+int KeyToChar(uint16_t vk, TShiftState shift) {
+  bool sh = shift & ssShift, ctrl = shift & ssCtrl, alt = shift & ssAlt;
+  if (alt && !ctrl) return -1;
+  if (ctrl && alt) return -1;  // AltGr combinations are typed by the host, not derived here
+  if (ctrl) {
+    if (vk >= 'A' && vk <= 'Z') return vk - 'A' + 1;
+    if (vk == VK_RETURN) return 10;
+    if (vk == VK_BACK) return 127;
+    return -1;
+  }
+  if (vk >= 'A' && vk <= 'Z') return sh ? vk : vk + 32;
+  if (vk >= '0' && vk <= '9') {
+    if (!sh) return vk;
+    static const char shifted[] = "=!\"\xA7$%&/()";
+    return static_cast<unsigned char>(shifted[vk - '0']);
+  }
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return '0' + (vk - VK_NUMPAD0);
+  switch (vk) {
+    case VK_SPACE: return ' ';
+    case VK_RETURN: return 13;
+    case VK_ESCAPE: return 27;
+    case VK_BACK: return 8;
+    case VK_TAB: return 9;
+    case VK_MULTIPLY: return '*';
+    case VK_ADD: return '+';
+    case VK_SUBTRACT: return '-';
+    case VK_DIVIDE: return '/';
+    case VK_DECIMAL: return ',';
+    case VK_OEM_PLUS: return sh ? '*' : '+';
+    case VK_OEM_MINUS: return sh ? '_' : '-';
+    case VK_OEM_COMMA: return sh ? ';' : ',';
+    case VK_OEM_PERIOD: return sh ? ':' : '.';
+    default: return -1;
+  }
+}
+
+static LPARAM KeyData(TShiftState shift, bool up) {
+  LPARAM d = 1;
+  if (shift & ssAlt) d |= KF_ALTDOWN_BIT;
+  if (up) d |= static_cast<LPARAM>(1u << 31);
+  return d;
+}
+
+void DispatchChar(TWinControl* target, char ch, TShiftState shift) {
+  if (!target) return;
+  SetKeyboardShift(shift);
+  Guard g(target);
+  TCustomForm* form = FormOf(target);
+  LPARAM kd = KeyData(shift, false);
+  if (form && !(target->Perform(WM_GETDLGCODE) & DLGC_WANTCHARS) &&
+      form->Perform(CM_DIALOGCHAR, static_cast<unsigned char>(ch), kd) != 0)
+    return;
+  if (!g.Alive()) return;
+  if (form && form != target && form->KeyPreview) {
+    TMessage m{WM_CHAR, static_cast<unsigned char>(ch), kd, 0};
+    form->WndProc(m);
+    if (m.Result || !g.Alive()) return;
+    ch = static_cast<char>(m.WParam);
+  }
+  target->Perform(WM_CHAR, static_cast<unsigned char>(ch), kd);
+}
+
+void DispatchKeyDown(TWinControl* target, uint16_t vk, TShiftState shift, int ch) {
+  if (!target) return;
+  if (ch == -2) ch = KeyToChar(vk, shift);
+  SetKeyboardShift(shift);
+  Guard g(target);
+  TCustomForm* form = FormOf(target);
+  if (form && !form->Enabled()) return;
+  LPARAM kd = KeyData(shift, false);
+  // Menu short-cuts first.
+  if (vk && form && form->IsShortCut(vk, shift)) return;
+  if (!g.Alive()) return;
+  bool altLetter = (shift & ssAlt) && !(shift & ssCtrl) &&
+                   ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'));
+  // Keys the control does not ask for go to the form as dialog keys.
+  LRESULT mask = 0;
+  if (vk == VK_TAB) mask = DLGC_WANTTAB;
+  else if (vk >= VK_LEFT && vk <= VK_DOWN) mask = DLGC_WANTARROWS;
+  else if (vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_EXECUTE || vk == VK_CANCEL) mask = DLGC_WANTALLKEYS;
+  if (mask && form && target->Perform(CM_WANTSPECIALKEY, vk, kd) == 0 &&
+      (target->Perform(WM_GETDLGCODE) & mask) == 0 && g.Alive() &&
+      form->Perform(CM_DIALOGKEY, vk, kd) != 0)
+    return;
+  if (!g.Alive()) return;
+  uint32_t msg = (shift & ssAlt) ? WM_SYSKEYDOWN : WM_KEYDOWN;
+  uint16_t key = vk;
+  if (form && form != target && form->KeyPreview) {
+    TMessage m{msg, key, kd, 0};
+    form->WndProc(m);
+    key = static_cast<uint16_t>(m.WParam);
+    if (key == 0 || !g.Alive()) return;
+  }
+  TMessage m{msg, key, kd, 0};
+  target->WndProc(m);
+  if (static_cast<uint16_t>(m.WParam) == 0 || !g.Alive()) return;
+  if (altLetter) {
+    if (form) {
+      char c = static_cast<char>(vk >= 'A' && vk <= 'Z' ? vk + 32 : vk);
+      form->Perform(CM_DIALOGCHAR, static_cast<unsigned char>(c), kd);
+    }
+    return;
+  }
+  if (ch >= 0) DispatchChar(target, static_cast<char>(ch), shift);
+}
+
+void DispatchKeyUp(TWinControl* target, uint16_t vk, TShiftState shift) {
+  if (!target) return;
+  SetKeyboardShift(shift);
+  Guard g(target);
+  TCustomForm* form = FormOf(target);
+  LPARAM kd = KeyData(shift, true);
+  uint32_t msg = (shift & ssAlt) ? WM_SYSKEYUP : WM_KEYUP;
+  uint16_t key = vk;
+  if (form && form != target && form->KeyPreview) {
+    TMessage m{msg, key, kd, 0};
+    form->WndProc(m);
+    key = static_cast<uint16_t>(m.WParam);
+    if (key == 0 || !g.Alive()) {
+      SetKeyboardShift(0);
+      return;
+    }
+  }
+  target->Perform(msg, key, kd);
+  SetKeyboardShift(0);
+}
+
+// Topmost control under p (client coordinates of w); local gets p in its coordinates.
+// nullptr when a disabled window is hit.
+static TControl* HitTest(TWinControl* w, TPoint p, TPoint& local) {
+  auto& win = LayerAccess::Windowed(w);
+  for (auto it = win.rbegin(); it != win.rend(); ++it) {
+    TWinControl* c = *it;
+    if (!c->Visible() || !PtInRect(c->BoundsRect(), p)) continue;
+    if (!c->Enabled()) return nullptr;
+    TPoint off = c->ClientOffset();
+    return HitTest(c, TPoint{p.X - c->Left() - off.X, p.Y - c->Top() - off.Y}, local);
+  }
+  if (TControl* g = w->ControlAtPos(p, false, false)) {
+    local = TPoint{p.X - g->Left(), p.Y - g->Top()};
+    return g;
+  }
+  local = p;
+  return w;
+}
+
+static void Deliver(TControl* root, TControl* target, TPoint local, MouseKind kind, TMouseButton b, TShiftState shift) {
+  (void)root;
+  if (!target) return;
+  SetKeyboardShift(shift);
+  WPARAM keys = MouseKeys(shift);
+  LPARAM lp = MakeLParam(local.X, local.Y);
+  if (kind == mkMove) {
+    target->Perform(WM_MOUSEMOVE, keys, lp);
+    return;
+  }
+  if (kind == mkDown) {
+    uint32_t now = TickCount();
+    bool dbl = g_lastDown.armed && g_lastDown.target == target && g_lastDown.button == b &&
+               now - g_lastDown.time <= 500 && std::abs(local.X - g_lastDown.pt.X) <= 2 &&
+               std::abs(local.Y - g_lastDown.pt.Y) <= 2 && (target->ControlStyle & csDoubleClicks);
+    if (dbl) {
+      g_lastDown.armed = false;
+    } else {
+      g_lastDown = ClickMemory{target, b, now, local, true};
+    }
+    uint32_t msg = b == mbLeft ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN)
+                 : b == mbRight ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN)
+                                : (dbl ? WM_MBUTTONDBLCLK : WM_MBUTTONDOWN);
+    TShiftState held = b == mbLeft ? ssLeft : b == mbRight ? ssRight : ssMiddle;
+    target->Perform(msg, keys | MouseKeys(held), lp);
+    return;
+  }
+  uint32_t msg = b == mbLeft ? WM_LBUTTONUP : b == mbRight ? WM_RBUTTONUP : WM_MBUTTONUP;
+  target->Perform(msg, keys, lp);
+}
+
+void DispatchMouse(TCustomForm* form, MouseKind kind, TMouseButton b, TShiftState shift, TPoint pt) {
+  if (!form || !form->Enabled()) return;
+  TControl* target;
+  TPoint local;
+  if (TControl* cap = CaptureControl()) {
+    target = cap;
+    TPoint o = cap == form ? TPoint{} : OriginInForm(cap);
+    local = TPoint{pt.X - o.X, pt.Y - o.Y};
+  } else {
+    target = HitTest(form, pt, local);
+    if (kind == mkMove || kind == mkDown) SetMouseControl(target);
+  }
+  Mouse()->SetCursorPos(form->ClientToScreen(pt));
+  Deliver(form, target, local, kind, b, shift);
+}
+
+void DispatchMouseTo(TControl* root, MouseKind kind, TMouseButton b, TShiftState shift, TPoint pt) {
+  TControl* target = root;
+  TPoint local = pt;
+  if (TControl* cap = CaptureControl()) {
+    target = cap;
+  } else if (auto* w = As<TWinControl>(root)) {
+    target = HitTest(w, pt, local);
+    if (kind == mkMove || kind == mkDown) SetMouseControl(target);
+  }
+  Deliver(root, target, local, kind, b, shift);
+}
+
+void DispatchWheel(TControl* target, int delta, TShiftState shift, TPoint screenPt) {
+  if (!target) return;
+  SetKeyboardShift(shift);
+  WPARAM w = (static_cast<WPARAM>(static_cast<uint16_t>(static_cast<int16_t>(delta))) << 16) | MouseKeys(shift);
+  target->Perform(WM_MOUSEWHEEL, w, MakeLParam(screenPt.X, screenPt.Y));
+}
+
+// ---------------------------------------------------------------- modal hook
+
+int RunModalHook(TModalRequest& req, bool& answered) {
+  answered = false;
+  TModalHandler h;
+  if (!Queue().empty()) {
+    h = std::move(Queue().front());
+    Queue().pop_front();
+  } else if (Handler()) {
+    h = Handler();
+  }
+  if (!h) return mrNone;
+  answered = true;
+  return h(req);
+}
+
+void RecordModal(TModalKind kind, const AnsiString& caption, const AnsiString& text, int result) {
+  Log().push_back(TModalRecord{kind, caption, text, result});
+}
+
+bool NoUserInput() {
+  if (testhooks::FakeClockOn()) return true;
+  const char* p = std::getenv("QT_QPA_PLATFORM");
+  return p && std::strcmp(p, "offscreen") == 0;
+}
+
+void LogLine(const AnsiString& text) { std::fprintf(stderr, "%s\n", AnsiToUtf8(text).c_str()); }
+
+void PostRelease(TCustomForm* f) {
+  if (std::find(g_released.begin(), g_released.end(), f) == g_released.end()) g_released.push_back(f);
+}
+
+void FreeReleased() {
+  while (!g_released.empty()) {
+    TCustomForm* f = g_released.back();
+    g_released.pop_back();
+    bool known = false;
+    for (int i = 0; i < Screen()->FormCount(); ++i)
+      if (Screen()->Forms(i) == f) known = true;
+    if (known) delete f;
+  }
+}
+
+int MessageBox(const AnsiString& caption, const AnsiString& text, bool error) {
+  TModalRequest req;
+  req.Kind = mkMessage;
+  req.Caption = caption;
+  req.Text = text;
+  bool answered = false;
+  int r = RunModalHook(req, answered);
+  if (!answered) {
+    if (NoUserInput()) {
+      LogLine("Meldung ohne Antwort: " + text);
+      r = mrOk;
+    } else {
+      EnsureGuiApplication();
+      QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon,
+                      QString::fromStdString(AnsiToUtf8(caption)), QString::fromStdString(AnsiToUtf8(text)),
+                      QMessageBox::Ok);
+      box.exec();
+      r = mrOk;
+    }
+  }
+  if (r == mrNone) r = mrOk;
+  RecordModal(mkMessage, caption, text, r);
+  return r;
+}
+
+}  // namespace layer
+
+void ShowMessage(const AnsiString& text) { layer::MessageBox(Application()->Title, text, false); }
+
+void LayerBeep() {
+  ++g_beeps;
+  if (!layer::NoUserInput() && QApplication::instance()) QApplication::beep();
+}
+
+// ---------------------------------------------------------------- test hooks
+
+namespace testhooks {
+
+void PushModalAnswer(TModalHandler h) { Queue().push_back(std::move(h)); }
+void SetModalHandler(TModalHandler h) { Handler() = std::move(h); }
+void ClearModalHooks() {
+  Queue().clear();
+  Handler() = nullptr;
+}
+bool ModalHookActive() { return !Queue().empty() || Handler() != nullptr; }
+const std::vector<TModalRecord>& ModalLog() { return Log(); }
+void ClearModalLog() { Log().clear(); }
+
+TModalHandler AnswerWith(int result) {
+  return [result](TModalRequest&) { return result; };
+}
+
+TModalHandler ClickButton(const AnsiString& name) {
+  return [name](TModalRequest& r) {
+    if (r.Form) {
+      if (auto* c = As<TControl>(r.Form->FindComponent(name))) {
+        Click(c, c->Width() / 2, c->Height() / 2);
+      } else {
+        layer::LogLine("Kein Knopf " + name + " auf " + r.Form->Name());
+      }
+    }
+    return mrNone;
+  };
+}
+
+static AnsiString StripAmp(const AnsiString& s) {
+  AnsiString r;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '&' && i + 1 < s.size()) ++i;
+    r += s[i];
+  }
+  return r;
+}
+
+static TMenuItem* FindByCaption(TMenuItem* root, const AnsiString& caption) {
+  for (int i = 0; i < root->Count(); ++i) {
+    TMenuItem* it = root->Items(i);
+    if (AnsiSameText(StripAmp(it->Caption()), caption)) return it;
+    if (TMenuItem* sub = FindByCaption(it, caption)) return sub;
+  }
+  return nullptr;
+}
+
+TModalHandler ChooseMenuItem(const AnsiString& caption) {
+  return [caption](TModalRequest& r) {
+    if (r.Popup) r.ChosenItem = FindByCaption(r.Popup->Items(), caption);
+    return r.ChosenItem ? mrOk : mrCancel;
+  };
+}
+
+static TWinControl* KeyTarget(TControl* c) {
+  if (auto* f = As<TCustomForm>(c)) {
+    TWinControl* fw = layer::FocusWindow();
+    if (fw && GetParentForm(fw) == f) return fw;
+    return f;
+  }
+  return As<TWinControl>(c);
+}
+
+void SendKeyDown(TControl* target, uint16_t vk, TShiftState shift) {
+  layer::DispatchKeyDown(KeyTarget(target), vk, shift);
+}
+void SendKeyUp(TControl* target, uint16_t vk, TShiftState shift) {
+  layer::DispatchKeyUp(KeyTarget(target), vk, shift);
+}
+void SendKey(TControl* target, uint16_t vk, TShiftState shift) {
+  Guard g(target);
+  TWinControl* t = KeyTarget(target);
+  Guard gt(t);
+  layer::DispatchKeyDown(t, vk, shift);
+  if (gt.Alive()) layer::DispatchKeyUp(t, vk, shift);
+}
+void SendChar(TControl* target, char ch, TShiftState shift) {
+  layer::DispatchChar(KeyTarget(target), ch, shift);
+}
+
+static void Mouse(TControl* target, layer::MouseKind kind, int x, int y, TMouseButton b, TShiftState shift) {
+  if (!target) return;
+  TCustomForm* f = FormOf(target);
+  if (f) {
+    TPoint o = target == f ? TPoint{} : layer::OriginInForm(target);
+    layer::DispatchMouse(f, kind, b, shift, TPoint{x + o.X, y + o.Y});
+  } else {
+    layer::DispatchMouseTo(target, kind, b, shift, TPoint{x, y});
+  }
+}
+
+void MouseDown(TControl* t, int x, int y, TMouseButton b, TShiftState s) { Mouse(t, layer::mkDown, x, y, b, s); }
+void MouseUp(TControl* t, int x, int y, TMouseButton b, TShiftState s) { Mouse(t, layer::mkUp, x, y, b, s); }
+void MouseMove(TControl* t, int x, int y, TShiftState s) { Mouse(t, layer::mkMove, x, y, mbLeft, s); }
+void Click(TControl* t, int x, int y, TMouseButton b, TShiftState s) {
+  Guard g(t);
+  MouseDown(t, x, y, b, s);
+  if (g.Alive()) MouseUp(t, x, y, b, s);
+}
+void DblClick(TControl* t, int x, int y) {
+  Guard g(t);
+  // Two presses close together in time and place; the second arrives as a double click.
+  g_lastDown.armed = false;
+  Click(t, x, y);
+  if (g.Alive()) Click(t, x, y);
+}
+void Wheel(TControl* t, int delta, TShiftState s) {
+  layer::DispatchWheel(t, delta, s, t ? t->ClientToScreen(TPoint{t->Width() / 2, t->Height() / 2}) : TPoint{});
+}
+
+std::unique_ptr<TBitmap> RenderToBitmap(TControl* control) {
+  EnsureGuiApplication();
+  int w = std::max(1, control->ClientWidth()), h = std::max(1, control->ClientHeight());
+  auto bmp = std::make_unique<TBitmap>(w, h, pf24bit);
+  qtcanvas::PaintIntoBitmap(*bmp, [&](QPainter& p) {
+    if (auto* wc = As<TWinControl>(control)) {
+      layer::PaintWinTree(wc, p, TPoint{}, Rect(0, 0, w, h));
+    } else {
+      // A windowless control on its parent's colour.
+      TColor back = control->Parent() ? control->Parent()->Color() : clBtnFace;
+      p.fillRect(0, 0, w, h, qtcanvas::ToQColor(back));
+      auto* g = static_cast<TGraphicControl*>(control);
+      if (layer::AttachTop(*g->Canvas(), &p, TPoint{}, Rect(0, 0, w, h))) {
+        control->Perform(WM_PAINT, reinterpret_cast<WPARAM>(g->Canvas()->Handle()));
+        layer::DetachTop(*g->Canvas());
+      }
+    }
+  });
+  return bmp;
+}
+
+bool RenderToPNG(TControl* control, const std::string& hostPath) {
+  auto bmp = RenderToBitmap(control);
+  return bmp->SaveToPNG(hostPath);
+}
+
+int BeepCount() { return g_beeps; }
+void ResetBeepCount() { g_beeps = 0; }
+
+}  // namespace testhooks

@@ -1,0 +1,42 @@
+#pragma once
+// Internal to platform/gui: keyboard and mouse dispatch in class-library order, the modal
+// hook, deferred frees, timers. No Qt here.
+#include "platform/gui/Forms.h"
+#include "platform/gui/TestHooks.h"
+
+namespace layer {
+
+// Key-down on target with dialog-key routing; ch >= 0 is the character that the key types
+// (the layer derives it from vk and shift when ch == -2). Returns true when consumed.
+void DispatchKeyDown(TWinControl* target, uint16_t vk, TShiftState shift, int ch = -2);
+void DispatchKeyUp(TWinControl* target, uint16_t vk, TShiftState shift);
+void DispatchChar(TWinControl* target, char ch, TShiftState shift);
+// The 1252 character of a key, -1 when it types none.
+int KeyToChar(uint16_t vk, TShiftState shift);
+
+enum MouseKind { mkDown, mkUp, mkMove };
+// pt in form client coordinates; hit-tested (or to the capture control).
+void DispatchMouse(TCustomForm* form, MouseKind kind, TMouseButton b, TShiftState shift, TPoint pt);
+// To a control without a form (hit-testing inside it).
+void DispatchMouseTo(TControl* root, MouseKind kind, TMouseButton b, TShiftState shift, TPoint pt);
+void DispatchWheel(TControl* target, int delta, TShiftState shift, TPoint screenPt);
+
+// Modal hook: answered is false when no script is set.
+int RunModalHook(TModalRequest& req, bool& answered);
+void RecordModal(TModalKind kind, const AnsiString& caption, const AnsiString& text, int result);
+// No person can answer (offscreen platform or fake clock).
+bool NoUserInput();
+void LogLine(const AnsiString& text);
+
+// Forms freed after the current event (Release, caFree).
+void PostRelease(TCustomForm* f);
+void FreeReleased();
+
+// Plain message box with OK (error icon when `error`); through the modal hook.
+int MessageBox(const AnsiString& caption, const AnsiString& text, bool error);
+
+// Timers.
+void DeliverDueTimers();
+uint32_t MsUntilNextTimer();
+
+}  // namespace layer

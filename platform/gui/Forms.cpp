@@ -1,0 +1,935 @@
+#include "platform/gui/Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QEventLoop>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QThread>
+#include <algorithm>
+#include <chrono>
+
+#include "platform/gui/Dispatch.h"
+#include "platform/gui/Fonts.h"
+#include "platform/gui/LayerInternal.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/QtApp.h"
+#include "platform/gui/QtCanvasBridge.h"
+#include "platform/gui/TestHooks.h"
+
+// ---------------------------------------------------------------- host window
+
+class FormWidget : public QWidget {
+ public:
+  explicit FormWidget(TCustomForm* form) : form_(form) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+  }
+  TCustomForm* form_;
+  bool syncing = false;
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void moveEvent(QMoveEvent*) override;
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void focusInEvent(QFocusEvent*) override {
+    if (!form_->Active()) form_->Activate();
+  }
+  void leaveEvent(QEvent*) override {
+    if (!layer::CaptureControl()) layer::SetMouseControl(nullptr);
+  }
+  bool focusNextPrevChild(bool) override { return false; }
+};
+
+struct TCustomForm::Window {
+  std::unique_ptr<FormWidget> widget;
+};
+
+struct FormAccess {
+  static FormWidget* Widget(TCustomForm* f) {
+    return f->window_ && f->window_->widget ? f->window_->widget.get() : nullptr;
+  }
+  static FormWidget* EnsureWidget(TCustomForm* f) {
+    EnsureGuiApplication();
+    if (!f->window_) f->window_ = std::make_unique<TCustomForm::Window>();
+    if (!f->window_->widget) {
+      f->window_->widget = std::make_unique<FormWidget>(f);
+      SyncGeometry(f);
+      SyncTitle(f);
+    }
+    return f->window_->widget.get();
+  }
+  static void SyncGeometry(TCustomForm* f) {
+    FormWidget* w = Widget(f);
+    if (!w) return;
+    w->syncing = true;
+    TPoint o = f->ClientOffset();
+    TRect cr = f->ClientRect();
+    w->setGeometry(f->Left() + o.X, f->Top() + o.Y, std::max(1, cr.Width()), std::max(1, cr.Height()));
+    w->syncing = false;
+  }
+  static void SyncTitle(TCustomForm* f) {
+    if (FormWidget* w = Widget(f)) w->setWindowTitle(QString::fromStdString(AnsiToUtf8(f->Caption())));
+  }
+  static std::vector<TCustomForm*>& Forms() { return Screen()->forms_; }
+  static void SetActiveForm(TCustomForm* f) { Screen()->activeForm_ = f; }
+};
+
+namespace {
+
+// Invalidated area per form, in form client coordinates.
+struct PendingPaint {
+  TRect rect{};
+  bool any = false;
+};
+std::unordered_map<TCustomForm*, PendingPaint>& Pending() {
+  static std::unordered_map<TCustomForm*, PendingPaint> m;
+  return m;
+}
+
+void PaintTree(TWinControl* w, QPainter& p, TPoint origin, TRect clip) {
+  TRect own = Bounds(origin.X, origin.Y, w->ClientWidth(), w->ClientHeight());
+  TRect vis;
+  if (!IntersectRect(vis, own, clip)) return;
+  TCanvas* dc = layer::DcCanvas(w);
+  TRect rel = vis;
+  OffsetRect(rel, -origin.X, -origin.Y);
+  if (layer::AttachTop(*dc, &p, origin, rel)) {
+    HDC h = dc->Handle();
+    try {
+      if (!(w->ControlStyle & csOpaque)) w->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(h));
+      w->Perform(WM_PAINT, reinterpret_cast<WPARAM>(h));
+    } catch (const std::exception& e) {
+      layer::DetachTop(*dc);
+      Application()->HandleException(e);
+      return;
+    }
+    layer::DetachTop(*dc);
+  }
+  for (TWinControl* c : std::vector<TWinControl*>(LayerAccess::Windowed(w))) {
+    if (!c->Visible()) continue;
+    TPoint off = c->ClientOffset();
+    PaintTree(c, p, TPoint{origin.X + c->Left() + off.X, origin.Y + c->Top() + off.Y}, vis);
+  }
+}
+
+}  // namespace
+
+namespace layer {
+
+void InvalidateControl(TControl* c, const TRect* rect) {
+  TCustomForm* f = GetParentForm(c);
+  if (!f) return;
+  TPoint o = c == f ? TPoint{} : OriginInForm(c);
+  TRect r = rect ? *rect : c->ClientRect();
+  OffsetRect(r, o.X, o.Y);
+  auto& pp = Pending()[f];
+  if (pp.any) UnionRect(pp.rect, pp.rect, r);
+  else pp.rect = r;
+  pp.any = true;
+  if (FormWidget* w = FormAccess::Widget(f))
+    if (w->isVisible()) w->update(r.Left, r.Top, r.Width(), r.Height());
+}
+
+void PaintPending(TControl* c) {
+  TCustomForm* f = GetParentForm(c);
+  if (!f) return;
+  if (FormWidget* w = FormAccess::Widget(f))
+    if (w->isVisible()) w->repaint();
+}
+
+}  // namespace layer
+
+void layer::PaintWinTree(TWinControl* w, QPainter& p, TPoint origin, TRect clip) {
+  PaintTree(w, p, origin, clip);
+}
+
+static void PaintFormInto(TCustomForm* f, QPainter& p, TRect clip) { PaintTree(f, p, TPoint{}, clip); }
+
+void FormWidget::paintEvent(QPaintEvent* e) {
+  QRect qr = e->rect();
+  TRect clip = Rect(qr.left(), qr.top(), qr.right() + 1, qr.bottom() + 1);
+  // Always through a back buffer: the form's controls draw in layer order onto one image.
+  QImage buffer(size(), QImage::Format_RGB32);
+  buffer.fill(Qt::white);
+  {
+    QPainter bp(&buffer);
+    PaintFormInto(form_, bp, clip);
+  }
+  QPainter wp(this);
+  wp.drawImage(qr, buffer, qr);
+  Pending().erase(form_);
+}
+
+void FormWidget::resizeEvent(QResizeEvent*) {
+  if (syncing) return;
+  TPoint o = form_->ClientOffset();
+  int w = width() + (form_->Width() - form_->ClientWidth());
+  int h = height() + (form_->Height() - form_->ClientHeight());
+  form_->SetBounds(x() - o.X, y() - o.Y, w, h);
+}
+
+void FormWidget::moveEvent(QMoveEvent*) {
+  if (syncing) return;
+  TPoint o = form_->ClientOffset();
+  syncing = true;
+  form_->SetBounds(x() - o.X, y() - o.Y, form_->Width(), form_->Height());
+  syncing = false;
+}
+
+void FormWidget::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  form_->Close();
+}
+
+static TShiftState QtShift(Qt::KeyboardModifiers m) {
+  TShiftState s = 0;
+  if (m & Qt::ShiftModifier) s |= ssShift;
+  if (m & Qt::ControlModifier) s |= ssCtrl;
+  if (m & Qt::AltModifier) s |= ssAlt;
+  return s;
+}
+
+static TShiftState QtButtons(Qt::MouseButtons b) {
+  TShiftState s = 0;
+  if (b & Qt::LeftButton) s |= ssLeft;
+  if (b & Qt::RightButton) s |= ssRight;
+  if (b & Qt::MiddleButton) s |= ssMiddle;
+  return s;
+}
+
+static uint16_t QtKeyToVk(int key) {
+  if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint16_t>('A' + (key - Qt::Key_A));
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<uint16_t>('0' + (key - Qt::Key_0));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return static_cast<uint16_t>(VK_F1 + (key - Qt::Key_F1));
+  switch (key) {
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Shift: return VK_SHIFT;
+    case Qt::Key_Control: return VK_CONTROL;
+    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Pause: return VK_PAUSE;
+    case Qt::Key_CapsLock: return VK_CAPITAL;
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_End: return VK_END;
+    case Qt::Key_Home: return VK_HOME;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    case Qt::Key_Insert: return VK_INSERT;
+    case Qt::Key_Delete: return VK_DELETE;
+    case Qt::Key_Menu: return VK_APPS;
+    case Qt::Key_Plus: return VK_OEM_PLUS;
+    case Qt::Key_Minus: return VK_OEM_MINUS;
+    case Qt::Key_Comma: return VK_OEM_COMMA;
+    case Qt::Key_Period: return VK_OEM_PERIOD;
+    case Qt::Key_Asterisk: return VK_MULTIPLY;
+    case Qt::Key_Slash: return VK_DIVIDE;
+    case Qt::Key_NumLock: return VK_NUMLOCK;
+    case Qt::Key_ScrollLock: return VK_SCROLL;
+    default: return 0;
+  }
+}
+
+void FormWidget::keyPressEvent(QKeyEvent* e) {
+  uint16_t vk = QtKeyToVk(e->key());
+  if ((e->modifiers() & Qt::KeypadModifier) && e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9)
+    vk = static_cast<uint16_t>(VK_NUMPAD0 + (e->key() - Qt::Key_0));
+  if ((e->modifiers() & Qt::KeypadModifier) && e->key() == Qt::Key_Plus) vk = VK_ADD;
+  if ((e->modifiers() & Qt::KeypadModifier) && e->key() == Qt::Key_Minus) vk = VK_SUBTRACT;
+  TShiftState s = QtShift(e->modifiers());
+  int ch = -1;
+  WideString t = Utf8ToWide(e->text().toStdString());
+  if (t.size() == 1 && !(s & ssAlt)) ch = static_cast<unsigned char>(WideCharToAnsi(t[0]));
+  TWinControl* target = layer::FocusWindow();
+  if (!target || GetParentForm(target) != form_) target = form_;
+  if (vk == 0 && ch < 0) return;
+  layer::DispatchKeyDown(target, vk, s, ch);
+}
+
+void FormWidget::keyReleaseEvent(QKeyEvent* e) {
+  if (e->isAutoRepeat()) return;
+  uint16_t vk = QtKeyToVk(e->key());
+  if (!vk) return;
+  TWinControl* target = layer::FocusWindow();
+  if (!target || GetParentForm(target) != form_) target = form_;
+  layer::DispatchKeyUp(target, vk, QtShift(e->modifiers()));
+}
+
+static TMouseButton QtButton(Qt::MouseButton b) {
+  return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
+}
+
+void FormWidget::mousePressEvent(QMouseEvent* e) {
+  QPoint p = e->position().toPoint();
+  Mouse()->SetCursorPos(form_->ClientToScreen(TPoint{p.x(), p.y()}));
+  layer::DispatchMouse(form_, layer::mkDown, QtButton(e->button()),
+                       QtShift(e->modifiers()) | QtButtons(e->buttons()), TPoint{p.x(), p.y()});
+}
+void FormWidget::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
+  QPoint p = e->position().toPoint();
+  Mouse()->SetCursorPos(form_->ClientToScreen(TPoint{p.x(), p.y()}));
+  layer::DispatchMouse(form_, layer::mkUp, QtButton(e->button()),
+                       QtShift(e->modifiers()) | QtButtons(e->buttons()), TPoint{p.x(), p.y()});
+}
+void FormWidget::mouseMoveEvent(QMouseEvent* e) {
+  QPoint p = e->position().toPoint();
+  Mouse()->SetCursorPos(form_->ClientToScreen(TPoint{p.x(), p.y()}));
+  layer::DispatchMouse(form_, layer::mkMove, mbLeft, QtShift(e->modifiers()) | QtButtons(e->buttons()),
+                       TPoint{p.x(), p.y()});
+}
+void FormWidget::wheelEvent(QWheelEvent* e) {
+  int delta = e->angleDelta().y();
+  if (delta == 0) return;
+  TWinControl* target = layer::FocusWindow();
+  if (!target || GetParentForm(target) != form_) target = form_;
+  QPoint p = e->position().toPoint();
+  layer::DispatchWheel(target, delta, QtShift(e->modifiers()) | QtButtons(e->buttons()),
+                       form_->ClientToScreen(TPoint{p.x(), p.y()}));
+}
+
+// ---------------------------------------------------------------- TCustomForm
+
+TCustomForm::TCustomForm(TComponent* owner) : TCustomForm(owner, 0) {
+  // Forms built in code run OnCreate once they are constructed by the caller (DoCreate);
+  // the constructor cannot reach the derived class.
+}
+
+TCustomForm::TCustomForm(TComponent* owner, int) : TWinControl(owner), icon_(std::make_unique<TIcon>()),
+      canvas_(std::make_unique<TControlCanvas>()) {
+  canvas_->Control = this;
+  visible_ = false;
+  ControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
+  color_ = clBtnFace;
+  font_->SetName("MS Sans Serif");
+  SetBounds(0, 0, 320, 240);
+  FormAccess::Forms().push_back(this);
+}
+
+TCustomForm::~TCustomForm() {
+  Destroying();
+  if (OnDestroy) {
+    try {
+      OnDestroy(this);
+    } catch (const std::exception& e) {
+      Application()->HandleException(e);
+    }
+  }
+  auto& forms = FormAccess::Forms();
+  forms.erase(std::remove(forms.begin(), forms.end(), this), forms.end());
+  if (Screen()->ActiveForm() == this) FormAccess::SetActiveForm(nullptr);
+  if (Application()->MainForm() == this) Application()->SetMainForm(nullptr);
+  Pending().erase(this);
+  TWinControl* f = layer::FocusWindow();
+  if (f && (f == this || ContainsControl(f))) layer::ControlGone(f);
+  window_.reset();
+}
+
+void TCustomForm::SetBorderStyle(TBorderStyle s) {
+  if (s == borderStyle_) return;
+  TRect cr = ClientRect();
+  borderStyle_ = s;
+  SetClientSize(cr.Width(), cr.Height());
+}
+
+void TCustomForm::SetWindowState(TWindowState s) {
+  windowState_ = s;
+  if (s == wsMaximized && Showing()) {
+    TRect wa = Screen()->WorkAreaRect();
+    SetBounds(wa.Left, wa.Top, wa.Width(), wa.Height());
+  }
+}
+
+void TCustomForm::SetMenu(TMainMenu* m) {
+  if (menu_ == m) return;
+  if (menu_) RemoveFreeNotification(menu_);
+  menu_ = m;
+  if (m) FreeNotification(m);
+}
+
+// Frame sizes: caption 19 pixels (15 for tool windows), border 3 (4 when sizeable).
+static void FrameOf(TBorderStyle s, int& border, int& caption) {
+  switch (s) {
+    case bsNone: border = 0; caption = 0; break;
+    case bsSizeable: border = 4; caption = 19; break;
+    case bsToolWindow: border = 3; caption = 15; break;
+    case bsSizeToolWin: border = 4; caption = 15; break;
+    default: border = 3; caption = 19; break;
+  }
+}
+
+TPoint TCustomForm::ClientOffset() const {
+  int b, c;
+  FrameOf(borderStyle_, b, c);
+  return TPoint{b, b + c};
+}
+
+TRect TCustomForm::ClientRect() const {
+  int b, c;
+  FrameOf(borderStyle_, b, c);
+  return Rect(0, 0, std::max(0, width_ - 2 * b), std::max(0, height_ - 2 * b - c));
+}
+
+bool TCustomForm::Showing() const { return visible_; }
+
+void TCustomForm::SetVisible(bool v) {
+  if (v == visible_) return;
+  if (v) {
+    if (!shownOnce_) {
+      shownOnce_ = true;
+      if (Position == poScreenCenter || Position == poDesktopCenter ||
+          (Position == poMainFormCenter && !Application()->MainForm())) {
+        SetBounds((Screen()->Width() - Width()) / 2, (Screen()->Height() - Height()) / 2, Width(), Height());
+      } else if (Position == poMainFormCenter || Position == poOwnerFormCenter) {
+        TCustomForm* m = Application()->MainForm();
+        if (Position == poOwnerFormCenter && Owner() && Owner()->Is<TCustomForm>())
+          m = static_cast<TCustomForm*>(Owner());
+        if (m && m != this)
+          SetBounds(m->Left() + (m->Width() - Width()) / 2, m->Top() + (m->Height() - Height()) / 2, Width(), Height());
+      }
+      if (windowState_ == wsMaximized) {
+        TRect wa = Screen()->WorkAreaRect();
+        SetBounds(wa.Left, wa.Top, wa.Width(), wa.Height());
+      }
+    }
+    try {
+      DoShow();
+    } catch (const std::exception& e) {
+      Application()->HandleException(e);
+    }
+    visible_ = true;
+    Realign();
+    FormWidget* w = FormAccess::EnsureWidget(this);
+    FormAccess::SyncGeometry(this);
+    w->show();
+    Activate();
+  } else {
+    try {
+      DoHide();
+    } catch (const std::exception& e) {
+      Application()->HandleException(e);
+    }
+    visible_ = false;
+    if (FormWidget* w = FormAccess::Widget(this)) w->hide();
+    Deactivate();
+    // Activate the topmost other visible form.
+    auto& forms = FormAccess::Forms();
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+      if (*it != this && (*it)->Visible()) {
+        (*it)->Activate();
+        break;
+      }
+  }
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  BringToFront();
+}
+
+void TCustomForm::BringToFront() {
+  auto& forms = FormAccess::Forms();
+  auto it = std::find(forms.begin(), forms.end(), this);
+  if (it != forms.end()) {
+    forms.erase(it);
+    forms.push_back(this);
+  }
+  if (FormWidget* w = FormAccess::Widget(this)) w->raise();
+  if (Visible()) Activate();
+}
+
+void TCustomForm::Activate() {
+  TCustomForm* old = Screen()->ActiveForm();
+  if (old == this && active_) return;
+  if (old && old != this) old->Deactivate();
+  active_ = true;
+  FormAccess::SetActiveForm(this);
+  Perform(CM_ACTIVATE);
+  if (OnActivate) {
+    try {
+      OnActivate(this);
+    } catch (const std::exception& e) {
+      Application()->HandleException(e);
+    }
+  }
+  // The focus goes back to the active control, else to the first in tab order.
+  if (activeControl_ && activeControl_->CanFocus()) layer::SetFocusWindow(activeControl_);
+  else {
+    activeControl_ = nullptr;
+    SelectFirst();
+    if (!activeControl_) layer::SetFocusWindow(this);
+  }
+}
+
+void TCustomForm::Deactivate() {
+  if (!active_) return;
+  active_ = false;
+  TWinControl* f = layer::FocusWindow();
+  if (f && (f == this || ContainsControl(f))) layer::SetFocusWindow(nullptr);
+  Perform(CM_DEACTIVATE);
+  if (OnDeactivate) {
+    try {
+      OnDeactivate(this);
+    } catch (const std::exception& e) {
+      Application()->HandleException(e);
+    }
+  }
+  if (Screen()->ActiveForm() == this) FormAccess::SetActiveForm(nullptr);
+}
+
+void TCustomForm::SetFocus() {
+  if (!CanFocus()) throw EInvalidOperation("Ein deaktiviertes oder unsichtbares Fenster kann nicht den Fokus erhalten");
+  BringToFront();
+  Activate();
+}
+
+void TCustomForm::SetActiveControl(TWinControl* c) {
+  if (c == activeControl_) return;
+  if (c && (c == this || GetParentForm(c) != this || (!HasState(csLoading) && !c->CanFocus())))
+    throw EInvalidOperation("Ein deaktiviertes oder unsichtbares Fenster kann nicht den Fokus erhalten");
+  activeControl_ = c;
+  if (active_ && c) layer::SetFocusWindow(c);
+}
+
+void TCustomForm::FocusControl(TWinControl* c) {
+  if (!c) return;
+  if (!c->CanFocus())
+    throw EInvalidOperation("Ein deaktiviertes oder unsichtbares Fenster kann nicht den Fokus erhalten");
+  activeControl_ = c;
+  if (active_) layer::SetFocusWindow(c);
+}
+
+bool TCustomForm::SetFocusedControl(TWinControl* c) {
+  if (c->ControlState & csFocusing) return false;
+  c->ControlState |= csFocusing;
+  if (c != this) activeControl_ = c;
+  // Exit events up to the common container, then enter events down to c.
+  static std::unordered_map<TCustomForm*, TWinControl*> focusedChain;
+  TWinControl*& cur = focusedChain[this];
+  bool stopped = false;
+  auto stillFocused = [c] { return layer::FocusWindow() == c; };
+  if (!cur || !ContainsControl(cur)) cur = this;
+  while (cur && cur != this && !cur->ContainsControl(c)) {
+    TWinControl* leaving = cur;
+    cur = cur->Parent();
+    leaving->Perform(CM_EXIT);
+    if (!stillFocused()) { stopped = true; break; }
+  }
+  if (!cur) cur = this;
+  while (!stopped && cur != c) {
+    TWinControl* t = c;
+    while (t->Parent() && t->Parent() != cur) t = t->Parent();
+    cur = t;
+    t->Perform(CM_ENTER);
+    if (!stillFocused()) { stopped = true; break; }
+  }
+  c->ControlState &= ~csFocusing;
+  if (!stopped) Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(c));
+  return !stopped;
+}
+
+void TCustomForm::DefocusControl(TWinControl* c, bool removing) {
+  if (removing && activeControl_ && c && c->ContainsControl(activeControl_)) activeControl_ = c->Parent();
+  if (layer::FocusWindow() && c && c->ContainsControl(layer::FocusWindow())) {
+    if (removing) layer::ControlGone(layer::FocusWindow());
+    else layer::SetFocusWindow(active_ ? this : nullptr);
+  }
+  if (activeControl_ && c && c->ContainsControl(activeControl_)) activeControl_ = nullptr;
+}
+
+void TCustomForm::SelectFirst() {
+  TWinControl* c = FindNextControl(nullptr, true, true, false);
+  if (!c) c = FindNextControl(nullptr, true, false, false);
+  if (c) {
+    activeControl_ = c;
+    if (active_) layer::SetFocusWindow(c);
+  }
+}
+
+bool TCustomForm::IsShortCut(uint16_t key, TShiftState shift) {
+  if (menu_ && menu_->IsShortCut(key, shift)) return true;
+  return false;
+}
+
+void TCustomForm::Notification(TComponent* comp, TOperation op) {
+  TWinControl::Notification(comp, op);
+  if (op == opRemove) {
+    if (comp == menu_) menu_ = nullptr;
+    if (comp == activeControl_) activeControl_ = nullptr;
+  }
+}
+
+void TCustomForm::Resize() {
+  FormAccess::SyncGeometry(this);
+  TWinControl::Resize();
+}
+
+void TCustomForm::WndProc(TMessage& m) {
+  switch (m.Msg) {
+    case CM_DIALOGKEY: {
+      uint16_t key = static_cast<uint16_t>(m.WParam);
+      if (!(GetKeyState(VK_MENU) < 0)) {
+        if (key == VK_TAB) {
+          if (GetKeyState(VK_CONTROL) >= 0) {
+            SelectNext(layer::FocusWindow(), GetKeyState(VK_SHIFT) >= 0, true);
+            m.Result = 1;
+            return;
+          }
+        } else if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) {
+          TWinControl* a = layer::FocusWindow();
+          if (a && a != this && a->Parent()) {
+            a->Parent()->SelectNext(a, key == VK_RIGHT || key == VK_DOWN, false);
+            m.Result = 1;
+          }
+          return;
+        }
+      }
+      TWinControl::WndProc(m);
+      return;
+    }
+    case WM_CLOSE:
+      Close();
+      return;
+    default:
+      TWinControl::WndProc(m);
+  }
+}
+
+void TCustomForm::Paint() {
+  if (OnPaint) OnPaint(this);
+}
+
+void TCustomForm::PaintWindow(HDC dc) {
+  bool own = TCanvas::FromHandle(dc) == canvas_.get();
+  if (!own && !layer::AttachToDc(*canvas_, dc, TPoint{}, ClientRect())) return;
+  canvas_->SetFont(*Font());
+  canvas_->Brush()->SetColor(Color());
+  Paint();
+  if (!own) layer::DetachFromDc(*canvas_, dc);
+}
+
+void TCustomForm::DoCreate() {
+  if (OnCreate) OnCreate(this);
+}
+void TCustomForm::DoShow() {
+  if (OnShow) OnShow(this);
+}
+void TCustomForm::DoHide() {
+  if (OnHide) OnHide(this);
+}
+void TCustomForm::DoClose(TCloseAction& action) {
+  if (OnClose) OnClose(this, action);
+}
+
+bool TCustomForm::CloseQuery() {
+  bool can = true;
+  if (OnCloseQuery) OnCloseQuery(this, can);
+  return can;
+}
+
+void TCustomForm::Close() {
+  if (modal_) {
+    // A modal form ends its loop; the loop runs the close handlers.
+    if (modalResult_ == mrNone) modalResult_ = mrCancel;
+    return;
+  }
+  bool can = true;
+  try {
+    can = CloseQuery();
+  } catch (const std::exception& e) {
+    Application()->HandleException(e);
+    return;
+  }
+  if (!can) return;
+  TCloseAction action = (Application()->MainForm() == this) ? caFree : caHide;
+  if (Application()->MainForm() != this) action = caHide;
+  try {
+    DoClose(action);
+  } catch (const std::exception& e) {
+    Application()->HandleException(e);
+    return;
+  }
+  if (action == caNone) return;
+  if (Application()->MainForm() == this) {
+    Hide();
+    Application()->Terminate();
+    return;
+  }
+  if (action == caHide) Hide();
+  else if (action == caMinimize) windowState_ = wsMinimized;
+  else if (action == caFree) Release();
+}
+
+void TCustomForm::Release() {
+  Hide();
+  layer::PostRelease(this);
+}
+
+TModalResult TCustomForm::ShowModal() {
+  if (Visible() || modal_)
+    throw EInvalidOperation("Aus einem sichtbaren Fenster kann kein modales gemacht werden");
+  TCustomForm* previous = Screen()->ActiveForm();
+  modal_ = true;
+  modalResult_ = mrNone;
+  // Other forms take no input while this one is modal.
+  std::vector<TCustomForm*> disabled;
+  for (TCustomForm* f : FormAccess::Forms())
+    if (f != this && f->Visible() && f->Enabled()) {
+      f->SetEnabled(false);
+      disabled.push_back(f);
+    }
+  auto restore = [&] {
+    for (TCustomForm* f : disabled)
+      if (std::find(FormAccess::Forms().begin(), FormAccess::Forms().end(), f) != FormAccess::Forms().end())
+        f->SetEnabled(true);
+    modal_ = false;
+  };
+  try {
+    Show();
+    TModalRequest req;
+    req.Kind = mkForm;
+    req.Form = this;
+    req.Caption = Caption();
+    bool answered = false;
+    int r = layer::RunModalHook(req, answered);
+    if (answered) {
+      if (r != mrNone) modalResult_ = r;
+      if (modalResult_ == mrNone) modalResult_ = mrCancel;
+    }
+    for (;;) {
+      while (modalResult_ == mrNone && !Application()->Terminated()) {
+        Application()->HandleMessage();
+        if (modalResult_ == mrNone && layer::NoUserInput()) {
+          // Offscreen or on the fake clock nobody can answer: closed without a result.
+          layer::LogLine("ShowModal ohne Antwort: " + Caption());
+          modalResult_ = mrCancel;
+        }
+      }
+      if (Application()->Terminated() && modalResult_ == mrNone) modalResult_ = mrCancel;
+      // Closing: OnCloseQuery may refuse, OnClose may keep the form (caNone).
+      bool can = true;
+      try {
+        can = CloseQuery();
+      } catch (const std::exception& e) {
+        Application()->HandleException(e);
+        can = false;
+      }
+      TCloseAction action = caHide;
+      if (can) {
+        try {
+          DoClose(action);
+        } catch (const std::exception& e) {
+          Application()->HandleException(e);
+          action = caNone;
+        }
+      }
+      if (can && action != caNone) {
+        layer::RecordModal(mkForm, Caption(), AnsiString(), modalResult_);
+        TModalResult result = modalResult_;
+        restore();
+        Hide();
+        if (previous && previous != this && previous->Visible()) previous->Activate();
+        if (action == caFree) Release();
+        return result;
+      }
+      if (answered) {
+        // A scripted answer the form refuses still ends the script.
+        TModalResult result = modalResult_;
+        restore();
+        Hide();
+        return result;
+      }
+      modalResult_ = mrNone;
+    }
+  } catch (...) {
+    restore();
+    if (Visible()) Hide();
+    throw;
+  }
+}
+
+TCustomFrame::TCustomFrame(TComponent* owner) : TWinControl(owner) {
+  ControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
+  SetBounds(0, 0, 320, 240);
+}
+
+// ---------------------------------------------------------------- Application
+
+TApplication::TApplication(TComponent* owner) : TComponent(owner), icon_(std::make_unique<TIcon>()) {}
+TApplication::~TApplication() = default;
+
+TApplication* Application() {
+  static TApplication* app = new TApplication(nullptr);
+  return app;
+}
+
+void TApplication::Initialize() { EnsureGuiApplication(); }
+
+AnsiString TApplication::ExeName() const { return Title; }
+
+void TApplication::ProcessMessages() {
+  EnsureGuiApplication();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  layer::DeliverDueTimers();
+  layer::FreeReleased();
+}
+
+void TApplication::HandleMessage() {
+  EnsureGuiApplication();
+  if (testhooks::FakeClockOn()) {
+    // Nothing arrives by itself under the fake clock: one round, and the loop stops when it
+    // waits for the user (the script must have ended the modal state).
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    layer::FreeReleased();
+    bool done = true;
+    if (OnIdle) OnIdle(this, done);
+    return;
+  }
+  uint32_t wait = layer::MsUntilNextTimer();
+  QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(std::min<uint32_t>(wait, 50)));
+  if (wait > 0) QThread::msleep(std::min<uint32_t>(wait, 10));
+  layer::DeliverDueTimers();
+  layer::FreeReleased();
+  bool done = true;
+  if (OnIdle) OnIdle(this, done);
+}
+
+void TApplication::Run() {
+  EnsureGuiApplication();
+  if (mainForm_ && ShowMainForm) mainForm_->Show();
+  while (!terminated_) {
+    HandleMessage();
+    if (mainForm_ && !mainForm_->Visible() && !ShowMainForm && FormAccess::Forms().empty()) break;
+  }
+}
+
+void TApplication::HandleException(const std::exception& e) {
+  if (dynamic_cast<const EAbort*>(&e)) return;
+  if (OnException) OnException(this, e);
+  else ShowException(e);
+}
+
+void TApplication::ShowException(const std::exception& e) {
+  AnsiString msg = e.what();
+  if (!msg.empty() && msg.back() != '.') msg += '.';
+  layer::MessageBox(Title, msg, true);
+}
+
+// ---------------------------------------------------------------- Screen
+
+namespace {
+int g_testScreenW = 0, g_testScreenH = 0;
+}
+
+void TScreen::SetTestScreenSize(int w, int h) {
+  g_testScreenW = w;
+  g_testScreenH = h;
+}
+
+static QScreen* PrimaryScreen() {
+  EnsureGuiApplication();
+  return QGuiApplication::primaryScreen();
+}
+
+int TScreen::Width() const {
+  if (g_testScreenW) return g_testScreenW;
+  QScreen* s = PrimaryScreen();
+  return s ? s->geometry().width() : 1024;
+}
+int TScreen::Height() const {
+  if (g_testScreenH) return g_testScreenH;
+  QScreen* s = PrimaryScreen();
+  return s ? s->geometry().height() : 768;
+}
+TRect TScreen::WorkAreaRect() const {
+  if (g_testScreenW) return Rect(0, 0, g_testScreenW, g_testScreenH);
+  QScreen* s = PrimaryScreen();
+  if (!s) return Rect(0, 0, 1024, 768);
+  QRect r = s->availableGeometry();
+  return Bounds(r.x(), r.y(), r.width(), r.height());
+}
+int TScreen::MonitorCount() const {
+  if (g_testScreenW) return 1;
+  EnsureGuiApplication();
+  return std::max<int>(1, static_cast<int>(QGuiApplication::screens().size()));
+}
+TMonitor TScreen::Monitors(int i) const {
+  TMonitor m;
+  m.MonitorNum = i;
+  if (g_testScreenW || i == 0) {
+    if (g_testScreenW) {
+      m.BoundsRect = Rect(0, 0, g_testScreenW, g_testScreenH);
+      m.WorkareaRect = m.BoundsRect;
+      return m;
+    }
+  }
+  EnsureGuiApplication();
+  auto list = QGuiApplication::screens();
+  if (i < 0 || i >= list.size()) throw EListError("Listenindex überschreitet das Maximum (" + std::to_string(i) + ")");
+  QScreen* s = list[i];
+  QRect g = s->geometry(), a = s->availableGeometry();
+  m.Primary = s == QGuiApplication::primaryScreen();
+  m.BoundsRect = Bounds(g.x(), g.y(), g.width(), g.height());
+  m.WorkareaRect = Bounds(a.x(), a.y(), a.width(), a.height());
+  return m;
+}
+TWinControl* TScreen::ActiveControl() const { return activeForm_ ? layer::FocusWindow() : nullptr; }
+
+static Qt::CursorShape QtCursor(TCursor c) {
+  switch (c) {
+    case crIBeam: return Qt::IBeamCursor;
+    case crCross: return Qt::CrossCursor;
+    case crSizeNESW: return Qt::SizeBDiagCursor;
+    case crSizeNS: case crVSplit: return Qt::SizeVerCursor;
+    case crSizeNWSE: return Qt::SizeFDiagCursor;
+    case crSizeWE: case crHSplit: return Qt::SizeHorCursor;
+    case crUpArrow: return Qt::UpArrowCursor;
+    case crHourGlass: case crSQLWait: return Qt::WaitCursor;
+    case crAppStart: return Qt::BusyCursor;
+    case crNo: case crNoDrop: return Qt::ForbiddenCursor;
+    case crHandPoint: return Qt::PointingHandCursor;
+    case crSizeAll: return Qt::SizeAllCursor;
+    case crHelp: return Qt::WhatsThisCursor;
+    case crDrag: case crMultiDrag: return Qt::DragMoveCursor;
+    case crNone: return Qt::BlankCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+void TScreen::SetCursor(TCursor c) {
+  if (c == cursor_) return;
+  cursor_ = c;
+  if (!QGuiApplication::instance()) return;
+  while (QGuiApplication::overrideCursor()) QGuiApplication::restoreOverrideCursor();
+  if (c != crDefault) QGuiApplication::setOverrideCursor(QCursor(QtCursor(c)));
+}
+
+const std::vector<AnsiString>& TScreen::Fonts() const { return ScreenFonts(); }
+
+TScreen* Screen() {
+  static TScreen* s = new TScreen(nullptr);
+  return s;
+}

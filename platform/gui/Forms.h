@@ -1,0 +1,242 @@
+#pragma once
+// Forms, the application object, the screen.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/gui/Controls.h"
+
+class TMainMenu;
+
+enum TBorderIcon : uint8_t { biSystemMenu = 1, biMinimize = 2, biMaximize = 4, biHelp = 8 };
+using TBorderIcons = uint8_t;
+enum TPosition { poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter,
+                 poDesktopCenter, poMainFormCenter, poOwnerFormCenter };
+enum TWindowState { wsNormal, wsMinimized, wsMaximized };
+enum TFormStyle { fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop };
+enum TCloseAction { caNone, caHide, caFree, caMinimize };
+
+using TModalResult = int;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4,
+                       mrIgnore = 5, mrYes = 6, mrNo = 7, mrAll = 8, mrNoToAll = 9,
+                       mrYesToAll = 10;
+
+using TCloseEvent = std::function<void(TObject* sender, TCloseAction& action)>;
+using TCloseQueryEvent = std::function<void(TObject* sender, bool& canClose)>;
+
+class TCustomForm : public TWinControl {
+  PELORIN_CLASS(TCustomForm, TWinControl)
+ public:
+  explicit TCustomForm(TComponent* owner);
+  // The form built in code; `dummy` only tells the overload apart, as CreateNew does.
+  TCustomForm(TComponent* owner, int dummy);
+  ~TCustomForm() override;
+
+  TBorderStyle BorderStyle() const { return borderStyle_; }
+  void SetBorderStyle(TBorderStyle s);
+  TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
+  TPosition Position = poDesigned;
+  TWindowState WindowState() const { return windowState_; }
+  void SetWindowState(TWindowState s);
+  TFormStyle FormStyle = fsNormal;
+  bool KeyPreview = false;
+  bool Scaled = true;
+  bool AutoScroll = false;
+  int BorderWidth = 0;
+  TIcon* Icon() { return icon_.get(); }
+  TMainMenu* Menu() const { return menu_; }
+  void SetMenu(TMainMenu* m);
+
+  TWinControl* ActiveControl() const { return activeControl_; }
+  void SetActiveControl(TWinControl* c);
+  TModalResult ModalResult() const { return modalResult_; }
+  void SetModalResult(TModalResult r) { modalResult_ = r; }
+  bool Active() const { return active_; }
+  bool Modal() const { return modal_; }
+
+  // Frame of the window around the client area, by border style.
+  TPoint ClientOffset() const override;
+  TRect ClientRect() const override;
+  bool Showing() const override;
+  void SetVisible(bool v) override;
+
+  virtual void Show();
+  void Hide() { SetVisible(false); }
+  virtual TModalResult ShowModal();
+  void Close();
+  virtual bool CloseQuery();
+  void Release();
+  void SetFocus() override;
+  bool CanFocus() const override { return Visible() && Enabled(); }
+  void BringToFront();
+
+  // Focus inside the form.
+  void FocusControl(TWinControl* c);
+  bool SetFocusedControl(TWinControl* c);
+  // The focused control loses the focus (hidden, disabled or removed).
+  void DefocusControl(TWinControl* c, bool removing);
+  void SelectFirst();
+  // A menu short-cut of the form's main menu (or of a popup menu of its controls).
+  virtual bool IsShortCut(uint16_t key, TShiftState shift);
+
+  TNotifyEvent OnCreate, OnShow, OnHide, OnActivate, OnDeactivate, OnDestroy, OnPaint;
+  TCloseEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+
+  void WndProc(TMessage& msg) override;
+  void Paint() override;
+  TCanvas* Canvas() { return canvas_.get(); }
+  TCanvas* ControlCanvas() override { return canvas_.get(); }
+  void PaintWindow(HDC dc) override;
+
+  // Host-window side (Forms.cpp).
+  struct Window;
+  Window* HostWindow() const { return window_.get(); }
+  void Activate();
+  void Deactivate();
+
+ protected:
+  virtual void DoCreate();
+  virtual void DoShow();
+  virtual void DoHide();
+  virtual void DoClose(TCloseAction& action);
+  void Notification(TComponent* comp, TOperation op) override;
+  void Resize() override;
+  friend struct FormAccess;
+
+  TBorderStyle borderStyle_ = bsSizeable;
+  TWindowState windowState_ = wsNormal;
+  std::unique_ptr<TIcon> icon_;
+  TMainMenu* menu_ = nullptr;
+  TWinControl* activeControl_ = nullptr;
+  TModalResult modalResult_ = mrNone;
+  bool active_ = false;
+  bool modal_ = false;
+  bool shownOnce_ = false;
+  std::unique_ptr<TControlCanvas> canvas_;
+  std::unique_ptr<Window> window_;
+};
+
+class TForm : public TCustomForm {
+  PELORIN_CLASS(TForm, TCustomForm)
+ public:
+  explicit TForm(TComponent* owner) : TCustomForm(owner) {}
+  TForm(TComponent* owner, int dummy) : TCustomForm(owner, dummy) {}
+};
+
+// A form-like container placed on a form (frames in code).
+class TCustomFrame : public TWinControl {
+  PELORIN_CLASS(TCustomFrame, TWinControl)
+ public:
+  explicit TCustomFrame(TComponent* owner);
+};
+class TFrame : public TCustomFrame {
+  PELORIN_CLASS(TFrame, TCustomFrame)
+ public:
+  explicit TFrame(TComponent* owner) : TCustomFrame(owner) {}
+};
+
+using TExceptionEvent = std::function<void(TObject* sender, const std::exception& e)>;
+using TIdleEvent = std::function<void(TObject* sender, bool& done)>;
+
+class TApplication : public TComponent {
+  PELORIN_CLASS(TApplication, TComponent)
+ public:
+  explicit TApplication(TComponent* owner);
+  ~TApplication() override;
+
+  void Initialize();
+  // Creates a form owned by the application; the first one becomes the main form.
+  template <class T> T* CreateForm() {
+    T* f = new T(this);
+    if (!mainForm_) mainForm_ = f;
+    return f;
+  }
+  void SetMainForm(TCustomForm* f) { mainForm_ = f; }
+  TCustomForm* MainForm() const { return mainForm_; }
+  // Shows the main form (when ShowMainForm) and runs the loop until Terminate or until the
+  // main form is closed.
+  void Run();
+  void ProcessMessages();
+  // One round of the loop; waits for something to happen when nothing is pending.
+  void HandleMessage();
+  void Terminate() { terminated_ = true; }
+  bool Terminated() const { return terminated_; }
+  void ResetTerminated() { terminated_ = false; }
+
+  AnsiString Title;
+  TIcon* Icon() { return icon_.get(); }
+  HWND Handle() const { return 1; }
+  AnsiString ExeName() const;
+  bool ShowMainForm = true;
+  int HintPause = 500;
+  int HintHidePause = 2500;
+  int HintShortPause = 50;
+  bool ShowHint = true;
+  void CancelHint() { hintShown_ = false; }
+  void HideHint() { hintShown_ = false; }
+  void ActivateHint(TPoint p) { (void)p; hintShown_ = true; }
+  bool HintShown() const { return hintShown_; }
+
+  // Exceptions from event handlers: OnException, else the default box (ShowException).
+  void HandleException(const std::exception& e);
+  void ShowException(const std::exception& e);
+  TExceptionEvent OnException;
+  TIdleEvent OnIdle;
+  TNotifyEvent OnActivate, OnDeactivate;
+
+ private:
+  TCustomForm* mainForm_ = nullptr;
+  bool terminated_ = false;
+  bool hintShown_ = false;
+  std::unique_ptr<TIcon> icon_;
+};
+TApplication* Application();
+
+struct TMonitor {
+  int MonitorNum = 0;
+  bool Primary = true;
+  TRect BoundsRect;
+  TRect WorkareaRect;
+  int Left() const { return BoundsRect.Left; }
+  int Top() const { return BoundsRect.Top; }
+  int Width() const { return BoundsRect.Width(); }
+  int Height() const { return BoundsRect.Height(); }
+};
+
+class TScreen : public TComponent {
+  PELORIN_CLASS(TScreen, TComponent)
+ public:
+  explicit TScreen(TComponent* owner) : TComponent(owner) {}
+  int Width() const;
+  int Height() const;
+  TRect WorkAreaRect() const;
+  int WorkAreaWidth() const { return WorkAreaRect().Width(); }
+  int WorkAreaHeight() const { return WorkAreaRect().Height(); }
+  int MonitorCount() const;
+  TMonitor Monitors(int i) const;
+  int PixelsPerInch() const { return 96; }
+  int FormCount() const { return static_cast<int>(forms_.size()); }
+  TCustomForm* Forms(int i) const { return forms_.at(static_cast<size_t>(i)); }
+  TCustomForm* ActiveForm() const { return activeForm_; }
+  TCustomForm* ActiveCustomForm() const { return activeForm_; }
+  TWinControl* ActiveControl() const;
+  TCursor Cursor() const { return cursor_; }
+  void SetCursor(TCursor c);
+  const std::vector<AnsiString>& Fonts() const;
+  // Screen size used under the offscreen platform and by tests.
+  static void SetTestScreenSize(int w, int h);
+
+ private:
+  friend class TCustomForm;
+  friend struct FormAccess;
+  std::vector<TCustomForm*> forms_;
+  TCustomForm* activeForm_ = nullptr;
+  TCursor cursor_ = crDefault;
+};
+TScreen* Screen();
+
+// A message box with text and OK (through the modal hook in tests).
+void ShowMessage(const AnsiString& text);
+// Layer tick count in milliseconds (the fake clock in tests).
+uint32_t LayerTickCount();

@@ -1,0 +1,275 @@
+#include "platform/gui/Menus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <algorithm>
+#include <map>
+
+#include "platform/gui/Dispatch.h"
+#include "platform/gui/QtApp.h"
+
+TShortCut ShortCut(uint16_t key, TShiftState shift) {
+  TShortCut sc = key & 0xFF;
+  if (shift & ssShift) sc |= scShift;
+  if (shift & ssCtrl) sc |= scCtrl;
+  if (shift & ssAlt) sc |= scAlt;
+  return sc;
+}
+
+void ShortCutToKey(TShortCut sc, uint16_t& key, TShiftState& shift) {
+  key = sc & 0xFF;
+  shift = 0;
+  if (sc & scShift) shift |= ssShift;
+  if (sc & scCtrl) shift |= ssCtrl;
+  if (sc & scAlt) shift |= ssAlt;
+}
+
+static AnsiString KeyName(uint16_t k) {
+  if ((k >= 'A' && k <= 'Z') || (k >= '0' && k <= '9')) return AnsiString(1, static_cast<char>(k));
+  if (k >= VK_F1 && k <= VK_F12) return "F" + std::to_string(k - VK_F1 + 1);
+  if (k >= VK_NUMPAD0 && k <= VK_NUMPAD9) return "Num " + std::to_string(k - VK_NUMPAD0);
+  switch (k) {
+    case VK_BACK: return "Rück";
+    case VK_TAB: return "Tab";
+    case VK_RETURN: return "Eingabe";
+    case VK_ESCAPE: return "Esc";
+    case VK_SPACE: return "Leer";
+    case VK_PRIOR: return "Bild auf";
+    case VK_NEXT: return "Bild ab";
+    case VK_END: return "Ende";
+    case VK_HOME: return "Pos1";
+    case VK_LEFT: return "Links";
+    case VK_UP: return "Auf";
+    case VK_RIGHT: return "Rechts";
+    case VK_DOWN: return "Ab";
+    case VK_INSERT: return "Einfg";
+    case VK_DELETE: return "Entf";
+    case VK_MULTIPLY: return "Num *";
+    case VK_ADD: return "Num +";
+    case VK_SUBTRACT: return "Num -";
+    case VK_DIVIDE: return "Num /";
+    case VK_DECIMAL: return "Num ,";
+    case VK_OEM_PLUS: return "+";
+    case VK_OEM_MINUS: return "-";
+    case VK_OEM_COMMA: return ",";
+    case VK_OEM_PERIOD: return ".";
+    default: return AnsiString();
+  }
+}
+
+AnsiString ShortCutToText(TShortCut sc) {
+  AnsiString name = KeyName(sc & 0xFF);
+  if (name.empty()) return AnsiString();
+  name = A(name.c_str());
+  AnsiString r;
+  if (sc & scShift) r += "Umsch+";
+  if (sc & scCtrl) r += "Strg+";
+  if (sc & scAlt) r += "Alt+";
+  return r + name;
+}
+
+TShortCut TextToShortCut(const AnsiString& text) {
+  AnsiString t = text;
+  TShortCut mods = 0;
+  for (;;) {
+    if (t.rfind("Umsch+", 0) == 0) { mods |= scShift; t = t.substr(6); }
+    else if (t.rfind("Strg+", 0) == 0) { mods |= scCtrl; t = t.substr(5); }
+    else if (t.rfind("Alt+", 0) == 0) { mods |= scAlt; t = t.substr(4); }
+    else if (t.rfind("Shift+", 0) == 0) { mods |= scShift; t = t.substr(6); }
+    else if (t.rfind("Ctrl+", 0) == 0) { mods |= scCtrl; t = t.substr(5); }
+    else break;
+  }
+  for (int k = 1; k < 256; ++k) {
+    AnsiString n = KeyName(static_cast<uint16_t>(k));
+    if (!n.empty() && AnsiSameText(A(n.c_str()), t)) return static_cast<TShortCut>(mods | k);
+  }
+  return scNone;
+}
+
+// ---------------------------------------------------------------- TMenuItem
+
+TMenuItem::TMenuItem(TComponent* owner) : TComponent(owner) {}
+
+TMenuItem::~TMenuItem() {
+  Destroying();
+  if (parent_) parent_->Remove(this);
+  while (!items_.empty()) {
+    TMenuItem* it = items_.back();
+    items_.pop_back();
+    it->parent_ = nullptr;
+    delete it;
+  }
+}
+
+TMenuItem* TMenuItem::Items(int i) const {
+  if (i < 0 || i >= Count()) throw EListError("Listenindex überschreitet das Maximum (" + std::to_string(i) + ")");
+  return items_[static_cast<size_t>(i)];
+}
+
+int TMenuItem::MenuIndex() const {
+  if (!parent_) return -1;
+  auto& v = parent_->items_;
+  return static_cast<int>(std::find(v.begin(), v.end(), this) - v.begin());
+}
+
+void TMenuItem::Add(TMenuItem* item) { Insert(Count(), item); }
+
+void TMenuItem::Insert(int index, TMenuItem* item) {
+  if (!item) return;
+  if (item->parent_) throw EInvalidOperation("Menüeintrag ist bereits eingefügt");
+  if (index < 0) index = 0;
+  if (index > Count()) index = Count();
+  items_.insert(items_.begin() + index, item);
+  item->parent_ = this;
+  MenuChanged(true);
+}
+
+void TMenuItem::Remove(TMenuItem* item) {
+  auto it = std::find(items_.begin(), items_.end(), item);
+  if (it == items_.end()) return;
+  items_.erase(it);
+  item->parent_ = nullptr;
+  if (!HasState(csDestroying)) MenuChanged(true);
+}
+
+void TMenuItem::Delete(int index) {
+  TMenuItem* it = Items(index);
+  Remove(it);
+  delete it;
+}
+
+void TMenuItem::Clear() {
+  while (Count() > 0) Delete(Count() - 1);
+}
+
+TMenuItem* TMenuItem::Find(const AnsiString& caption) const {
+  for (TMenuItem* it : items_) {
+    AnsiString c;
+    for (char ch : it->caption_)
+      if (ch != '&') c += ch;
+    if (AnsiSameText(c, caption)) return it;
+  }
+  return nullptr;
+}
+
+TMenu* TMenuItem::GetParentMenu() const {
+  const TMenuItem* x = this;
+  while (x->parent_) x = x->parent_;
+  return x->menu_;
+}
+
+void TMenuItem::Click() {
+  if (!Enabled) return;
+  if (OnClick) OnClick(this);
+}
+
+// ---------------------------------------------------------------- TMenu
+
+TMenu::TMenu(TComponent* owner) : TComponent(owner), items_(new TMenuItem(nullptr)) { items_->menu_ = this; }
+TMenu::~TMenu() { delete items_; }
+
+static TMenuItem* FindSc(TMenuItem* root, TShortCut sc) {
+  for (int i = 0; i < root->Count(); ++i) {
+    TMenuItem* it = root->Items(i);
+    if (!it->Visible) continue;
+    if (it->ShortCut == sc && it->ShortCut != scNone) return it;
+    if (TMenuItem* s = FindSc(it, sc)) return s;
+  }
+  return nullptr;
+}
+
+TMenuItem* TMenu::FindItemByShortCut(TShortCut sc) const { return FindSc(items_, sc); }
+
+bool TMenu::IsShortCut(uint16_t key, TShiftState shift) {
+  TShortCut sc = ShortCut(key, shift & (ssShift | ssCtrl | ssAlt));
+  TMenuItem* it = FindItemByShortCut(sc);
+  if (!it) return false;
+  // Disabled items eat their short-cut without acting, as menus do.
+  for (TMenuItem* p = it; p; p = p->Parent())
+    if (!p->Enabled) return true;
+  it->Click();
+  return true;
+}
+
+TSize TMenu::MeasureItem(TMenuItem* item, TCanvas* canvas) {
+  int w = canvas->TextWidth(item->Caption()) + 40;
+  int h = item->IsLine() ? 8 : std::max(19, canvas->TextHeight("Wg") + 4);
+  if (item->OnMeasureItem) item->OnMeasureItem(item, canvas, w, h);
+  return TSize{w, h};
+}
+
+void TMenu::DrawItem(TMenuItem* item, TCanvas* canvas, const TRect& r, TOwnerDrawState state) {
+  if (item->OnAdvancedDrawItem) {
+    item->OnAdvancedDrawItem(item, canvas, r, state);
+    return;
+  }
+  canvas->Brush()->SetColor((state & odSelected) ? clHighlight : clMenu);
+  canvas->FillRect(r);
+  if (item->IsLine()) {
+    canvas->Pen()->SetColor(clBtnShadow);
+    int y = (r.Top + r.Bottom) / 2;
+    canvas->MoveTo(r.Left + 2, y);
+    canvas->LineTo(r.Right - 2, y);
+    return;
+  }
+  canvas->Font()->SetColor((state & odDisabled) ? clGrayText : (state & odSelected) ? clHighlightText : clMenuText);
+  canvas->Brush()->SetStyle(bsClear);
+  TRect tr = r;
+  tr.Left += 20;
+  DrawText(*canvas, item->Caption(), tr, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+  canvas->Brush()->SetStyle(bsSolid);
+}
+
+// ---------------------------------------------------------------- TPopupMenu
+
+static QString QtCaption(const AnsiString& c) {
+  return QString::fromStdString(AnsiToUtf8(c));
+}
+
+static void BuildQMenu(QMenu* m, TMenuItem* root, std::map<QAction*, TMenuItem*>& map) {
+  for (int i = 0; i < root->Count(); ++i) {
+    TMenuItem* it = root->Items(i);
+    if (!it->Visible) continue;
+    if (it->IsLine()) {
+      m->addSeparator();
+      continue;
+    }
+    if (it->Count() > 0) {
+      QMenu* sub = m->addMenu(QtCaption(it->Caption()));
+      sub->setEnabled(it->Enabled);
+      BuildQMenu(sub, it, map);
+      continue;
+    }
+    QAction* a = m->addAction(QtCaption(it->Caption()));
+    a->setEnabled(it->Enabled);
+    a->setCheckable(it->Checked);
+    a->setChecked(it->Checked);
+    map[a] = it;
+  }
+}
+
+void TPopupMenu::Popup(int x, int y) {
+  popupPoint_ = TPoint{x, y};
+  if (OnPopup) OnPopup(this);
+  TModalRequest req;
+  req.Kind = mkPopup;
+  req.Popup = this;
+  req.Point = popupPoint_;
+  bool answered = false;
+  int r = layer::RunModalHook(req, answered);
+  TMenuItem* chosen = nullptr;
+  if (answered) {
+    chosen = req.ChosenItem;
+  } else if (!layer::NoUserInput()) {
+    EnsureGuiApplication();
+    QMenu menu;
+    std::map<QAction*, TMenuItem*> map;
+    BuildQMenu(&menu, Items(), map);
+    QAction* a = menu.exec(QPoint(x, y));
+    auto it = map.find(a);
+    if (it != map.end()) chosen = it->second;
+  }
+  layer::RecordModal(mkPopup, Name(), chosen ? chosen->Caption() : AnsiString(), chosen ? mrOk : (answered ? r : mrCancel));
+  // The item's command runs after the menu closed; it may free the menu.
+  if (chosen && chosen->Enabled) chosen->Click();
+}

@@ -1,0 +1,87 @@
+#pragma once
+// Test hooks of the window layer: scripted answers for everything modal, a fake tick clock for
+// timers, synthetic input through the layer's own dispatch, offscreen rendering, beeps.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gui/Controls.h"
+
+class TCustomForm;
+class TPopupMenu;
+class TMenuItem;
+
+enum TModalKind { mkForm, mkMessage, mkPopup, mkDialog };
+
+struct TModalRequest {
+  TModalKind Kind = mkForm;
+  TCustomForm* Form = nullptr;   // mkForm: the form being shown modally
+  AnsiString Caption, Text;      // mkMessage: caption and text; mkDialog: the dialog's class name
+  TPopupMenu* Popup = nullptr;   // mkPopup
+  TComponent* Dialog = nullptr;  // mkDialog: the dialog object (set its fields to answer)
+  TPoint Point{};                // mkPopup: screen point
+  // mkPopup: the item to click (nullptr = closed without choice).
+  TMenuItem* ChosenItem = nullptr;
+};
+
+// Returns the modal result (mrOk, mrCancel, ...); for forms, mrNone takes the form's own
+// ModalResult (set by clicking a button inside the handler), and mrCancel when that is none.
+// Dialogs: mrOk = Execute gives true.
+using TModalHandler = std::function<int(TModalRequest& request)>;
+
+struct TModalRecord {
+  TModalKind Kind;
+  AnsiString Caption, Text;
+  int Result;
+};
+
+namespace testhooks {
+
+// Answer for the next modal element; answers queue up in order.
+void PushModalAnswer(TModalHandler h);
+// Answers every modal element once the queue is empty (nullptr: modal elements block again).
+void SetModalHandler(TModalHandler h);
+void ClearModalHooks();
+bool ModalHookActive();
+const std::vector<TModalRecord>& ModalLog();
+void ClearModalLog();
+// Ready-made handlers.
+TModalHandler AnswerWith(int result);
+// Clicks the component with this name on the modal form (found through FindComponent).
+TModalHandler ClickButton(const AnsiString& name);
+// Chooses the popup item with this caption (without "&"); none when missing.
+TModalHandler ChooseMenuItem(const AnsiString& caption);
+
+// Fake tick clock: on means timers fire only through AdvanceFakeClock.
+void UseFakeClock(bool on);
+bool FakeClockOn();
+// Moves the fake clock on and delivers due timers in time order.
+void AdvanceFakeClock(uint32_t ms);
+
+// Synthetic keyboard input to a control (as if it had the focus; a form sends to its focused
+// control): key-down with dialog-key routing, the character, key-up.
+void SendKey(TControl* target, uint16_t vk, TShiftState shift = 0);
+void SendKeyDown(TControl* target, uint16_t vk, TShiftState shift = 0);
+void SendKeyUp(TControl* target, uint16_t vk, TShiftState shift = 0);
+void SendChar(TControl* target, char ch, TShiftState shift = 0);
+// Synthetic mouse input at a point of the control's client area, hit-tested from its form.
+void MouseDown(TControl* target, int x, int y, TMouseButton b = mbLeft, TShiftState shift = 0);
+void MouseUp(TControl* target, int x, int y, TMouseButton b = mbLeft, TShiftState shift = 0);
+void MouseMove(TControl* target, int x, int y, TShiftState shift = 0);
+void Click(TControl* target, int x, int y, TMouseButton b = mbLeft, TShiftState shift = 0);
+void DblClick(TControl* target, int x, int y);
+void Wheel(TControl* target, int delta, TShiftState shift = 0);
+
+// Renders a control with its children (offscreen).
+std::unique_ptr<TBitmap> RenderToBitmap(TControl* control);
+bool RenderToPNG(TControl* control, const std::string& hostPath);
+
+// Beeps rung by the layer.
+int BeepCount();
+void ResetBeepCount();
+
+}  // namespace testhooks
+
+// Rings the bell (counted for tests).
+void LayerBeep();
