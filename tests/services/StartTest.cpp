@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/system/Paths.h"
+#include "platform/system/Registry.h"
+#include "services/Utili2_log.h"
+#include "services/Utili2_start.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+const WideString kProgram = u"\"C:\\Programme\\Pelorin\\pelorin.exe\"";
+}
+
+TEST(CommandLine, GetParam) {
+  struct Case {
+    const char16_t* args;
+    const char* name;
+    const char* want;
+  } cases[] = {
+      {u" /L", "/L", "true"},
+      {u" /l", "/L", "true"},
+      {u" /L=0", "/L", "0"},
+      {u" /L=\"a b\" x", "/L", "a b"},
+      {u" /Lx", "/L", ""},
+      {u" archiv.plr /L", "/l", "true"},
+      {u" /L=true", "/L", "true"},
+      {u" /L= x", "/L", ""},  // "=" then a blank: empty value
+      {u" /a=1 /b=2", "/b", "2"},
+      {u" /A=Wert", "/a", "Wert"},  // the value keeps its case
+      {u"", "/L", ""},
+      {u" =  \"D:\\Neu Ordner\\\"  archiv.plr /l", "/L", "true"},
+      {u" =  \"D:\\Neu Ordner\\\"  archiv.plr", "/L", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GetParamFrom(c.name, kProgram + c.args), c.want) << WideToAnsi(c.args);
+  // Without quotes the program path ends at the first blank.
+  EXPECT_EQ(GetParamFrom("/L", u"C:\\pelorin.exe /L=ja"), "ja");
+}
+
+TEST(CommandLine, TailRestartMarkerAndLogSwitch) {
+  WideString line = kProgram + u" =  \"D:\\Neu Ordner\\\"  archiv.plr /l";
+  TRestartMarker m = SplitRestartMarker(CommandTailOf(line));
+  EXPECT_TRUE(m.Restart);
+  EXPECT_EQ(m.CopyDir, "D:\\Neu Ordner\\");
+  EXPECT_EQ(m.Tail, u"archiv.plr /l");
+  EXPECT_EQ(GetParamFrom("/L", line), "true");
+  EXPECT_EQ(RemoveLogSwitch(m.Tail), u"archiv.plr");
+
+  struct Case {
+    const char16_t* line;
+    const char16_t* tail;
+  } tails[] = {
+      {u"\"C:\\a b\\p.exe\"   x.plr  ", u"x.plr"},
+      {u"C:\\p.exe", u""},
+      {u"C:\\p.exe  \t x y", u"x y"},
+      {u"\"C:\\p.exe\" gr\u00F6\u00DFe \u4E2D", u"gr\u00F6\u00DFe ?"},  // trimmed through 8-bit text
+  };
+  for (const auto& c : tails) EXPECT_EQ(CommandTailOf(c.line), c.tail);
+
+  TRestartMarker plain = SplitRestartMarker(u"archiv.plr");
+  EXPECT_FALSE(plain.Restart);
+  EXPECT_EQ(plain.Tail, u"archiv.plr");
+  TRestartMarker bare = SplitRestartMarker(u"= x.plr");
+  EXPECT_TRUE(bare.Restart);
+  EXPECT_EQ(bare.CopyDir, "");
+  EXPECT_EQ(bare.Tail, u"x.plr");
+
+  EXPECT_EQ(RemoveLogSwitch(u"/L C:\\Logs/lx /Lager"), u"C:\\Logsx ager");
+  EXPECT_EQ(RemoveLogSwitch(u"//LL a"), u"a");
+}
+
+TEST(Start, VersionTexts) {
+  struct Case {
+    WORD major, minor, release, build;
+    int number;
+    const char* shortText;
+    const char* longText;
+  } cases[] = {{4, 8, 0, 0, 408, "4.8", "4.8 Build 0"},
+               {4, 8, 1, 7, 408, "4.8", "4.8.1 Build 7"},
+               {0, 0, 0, 0, 0, "0.0", "0.0 Build 0"},
+               {1, 12, 0, 345, 112, "1.12", "1.12 Build 345"}};
+  for (const auto& c : cases) {
+    TVersionTexts v = MakeVersionTexts(c.major, c.minor, c.release, c.build);
+    EXPECT_EQ(v.Number, c.number);
+    EXPECT_EQ(v.Short, c.shortText);
+    EXPECT_EQ(v.Long, c.longText);
+  }
+}
+
+TEST(Start, InstanceCheckRunsOnOrdinaryStartsOrOnlyOnRestarts) {
+  EXPECT_TRUE(RunsInstanceCheck(true, false, false));
+  EXPECT_FALSE(RunsInstanceCheck(true, true, false));
+  EXPECT_TRUE(RunsInstanceCheck(true, true, true));
+  EXPECT_FALSE(RunsInstanceCheck(true, false, true));
+  EXPECT_FALSE(RunsInstanceCheck(false, false, false));
+}
+
+TEST(Start, CursorBlinkRateFromTheRegistryStore) {
+  const std::string store = testsupport::ScratchDir("reg") + "/registry";
+  SetRegistryFile(store);
+  {
+    TRegistry reg(HKEY_CURRENT_USER);
+    if (reg.KeyExists("\\Control Panel\\Desktop")) reg.DeleteKey("\\Control Panel\\Desktop");
+  }
+  EXPECT_EQ(ReadCursorBlinkRate(500), 500);  // key missing: default stays
+  struct Case {
+    const char* value;
+    int want;
+  } cases[] = {{"50", 100}, {"-1", 100}, {"530", 530}, {"", 100}, {"schnell", 100}, {"99999999999", 500}};
+  for (const auto& c : cases) {
+    TRegistry reg(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey("\\Control Panel\\Desktop", true));
+    reg.WriteString("CursorBlinkRate", c.value);
+    reg.CloseKey();
+    EXPECT_EQ(ReadCursorBlinkRate(500), c.want) << c.value;
+  }
+  {
+    TRegistry reg(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey("\\Control Panel\\Desktop", true));
+    reg.WriteInteger("CursorBlinkRate", 700);
+  }
+  EXPECT_EQ(ReadCursorBlinkRate(500), 700);
+  {
+    TRegistry reg(HKEY_CURRENT_USER);
+    ASSERT_TRUE(reg.OpenKey("\\Control Panel\\Desktop", true));
+    reg.DeleteValue("CursorBlinkRate");
+  }
+  EXPECT_EQ(ReadCursorBlinkRate(500), 100);  // missing value reads as 0
+  SetRegistryFile("");
+}
+
+TEST(DataFolder, ReadOnlyProgramFolderFallsThroughToTemp) {
+  std::vector<AnsiString> asked;
+  auto probe = [&](const AnsiString& dir) {
+    asked.push_back(dir);
+    return dir != "C:\\PROG\\";  // the program folder cannot be written
+  };
+  EXPECT_EQ(ChooseDataDir({"C:\\PROG\\", "C:\\TEMP\\", "C:\\WIN\\"}, "C:\\TEMP\\", probe), "C:\\TEMP\\");
+  EXPECT_EQ(asked, (std::vector<AnsiString>{"C:\\PROG\\", "C:\\TEMP\\"}));
+  EXPECT_EQ(ChooseDataDir({"A\\", "B\\"}, "T\\", [](const AnsiString&) { return false; }), "T\\");
+}
+
+TEST(DataFolder, ProbeLeavesNothingAndNeverTouchesTheUsersFiles) {
+  const std::string host = testsupport::ScratchDir("probe");
+  const AnsiString dir = WinPath(host) + "\\";
+  testsupport::WriteBytes(host + "/test.$$$", "meins");
+  EXPECT_TRUE(ProbeWritableDir(dir));
+  EXPECT_TRUE(ProbeWritableDir(dir));
+  EXPECT_EQ(testsupport::ReadBytes(host + "/test.$$$"), "meins");
+  int entries = 0;
+  for (auto& e : std::filesystem::directory_iterator(host)) (void)e, ++entries;
+  EXPECT_EQ(entries, 1);
+  EXPECT_FALSE(ProbeWritableDir(dir + "fehlt\\"));
+
+  const std::string ro = testsupport::ScratchDir("readonly");
+  chmod(ro.c_str(), 0555);
+  if (geteuid() != 0) {
+    EXPECT_FALSE(ProbeWritableDir(WinPath(ro) + "\\"));
+  }
+  EXPECT_EQ(ChooseDataDir({WinPath(ro) + "\\fehlt\\", dir}, "X\\", ProbeWritableDir), dir);
+  chmod(ro.c_str(), 0755);
+}
+
+TEST(LogHeader, LabelsAndValues) {
+  TLogHeaderFacts f;
+  f.StartTime = "01.02.2024 10:00:00";
+  f.ProgramPath = "C:\\PROG\\pelorin.exe";
+  f.ProgramSize = 1234567;
+  f.VersionLong = "1.0 Build 0";
+  f.Title = "Pelorin";
+  f.TempDir = "C:\\TEMP\\";
+  f.DataDir = "C:\\PROG\\";
+  f.UserName = "anna";
+  f.ComputerName = "pc";
+  f.CpuName = "CPU X";
+  f.CpuMHz = 2400;
+  f.RamFree = 1999999999;
+  f.RamTotal = 8000000000;
+  f.ScreenText = "1.280 x 1.024 32bit  60 Hz";
+  f.Monitors = {{1280, 1024}, {1920, 1080}};
+  f.OSName = "Windows XP";
+  f.UserLanguage = f.SystemLanguage = "Deutsch (Deutschland)";
+  f.DataDrive = 'C';
+  f.ExeDrive = 'D';
+  f.DiskFreeBytes = 12345678901;
+  f.DiskSizeBytes = 99999999999;
+  f.DataDriveType = 3;
+  f.ExeDriveType = 5;
+  std::vector<AnsiString> lines = LogHeaderLines(f);
+  ASSERT_EQ(lines.size(), 24u);
+  EXPECT_EQ(lines[0], "Startzeit       01.02.2024 10:00:00");
+  EXPECT_EQ(lines[2], A("Größe           1.234.567 Byte"));
+  EXPECT_EQ(lines[4], "Parameter       leer");
+  EXPECT_EQ(lines[5], "restart         Nein");
+  EXPECT_EQ(lines[6], "Prog.Titel      Pelorin");
+  EXPECT_EQ(lines[7], "");
+  EXPECT_EQ(lines[8], "Pfade");
+  EXPECT_EQ(lines[10], "save            C:\\PROG\\");
+  EXPECT_EQ(lines[13], "copy            ");
+  EXPECT_EQ(lines[14], "");
+  EXPECT_EQ(lines[18], "Speed           2.400 Mhz");
+  EXPECT_EQ(lines[19], "RAM frei        1999 von 8000 MByte");
+  EXPECT_EQ(lines[20], "Screen          1.280 x 1.024 32bit  60 Hz  1. 1280x1024  2. 1920x1080");
+  EXPECT_EQ(lines[22], "SpracheUser/OS  Deutsch (Deutschland)/Deutsch (Deutschland)");
+  EXPECT_EQ(lines[23], "Disk C:12.345/99.999 MB Type C:3 D:5");
+
+  f.CopyDir = "D:\\NEU\\";
+  f.Tail = u"archiv.plr";
+  f.Restart = true;
+  f.ScreenText.clear();
+  f.Monitors = {{800, 600}};
+  lines = LogHeaderLines(f);
+  EXPECT_EQ(lines[4], "Parameter       =D:\\NEU\\ archiv.plr");
+  EXPECT_EQ(lines[5], "restart         Ja");
+  EXPECT_EQ(lines[20], "Screen          1. 800x600");
+}
