@@ -156,8 +156,12 @@ TEST_F(QDrive, SearchRecordFields) {
       EXPECT_EQ(rec.Attr & FILE_ATTRIBUTE_DIRECTORY, 0u);
       EXPECT_EQ(FormatDateTimeMode(14, rec.Time), "03.07.2005 09:05:08");
     }
-    if (rec.Name == u"liesmich.txt") EXPECT_NE(rec.Attr & FILE_ATTRIBUTE_READONLY, 0u);
-    if (rec.Name == u".") EXPECT_NE(rec.Attr & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    if (rec.Name == u"liesmich.txt") {
+      EXPECT_NE(rec.Attr & FILE_ATTRIBUTE_READONLY, 0u);
+    }
+    if (rec.Name == u".") {
+      EXPECT_NE(rec.Attr & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    }
   } while (FindNextW(rec));
   FindCloseW(rec);
   EXPECT_EQ(rec.FindHandle, INVALID_HANDLE_VALUE);
