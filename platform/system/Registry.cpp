@@ -1,0 +1,564 @@
+#include "platform/system/Registry.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "platform/system/Internal.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Process.h"
+#include "platform/system/Shell.h"
+#include "platform/system/SysInfo.h"
+#include "platform/system/Temp.h"
+
+using namespace sysimpl;
+
+namespace {
+
+struct Value {
+  AnsiString Name;
+  DWORD Type = REG_SZ;
+  std::string Data;  // 1252 text for strings, 4 bytes little-endian for DWORD
+};
+struct Key {
+  AnsiString Path;                      // "HKEY_CURRENT_USER\Software\X" as first written
+  std::map<std::string, Value> Values;  // by upper-cased name
+};
+
+std::recursive_mutex storeMutex;
+std::string storeFile;  // empty: the per-user default
+bool loaded = false;
+bool mirror = true;
+std::map<std::string, Key> keys;  // by upper-cased full path
+
+const char* RootName(HKEY root) {
+  switch (root) {
+    case HKEY_CLASSES_ROOT: return "HKEY_CLASSES_ROOT";
+    case HKEY_CURRENT_USER: return "HKEY_CURRENT_USER";
+    case HKEY_LOCAL_MACHINE: return "HKEY_LOCAL_MACHINE";
+    case HKEY_USERS: return "HKEY_USERS";
+    default: return nullptr;
+  }
+}
+
+std::string Up(const AnsiString& s) { return AnsiUpperCase(s); }
+
+std::string FilePath() {
+  if (!storeFile.empty()) return storeFile;
+  std::string dir = PrivateConfigDir();
+  return dir.empty() ? "" : JoinPath(dir, "registry");
+}
+
+std::string Hex(const std::string& b) {
+  static const char* d = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : b) {
+    out += d[c >> 4];
+    out += d[c & 15];
+  }
+  return out;
+}
+
+bool Unhex(const std::string& h, std::string& out) {
+  if (h.size() % 2) return false;
+  out.clear();
+  for (size_t i = 0; i < h.size(); i += 2) {
+    auto v = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+    int a = v(h[i]), b = v(h[i + 1]);
+    if (a < 0 || b < 0) return false;
+    out += static_cast<char>(a * 16 + b);
+  }
+  return true;
+}
+
+Key& EnsureKey(const AnsiString& full) {
+  // Parents exist whenever a child does.
+  size_t pos = full.find('\\');
+  while (pos != std::string::npos) {
+    AnsiString parent = full.substr(0, pos);
+    auto& k = keys[Up(parent)];
+    if (k.Path.empty()) k.Path = parent;
+    pos = full.find('\\', pos + 1);
+  }
+  Key& k = keys[Up(full)];
+  if (k.Path.empty()) k.Path = full;
+  return k;
+}
+
+void Put(const AnsiString& full, const AnsiString& name, DWORD type, const std::string& data) {
+  Key& k = EnsureKey(full);
+  k.Values[Up(name)] = Value{name, type, data};
+}
+
+std::string DwordBytes(DWORD v) {
+  std::string b(4, '\0');
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+  return b;
+}
+
+void SeedIfMissing(const AnsiString& full, const AnsiString& name, DWORD type, const std::string& data) {
+  auto it = keys.find(Up(full));
+  if (it != keys.end() && it->second.Values.count(Up(name))) return;
+  Put(full, name, type, data);
+}
+
+void Seed() {
+  auto win = [](const std::string& host) { return WinPath(host); };
+  const AnsiString cv = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+  SeedIfMissing(cv, "ProgramFilesDir", REG_SZ, win(SpecialFolderHost(CSIDL_PROGRAM_FILES, false)));
+  SeedIfMissing(cv, "CommonFilesDir", REG_SZ, win(SpecialFolderHost(CSIDL_PROGRAM_FILES, false)) + "\\Common Files");
+  SeedIfMissing(cv, "ProductName", REG_SZ, "Microsoft Windows XP");
+  SeedIfMissing(cv, "VersionNumber", REG_SZ, "5.1.2600");
+  const AnsiString nt = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+  SeedIfMissing(nt, "ProductName", REG_SZ, "Microsoft Windows XP");
+  SeedIfMissing(nt, "CurrentVersion", REG_SZ, "5.1");
+  SeedIfMissing(nt, "CurrentBuildNumber", REG_SZ, "2600");
+  SeedIfMissing(nt, "CSDVersion", REG_SZ, "Service Pack 3");
+  AnsiString personal = win(SpecialFolderHost(CSIDL_PERSONAL, false));
+  const AnsiString ex = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer";
+  SeedIfMissing(ex + "\\User Shell Folders", "Personal", REG_SZ, personal);
+  SeedIfMissing(ex + "\\Shell Folders", "Personal", REG_SZ, personal);
+  SeedIfMissing(ex + "\\Shell Folders", "Desktop", REG_SZ, win(SpecialFolderHost(CSIDL_DESKTOPDIRECTORY, false)));
+  SeedIfMissing("HKEY_CURRENT_USER\\Control Panel\\Desktop", "CursorBlinkRate", REG_SZ, "530");
+  const AnsiString cpu = "HKEY_LOCAL_MACHINE\\HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0";
+  SeedIfMissing(cpu, "ProcessorNameString", REG_SZ, Utf8ToAnsi(ProcessorName()));
+  SeedIfMissing(cpu, "~MHz", REG_DWORD, DwordBytes(static_cast<DWORD>(ProcessorMHz())));
+  const AnsiString mail = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Clients\\Mail";
+  SeedIfMissing(mail, "", REG_SZ, "Desktop Mail");
+  SeedIfMissing(mail + "\\Desktop Mail", "", REG_SZ, "Desktop Mail");
+  SeedIfMissing(mail + "\\Desktop Mail", "DLLPath", REG_SZ, "mapi32.dll");
+  for (HKEY r : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS}) EnsureKey(RootName(r));
+}
+
+bool Save() {
+  std::string path = FilePath();
+  if (path.empty()) return false;
+  std::string out = "PELORIN-REGISTRY 1\n";
+  for (auto& [up, k] : keys) {
+    out += "K\t" + Hex(k.Path) + "\n";
+    for (auto& [vn, v] : k.Values)
+      out += "V\t" + std::to_string(v.Type) + "\t" + Hex(v.Name) + "\t" + Hex(v.Data) + "\n";
+  }
+  MakeDirs(ParentDir(path), 0700);
+  if (!WriteFileAtomic(path, out, 0600)) {
+    Log("Registrierung kann nicht gespeichert werden: " + path);
+    return false;
+  }
+  return true;
+}
+
+void Load() {
+  if (loaded) return;
+  loaded = true;
+  keys.clear();
+  std::string path = FilePath();
+  std::string text;
+  bool had = !path.empty() && ReadTextFile(path, text);
+  if (had) {
+    auto lines = SplitLines(text);
+    bool bad = lines.empty() || lines[0] != "PELORIN-REGISTRY 1";
+    Key* cur = nullptr;
+    for (size_t i = 1; i < lines.size() && !bad; ++i) {
+      std::vector<std::string> f;
+      size_t pos = 0;
+      const std::string& l = lines[i];
+      while (true) {
+        size_t e = l.find('\t', pos);
+        f.push_back(l.substr(pos, e == std::string::npos ? std::string::npos : e - pos));
+        if (e == std::string::npos) break;
+        pos = e + 1;
+      }
+      std::string a, b;
+      if (f.size() == 2 && f[0] == "K" && Unhex(f[1], a)) {
+        cur = &EnsureKey(a);
+      } else if (f.size() == 4 && f[0] == "V" && cur && Unhex(f[2], a) && Unhex(f[3], b)) {
+        cur->Values[Up(a)] = Value{a, static_cast<DWORD>(std::strtoul(f[1].c_str(), nullptr, 10)), b};
+      } else {
+        bad = true;
+      }
+    }
+    if (bad) {
+      // Keep the damaged file for inspection; go on with what could be read.
+      std::string copy = path + ".defekt";
+      WriteFileAtomic(copy, text, 0600);
+      Log("Registrierungsdatei beschädigt, Kopie in " + copy);
+    }
+  }
+  size_t before = 0;
+  for (auto& [p, k] : keys) before += 1 + k.Values.size();
+  Seed();
+  size_t after = 0;
+  for (auto& [p, k] : keys) after += 1 + k.Values.size();
+  if (!had || after != before) Save();
+  chmod(path.c_str(), 0600);
+}
+
+// --- ".plr" association on the desktop -----------------------------------------------------
+
+std::string DesktopEscape(const std::string& s) {
+  std::string o;
+  for (char c : s) {
+    if (c == '\\') o += "\\\\";
+    else if (c == '\n') o += "\\n";
+    else if (c == '\t') o += "\\t";
+    else if (c == '\r') o += "\\r";
+    else o += c;
+  }
+  return o;
+}
+
+// One argument of an Exec line, quoted as desktop entries want it.
+std::string ExecQuote(const std::string& arg) {
+  std::string o = "\"";
+  for (char c : arg) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') o += '\\';
+    if (c == '%') o += '%';
+    o += c;
+  }
+  return o + "\"";
+}
+
+std::string Lookup(const AnsiString& key, const AnsiString& name) {
+  auto it = keys.find(Up(key));
+  if (it == keys.end()) return "";
+  auto v = it->second.Values.find(Up(name));
+  return v == it->second.Values.end() ? "" : v->second.Data;
+}
+
+void WriteMirror() {
+  const std::string hkcr = "HKEY_CLASSES_ROOT\\";
+  std::string cls = Lookup(hkcr + ".plr", "");
+  if (cls.empty()) return;
+  std::string data = XdgDir("XDG_DATA_HOME", ".local/share");
+  std::string desc = Lookup(hkcr + cls, "");
+  std::string mimeDir = JoinPath(data, "mime/packages");
+  MakeDirs(mimeDir, 0755);
+  std::string comment = AnsiToUtf8(desc.empty() ? cls : desc);
+  std::string xmlComment;
+  for (char c : comment) {
+    if (c == '<') xmlComment += "&lt;";
+    else if (c == '>') xmlComment += "&gt;";
+    else if (c == '&') xmlComment += "&amp;";
+    else xmlComment += c;
+  }
+  WriteFileAtomic(JoinPath(mimeDir, "pelorin-plrfile.xml"),
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                  "  <mime-type type=\"application/x-plrfile\">\n"
+                  "    <comment>" + xmlComment + "</comment>\n"
+                  "    <glob pattern=\"*.plr\"/>\n"
+                  "  </mime-type>\n"
+                  "</mime-info>\n");
+  std::string appDir = JoinPath(data, "applications");
+  MakeDirs(appDir, 0755);
+  std::string shellKey = Up(hkcr + cls + "\\shell\\");
+  for (auto& [up, k] : keys) {
+    if (up.rfind(shellKey, 0) != 0) continue;
+    std::string rest = k.Path.substr(shellKey.size());
+    auto slash = rest.find('\\');
+    if (slash == std::string::npos || Up(rest.substr(slash + 1)) != "COMMAND") continue;
+    std::string verb = rest.substr(0, slash);
+    std::string command = Lookup(k.Path, "");
+    if (command.empty()) continue;
+    std::string caption = Lookup(hkcr + cls + "\\shell\\" + verb, "");
+    // The program is always the running one, quoted; "%1" becomes the file, other arguments stay.
+    std::vector<std::string> args = SplitCommandLine(command);
+    std::string exec = ExecQuote(ProgramHostPath());
+    for (size_t i = 1; i < args.size(); ++i) exec += " " + (args[i] == "%1" ? std::string("%f") : ExecQuote(AnsiToUtf8(args[i])));
+    std::string safeVerb;
+    for (char c : verb)
+      if (isalnum(static_cast<unsigned char>(c))) safeVerb += static_cast<char>(tolower(c));
+    std::string name = AnsiToUtf8(caption.empty() ? verb : caption);
+    WriteFileAtomic(JoinPath(appDir, "pelorin-plrfile-" + safeVerb + ".desktop"),
+                    "[Desktop Entry]\nType=Application\nName=" + DesktopEscape(name) +
+                        "\nExec=" + DesktopEscape(exec) + "\nMimeType=application/x-plrfile;\nNoDisplay=true\n"
+                        "X-Pelorin-Command=" + DesktopEscape(AnsiToUtf8(command)) + "\n");
+  }
+}
+
+void Changed(const std::string& fullPath) {
+  if (mirror && fullPath.rfind("HKEY_CLASSES_ROOT", 0) == 0) WriteMirror();
+}
+
+}  // namespace
+
+namespace sysimpl {
+void RegistryClassesChanged() {
+  std::lock_guard<std::recursive_mutex> g(storeMutex);
+  Load();
+  WriteMirror();
+}
+}  // namespace sysimpl
+
+void SetRegistryFile(const std::string& hostFile) {
+  std::lock_guard<std::recursive_mutex> g(storeMutex);
+  storeFile = hostFile;
+  loaded = false;
+}
+std::string RegistryFile() {
+  std::lock_guard<std::recursive_mutex> g(storeMutex);
+  return FilePath();
+}
+void ReloadRegistry() {
+  std::lock_guard<std::recursive_mutex> g(storeMutex);
+  loaded = false;
+}
+void SetRegistryDesktopMirror(bool on) { mirror = on; }
+
+TRegistry::TRegistry() = default;
+TRegistry::TRegistry(HKEY root) : RootKey(root) {}
+TRegistry::~TRegistry() = default;
+
+std::string TRegistry::Resolve(const AnsiString& key) const {
+  const char* root = RootName(RootKey);
+  if (!root) return "";
+  std::string rel;
+  if (!key.empty() && key[0] == '\\') rel = key.substr(1);
+  else if (open_ && !key_.empty()) rel = key.empty() ? key_ : key_ + "\\" + key;
+  else rel = key;
+  // Doubled and trailing separators are dropped.
+  std::string clean;
+  for (char c : rel) {
+    if (c == '\\' && (clean.empty() || clean.back() == '\\')) continue;
+    clean += c;
+  }
+  while (!clean.empty() && clean.back() == '\\') clean.pop_back();
+  return clean.empty() ? root : std::string(root) + "\\" + clean;
+}
+
+bool TRegistry::OpenKey(const AnsiString& key, bool canCreate) {
+  std::lock_guard<std::recursive_mutex> g(storeMutex);
+  Load();
+  std::string full = Resolve(key);
+  if (full.empty()) return false;
+  auto it = keys.find(Up(full));
+  if (it == keys.end()) {
+    if (!canCreate) return false;
+    EnsureKey(full);
+    if (!Save()) throw ERegistryException("Registrierungsschlüssel kann nicht angelegt werden: " + key);
+    it = keys.find(Up(full));
+  }
+  std::string root = RootName(RootKey);
+  key_ = it->second.Path.size() > root.size() ? it->second.Path.substr(root.size() + 1) : "";
+  open_ = true;
+  readOnly_ = false;
+  return true;
+}
+
+bool TRegistry::OpenKeyReadOnly(const AnsiString& key) {
+  if (!OpenKey(key, false)) return false;
+  readOnly_ = true;
+  return true;
+}
+
+void TRegistry::CloseKey() {
+  open_ = false;
+  readOnly_ = false;
+  key_.clear();
+}
+
+bool TRegistry::CreateKey(const AnsiString& key) {
+  std::lock_guard<std::recursive_mutex> g(storeMutex);
+  Load();
+  std::string full = Resolve(key);
+  if (full.empty()) return false;
+  if (keys.count(Up(full))) return false;
+  EnsureKey(full);
+  if (!Save()) throw ERegistryException("Registrierungsschlüssel kann nicht angelegt werden: " + key);
+  return true;
+}
+
+bool TRegistry::KeyExists(const AnsiString& key) {
+  std::lock_guard<std::recursive_mutex> g(storeMutex);
+  Load();
+  std::string full = Resolve(key);
+  return !full.empty() && keys.count(Up(full)) != 0;
+}
+
+bool TRegistry::DeleteKey(const AnsiString& key) {
+  std::lock_guard<std::recursive_mutex> g(storeMutex);
+  Load();
+  std::string full = Resolve(key);
+  std::string up = Up(full);
+  if (full.empty() || full.find('\\') == std::string::npos || !keys.count(up)) return false;
+  auto it = keys.lower_bound(up);
+  while (it != keys.end() && (it->first == up || it->first.rfind(up + "\\", 0) == 0)) it = keys.erase(it);
+  bool ok = Save();
+  Changed(full);
+  return ok;
+}
+
+bool TRegistry::HasSubKeys() { return !GetKeyNames().empty(); }
+
+AnsiString TRegistry::CurrentPath() const { return key_; }
+
+namespace {
+Key* CurrentKey(const std::string& full) {
+  auto it = keys.find(Up(full));
+  return it == keys.end() ? nullptr : &it->second;
+}
+}  // namespace
+
+bool TRegistry::ValueExists(const AnsiString& name) {
+  std::lock_guard<std::recursive_mutex> g(storeMutex);
+  Load();
+  Key* k = CurrentKey(Resolve(""));
+  return k && k->Values.count(Up(name));
+}
+
+TRegDataType TRegistry::GetDataType(const AnsiString& name) {
+  std::lock_guard<std::recursive_mutex> g(storeMutex);
+  Load();
+  Key* k = CurrentKey(Resolve(""));
+  if (!k) return rdUnknown;
+  auto v = k->Values.find(Up(name));
+  if (v == k->Values.end()) return rdUnknown;
+  switch (v->second.Type) {
+    case REG_SZ: return rdString;
+    case REG_EXPAND_SZ: return rdExpandString;
+    case REG_DWORD: return rdInteger;
+    case REG_BINARY: return rdBinary;
+    default: return rdUnknown;
+  }
+}
+
+int TRegistry::GetDataSize(const AnsiString& name) {
+  std::lock_guard<std::recursive_mutex> g(storeMutex);
+  Load();
+  Key* k = CurrentKey(Resolve(""));
+  if (!k) return -1;
+  auto v = k->Values.find(Up(name));
+  if (v == k->Values.end()) return -1;
+  bool text = v->second.Type == REG_SZ || v->second.Type == REG_EXPAND_SZ;
+  return static_cast<int>(v->second.Data.size() + (text ? 1 : 0));
+}
+
+bool TRegistry::DeleteValue(const AnsiString& name) {
+  std::lock_guard<std::recursive_mutex> g(storeMutex);
+  Load();
+  std::string full = Resolve("");
+  Key* k = CurrentKey(full);
+  if (!k || readOnly_ || !k->Values.erase(Up(name))) return false;
+  bool ok = Save();
+  Changed(full);
+  return ok;
+}
+
+void TRegistry::GetKeyNames(std::vector<AnsiString>& out) {
+  std::lock_guard<std::recursive_mutex> g(storeMutex);
+  Load();
+  out.clear();
+  std::string prefix = Up(Resolve("")) + "\\";
+  for (auto it = keys.lower_bound(prefix); it != keys.end() && it->first.rfind(prefix, 0) == 0; ++it)
+    if (it->first.find('\\', prefix.size()) == std::string::npos)
+      out.push_back(it->second.Path.substr(prefix.size()));
+}
+
+void TRegistry::GetValueNames(std::vector<AnsiString>& out) {
+  std::lock_guard<std::recursive_mutex> g(storeMutex);
+  Load();
+  out.clear();
+  if (Key* k = CurrentKey(Resolve("")))
+    for (auto& [up, v] : k->Values) out.push_back(v.Name);
+}
+
+std::vector<AnsiString> TRegistry::GetKeyNames() {
+  std::vector<AnsiString> v;
+  GetKeyNames(v);
+  return v;
+}
+std::vector<AnsiString> TRegistry::GetValueNames() {
+  std::vector<AnsiString> v;
+  GetValueNames(v);
+  return v;
+}
+
+void TRegistry::CheckWritable(const char* what) {
+  if (!open_ || readOnly_)
+    throw ERegistryException(AnsiString("Fehler beim Schreiben in die Registrierung: ") + what);
+}
+
+namespace {
+void WriteValue(const std::string& full, const AnsiString& name, DWORD type, const std::string& data) {
+  std::lock_guard<std::recursive_mutex> g(storeMutex);
+  Load();
+  Key* k = CurrentKey(full);
+  if (!k) throw ERegistryException("Fehler beim Schreiben in die Registrierung: " + name);
+  Value old;
+  auto it = k->Values.find(Up(name));
+  bool had = it != k->Values.end();
+  if (had) old = it->second;
+  k->Values[Up(name)] = Value{had ? old.Name : name, type, data};
+  if (!Save()) {
+    if (had) k->Values[Up(name)] = old;
+    else k->Values.erase(Up(name));
+    throw ERegistryException("Fehler beim Schreiben in die Registrierung: " + name);
+  }
+  Changed(full);
+}
+
+bool ReadValue(const std::string& full, const AnsiString& name, Value& out) {
+  std::lock_guard<std::recursive_mutex> g(storeMutex);
+  Load();
+  Key* k = CurrentKey(full);
+  if (!k) return false;
+  auto it = k->Values.find(Up(name));
+  if (it == k->Values.end()) return false;
+  out = it->second;
+  return true;
+}
+}  // namespace
+
+AnsiString TRegistry::ReadString(const AnsiString& name) {
+  Value v;
+  if (!open_ || !ReadValue(Resolve(""), name, v)) return "";
+  if (v.Type != REG_SZ && v.Type != REG_EXPAND_SZ)
+    throw ERegistryException("Ungültiger Datentyp für '" + name + "'");
+  return v.Data;
+}
+
+void TRegistry::WriteString(const AnsiString& name, const AnsiString& value) {
+  CheckWritable(name.c_str());
+  WriteValue(Resolve(""), name, REG_SZ, value);
+}
+
+void TRegistry::WriteExpandString(const AnsiString& name, const AnsiString& value) {
+  CheckWritable(name.c_str());
+  WriteValue(Resolve(""), name, REG_EXPAND_SZ, value);
+}
+
+int TRegistry::ReadInteger(const AnsiString& name) {
+  Value v;
+  if (!open_ || !ReadValue(Resolve(""), name, v) || v.Type != REG_DWORD || v.Data.size() != 4)
+    throw ERegistryException("Ungültiger Datentyp für '" + name + "'");
+  uint32_t r = 0;
+  for (int i = 3; i >= 0; --i) r = (r << 8) | static_cast<unsigned char>(v.Data[i]);
+  return static_cast<int>(r);
+}
+
+void TRegistry::WriteInteger(const AnsiString& name, int value) {
+  CheckWritable(name.c_str());
+  WriteValue(Resolve(""), name, REG_DWORD, DwordBytes(static_cast<DWORD>(value)));
+}
+
+bool TRegistry::ReadBool(const AnsiString& name) { return ReadInteger(name) != 0; }
+void TRegistry::WriteBool(const AnsiString& name, bool value) { WriteInteger(name, value ? 1 : 0); }
+
+int TRegistry::ReadBinaryData(const AnsiString& name, void* buffer, int size) {
+  Value v;
+  if (!open_ || !ReadValue(Resolve(""), name, v) || v.Type != REG_BINARY)
+    throw ERegistryException("Ungültiger Datentyp für '" + name + "'");
+  if (static_cast<int>(v.Data.size()) > size)
+    throw ERegistryException("Puffer zu klein für '" + name + "'");
+  if (!v.Data.empty()) std::memcpy(buffer, v.Data.data(), v.Data.size());
+  return static_cast<int>(v.Data.size());
+}
+
+void TRegistry::WriteBinaryData(const AnsiString& name, const void* buffer, int size) {
+  CheckWritable(name.c_str());
+  WriteValue(Resolve(""), name, REG_BINARY,
+             std::string(static_cast<const char*>(buffer), static_cast<size_t>(size < 0 ? 0 : size)));
+}
