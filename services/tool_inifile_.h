@@ -1,0 +1,115 @@
+#pragma once
+// The program's ini file: the whole file held as lines (plain text or one LZH block), typed
+// reads and writes, whole-window load and save of data controls, window placement.
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "platform/classes/Classes.h"
+#include "platform/text/AnsiText.h"
+
+class TWinControl;
+class TControl;
+class TCustomForm;
+
+// Where the ini file's message boxes go. The message-box code sets it; until then a log line.
+enum class TIniMessageKind { Warning, Information, Plain };
+using TIniMessageProc = void (*)(TIniMessageKind kind, const AnsiString& text);
+extern TIniMessageProc IniMessageHook;
+
+class TIniFile2 {
+ public:
+  // Reads the file when it exists: "tio" at the start is one LZH block, "TIO" a tag followed by
+  // one, anything else plain text lines. FileName is Windows form; empty for memory only.
+  explicit TIniFile2(const AnsiString& FileName);
+  // Saves when open, modified and a file name is set; a failed save is logged.
+  ~TIniFile2();
+  TIniFile2(const TIniFile2&) = delete;
+  TIniFile2& operator=(const TIniFile2&) = delete;
+
+  // Through a temporary file and a rename. False (modified stays set, the failure logged)
+  // without file name, for a read-only file (warning box) or when writing fails.
+  bool Save();
+
+  // Line index of "[Section]" (case-blind, whole line), -1 when absent; the last one is cached.
+  int FindSection(const AnsiString& Section);
+  bool SectionExists(const AnsiString& Section) { return FindSection(Section) >= 0; }
+  bool ValueExists(const AnsiString& Section, const AnsiString& Ident);
+
+  AnsiString ReadString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Default);
+  void WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value);
+  // False only for "0"; missing key: Default.
+  bool ReadBool(const AnsiString& Section, const AnsiString& Ident, bool Default);
+  void WriteBool(const AnsiString& Section, const AnsiString& Ident, bool Value);
+  // Decimal text, cut before a ","; bad text gives 0.
+  int64_t ReadInteger(const AnsiString& Section, const AnsiString& Ident, int64_t Default);
+  void WriteInteger(const AnsiString& Section, const AnsiString& Ident, int64_t Value);
+  // "1234,5" (no thousands separator). Missing key: Default rounded to three decimals.
+  double ReadFloat(const AnsiString& Section, const AnsiString& Ident, double Default);
+  // Written when Value differs from Default or the key exists already.
+  void WriteFloat(const AnsiString& Section, const AnsiString& Ident, double Default, int Decimals,
+                  double Value);
+  // Lines joined with "þ" in place of CR LF.
+  AnsiString ReadMemo(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Default);
+  void WriteMemo(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Text);
+
+  // Deletes the section's lines up to the first empty line or the next section header.
+  void EraseSection(const AnsiString& Section);
+
+  // Every direct child of Container with a NameFeld is read or written (see the control table
+  // below); Recurse descends into windowed children that are neither frames nor colour boxes.
+  void ReadControls(TWinControl* Container, const AnsiString& Section, bool Recurse);
+  void WriteControls(TWinControl* Container, const AnsiString& Section, bool Recurse);
+
+  const AnsiString& FileName() const { return fileName_; }
+  bool Open() const { return open_; }
+  bool Modified() const { return modified_; }
+  void SetModified(bool m) { modified_ = m; }
+  bool Packed() const { return packed_; }
+  void SetPacked(bool p) { packed_ = p; }
+  // The loaded packed file could not be unpacked; its bytes are kept beside it before saving.
+  bool Damaged() const { return damaged_; }
+  TStringList* Lines() { return lines_.get(); }
+
+ private:
+  int SectionEnd(int header) const;  // index of the next line beginning with "["
+  int FindKey(int header, int end, const AnsiString& Ident) const;
+  void Changed() { modified_ = true; }
+
+  AnsiString fileName_;
+  AnsiString cachedName_;
+  bool open_ = false;
+  bool modified_ = false;
+  int cachedIndex_ = -1;
+  std::unique_ptr<TStringList> lines_;
+  bool packed_ = false;
+  bool damaged_ = false;
+  std::string originalBytes_;  // of a damaged packed file
+};
+
+// The memo form of a text: CR LF -> "þ" and back.
+AnsiString MemoToIni(const AnsiString& Text);
+AnsiString IniToMemo(const AnsiString& Value);
+
+// How ReadControls/WriteControls treat one control class (exact class name). The control
+// library registers its data controls; Key is the control's NameFeld ("" = not stored,
+// "*" = its component name).
+struct TIniControlIO {
+  std::function<AnsiString(TControl*)> NameFeld;
+  std::function<void(TIniFile2&, TControl*, const AnsiString& Section, const AnsiString& Key)> Read;
+  std::function<void(TIniFile2&, TControl*, const AnsiString& Section, const AnsiString& Key)> Write;
+  bool Descend = true;  // false: never recurse into it (the colour combo box)
+};
+void RegisterIniControl(const AnsiString& ClassName, TIniControlIO io);
+void UnregisterIniControl(const AnsiString& ClassName);
+
+// Window placement. Both return the open ini file (DataDir + Name + ".ini"), which the caller
+// uses further and frees (saving it).
+std::unique_ptr<TIniFile2> OpenFormIni(TCustomForm* Form, bool Restore, const AnsiString& Prefix);
+std::unique_ptr<TIniFile2> SaveFormIni(TCustomForm* Form, bool Save, const AnsiString& Prefix);
+// DataDir + Name + ".ini" of ProgrammInfo.
+AnsiString FormIniFileName();
+// Prefix + "_" (only with a prefix) + "Fenster" + form name.
+AnsiString FormIniSection(const AnsiString& FormName, const AnsiString& Prefix);
+// The fitting rule of a restored window: inside the screen width, and the screen height less 20.
+void FitWindowToScreen(int& Left, int& Top, int& Width, int& Height, int ScreenWidth, int ScreenHeight);

@@ -1,0 +1,265 @@
+#include "services/tool_inifile_.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/system/Paths.h"
+#include "services/tool_pack_.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+struct Msg {
+  TIniMessageKind kind;
+  AnsiString text;
+};
+std::vector<Msg> g_msgs;
+void Record(TIniMessageKind kind, const AnsiString& text) { g_msgs.push_back({kind, text}); }
+
+class IniFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_msgs.clear();
+    saved_ = IniMessageHook;
+    IniMessageHook = Record;
+    dir_ = testsupport::ScratchDir("ini");
+  }
+  void TearDown() override { IniMessageHook = saved_; }
+  // Windows form of a file in the scratch folder.
+  AnsiString Win(const std::string& name) { return WinPath(dir_ + "/" + name); }
+  std::string Host(const std::string& name) { return dir_ + "/" + name; }
+  TIniMessageProc saved_ = nullptr;
+  std::string dir_;
+};
+
+std::string Text(TIniFile2& ini) { return ini.Lines()->Text(); }
+
+}  // namespace
+
+TEST_F(IniFile, LookupIsCaseBlindAndWholeLine) {
+  TIniFile2 ini("");
+  ini.Lines()->SetText("top=0\r\n[Sec]\r\nab=1\r\nx =2\r\nleer=\r\n[Sec2] \r\nk=3\r\n[SEC3]\r\nk=4\r\n");
+  EXPECT_EQ(ini.ReadString("sec", "AB", "-"), "1");
+  EXPECT_EQ(ini.ReadString("Sec", "x", "-"), "-") << "blanks before = belong to the ident";
+  EXPECT_EQ(ini.ReadString("Sec", "x ", "-"), "2");
+  EXPECT_EQ(ini.ReadString("Sec", "leer", "-"), "");
+  EXPECT_EQ(ini.ReadString("Sec2", "k", "-"), "-") << "header with a trailing blank";
+  EXPECT_EQ(ini.ReadString("sec3", "K", "-"), "4");
+  EXPECT_EQ(ini.ReadString("Sec", "k", "-"), "-") << "stops at the next header";
+  ini.WriteString("Sec", "AB", "2");
+  EXPECT_EQ(ini.Lines()->Strings(2), "AB=2");
+  EXPECT_TRUE(ini.Modified());
+}
+
+TEST_F(IniFile, WritingKeysAndSections) {
+  TIniFile2 empty("");
+  empty.WriteString("Neu", "a", "1");
+  EXPECT_EQ(Text(empty), "[Neu]\r\na=1\r\n");
+
+  TIniFile2 ini("");
+  ini.Lines()->SetText("[A]\r\na=1\r\n\r\n[B]\r\nb=1");
+  ini.WriteString("A", "c", "3");   // before the blank line that precedes [B]
+  ini.WriteString("B", "d", "4");   // last section: at the end
+  ini.WriteString("C", "e", "5");   // new section behind a blank line
+  EXPECT_EQ(Text(ini), "[A]\r\na=1\r\nc=3\r\n\r\n[B]\r\nb=1\r\nd=4\r\n\r\n[C]\r\ne=5\r\n");
+  EXPECT_EQ(ini.FindSection("c"), 8);
+
+  g_msgs.clear();
+  ini.SetModified(false);
+  ini.WriteString("A", "", "x");
+  ASSERT_EQ(g_msgs.size(), 1u);
+  EXPECT_EQ(g_msgs[0].text, "tinifile2.writestring: A.ident ist leer");
+  EXPECT_FALSE(ini.Modified());
+}
+
+TEST_F(IniFile, TypedValues) {
+  TIniFile2 ini("");
+  ini.Lines()->SetText(
+      "[T]\r\nb0=0\r\nbe=\r\nbf=false\r\ni1=42\r\ni2=12,7\r\ni3=abc\r\ni4=-9000000000\r\n"
+      "f1=1234,5\r\nf2=1.234,25\r\nf3=x\r\nm=Zeile 1\xFEZeile 2\r\n");
+  EXPECT_FALSE(ini.ReadBool("T", "b0", true));
+  EXPECT_TRUE(ini.ReadBool("T", "be", false));
+  EXPECT_TRUE(ini.ReadBool("T", "bf", false));
+  EXPECT_FALSE(ini.ReadBool("T", "fehlt", false));
+  EXPECT_EQ(ini.ReadInteger("T", "i1", 0), 42);
+  EXPECT_EQ(ini.ReadInteger("T", "i2", 0), 12);
+  EXPECT_EQ(ini.ReadInteger("T", "i3", 5), 0);
+  EXPECT_EQ(ini.ReadInteger("T", "i4", 0), -9000000000LL);
+  EXPECT_EQ(ini.ReadInteger("T", "fehlt", -7), -7);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("T", "f1", 0), 1234.5);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("T", "f2", 0), 1234.25);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("T", "fehlt", 2.71828), 2.718);
+  EXPECT_DOUBLE_EQ(ini.ReadFloat("T", "f3", 1.5), 1.5);
+  EXPECT_EQ(ini.ReadMemo("T", "m", ""), "Zeile 1\r\nZeile 2");
+
+  ini.WriteBool("T", "b0", true);
+  ini.WriteInteger("T", "i1", -5);
+  ini.WriteFloat("T", "neu", 0.0, 2, 3.14159);
+  ini.WriteFloat("T", "null", 0.0, 0, 7.5);
+  ini.WriteMemo("T", "m2", "a\r\nb");
+  EXPECT_EQ(ini.ReadString("T", "b0", ""), "1");
+  EXPECT_EQ(ini.ReadString("T", "i1", ""), "-5");
+  EXPECT_EQ(ini.ReadString("T", "neu", ""), "3,14");
+  EXPECT_EQ(ini.ReadString("T", "null", ""), "8");
+  EXPECT_EQ(ini.ReadString("T", "m2", ""), "a\xFE" "b");
+}
+
+// A value equal to its default is left out for a new key but written over an existing one.
+TEST_F(IniFile, FloatBackToItsDefaultSticks) {
+  TIniFile2 ini("");
+  ini.WriteFloat("F", "zoom", 1.0, 1, 1.0);
+  EXPECT_FALSE(ini.ValueExists("F", "zoom"));
+  ini.WriteFloat("F", "zoom", 1.0, 1, 2.5);
+  EXPECT_EQ(ini.ReadString("F", "zoom", ""), "2,5");
+  ini.WriteFloat("F", "zoom", 1.0, 1, 1.0);
+  EXPECT_EQ(ini.ReadString("F", "zoom", ""), "1,0");
+}
+
+TEST_F(IniFile, EraseSection) {
+  struct Case {
+    const char* before;
+    const char* erase;
+    const char* after;
+  } cases[] = {
+      {"[A]\r\na=1\r\n[B]\r\nb=1\r\n", "A", "[B]\r\nb=1\r\n"},  // no blank line between
+      {"[X]\r\nx=1\r\n[A]\r\na=1\r\n[B]\r\nb=1\r\n", "a", "[X]\r\nx=1\r\n[B]\r\nb=1\r\n"},
+      {"[X]\r\nx=1\r\n\r\n[A]\r\na=1\r\n\r\n[B]\r\nb=1\r\n", "A", "[X]\r\nx=1\r\n\r\n[B]\r\nb=1\r\n"},
+      {"[A]\r\na=1\r\n\r\n\r\n[B]\r\n", "A", "\r\n[B]\r\n"},
+      {"[X]\r\n\r\n[A]\r\na=1\r\n", "A", "[X]\r\n\r\n"},
+      {"[X]\r\nx=1\r\n", "Y", "[X]\r\nx=1\r\n"},
+  };
+  for (const auto& c : cases) {
+    TIniFile2 ini("");
+    ini.Lines()->SetText(c.before);
+    ini.EraseSection(c.erase);
+    EXPECT_EQ(Text(ini), c.after) << c.before;
+    // The cache must not point at a stale line.
+    EXPECT_EQ(ini.ReadString("B", "b", "-"), AnsiString(c.after).find("b=1") != AnsiString::npos ? "1" : "-");
+    EXPECT_EQ(ini.FindSection(c.erase), -1);
+  }
+}
+
+TEST_F(IniFile, PlainFileReadAndSaved) {
+  testsupport::WriteBytes(Host("plain.ini"), "[Fenster]\nVonOben=10\r\nLinks=20\r\n");
+  {
+    TIniFile2 ini(Win("plain.ini"));
+    EXPECT_FALSE(ini.Packed());
+    EXPECT_EQ(ini.ReadInteger("FENSTER", "vonoben", 0), 10);
+    ini.WriteInteger("Fenster", "Links", 30);
+  }  // saved when freed
+  EXPECT_EQ(testsupport::ReadBytes(Host("plain.ini")), "[Fenster]\r\nVonOben=10\r\nLinks=30\r\n");
+}
+
+TEST_F(IniFile, PackedFileReadAndWrittenPacked) {
+  const std::string text = A("[Einstellungen]\r\nPfad=D:\\FOTOS\\\r\nGröße=1,5\r\n");
+  std::string block;
+  ASSERT_TRUE(LzhPack(text, block, false));
+  testsupport::WriteBytes(Host("a.ini"), block);
+  testsupport::WriteBytes(Host("b.ini"), "TIO" + block);
+  for (const char* name : {"a.ini", "b.ini"}) {
+    {
+      TIniFile2 ini(Win(name));
+      EXPECT_TRUE(ini.Packed()) << name;
+      EXPECT_EQ(ini.ReadString("einstellungen", "PFAD", ""), "D:\\FOTOS\\");
+      EXPECT_DOUBLE_EQ(ini.ReadFloat("Einstellungen", A("Größe"), 0), 1.5);
+      ini.WriteString("Einstellungen", "Neu", "ja");
+      EXPECT_TRUE(ini.Save());
+      EXPECT_FALSE(ini.Modified());
+    }
+    const std::string saved = testsupport::ReadBytes(Host(name));
+    EXPECT_EQ(saved.substr(0, 6), "tiolzh") << "written without the tag";
+    std::string back;
+    ASSERT_TRUE(LzhUnpack(saved, back));
+    EXPECT_EQ(back, text + "Neu=ja\r\n");
+  }
+}
+
+// A damaged packed file gives an error, no flood of data, and its bytes survive the next save.
+TEST_F(IniFile, DamagedPackedFileIsKept) {
+  std::string block;
+  ASSERT_TRUE(LzhPack("[A]\r\na=1\r\n", block, false));
+  block[12] = '\xFF';  // unpacked length far beyond the code
+  block[13] = '\xFF';
+  block[14] = '\xFF';
+  testsupport::WriteBytes(Host("d.ini"), block);
+  auto savedHook = LzhMessageHook;
+  std::vector<AnsiString> lzhMsgs;
+  static std::vector<AnsiString>* sink;
+  sink = &lzhMsgs;
+  LzhMessageHook = [](const AnsiString& t) { sink->push_back(t); };
+  {
+    TIniFile2 ini(Win("d.ini"));
+    EXPECT_TRUE(ini.Packed());
+    EXPECT_TRUE(ini.Damaged());
+    EXPECT_EQ(ini.Lines()->Count(), 0);
+    ini.WriteString("A", "a", "2");
+    EXPECT_TRUE(ini.Save());
+  }
+  LzhMessageHook = savedHook;
+  ASSERT_FALSE(lzhMsgs.empty());
+  EXPECT_EQ(lzhMsgs.back(), A("unpack nicht möglich"));
+  EXPECT_EQ(testsupport::ReadBytes(Host("d.ini.defekt")), block);
+  TIniFile2 again(Win("d.ini"));
+  EXPECT_EQ(again.ReadString("A", "a", ""), "2");
+}
+
+TEST_F(IniFile, ReadOnlyFileIsNeverOverwritten) {
+  testsupport::WriteBytes(Host("ro.ini"), "[A]\r\na=1\r\n");
+  chmod(Host("ro.ini").c_str(), 0444);
+  {
+    TIniFile2 ini(Win("ro.ini"));
+    ini.WriteString("A", "a", "2");
+    EXPECT_FALSE(ini.Save());
+    EXPECT_TRUE(ini.Modified());
+    ASSERT_EQ(g_msgs.size(), 1u);
+    EXPECT_EQ(g_msgs[0].kind, TIniMessageKind::Warning);
+    EXPECT_EQ(g_msgs[0].text, "Die Datei " + Win("ro.ini") + A(" ist schreibgeschützt. Nicht gespeichert."));
+  }  // the destructor tries again and warns again
+  EXPECT_EQ(g_msgs.size(), 2u);
+  EXPECT_EQ(testsupport::ReadBytes(Host("ro.ini")), "[A]\r\na=1\r\n");
+  chmod(Host("ro.ini").c_str(), 0644);
+}
+
+TEST_F(IniFile, FailedWriteKeepsModifiedAndReturnsFalse) {
+  TIniFile2 none("");
+  none.WriteString("A", "a", "1");
+  EXPECT_FALSE(none.Save());
+
+  // The file's folder does not exist: the temporary file cannot be made.
+  {
+    TIniFile2 ini(Win("fehlt/x.ini"));
+    ini.WriteString("A", "a", "1");
+    EXPECT_FALSE(ini.Save());
+    EXPECT_TRUE(ini.Modified());
+    EXPECT_EQ(ini.ReadString("A", "a", ""), "1");
+  }
+  EXPECT_FALSE(testsupport::ReadBytes(Host("fehlt/x.ini")).size() > 0);
+}
+
+TEST(IniWindow, FitsTheScreen) {
+  struct Case {
+    int l, t, w, h;
+    int el, et, ew, eh;
+  } cases[] = {
+      {100, 100, 400, 300, 100, 100, 400, 300},     // inside
+      {900, 50, 400, 300, 624, 50, 400, 300},       // past the right edge: moved left
+      {-50, -10, 400, 300, 0, 0, 400, 300},         // negative position
+      {10, 10, 1500, 300, 0, 10, 1024, 300},        // wider than the screen
+      {10, 600, 400, 300, 10, 448, 400, 300},       // past the bottom less 20
+      {10, 10, 400, 900, 10, 0, 400, 738},          // higher than the screen
+  };
+  for (const auto& c : cases) {
+    int l = c.l, t = c.t, w = c.w, h = c.h;
+    FitWindowToScreen(l, t, w, h, 1024, 768);
+    EXPECT_EQ(l, c.el);
+    EXPECT_EQ(t, c.et);
+    EXPECT_EQ(w, c.ew);
+    EXPECT_EQ(h, c.eh);
+  }
+  EXPECT_EQ(FormIniSection("Haupt", ""), "FensterHaupt");
+  EXPECT_EQ(FormIniSection("Haupt", "P"), "P_FensterHaupt");
+}
