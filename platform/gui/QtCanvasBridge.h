@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QRawFont>
+#include <QRegion>
+#include <memory>
+#include <vector>
 
 #include "platform/gui/Graphics.h"
 #include "platform/gui/QtApp.h"
@@ -44,4 +47,84 @@ void SetImage(TIcon& icon, const QImage& img);
 // paint(painter) with the painter on the bitmap's image.
 void PaintIntoBitmap(TBitmap& bmp, const std::function<void(QPainter&)>& paint);
 
+}  // namespace qtcanvas
+
+// ---------------------------------------------------------------- internals shared by the
+// drawing files of platform/gui.
+
+struct GdiObject;
+
+struct TCanvas::Impl {
+  TCanvas* self = nullptr;
+  // Attached to someone else's painter.
+  QPainter* ext = nullptr;
+  QTransform extBase;
+  QPoint extOrigin;
+  QRect extClip;  // device coordinates
+  // Or the canvas of a bitmap.
+  TBitmap* bmp = nullptr;
+
+  bool hasUserClip = false;
+  QRegion userClip;  // device coordinates
+
+  // Font chosen through SelectObject (a snapshot; the handle only names it).
+  bool hasSelFont = false;
+  TLogFont selFont;
+  HGDIOBJ selFontHandle = nullptr;
+  // Text and background colours set through SetTextColor/SetBkColor on the handle.
+  bool hasTextColor = false, hasBkColor = false;
+  TColor textColor = clBlack, bkColor = clWhite;
+
+  struct Saved {
+    TPoint vpOrg, penPos;
+    bool hasUserClip;
+    QRegion userClip;
+    int bkMode;
+    unsigned textAlign;
+    bool hasSelFont;
+    TLogFont selFont;
+    HGDIOBJ selFontHandle;
+    bool hasTextColor, hasBkColor;
+    TColor textColor, bkColor;
+  };
+  std::vector<Saved> saved;
+
+  // The painter for the next operation, set up with clip and viewport; nullptr when the canvas
+  // draws nowhere or the clip is empty.
+  QPainter* Begin();
+  QRect DeviceBounds() const;
+  QRegion Clip() const;  // device coordinates
+  const TLogFont& EffectiveFont() const;
+  // Device (x, y) of a logical point and back.
+  QPoint ToDevice(int x, int y) const;
+  // Reads a device pixel, false when there is nothing to read.
+  bool ReadPixel(QPoint dev, QRgb& out) const;
+  // Copy of a device rectangle (clipped to the device), null when not readable.
+  QImage Grab(const QRect& dev) const;
+};
+
+struct TBitmap::Impl {
+  TBitmap* self = nullptr;
+  QImage img;  // Format_RGB32, or Format_ARGB32 when made from a picture with alpha
+  TPixelFormat pf = pf24bit;
+  QImage rows;  // row-access shadow for formats other than 32 bits
+  bool rowsLive = false;
+  std::unique_ptr<QPainter> painter;
+  std::unique_ptr<TCanvas> canvas;
+  // Cached transparent copy for Draw.
+  mutable QImage masked;
+  mutable TColor maskedColor = clNone;
+  mutable bool maskedValid = false;
+
+  QPainter* Painter();  // opens lazily on img
+  void Release();       // ends the painter and folds row writes back into img
+  void Touch() { maskedValid = false; }
+};
+
+namespace qtcanvas {
+// Composition mode of a pen mode / copy mode; false when nothing is to be drawn (pmNop).
+bool PenModeToComposition(TPenMode m, QPainter::CompositionMode& mode, TColor& forced);
+bool CopyModeToComposition(uint32_t rop, QPainter::CompositionMode& mode, int& fill);
+// Draws an image into dest with the canvas's copy mode.
+void DrawImage(TCanvas& canvas, const TRect& dest, const QImage& img);
 }  // namespace qtcanvas
