@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/select.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,7 +7,10 @@
 #include <filesystem>
 
 #include "platform/system/Paths.h"
+#include "platform/system/Process.h"
 #include "platform/system/Registry.h"
+#include "platform/system/SingleInstance.h"
+#include "platform/system/SysInfo.h"
 #include "services/Utili2_log.h"
 #include "services/Utili2_start.h"
 #include "tests/support/TestSupport.h"
@@ -217,4 +221,96 @@ TEST(LogHeader, LabelsAndValues) {
   EXPECT_EQ(lines[4], "Parameter       =D:\\NEU\\ archiv.plr");
   EXPECT_EQ(lines[5], "restart         Ja");
   EXPECT_EQ(lines[20], "Screen          1. 800x600");
+}
+
+namespace {
+
+// Runs fn in a child process and gives its exit code (-1 when it did not exit normally).
+template <class Fn>
+int InChild(Fn fn) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    fn();
+    _exit(99);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool WaitReadable(int fd, int ms) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(fd, &set);
+  timeval tv{ms / 1000, (ms % 1000) * 1000};
+  return select(fd + 1, &set, nullptr, nullptr, &tv) > 0;
+}
+
+}  // namespace
+
+TEST(SingleInstance, SecondStartEndsWithZeroAndActivatesTheFirst) {
+  const std::string program = testsupport::ScratchDir("instance") + "/pelorin";
+  const AnsiString name = "PelorinTest" + std::to_string(getpid());
+  int ready[2], beeped[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(beeped), 0);
+  pid_t first = fork();
+  if (first == 0) {
+    SetProcessArgs({program});
+    ProgrammInfo.Name = name;
+    ProgramStart(true);
+    if (write(ready[1], "r", 1) != 1) _exit(2);
+    for (int i = 0; i < 1000; ++i) {
+      if (PollActivation()) _exit(42);
+      usleep(10000);
+    }
+    _exit(1);
+  }
+  ASSERT_TRUE(WaitReadable(ready[0], 20000)) << "first copy did not start";
+  int second = InChild([&] {
+    SetProcessArgs({program, "archiv.plr"});
+    SetBeepHook([&](DWORD, DWORD) { (void)!write(beeped[1], "b", 1); });
+    ProgrammInfo.Name = name;
+    ProgramStart(true);
+    _exit(7);  // not reached: the second copy ends inside the start
+  });
+  EXPECT_EQ(second, 0);
+  int status = 0;
+  waitpid(first, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 42) << "first copy was not activated";
+  EXPECT_TRUE(WaitReadable(beeped[0], 0)) << "no beep";
+}
+
+TEST(Start, FullStartWithLogAndHalt) {
+  const std::string dir = testsupport::ScratchDir("start");
+  const std::string program = dir + "/pelorin";
+  const std::string result = dir + "/result.txt";
+  int code = InChild([&] {
+    SetProcessArgs({program, "/L", "archiv.plr"});
+    ProgrammInfo.Name = "PelorinStart";
+    ProgrammInfo.Title = "Pelorin";
+    AnsiString asked;
+    StartHooks.Confirm = [&](const AnsiString& msg, const AnsiString& buttons) {
+      asked = msg + "|" + buttons;
+      return 1;  // "weiter"
+    };
+    ProgramStart(true);
+    testsupport::WriteBytes(result, asked + "\n" + WideToAnsi(CommandTail) + "\n" + ProgrammInfo.DataDir +
+                                        "\n" + ProgrammInfo.TitleVersion + "\n" + ProgrammInfo.Homepage + "\n" +
+                                        (ProgrammInfo.LogToFile ? "log" : "nolog") + "\n");
+    ProgramHalt();
+  });
+  EXPECT_EQ(code, 0);
+  const std::string out = testsupport::ReadBytes(result);
+  const AnsiString dataDir = WinPath(dir) + "\\";
+  EXPECT_EQ(out, "Logbuch wird gespeichert in: " + LowerStr(dataDir) +
+                     "PelorinStart.log|Pfad im Explorer anzeigen|weiter\narchiv.plr\n" + dataDir +
+                     "\nPelorin 1.0\nhttps://www.pelorin.de\nlog\n");
+  const std::string log = testsupport::ReadBytes(dir + "/PelorinStart.log");
+  EXPECT_EQ(log.rfind("Startzeit       ", 0), 0u) << log;
+  EXPECT_NE(log.find("\r\nParameter       archiv.plr\r\n"), std::string::npos);
+  EXPECT_NE(log.find("\r\nrestart         Nein\r\n"), std::string::npos);
+  EXPECT_NE(log.find("\r\n-Utili\r\n" + std::string(40, '-') + "\r\nProgrammende: "), std::string::npos) << log;
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
 }
