@@ -13,6 +13,7 @@
 #include "platform/system/SysInfo.h"
 #include "services/Utili2_log.h"
 #include "services/Utili2_start.h"
+#include "services/Utili2_text.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
