@@ -1,0 +1,149 @@
+#include "platform/system/SingleInstance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+#include "platform/system/Internal.h"
+#include "platform/system/Process.h"
+#include "platform/system/Temp.h"
+
+using namespace sysimpl;
+
+namespace {
+std::mutex instMutex;
+int lockFd = -1;
+int listenFd = -1;
+std::string socketPath;
+
+std::string Base(const std::string& name) {
+  std::string n = name.empty() ? ProgramName() : name;
+  std::string safe;
+  for (char c : n) safe += (isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
+  return JoinPath(UserRuntimeDir(), safe.empty() ? "pelorin" : safe);
+}
+
+bool FillAddr(const std::string& path, sockaddr_un& addr) {
+  std::memset(&addr, 0, sizeof addr);
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    Log("Pfad für die Anmeldung der ersten Instanz zu lang: " + path);
+    return false;
+  }
+  std::memcpy(addr.sun_path, path.c_str(), path.size());
+  return true;
+}
+
+int OpenLockFile(const std::string& path) {
+  return open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+}  // namespace
+
+std::string InstanceLockPath(const std::string& name) { return Base(name) + ".lock"; }
+std::string InstanceSocketPath(const std::string& name) { return Base(name) + ".sock"; }
+
+bool AcquireInstanceLock(const std::string& name) {
+  std::lock_guard<std::mutex> g(instMutex);
+  if (lockFd >= 0) return true;
+  std::string lockPath = InstanceLockPath(name);
+  int fd = OpenLockFile(lockPath);
+  if (fd < 0) {
+    Log("Sperrdatei kann nicht geöffnet werden: " + lockPath);
+    return false;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return false;
+  }
+  lockFd = fd;
+  socketPath = InstanceSocketPath(name);
+  sockaddr_un addr;
+  if (FillAddr(socketPath, addr)) {
+    unlink(socketPath.c_str());  // left by a copy that ended; we hold the lock
+    int s = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(s, 8) == 0) {
+      chmod(socketPath.c_str(), 0600);
+      listenFd = s;
+    } else {
+      if (s >= 0) close(s);
+      Log("Anmeldung der ersten Instanz nicht möglich: " + socketPath);
+    }
+  }
+  SetLastError(ERROR_SUCCESS);
+  return true;
+}
+
+bool InstanceLockHeld(const std::string& name) {
+  {
+    std::lock_guard<std::mutex> g(instMutex);
+    if (lockFd >= 0) return true;
+  }
+  int fd = OpenLockFile(InstanceLockPath(name));
+  if (fd < 0) return false;
+  bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);  // also drops a lock we took for the test
+  return held;
+}
+
+bool ActivateFirstInstance(const std::string& name) {
+  sockaddr_un addr;
+  if (!FillAddr(InstanceSocketPath(name), addr)) return false;
+  int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return false;
+  bool ok = false;
+  if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    const char msg[] = "ACTIVATE\n";
+    if (send(s, msg, sizeof msg - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof msg - 1)) {
+      // The first copy answers from its message loop.
+      pollfd p{s, POLLIN, 0};
+      char buf[8] = {};
+      if (poll(&p, 1, 5000) == 1 && recv(s, buf, sizeof buf - 1, 0) > 0) ok = std::strncmp(buf, "OK", 2) == 0;
+    }
+  }
+  close(s);
+  return ok;
+}
+
+bool PollActivation() {
+  std::lock_guard<std::mutex> g(instMutex);
+  if (listenFd < 0) return false;
+  bool asked = false;
+  for (;;) {
+    int c = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (c < 0) break;
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    bool same = getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == geteuid();
+    pollfd p{c, POLLIN, 0};
+    char buf[16] = {};
+    if (same && poll(&p, 1, 500) == 1 && recv(c, buf, sizeof buf - 1, 0) > 0 &&
+        std::strncmp(buf, "ACTIVATE", 8) == 0) {
+      asked = true;
+      send(c, "OK\n", 3, MSG_NOSIGNAL);
+    }
+    close(c);
+  }
+  return asked;
+}
+
+void ReleaseInstanceLock() {
+  std::lock_guard<std::mutex> g(instMutex);
+  if (listenFd >= 0) {
+    close(listenFd);
+    listenFd = -1;
+    unlink(socketPath.c_str());
+  }
+  if (lockFd >= 0) {
+    flock(lockFd, LOCK_UN);
+    close(lockFd);
+    lockFd = -1;
+  }
+}
