@@ -424,3 +424,12 @@ size_t AddCompressedContents(plr::ArchiveLines& lines, const AnsiString& contain
   blocks.AppendTo(lines);
   return count;
 }
+
+size_t AddCompressedContents(TStringList& lines, const AnsiString& containerFileName) {
+  plr::ArchiveLines blocks;
+  const size_t count = AddCompressedContents(blocks, containerFileName);
+  lines.BeginUpdate();
+  for (auto& l : blocks) lines.Add(l);
+  lines.EndUpdate();
+  return count;
+}

@@ -8,6 +8,7 @@
 
 #include "catalogue/Pelorunit_file.h"
 #include "catalogue/Pelorunit_lines.h"
+#include "platform/classes/Classes.h"
 #include "platform/text/AnsiText.h"
 #include "platform/text/DateTime.h"
 
@@ -92,6 +93,7 @@ class CompBlockBuilder {
 // Appends the blocks of one container (tried as zip, then as ARJ) to the archive lines.
 // Returns the number of entries listed; a file that is neither adds nothing.
 size_t AddCompressedContents(plr::ArchiveLines& lines, const AnsiString& containerFileName);
+size_t AddCompressedContents(TStringList& lines, const AnsiString& containerFileName);
 
 // Called between entries at most every 1000 ms, so windows stay alive during long listings.
 // Unset until the class library's message loop is wired in.

@@ -1,0 +1,154 @@
+#include "catalogue/Archivinfo_reader.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/Pelorunit_.h"
+#include "catalogue/Pelorunit_file.h"
+#include "catalogue/Pelorunit_lines.h"
+#include "platform/system/Paths.h"
+#include "platform/text/DateTime.h"
+#include "platform/text/Locale.h"
+#include "services/Utili2_dates.h"
+#include "services/Utili2_files.h"
+
+namespace {
+
+AnsiString Translated(const AnsiString& text, const char* context = "") {
+  return WideToAnsi(TranslateTextZ(AnsiToWide(text), context));
+}
+
+AnsiString ShortDateTime(TDateTime t) {
+  return FormatDateTime(FormatSettings.ShortDateFormat + " " + FormatSettings.ShortTimeFormat, t);
+}
+
+// Lines 0 and 1 of a file, read from its head only.
+std::vector<AnsiString> HeadLines(const AnsiString& fileName, size_t count) {
+  plr::HostByteFile f;
+  std::vector<AnsiString> out;
+  if (!f.Open(HostPath(fileName))) return out;
+  std::string head;
+  for (;;) {
+    const size_t at = head.size();
+    head.resize(at + 4096);
+    const size_t got = f.ReadAt(static_cast<int64_t>(at), head.data() + at, 4096);
+    head.resize(at + got);
+    auto lines = plr::SplitLines(head);
+    if (got < 4096 || lines.size() > count) {
+      for (size_t i = 0; i < lines.size() && i < count; ++i) out.emplace_back(lines[i]);
+      return out;
+    }
+  }
+}
+
+std::string_view Between(std::string_view s, std::string_view from, std::string_view to) {
+  const size_t a = s.find(from);
+  if (a == std::string_view::npos) return {};
+  s.remove_prefix(a + from.size());
+  return s.substr(0, s.find(to));
+}
+
+}  // namespace
+
+AnsiString DriveTypeText(int64_t type) {
+  switch (type) {
+    case 2: return Translated("Floppy");
+    case 3: return Translated("Festplatte");
+    case 4: return Translated("Netzwerk");
+    case 5: return Translated("CD");
+    case 6: return Translated("RAM-Disk");
+    default: return Translated("-");
+  }
+}
+
+TArchiveInfo ReadArchiveInfo(const AnsiString& fileName, bool full) {
+  TArchiveInfo r;
+  const size_t slash = fileName.find_last_of('\\');
+  AnsiString name = slash == AnsiString::npos ? fileName : fileName.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  if (dot != AnsiString::npos) name.erase(dot);
+  r.ArchiveName = name;
+  r.Location = slash == AnsiString::npos ? AnsiString() : fileName.substr(0, slash + 1);
+  const WideString wide = AnsiToWide(fileName);
+  const int64_t size = FileSize64(wide);
+  r.FileSize = size < 0 ? 0 : size;
+  const TDateTime changed = GetFileDate(wide, true);
+  if (changed >= 0) r.ChangedText = ShortDateTime(changed);
+  if (!IsValidArchive(fileName)) return r;
+  r.Valid = true;
+
+  std::string bytes;
+  std::vector<AnsiString> head;
+  std::vector<std::string_view> lines;
+  if (full) {
+    if (!LoadArchiveText(fileName, bytes)) return r;
+    lines = plr::SplitLines(bytes);
+    // Lines 2 up to the last but one: blocks, entries, the "Bytes" line of the older layout.
+    for (size_t i = 2; i + 1 < lines.size(); ++i) {
+      const std::string_view l = lines[i];
+      if (l.empty()) continue;
+      if (l[0] == '\\') {
+        ++r.Folders;
+      } else if (l.starts_with("Bytes")) {
+        r.Free = plr::LeadingNumber(l.substr(l.find_last_of(' ') + 1));
+        break;
+      } else if (l[0] == '-') {
+        break;
+      } else if (l[0] != '<') {
+        ++r.Files;
+        r.Bytes += plr::EntrySize(l);
+      }
+    }
+  } else {
+    head = HeadLines(fileName, 2);
+    for (auto& h : head) lines.emplace_back(h);
+  }
+  const std::string_view line0 = lines.empty() ? std::string_view() : lines[0];
+  const std::string_view line1 = lines.size() > 1 ? lines[1] : std::string_view();
+
+  if (line1.empty()) {  // converted older layout
+    r.CreatedWith = AnsiString(Between(line0, "mit ", " von "));
+    if (full && lines.size() > 2) r.Source = AnsiString(lines[2]);
+    r.FilIn = "*.*";
+    r.FilEx.clear();
+    r.Kat = "-";
+    return r;
+  }
+  // Creator: after "mit " up to the blank before the first "http".
+  if (const size_t mit = line0.find("mit "); mit != std::string_view::npos) {
+    std::string_view rest = line0.substr(mit + 4);
+    const size_t http = rest.find("http");
+    if (http != std::string_view::npos) rest = rest.substr(0, http == 0 ? 0 : http - 1);
+    r.CreatedWith = AnsiString(rest);
+  }
+  const AnsiString info = AnsiUpperCase(AnsiString(line1));
+  for (const plr::InfoPair& p : plr::SplitInfoLine(info)) {
+    const AnsiString value(p.value);
+    if (p.key == "CHANGED") {
+      r.Changed = plr::LeadingNumber(value) != 0;
+    } else if (p.key == "CREATE") {
+      r.CreatedText = ShortDateTime(StrToDateTimeEx(value, ""));
+    } else if (p.key == "FILIN") {
+      r.FilIn = value;
+    } else if (p.key == "FILEX") {
+      r.FilEx = value;
+    } else if (p.key == "FREE") {
+      r.Free = plr::LeadingNumber(value);
+    } else if (p.key == "ID") {
+      r.ID = value;
+    } else if (p.key == "LABEL") {
+      r.Label = value;
+    } else if (p.key == "SIZE") {
+      r.Capacity = plr::LeadingNumber(value);
+    } else if (p.key == "SOURCE") {
+      r.Source = value;
+    } else if (p.key == "KAT") {
+      r.Kat = Translated(value);
+    } else if (p.key == "TYPE") {
+      r.DriveType = plr::LeadingNumber(value);
+      r.TypeText = DriveTypeText(r.DriveType);
+    }
+  }
+  return r;
+}

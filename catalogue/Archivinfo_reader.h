@@ -1,0 +1,34 @@
+#pragma once
+// The archive reader of the information window: facts of the archive file itself, the header
+// and information lines, and (full mode) the count of folders, files and bytes. The window
+// fills its fields from TArchiveInfo; the update road of the scan uses the short mode to get
+// an old archive's source path and masks.
+#include <cstdint>
+
+#include "platform/text/AnsiText.h"
+
+struct TArchiveInfo {
+  // From the file itself.
+  AnsiString ArchiveName = "-";  // file name without folder and extension
+  AnsiString Location = "-";     // folder of the file, with "\"
+  int64_t FileSize = 0;
+  AnsiString ChangedText = "-";  // last-write date and time of the file
+  bool Valid = false;            // the archive test passed
+  // From the header and information lines (values upper-cased).
+  AnsiString CreatedWith;        // creator text of the header line
+  AnsiString CreatedText = "-";  // "Create" as date and time
+  AnsiString Source = "-", FilIn = "-", FilEx = "-", Kat = "-", ID = "-", Label = "-";
+  AnsiString TypeText = "-";  // "Floppy", "Festplatte", "Netzwerk", "CD", "RAM-Disk" or "-"
+  int64_t DriveType = 0;
+  int64_t Capacity = 0;  // "Size"
+  int64_t Free = 0;      // "Free", or the "Bytes" line of the older layout
+  bool Changed = false;
+  // Full mode only.
+  int64_t Folders = 0, Files = 0, Bytes = 0;
+};
+
+// Reads the archive `fileName` (Windows form). Short mode reads lines 0 and 1 only.
+TArchiveInfo ReadArchiveInfo(const AnsiString& fileName, bool full);
+
+// The word for a drive type number (2 to 6), else "-".
+AnsiString DriveTypeText(int64_t type);

@@ -1,0 +1,181 @@
+#include "catalogue/Pelorunit_.h"
+
+#include <unordered_map>
+
+#include "catalogue/Pelorunit_file.h"
+#include "platform/classes/HostFile.h"
+#include "platform/system/Paths.h"
+#include "services/Utili2_log.h"
+#include "services/Utili2_start.h"
+
+void LogArchiveMessage(const AnsiString& text) { LogLine(text, 0); }
+
+ArchiveMessageProc ArchiveInfoMessage = &LogArchiveMessage;
+
+// ---- validity test -------------------------------------------------------------------------
+
+bool IsValidArchive(const AnsiString& fileName) {
+  plr::HostByteFile f;
+  if (!f.Open(HostPath(fileName))) return false;
+  // Read in chunks until ten lines are complete or the file ends.
+  std::string head;
+  std::vector<std::string_view> lines;
+  constexpr size_t kChunk = 4096;
+  for (;;) {
+    const size_t at = head.size();
+    head.resize(at + kChunk);
+    const size_t got = f.ReadAt(static_cast<int64_t>(at), head.data() + at, kChunk);
+    head.resize(at + got);
+    lines = plr::SplitLines(head);
+    const bool atEnd = got < kChunk;
+    // The last piece may be a cut line unless the file ended.
+    if (atEnd || lines.size() > 10) break;
+  }
+  if (lines.empty()) return false;
+  const std::string_view first = lines[0];
+  if (!first.starts_with(plr::kValidPrefix) && !first.starts_with(plr::kOldPrefix)) return false;
+  for (size_t i = 1; i < lines.size() && i <= 9; ++i)
+    if (plr::IsBlockHeader(lines[i])) return true;
+  AnsiString msg = A("%a ist keine gültiges Archiv.");
+  msg.replace(0, 2, fileName);
+  if (ArchiveInfoMessage) ArchiveInfoMessage(msg);
+  return false;
+}
+
+// ---- whole files ---------------------------------------------------------------------------
+
+std::string JoinArchiveLines(const plr::ArchiveLines& lines) {
+  size_t total = 0;
+  for (const auto& l : lines) total += l.size() + 2;
+  std::string s;
+  s.reserve(total);
+  for (const auto& l : lines) {
+    s += l;
+    s += "\r\n";
+  }
+  return s;
+}
+
+bool LoadArchiveText(const AnsiString& fileName, std::string& bytes) {
+  return ReadWholeFile(HostPath(fileName), bytes);
+}
+
+bool LoadArchiveLines(const AnsiString& fileName, plr::ArchiveLines& lines) {
+  std::string bytes;
+  if (!LoadArchiveText(fileName, bytes)) return false;
+  lines.clear();
+  for (std::string_view l : plr::SplitLines(bytes)) lines.emplace_back(l);
+  return true;
+}
+
+bool SaveArchiveLines(const AnsiString& fileName, const plr::ArchiveLines& lines,
+                      std::string* error) {
+  return WriteFileAtomic(HostPath(fileName), JoinArchiveLines(lines), error);
+}
+
+// ---- older layout --------------------------------------------------------------------------
+
+ArchiveCreator ProgramCreator() {
+  return {ProgrammInfo.Title, ProgrammInfo.Author, ProgrammInfo.Homepage};
+}
+
+AnsiString BackupFileName(const AnsiString& fileName) {
+  const size_t slash = fileName.find_last_of('\\');
+  const size_t dot = fileName.find_last_of('.');
+  if (dot == AnsiString::npos || (slash != AnsiString::npos && dot < slash))
+    return fileName + ".bak";
+  return fileName.substr(0, dot + 1) + "bak";
+}
+
+plr::ArchiveLines ConvertOldLines(const plr::ArchiveLines& old, const ArchiveCreator& creator) {
+  plr::ArchiveLines out;
+  out.reserve(old.size() + 16);
+  out.push_back(AnsiString(plr::kHeaderPrefix) + creator.Title + " von " + creator.Author);
+  out.emplace_back();
+  // First entry of each upper-cased old name (column 31 on) -> folder of the "Verz" line above.
+  std::unordered_map<AnsiString, AnsiString> folderOf;
+  AnsiString folder;
+  bool describing = false, keep = false;
+  // The last line is converted as well: in the listing it is an entry or the marker, in the
+  // description section a text line that would be lost otherwise.
+  for (size_t i = 2; i < old.size(); ++i) {
+    const AnsiString& line = old[i];
+    if (describing) {
+      if (plr::IsDescriptionTextLine(line)) {
+        if (keep) out.push_back(line);
+        continue;
+      }
+      keep = false;
+      if (line.empty()) continue;
+      auto it = folderOf.find(AnsiUpperCase(line));
+      if (it == folderOf.end()) continue;  // no entry of that name: the description is dropped
+      AnsiString key = it->second;
+      if (key.empty() || key.back() != '\\') key += '\\';
+      key += line;
+      out.push_back(AnsiUpperCase(key));
+      keep = true;
+      continue;
+    }
+    const std::string_view head = std::string_view(line).substr(0, 4);
+    if (head == "Verz") {
+      const size_t slash = line.find('\\');
+      folder = slash == AnsiString::npos ? AnsiString() : line.substr(slash);
+      AnsiString header = folder;
+      if (header.empty() || header.back() != '\\') header += '\\';
+      out.push_back(header);
+      out.emplace_back();
+      ++i;  // the line under a "Verz" line is skipped
+    } else if (head == "Byte") {
+      out.push_back(line);
+    } else if (head == "----") {
+      out.push_back(plr::EndMarkerLine(creator.Homepage));
+      describing = true;
+    } else if (line == " ") {
+      out.emplace_back();
+    } else if (!line.empty()) {
+      AnsiString entry = line;
+      if (entry.size() >= 14) entry.erase(13, 1);  // name from column 31 to column 30
+      out.push_back(std::move(entry));
+      if (line.size() > 30) folderOf.emplace(AnsiUpperCase(line.substr(30)), folder);
+    }
+  }
+  return out;
+}
+
+bool ConvertOldArchive(plr::ArchiveLines& lines, const AnsiString& fileName,
+                       const ArchiveCreator& creator) {
+  if (lines.empty() || !std::string_view(lines[0]).starts_with(plr::kOldPrefix)) return false;
+  plr::ArchiveLines converted = ConvertOldLines(lines, creator);
+  std::string error;
+  const AnsiString backup = BackupFileName(fileName);
+  if (!SaveArchiveLines(backup, lines, &error)) {
+    LogLine(A("Archiv nicht umgewandelt, Sicherung fehlgeschlagen: ") + backup + " " +
+                Utf8ToAnsi(error),
+            0);
+    return false;
+  }
+  if (!SaveArchiveLines(fileName, converted, &error)) {
+    LogLine(A("Archiv nicht umgewandelt, Schreiben fehlgeschlagen: ") + fileName + " " +
+                Utf8ToAnsi(error),
+            0);
+    return false;
+  }
+  lines = std::move(converted);
+  return true;
+}
+
+bool ConvertOldArchive(plr::ArchiveLines& lines, const AnsiString& fileName) {
+  return ConvertOldArchive(lines, fileName, ProgramCreator());
+}
+
+bool ConvertOldArchive(TStringList& lines, const AnsiString& fileName) {
+  plr::ArchiveLines v;
+  v.reserve(static_cast<size_t>(lines.Count()));
+  for (int i = 0; i < lines.Count(); ++i) v.push_back(lines.Get(i));
+  if (!ConvertOldArchive(v, fileName)) return false;
+  lines.BeginUpdate();
+  lines.Clear();
+  for (auto& l : v) lines.Add(l);
+  lines.EndUpdate();
+  return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The archive file: validity test, conversion of the older "Daten" layout, whole-file load
+// and save. The text of the lines is built and read in Pelorunit_lines.h.
+#include <string>
+#include <string_view>
+
+#include "catalogue/Pelorunit_lines.h"
+#include "platform/classes/Classes.h"
+#include "platform/text/AnsiText.h"
+
+// Shows a message of the archive unit to the user. Defaults to writing the text to the trace
+// log; the message boxes set it to their information box.
+using ArchiveMessageProc = void (*)(const AnsiString& text);
+extern ArchiveMessageProc ArchiveInfoMessage;
+void LogArchiveMessage(const AnsiString& text);  // the default
+
+// The archive test before every open, search and information read: the file exists, line 0
+// begins with "PLR-Datei" or "Daten", and one of lines 1 to 9 begins with "\". Reads only
+// those ten lines. A file whose line 0 fits but which has no header there gets the message
+// "<name> ist keine gültiges Archiv."; a missing or foreign file none.
+bool IsValidArchive(const AnsiString& fileName);
+
+// The creator texts of the header lines (from ProgrammInfo unless given).
+struct ArchiveCreator {
+  AnsiString Title, Author, Homepage;
+};
+ArchiveCreator ProgramCreator();
+
+// Converts the lines of an older-layout file (line 0 begins with "Daten") in place and
+// rewrites the file; its old text goes to the file name with the extension "bak" first.
+// Returns false and leaves lines and file as they were when line 0 does not begin with "Daten"
+// or a file cannot be written (logged).
+bool ConvertOldArchive(plr::ArchiveLines& lines, const AnsiString& fileName);
+bool ConvertOldArchive(plr::ArchiveLines& lines, const AnsiString& fileName,
+                       const ArchiveCreator& creator);
+bool ConvertOldArchive(TStringList& lines, const AnsiString& fileName);
+// The conversion alone, without files.
+plr::ArchiveLines ConvertOldLines(const plr::ArchiveLines& old, const ArchiveCreator& creator);
+// NAME.plr gives NAME.bak; a name without extension gets ".bak".
+AnsiString BackupFileName(const AnsiString& fileName);
+
+// Whole archive files: read as bytes, written CR LF through a temporary file and a rename.
+bool LoadArchiveText(const AnsiString& fileName, std::string& bytes);
+bool LoadArchiveLines(const AnsiString& fileName, plr::ArchiveLines& lines);
+bool SaveArchiveLines(const AnsiString& fileName, const plr::ArchiveLines& lines,
+                      std::string* error = nullptr);
+// The lines joined, each followed by CR LF.
+std::string JoinArchiveLines(const plr::ArchiveLines& lines);
