@@ -263,3 +263,150 @@ TEST(IniWindow, FitsTheScreen) {
   EXPECT_EQ(FormIniSection("Haupt", ""), "FensterHaupt");
   EXPECT_EQ(FormIniSection("Haupt", "P"), "P_FensterHaupt");
 }
+
+// ---- window placement and whole-window load and save ----
+
+#include "platform/gui/Forms.h"
+#include "services/Utili2_start.h"
+
+namespace {
+
+class IniForms : public IniFile {
+ protected:
+  void SetUp() override {
+    IniFile::SetUp();
+    savedData_ = ProgrammInfo.DataDir;
+    savedExe_ = ProgrammInfo.ExeDir;
+    savedName_ = ProgrammInfo.Name;
+    testsupport::WriteBytes(Host("prog/keep"), "");
+    testsupport::WriteBytes(Host("data/keep"), "");
+    ProgrammInfo.DataDir = WinPath(dir_ + "/data") + "\\";
+    ProgrammInfo.ExeDir = AnsiUpperCase(WinPath(dir_ + "/prog") + "\\");
+    ProgrammInfo.Name = "Testprog";
+    TScreen::SetTestScreenSize(1024, 768);
+  }
+  void TearDown() override {
+    ProgrammInfo.DataDir = savedData_;
+    ProgrammInfo.ExeDir = savedExe_;
+    ProgrammInfo.Name = savedName_;
+    IniFile::TearDown();
+  }
+  AnsiString savedData_, savedExe_, savedName_;
+};
+
+// A data control of the control library's shape, for the walk.
+class TFakeField : public TWinControl {
+  PELORIN_CLASS(TFakeField, TWinControl)
+ public:
+  explicit TFakeField(TComponent* owner) : TWinControl(owner) {}
+  AnsiString NameFeld;
+  AnsiString Value;
+};
+class TFakeColorBox : public TFakeField {
+  PELORIN_CLASS(TFakeColorBox, TFakeField)
+ public:
+  using TFakeField::TFakeField;
+};
+
+void RegisterFakes() {
+  TIniControlIO io;
+  io.NameFeld = [](TControl* c) { return static_cast<TFakeField*>(c)->NameFeld; };
+  io.Read = [](TIniFile2& ini, TControl* c, const AnsiString& sec, const AnsiString& key) {
+    auto* f = static_cast<TFakeField*>(c);
+    f->Value = ini.ReadString(sec, key, f->Value);
+  };
+  io.Write = [](TIniFile2& ini, TControl* c, const AnsiString& sec, const AnsiString& key) {
+    ini.WriteString(sec, key, static_cast<TFakeField*>(c)->Value);
+  };
+  RegisterIniControl("TFakeField", io);
+  io.Descend = false;
+  RegisterIniControl("TFakeColorBox", io);
+}
+
+}  // namespace
+
+TEST_F(IniForms, RestoresAndFitsTheStoredPlacement) {
+  TForm form(nullptr, 0);
+  form.SetName("Haupt");
+  form.SetBounds(10, 10, 400, 300);
+  {
+    auto ini = SaveFormIni(&form, true, "");
+    EXPECT_EQ(ini->ReadInteger("FensterHaupt", "Links", -1), 10);
+    EXPECT_EQ(ini->ReadInteger("FensterHaupt", "Breite", -1), 400);
+    ini->WriteInteger("FensterHaupt", "Links", 900);   // past the right edge
+    ini->WriteInteger("FensterHaupt", "Breite", 500);
+  }
+  form.SetBounds(0, 0, 100, 100);
+  auto ini = OpenFormIni(&form, true, "");
+  EXPECT_EQ(form.Left(), 524);
+  EXPECT_EQ(form.Top(), 10);
+  EXPECT_EQ(form.Width(), 500);
+  EXPECT_EQ(form.Height(), 300);
+}
+
+TEST_F(IniForms, WindowWithoutMaximiseButtonKeepsItsSize) {
+  TForm form(nullptr, 0);
+  form.SetName("Dialog");
+  form.BorderIcons = biSystemMenu;
+  form.SetBounds(20, 30, 250, 150);
+  SaveFormIni(&form, true, "P").reset();
+  TIniFile2 check(FormIniFileName());
+  EXPECT_EQ(check.ReadString("P_FensterDialog", "VonOben", ""), "30");
+  EXPECT_FALSE(check.ValueExists("P_FensterDialog", "Hoehe"));
+  check.WriteInteger("P_FensterDialog", "Hoehe", 999);
+  check.Save();
+  form.SetBounds(0, 0, 250, 150);
+  OpenFormIni(&form, true, "P").reset();
+  EXPECT_EQ(form.Top(), 30);
+  EXPECT_EQ(form.Height(), 150);
+}
+
+TEST_F(IniForms, ShippedIniIsCopiedIntoTheDataFolder) {
+  testsupport::WriteBytes(Host("prog/Testprog.ini"), "[A]\r\na=1\r\n");
+  auto ini = OpenFormIni(nullptr, false, "");
+  EXPECT_EQ(ini->ReadString("A", "a", ""), "1");
+  EXPECT_EQ(testsupport::ReadBytes(Host("data/Testprog.ini")), "[A]\r\na=1\r\n");
+}
+
+TEST_F(IniForms, ControlsAreWalkedByExactClassAndNameFeld) {
+  RegisterFakes();
+  TForm form(nullptr, 0);
+  form.SetName("F");
+  auto* a = new TFakeField(&form);
+  a->SetName("FeldA");
+  a->NameFeld = "*";
+  a->SetParent(&form);
+  auto* skip = new TFakeField(&form);
+  skip->SetParent(&form);  // empty NameFeld: not stored
+  auto* panel = new TWinControl(&form);
+  panel->SetParent(&form);
+  auto* inner = new TFakeField(&form);
+  inner->NameFeld = "Innen";
+  inner->SetParent(panel);
+  auto* box = new TFakeColorBox(&form);
+  box->NameFeld = "Farbe";
+  box->SetParent(&form);
+  auto* hidden = new TFakeField(&form);
+  hidden->NameFeld = "InDerBox";
+  hidden->SetParent(box);
+  a->Value = "1";
+  skip->Value = "2";
+  inner->Value = "3";
+  box->Value = "4";
+  hidden->Value = "5";
+
+  TIniFile2 ini("");
+  ini.WriteControls(&form, "S", false);
+  EXPECT_EQ(Text(ini), "[S]\r\nFeldA=1\r\nFarbe=4\r\n");
+  ini.WriteControls(&form, "S", true);
+  EXPECT_EQ(ini.ReadString("S", "Innen", "-"), "3");
+  EXPECT_FALSE(ini.ValueExists("S", "InDerBox"));
+
+  ini.WriteString("S", "Innen", "neu");
+  ini.WriteString("S", "InDerBox", "neu");
+  ini.ReadControls(&form, "S", true);
+  EXPECT_EQ(inner->Value, "neu");
+  EXPECT_EQ(hidden->Value, "5");
+  UnregisterIniControl("TFakeField");
+  UnregisterIniControl("TFakeColorBox");
+}

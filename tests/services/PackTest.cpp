@@ -68,6 +68,11 @@ TEST_F(Pack, Crc32OfStreams) {
 // Exact code bytes of the classic coder for small inputs; each decodes back.
 TEST_F(Pack, GoldenVectors) {
   std::ifstream in(testsupport::SourceDir() + "/tests/services/fixtures/lzh_golden.txt");
+  if (!in.good()) {
+    // Beside this source file when the test runs without its environment.
+    std::string here = __FILE__;
+    in.open(here.substr(0, here.find_last_of('/')) + "/fixtures/lzh_golden.txt");
+  }
   ASSERT_TRUE(in.good());
   std::string line;
   int count = 0;

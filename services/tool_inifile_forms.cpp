@@ -1,0 +1,98 @@
+// Whole-window load and save of data controls, and the window placement of forms.
+#include <map>
+
+#include "platform/gui/Forms.h"
+#include "platform/system/Files.h"
+#include "services/Utili2_log.h"
+#include "services/Utili2_start.h"
+#include "services/tool_inifile_.h"
+
+namespace {
+
+std::map<AnsiString, TIniControlIO>& Registry() {
+  static std::map<AnsiString, TIniControlIO> r;
+  return r;
+}
+
+enum class Dir { Read, Write };
+
+void Walk(TIniFile2& ini, TWinControl* container, const AnsiString& section, bool recurse, Dir dir) {
+  if (!container) return;
+  auto& reg = Registry();
+  for (int i = 0; i < container->ControlCount(); ++i) {
+    TControl* c = container->Controls(i);
+    if (!c) continue;
+    bool descend = true;
+    auto it = reg.find(c->ClassName());  // exact class only
+    if (it != reg.end()) {
+      const TIniControlIO& io = it->second;
+      descend = io.Descend;
+      AnsiString key = io.NameFeld ? io.NameFeld(c) : AnsiString();
+      if (key == "*") key = c->Name();
+      if (!key.empty()) {
+        if (dir == Dir::Read && io.Read) io.Read(ini, c, section, key);
+        if (dir == Dir::Write && io.Write) io.Write(ini, c, section, key);
+      }
+    }
+    if (recurse && descend && c->Is<TWinControl>() && !c->Is<TCustomFrame>())
+      Walk(ini, static_cast<TWinControl*>(c), section, recurse, dir);
+  }
+}
+
+bool StoresSize(TCustomForm* form) {
+  return (form->BorderIcons & biMaximize) != 0 && form->BorderStyle() != bsDialog;
+}
+
+}  // namespace
+
+void RegisterIniControl(const AnsiString& ClassName, TIniControlIO io) { Registry()[ClassName] = std::move(io); }
+void UnregisterIniControl(const AnsiString& ClassName) { Registry().erase(ClassName); }
+
+void TIniFile2::ReadControls(TWinControl* Container, const AnsiString& Section, bool Recurse) {
+  Walk(*this, Container, Section, Recurse, Dir::Read);
+}
+
+void TIniFile2::WriteControls(TWinControl* Container, const AnsiString& Section, bool Recurse) {
+  Walk(*this, Container, Section, Recurse, Dir::Write);
+}
+
+AnsiString FormIniFileName() { return ProgrammInfo.DataDir + ProgrammInfo.Name + ".ini"; }
+
+std::unique_ptr<TIniFile2> OpenFormIni(TCustomForm* Form, bool Restore, const AnsiString& Prefix) {
+  const AnsiString path = FormIniFileName();
+  if (AnsiUpperCase(ProgrammInfo.DataDir) != AnsiUpperCase(ProgrammInfo.ExeDir) && !FileExists(path)) {
+    const AnsiString shipped = ProgrammInfo.ExeDir + ProgrammInfo.Name + ".ini";
+    if (FileExists(shipped) && !CopyFile(shipped, path, true))
+      LogLine("Ini-Datei konnte nicht kopiert werden: " + shipped, 0);
+  }
+  if (Form) LogLine(Form->Name() + ".formsize:" + path, 0);
+  auto ini = std::make_unique<TIniFile2>(path);
+  if (Restore && Form) {
+    const AnsiString sec = FormIniSection(Form->Name(), Prefix);
+    int top = static_cast<int>(ini->ReadInteger(sec, "VonOben", Form->Top()));
+    int left = static_cast<int>(ini->ReadInteger(sec, "Links", Form->Left()));
+    int height = Form->Height(), width = Form->Width();
+    if (StoresSize(Form)) {
+      height = static_cast<int>(ini->ReadInteger(sec, "Hoehe", height));
+      width = static_cast<int>(ini->ReadInteger(sec, "Breite", width));
+    }
+    FitWindowToScreen(left, top, width, height, Screen()->Width(), Screen()->Height());
+    Form->SetBounds(left, top, width, height);
+  }
+  return ini;
+}
+
+std::unique_ptr<TIniFile2> SaveFormIni(TCustomForm* Form, bool Save, const AnsiString& Prefix) {
+  if (Form) Form->SetWindowState(wsNormal);
+  auto ini = std::make_unique<TIniFile2>(FormIniFileName());
+  if (Save && Form) {
+    const AnsiString sec = FormIniSection(Form->Name(), Prefix);
+    ini->WriteInteger(sec, "VonOben", Form->Top());
+    ini->WriteInteger(sec, "Links", Form->Left());
+    if (StoresSize(Form)) {
+      ini->WriteInteger(sec, "Hoehe", Form->Height());
+      ini->WriteInteger(sec, "Breite", Form->Width());
+    }
+  }
+  return ini;
+}
