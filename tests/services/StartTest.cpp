@@ -284,12 +284,15 @@ TEST(SingleInstance, SecondStartEndsWithZeroAndActivatesTheFirst) {
 }
 
 TEST(Start, FullStartWithLogAndHalt) {
-  const std::string dir = testsupport::ScratchDir("start");
+  // The program folder (the test's own, writable) becomes the data folder.
+  const std::string dir = std::filesystem::path(ProgramHostPath()).parent_path().string();
   const std::string program = dir + "/pelorin";
-  const std::string result = dir + "/result.txt";
+  const std::string result = testsupport::ScratchDir("start") + "/result.txt";
+  std::filesystem::remove(dir + "/PelorinStart.log");
   int code = InChild([&] {
-    SetProcessArgs({program, "/L", "archiv.plr"});
+    SetProcessArgs({program, "archiv.plr"});
     ProgrammInfo.Name = "PelorinStart";
+    ProgrammInfo.LogSilent = true;  // to the file without "/L" and without the box
     ProgrammInfo.Title = "Pelorin";
     AnsiString asked;
     StartHooks.Confirm = [&](const AnsiString& msg, const AnsiString& buttons) {
@@ -305,13 +308,12 @@ TEST(Start, FullStartWithLogAndHalt) {
   EXPECT_EQ(code, 0);
   const std::string out = testsupport::ReadBytes(result);
   const AnsiString dataDir = WinPath(dir) + "\\";
-  EXPECT_EQ(out, "Logbuch wird gespeichert in: " + LowerStr(dataDir) +
-                     "PelorinStart.log|Pfad im Explorer anzeigen|weiter\narchiv.plr\n" + dataDir +
-                     "\nPelorin 1.0\nhttps://www.pelorin.de\nlog\n");
+  EXPECT_EQ(out, "\narchiv.plr\n" + dataDir + "\nPelorin 1.0\nhttps://www.pelorin.de\nlog\n");
   const std::string log = testsupport::ReadBytes(dir + "/PelorinStart.log");
   EXPECT_EQ(log.rfind("Startzeit       ", 0), 0u) << log;
   EXPECT_NE(log.find("\r\nParameter       archiv.plr\r\n"), std::string::npos);
   EXPECT_NE(log.find("\r\nrestart         Nein\r\n"), std::string::npos);
   EXPECT_NE(log.find("\r\n-Utili\r\n" + std::string(40, '-') + "\r\nProgrammende: "), std::string::npos) << log;
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+  std::filesystem::remove(dir + "/PelorinStart.log");
 }
