@@ -1,7 +1,9 @@
 #include "services/tool_pack_.h"
 
+#include "platform/classes/Streams.h"
+#include "services/Utili2_log.h"
+
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -314,7 +316,7 @@ uint32_t GetU32(const unsigned char* p) {
 }
 uint16_t GetU16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
-void DefaultMessage(const AnsiString& text) { std::fprintf(stderr, "%s\n", AnsiToUtf8(text).c_str()); }
+void DefaultMessage(const AnsiString& text) { LogLine(text, 0); }
 
 void Message(const AnsiString& text) {
   if (LzhMessageHook) LzhMessageHook(text);
@@ -590,4 +592,43 @@ bool LzhUnpack(const std::string& source, std::string& dest) {
 bool LzhUnpackAt(const std::string& source, size_t& pos, std::string& dest) {
   AnsiString name;
   return LzhReadBlock(source, pos, dest, name);
+}
+
+namespace {
+std::string StreamBytes(TStream& s) {
+  std::string bytes(static_cast<size_t>(s.Size()), '\0');
+  s.SetPosition(0);
+  if (!bytes.empty()) s.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  return bytes;
+}
+}  // namespace
+
+bool LzhWriteBlock(TStream& source, TMemoryStream& dest, bool append, TDateTime date, const AnsiString& name) {
+  std::string block;
+  if (!LzhWriteBlock(StreamBytes(source), block, false, date, name)) return false;
+  if (!append) dest.Clear();
+  dest.WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
+  return true;
+}
+
+bool LzhPack(TStream& source, TMemoryStream& dest, bool append) {
+  return LzhWriteBlock(source, dest, append, 0.0, AnsiString());
+}
+
+bool LzhReadBlock(TStream& source, TMemoryStream& dest, bool cont, AnsiString& name) {
+  const int64_t start = cont ? source.Position() : 0;
+  const std::string bytes = StreamBytes(source);
+  dest.Clear();
+  size_t pos = static_cast<size_t>(start);
+  std::string out;
+  const bool ok = LzhReadBlock(bytes, pos, out, name);
+  if (!out.empty()) dest.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+  dest.SetPosition(0);
+  source.SetPosition(static_cast<int64_t>(ok ? pos : start));
+  return ok;
+}
+
+bool LzhUnpack(TStream& source, TMemoryStream& dest, bool cont) {
+  AnsiString name;
+  return LzhReadBlock(source, dest, cont, name);
 }

@@ -75,6 +75,16 @@ bool LzhUnpack(const std::string& source, std::string& dest);
 // From pos (continue mode), the name discarded.
 bool LzhUnpackAt(const std::string& source, size_t& pos, std::string& dest);
 
+// The same on the class library's streams. The source is read whole from position 0; in
+// continue mode the block starts at its current position, which is left at the block's end.
+// A block is written at dest's end (dest emptied first unless append is set).
+class TStream;
+class TMemoryStream;
+bool LzhWriteBlock(TStream& source, TMemoryStream& dest, bool append, TDateTime date, const AnsiString& name);
+bool LzhPack(TStream& source, TMemoryStream& dest, bool append);
+bool LzhReadBlock(TStream& source, TMemoryStream& dest, bool cont, AnsiString& name);
+bool LzhUnpack(TStream& source, TMemoryStream& dest, bool cont);
+
 // Where the codec's messages go (the plain message box once it exists; a log line until then).
 using LzhMessageProc = void (*)(const AnsiString& text);
 extern LzhMessageProc LzhMessageHook;

@@ -270,3 +270,26 @@ TEST_F(Pack, DecoderReportsTheCodeBytesItUses) {
   EXPECT_EQ(out, src);
   EXPECT_EQ(used, code.size());
 }
+
+#include "platform/classes/Streams.h"
+
+TEST_F(Pack, MemoryStreamForms) {
+  TMemoryStream src, block, back;
+  const std::string text = Text(4000);
+  src.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));  // position at the end
+  ASSERT_TRUE(LzhPack(src, block, false));
+  const int64_t first = block.Size();
+  EXPECT_EQ(block.Position(), first);
+  ASSERT_TRUE(LzhPack(src, block, true));  // second block behind the first
+  EXPECT_EQ(block.Size(), 2 * first);
+
+  block.SetPosition(0);
+  ASSERT_TRUE(LzhUnpack(block, back, false));
+  EXPECT_EQ(back.Size(), static_cast<int64_t>(text.size()));
+  EXPECT_EQ(std::memcmp(back.Memory(), text.data(), text.size()), 0);
+  block.SetPosition(first);
+  ASSERT_TRUE(LzhUnpack(block, back, true));
+  EXPECT_EQ(block.Position(), 2 * first);
+  EXPECT_EQ(back.Position(), 0);
+  EXPECT_EQ(back.Size(), static_cast<int64_t>(text.size()));
+}
