@@ -1,0 +1,276 @@
+#pragma once
+// Ready-made standard controls: button, label, check box, radio button, group box, edit,
+// memo, scroll bar. All painted and driven by the layer; text is 8-bit.
+#include <memory>
+
+#include "platform/classes/Classes.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Forms.h"
+
+// True when caption holds "&" + ch (case-blind, "&&" is a plain ampersand).
+bool IsAccel(char ch, const AnsiString& caption);
+// Caption without accelerator marks ("&&" becomes "&").
+AnsiString StripHotkey(const AnsiString& caption);
+
+class TButton : public TWinControl {
+  PELORIN_CLASS(TButton, TWinControl)
+ public:
+  explicit TButton(TComponent* owner);
+  bool Default() const { return default_; }
+  void SetDefault(bool d);
+  bool Cancel = false;
+  TModalResult ModalResult = mrNone;
+  // Enter clicks it: the default button, or this button while it has the focus.
+  bool DrawnAsDefault() const { return active_; }
+  void Click() override;
+  void WndProc(TMessage& m) override;
+  void PaintWindow(HDC dc) override;
+
+ protected:
+  void MouseDown(TMouseButton b, TShiftState s, int x, int y) override;
+  void MouseUp(TMouseButton b, TShiftState s, int x, int y) override;
+  void KeyDown(uint16_t& key, TShiftState s) override;
+  void KeyUp(uint16_t& key, TShiftState s) override;
+  bool default_ = false;
+  bool active_ = false;
+  bool pressed_ = false;
+  bool spaceDown_ = false;
+};
+
+enum TCheckBoxState { cbUnchecked, cbChecked, cbGrayed };
+enum TLeftRight { taLeftSide, taRightSide };
+
+class TButtonControl : public TWinControl {
+  PELORIN_CLASS(TButtonControl, TWinControl)
+ public:
+  explicit TButtonControl(TComponent* owner);
+  virtual bool Checked() const { return false; }
+  virtual void SetChecked(bool) {}
+  void WndProc(TMessage& m) override;
+
+ protected:
+  // The mark box or circle and the caption beside it.
+  void PaintMark(TCanvas& c, bool round, TCheckBoxState state);
+  void MouseDown(TMouseButton b, TShiftState s, int x, int y) override;
+  void MouseUp(TMouseButton b, TShiftState s, int x, int y) override;
+  void KeyUp(uint16_t& key, TShiftState s) override;
+  virtual void Toggle() = 0;
+  bool pressed_ = false;
+ public:
+  TLeftRight Alignment = taRightSide;
+};
+
+class TCheckBox : public TButtonControl {
+  PELORIN_CLASS(TCheckBox, TButtonControl)
+ public:
+  explicit TCheckBox(TComponent* owner);
+  bool Checked() const override { return state_ == cbChecked; }
+  void SetChecked(bool c) override { SetState(c ? cbChecked : cbUnchecked); }
+  TCheckBoxState State() const { return state_; }
+  // A change fires OnClick, also when made by the program.
+  void SetState(TCheckBoxState s);
+  bool AllowGrayed = false;
+  void PaintWindow(HDC dc) override;
+
+ protected:
+  void Toggle() override;
+  TCheckBoxState state_ = cbUnchecked;
+};
+
+class TRadioButton : public TButtonControl {
+  PELORIN_CLASS(TRadioButton, TButtonControl)
+ public:
+  explicit TRadioButton(TComponent* owner);
+  bool Checked() const override { return checked_; }
+  // Checking unchecks the other radio buttons of the same parent and fires OnClick.
+  void SetChecked(bool c) override;
+  void PaintWindow(HDC dc) override;
+
+ protected:
+  void Toggle() override { SetChecked(true); }
+  bool checked_ = false;
+};
+
+class TCustomGroupBox : public TCustomControl {
+  PELORIN_CLASS(TCustomGroupBox, TCustomControl)
+ public:
+  explicit TCustomGroupBox(TComponent* owner);
+  void AdjustClientRect(TRect& rect) const override;
+  void Paint() override;
+  void WndProc(TMessage& m) override;
+};
+class TGroupBox : public TCustomGroupBox {
+  PELORIN_CLASS(TGroupBox, TCustomGroupBox)
+ public:
+  explicit TGroupBox(TComponent* owner) : TCustomGroupBox(owner) {}
+};
+
+class TCustomLabel : public TGraphicControl {
+  PELORIN_CLASS(TCustomLabel, TGraphicControl)
+ public:
+  explicit TCustomLabel(TComponent* owner);
+  TAlignment Alignment() const { return alignment_; }
+  void SetAlignment(TAlignment a) { alignment_ = a; Invalidate(); }
+  TTextLayout Layout() const { return layout_; }
+  void SetLayout(TTextLayout l) { layout_ = l; Invalidate(); }
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool a);
+  bool WordWrap() const { return wordWrap_; }
+  void SetWordWrap(bool w);
+  bool Transparent() const { return transparent_; }
+  void SetTransparent(bool t);
+  bool ShowAccelChar() const { return showAccel_; }
+  void SetShowAccelChar(bool s);
+  TWinControl* FocusControl() const { return focusControl_; }
+  void SetFocusControl(TWinControl* c);
+  void Paint() override;
+  void WndProc(TMessage& m) override;
+  // Sizes the label to its text (AutoSize).
+  void AdjustBounds();
+
+ protected:
+  void Notification(TComponent* comp, TOperation op) override;
+  unsigned DrawFlags() const;
+  TAlignment alignment_ = taLeftJustify;
+  TTextLayout layout_ = tlTop;
+  bool autoSize_ = true, wordWrap_ = false, transparent_ = false, showAccel_ = true;
+  TWinControl* focusControl_ = nullptr;
+};
+class TLabel : public TCustomLabel {
+  PELORIN_CLASS(TLabel, TCustomLabel)
+ public:
+  explicit TLabel(TComponent* owner) : TCustomLabel(owner) {}
+};
+
+enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
+
+class TCustomEdit : public TWinControl {
+  PELORIN_CLASS(TCustomEdit, TWinControl)
+ public:
+  explicit TCustomEdit(TComponent* owner);
+  int MaxLength = 0;
+  bool ReadOnly = false;
+  bool AutoSelect = true;
+  bool HideSelection = true;
+  char PasswordChar = 0;
+  TEditCharCase CharCase = ecNormal;
+  TBorderStyle BorderStyle = bsSingle;
+  bool Modified = false;
+  int SelStart() const { return selStart_; }
+  void SetSelStart(int s);
+  int SelLength() const { return selLength_; }
+  void SetSelLength(int l);
+  AnsiString SelText() const;
+  void SetSelText(const AnsiString& s);
+  void SelectAll();
+  void ClearSelection() { SetSelText(AnsiString()); }
+  void Clear() { SetText(AnsiString()); }
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+  TNotifyEvent OnChange;
+
+  void SetTextBuf(const AnsiString& s) override;
+  void WndProc(TMessage& m) override;
+  void PaintWindow(HDC dc) override;
+
+ protected:
+  virtual void Change();
+  virtual bool Multiline() const { return false; }
+  // Replaces the selection by s (user input: checks ReadOnly and MaxLength).
+  void ReplaceSel(const AnsiString& s, bool user);
+  virtual void EditKey(uint16_t key, TShiftState shift);
+  void EditChar(char ch);
+  void MoveCaret(int pos, bool extend);
+  int PosFromPoint(int x, int y);
+  virtual void TextChangedInternally() {}
+  int selStart_ = 0, selLength_ = 0;
+  int anchor_ = 0;
+  bool caretAtEnd_ = true;
+  int scrollX_ = 0;
+};
+
+class TEdit : public TCustomEdit {
+  PELORIN_CLASS(TEdit, TCustomEdit)
+ public:
+  explicit TEdit(TComponent* owner) : TCustomEdit(owner) {}
+};
+
+enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
+
+class TCustomMemo : public TCustomEdit {
+  PELORIN_CLASS(TCustomMemo, TCustomEdit)
+ public:
+  explicit TCustomMemo(TComponent* owner);
+  ~TCustomMemo() override;
+  TStringList* Lines() { return lines_.get(); }
+  bool WordWrap = true;
+  bool WantReturns = true;
+  bool WantTabs = false;
+  TScrollStyle ScrollBars = ssNone;
+  TAlignment Alignment = taLeftJustify;
+  // First line shown.
+  int TopLine() const { return topLine_; }
+  void WndProc(TMessage& m) override;
+  void PaintWindow(HDC dc) override;
+  // Line and column of a character position.
+  TPoint CaretPos() const;
+
+ protected:
+  bool Multiline() const override { return true; }
+  void EditKey(uint16_t key, TShiftState shift) override;
+  void TextChangedInternally() override;
+  void SyncLines();
+  std::unique_ptr<TStringList> lines_;
+  bool syncing_ = false;
+  int topLine_ = 0;
+};
+class TMemo : public TCustomMemo {
+  PELORIN_CLASS(TMemo, TCustomMemo)
+ public:
+  explicit TMemo(TComponent* owner) : TCustomMemo(owner) {}
+};
+
+enum TScrollBarKind { sbHorizontal, sbVertical };
+enum TScrollCode { scLineUp, scLineDown, scPageUp, scPageDown, scPosition, scTrack, scTop, scBottom,
+                   scEndScroll };
+using TScrollEvent = std::function<void(TObject* sender, TScrollCode code, int& pos)>;
+
+class TScrollBar : public TWinControl {
+  PELORIN_CLASS(TScrollBar, TWinControl)
+ public:
+  explicit TScrollBar(TComponent* owner);
+  TScrollBarKind Kind() const { return kind_; }
+  void SetKind(TScrollBarKind k);
+  int Min() const { return min_; }
+  int Max() const { return max_; }
+  int PageSize() const { return pageSize_; }
+  int Position() const { return position_; }
+  void SetMin(int v) { SetParams(position_, v, max_); }
+  void SetMax(int v) { SetParams(position_, min_, v); }
+  void SetPageSize(int v);
+  // Clamped to Min .. Max - PageSize + 1; a change fires OnChange (never OnScroll).
+  void SetPosition(int v) { SetParams(v, min_, max_); }
+  void SetParams(int position, int min, int max);
+  int SmallChange = 1;
+  int LargeChange = 1;
+  TNotifyEvent OnChange;
+  TScrollEvent OnScroll;
+  // One scroll step as the user makes it: OnScroll, then the position.
+  void Scroll(int sbCode, int thumbPos = 0);
+  void WndProc(TMessage& m) override;
+  void PaintWindow(HDC dc) override;
+
+ protected:
+  void MouseDown(TMouseButton b, TShiftState s, int x, int y) override;
+  void MouseMove(TShiftState s, int x, int y) override;
+  void MouseUp(TMouseButton b, TShiftState s, int x, int y) override;
+  void KeyDown(uint16_t& key, TShiftState s) override;
+  int Length() const { return kind_ == sbHorizontal ? width_ : height_; }
+  int Breadth() const { return kind_ == sbHorizontal ? height_ : width_; }
+  TRect ThumbRect() const;
+  int MaxPos() const { return max_ - std::max(pageSize_ - 1, 0); }
+  TScrollBarKind kind_ = sbHorizontal;
+  int min_ = 0, max_ = 100, pageSize_ = 0, position_ = 0;
+  int dragOffset_ = -1;
+};
