@@ -1,0 +1,139 @@
+#include "platform/classes/HostFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void SetError(std::string* error, const std::string& what, int err) {
+  if (error) *error = what + ": " + std::strerror(err);
+}
+
+void SplitPath(const std::string& path, std::string& dir, std::string& name) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) {
+    dir = ".";
+    name = path;
+  } else {
+    dir = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
+  }
+}
+
+bool WriteAll(int fd, const char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (w == 0) { errno = EIO; return false; }
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadWholeFile(const std::string& hostPath, std::string& bytes) {
+  bytes.clear();
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    ::close(fd);
+    return false;
+  }
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      bytes.clear();
+      errno = e;
+      return false;
+    }
+    if (r == 0) break;
+    bytes.append(buf, static_cast<size_t>(r));
+  }
+  ::close(fd);
+  return true;
+}
+
+AtomicWriteResult WriteFileAtomicEx(const std::string& hostPath, const std::string& bytes,
+                                    std::string* error) {
+  if (hostPath.empty() || hostPath.back() == '/') {
+    SetError(error, "kein Dateiname", EINVAL);
+    return AtomicWriteResult::CreateFailed;
+  }
+  // A link is kept: its target gets the new contents.
+  std::string target = hostPath;
+  struct stat lst {};
+  if (::lstat(hostPath.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(hostPath.c_str(), resolved)) target = resolved;
+  }
+  std::string dir, name;
+  SplitPath(target, dir, name);
+
+  struct stat old {};
+  bool hasOld = ::stat(target.c_str(), &old) == 0;
+  if (hasOld && S_ISDIR(old.st_mode)) {
+    SetError(error, target, EISDIR);
+    return AtomicWriteResult::CreateFailed;
+  }
+
+  static std::mt19937_64 rng{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(rng()));
+    tmp = dir + "/." + name.substr(0, 200) + suffix;
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    SetError(error, tmp, errno);
+    return AtomicWriteResult::CreateFailed;
+  }
+
+  auto fail = [&](const char* what) {
+    int e = errno;
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    SetError(error, what, e);
+    return AtomicWriteResult::WriteFailed;
+  };
+
+  if (hasOld) (void)::fchmod(fd, old.st_mode & 07777);
+  if (!WriteAll(fd, bytes.data(), bytes.size())) return fail("write");
+  if (::fsync(fd) != 0) return fail("fsync");
+  int c = ::close(fd);
+  fd = -1;
+  if (c != 0) return fail("close");
+  if (::rename(tmp.c_str(), target.c_str()) != 0) return fail("rename");
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    (void)::fsync(dfd);
+    ::close(dfd);
+  }
+  return AtomicWriteResult::Ok;
+}
+
+bool WriteFileAtomic(const std::string& hostPath, const std::string& bytes, std::string* error) {
+  return WriteFileAtomicEx(hostPath, bytes, error) == AtomicWriteResult::Ok;
+}
