@@ -63,7 +63,9 @@ TEST_F(ArchiveFile, ValidityTestLooksAtTenLinesAndTellsOnlyAboutBrokenArchives) 
     const AnsiString file = Write(c.name, c.lines);
     EXPECT_EQ(c.valid, IsValidArchive(file));
     ASSERT_EQ(c.message ? 1u : 0u, g_messages.size());
-    if (c.message) EXPECT_EQ(file + A(" ist keine gültiges Archiv."), g_messages[0]);
+    if (c.message) {
+      EXPECT_EQ(file + A(" ist keine gültiges Archiv."), g_messages[0]);
+    }
   }
   g_messages.clear();
   EXPECT_FALSE(IsValidArchive(Win("missing.plr")));
@@ -79,13 +81,13 @@ TEST_F(ArchiveFile, OldLayoutIsConvertedWithBackup) {
       "alte zweite Zeile",
       "Verz C:\\FOTOS",
       "===========",
-      "         1234  24.03.03 09:05  A.TXT",
-      "<Verz>         24.03.03 09:05  2003",
+      "         1234  24.03.03 09:05 A.TXT",
+      "<Verz>         24.03.03 09:05 2003",
       " ",
       "",
       "Verz C:\\FOTOS\\2003\\",
       "===========",
-      "           17  01.01.99 00:00  a.txt",
+      "           17  01.01.99 00:00 a.txt",
       " ",
       "Bytes frei: 12345",
       "----",
@@ -103,16 +105,16 @@ TEST_F(ArchiveFile, OldLayoutIsConvertedWithBackup) {
       "",
       "\\FOTOS\\",
       "",
-      "         1234 24.03.03 09:05  A.TXT",
-      "<Verz>        24.03.03 09:05  2003",
+      "         1234 24.03.03 09:05 A.TXT",
+      "<Verz>        24.03.03 09:05 2003",
       "",
       "\\FOTOS\\2003\\",
       "",
-      "           17 01.01.99 00:00  a.txt",
+      "           17 01.01.99 00:00 a.txt",
       "",
       "Bytes frei: 12345",
       "-------- http://h",
-      "\\FOTOS\\A.TXT",  // the first entry of that name, in \FOTOS\
+      "\\FOTOS\\A.TXT",  // the first entry of that name, in FOTOS
       " erste Zeile",
       " ",
       "\\FOTOS\\2003",
@@ -138,7 +140,7 @@ TEST_F(ArchiveFile, OldLayoutIsConvertedWithBackup) {
 }
 
 TEST_F(ArchiveFile, ConversionThatCannotWriteLeavesEverythingAsItWas) {
-  const plr::ArchiveLines old = {"Daten", "", "Verz C:\\X", "==", "            1  24.03.03 09:05  A"};
+  const plr::ArchiveLines old = {"Daten", "", "Verz C:\\X", "==", "            1  24.03.03 09:05 A"};
   const AnsiString file = WinPath(dir + "/missing-folder/ALT.plr");
   plr::ArchiveLines lines = old;
   EXPECT_FALSE(ConvertOldArchive(lines, file, {"P", "A", "http://h"}));
