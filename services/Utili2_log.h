@@ -51,8 +51,8 @@ AnsiString SystemLanguageName();
 // Version resource of a file; false when it has none. Only the program's own file has one.
 bool GetFileVersion(const WideString& Path, WORD& Major, WORD& Minor, WORD& Release, WORD& Build);
 
-// Display facts for the log header and GetScreenText. The drawing layer supplies them once its
-// screen object stands; until then the hook is empty and the texts show zeros.
+// Display facts for the log header and GetScreenText, from the screen object unless a test
+// sets the hook.
 struct TScreenFacts {
   int Width = 0, Height = 0, BitsPerPixel = 0, Frequency = 0;
   struct Monitor {

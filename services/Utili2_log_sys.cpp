@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/gui/Forms.h"
 #include "platform/system/Files.h"
 #include "platform/system/Process.h"
 #include "platform/system/Registry.h"
@@ -19,7 +20,19 @@ AnsiString gOSName;
 AnsiString U(DWORD v) { return Int64ToStr(int64_t(v)); }
 }  // namespace
 
-TScreenFacts GetScreenFacts() { return ScreenFactsHook ? ScreenFactsHook() : TScreenFacts(); }
+TScreenFacts GetScreenFacts() {
+  if (ScreenFactsHook) return ScreenFactsHook();
+  TScreenFacts f;
+  TScreen* screen = Screen();
+  f.Width = screen->Width();
+  f.Height = screen->Height();
+  f.BitsPerPixel = 32;  // the layer draws in 32-bit colour; the refresh rate is not known
+  for (int i = 0; i < screen->MonitorCount(); ++i) {
+    TMonitor m = screen->Monitors(i);
+    f.Monitors.push_back({m.Width(), m.Height()});
+  }
+  return f;
+}
 
 uint64_t GetRamBytes(bool Total) {
   MEMORYSTATUSEX st;

@@ -126,13 +126,9 @@ struct TLogHeaderFacts {
 // Finished log lines of the header, in order.
 std::vector<AnsiString> LogHeaderLines(const TLogHeaderFacts& Facts);
 
-// Seams set by the later layers (application object, message boxes). Unset: nothing happens.
+// Seam for the message boxes, set once they stand. Unset: the start shows no box.
 struct TStartHooks {
-  std::function<void(const AnsiString& Title)> SetApplicationTitle;
-  std::function<TIcon*()> ApplicationIcon;
   // Confirmation box: returns the index of the pressed button of the "|"-separated list.
   std::function<int(const AnsiString& Message, const AnsiString& Buttons)> Confirm;
-  // Application: do not show the main form, ask it to terminate.
-  std::function<void()> StopApplication;
 };
 extern TStartHooks StartHooks;

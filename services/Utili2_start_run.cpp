@@ -1,5 +1,6 @@
 // The start sequence and the end of a run, wired to the layer.
 #include "platform/classes/Classes.h"
+#include "platform/gui/Forms.h"
 #include "platform/system/Drives.h"
 #include "platform/system/Files.h"
 #include "platform/system/Paths.h"
@@ -12,6 +13,7 @@
 #include "services/Utili2_dates.h"
 #include "services/Utili2_files.h"
 #include "services/Utili2_log.h"
+#include "services/Utili2_shell.h"
 #include "services/Utili2_start.h"
 #include "services/Utili2_text.h"
 
@@ -154,7 +156,7 @@ void ProgramStart(bool SingleInstance) {
 
   // 3: user and computer.
   AnsiMode = false;
-  if (StartHooks.ApplicationIcon) p.AppIcon = StartHooks.ApplicationIcon();
+  p.AppIcon = Application()->Icon();
   p.UserName = WideToAnsi(GetUserNameW2());
   if (p.UserName == "-") {
     AnsiMode = true;
@@ -171,7 +173,7 @@ void ProgramStart(bool SingleInstance) {
   p.ExeDir = FolderOf(exePath);
   if (p.Name.empty()) p.Name = BareName(exePath);
   if (p.Title.empty()) p.Title = p.Name;
-  if (StartHooks.SetApplicationTitle) StartHooks.SetApplicationTitle(p.Title);
+  Application()->Title = p.Title;
   p.TitleVersion = p.Title + " " + p.VersionShort;
 
   // 7: single instance; the second copy brings the first to the front and ends.
@@ -214,7 +216,7 @@ void ProgramStart(bool SingleInstance) {
     if (!p.LogSilent && StartHooks.Confirm) {
       const AnsiString msg = "Logbuch wird gespeichert in: " + LowerStr(p.DataDir) + p.Name + ".log";
       if (StartHooks.Confirm(msg, "Pfad im Explorer anzeigen|weiter") == 0)
-        ShellExecuteA(0, "open", "explorer", p.DataDir.c_str(), nullptr, SW_SHOWNORMAL);
+        StarteDateiP(u"explorer", AnsiToWide(p.DataDir), true);
     }
     p.LogToFile = CreateLogFile();
   }
@@ -245,6 +247,7 @@ void ProgramEnd() {
 
 void ProgramHalt() {
   Terminating = true;
-  if (StartHooks.StopApplication) StartHooks.StopApplication();
+  Application()->ShowMainForm = false;
+  Application()->Terminate();
   Halt(0);
 }
