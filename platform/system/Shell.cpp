@@ -99,10 +99,9 @@ WideString Unquote(WideString s) {
   return s;
 }
 
-bool IsUnder(const std::string& path, const std::string& dir) {
-  if (dir.empty()) return false;
-  std::string d = dir.back() == '/' ? dir : dir + "/";
-  return path.rfind(d, 0) == 0;
+// True for a file directly in dir.
+bool IsIn(const std::string& path, const std::string& dir) {
+  return !dir.empty() && ParentDir(path) == dir;
 }
 
 bool LooksLikeProgram(const std::string& host, const struct stat& st) {
@@ -174,7 +173,7 @@ INT_PTR Execute(const Request& rq, HANDLE* process) {
       argv = {"xdg-open", host};
       searchPath = true;
     } else if (S_ISREG(st.st_mode) && LooksLikeProgram(host, st)) {
-      bool own = IsUnder(host, ParentDir(ProgramHostPath())) || IsUnder(host, PrivateTempDir());
+      bool own = IsIn(host, ParentDir(ProgramHostPath())) || IsIn(host, PrivateTempDir());
       if (!rq.ProgramStart && !own) {
         Log("Programm nicht gestartet (nur auf ausdrücklichen Aufruf): " + host);
         return SE_ERR_ACCESSDENIED;

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -30,15 +32,28 @@ std::string Base(const std::string& name) {
   return JoinPath(UserRuntimeDir(), safe.empty() ? "pelorin" : safe);
 }
 
-bool FillAddr(const std::string& path, sockaddr_un& addr) {
+// A path that does not fit a socket address falls back to an abstract name made from the
+// user id and the path; both sides then check the peer's user id.
+socklen_t FillAddr(const std::string& path, sockaddr_un& addr) {
   std::memset(&addr, 0, sizeof addr);
   addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) {
-    Log("Pfad für die Anmeldung der ersten Instanz zu lang: " + path);
-    return false;
+  if (path.size() < sizeof addr.sun_path) {
+    std::memcpy(addr.sun_path, path.c_str(), path.size());
+    return sizeof addr;
   }
-  std::memcpy(addr.sun_path, path.c_str(), path.size());
-  return true;
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : path) h = (h ^ c) * 1099511628211ull;
+  char name[80];
+  int n = std::snprintf(name, sizeof name, "pelorin-%u-%016llx", static_cast<unsigned>(geteuid()),
+                        static_cast<unsigned long long>(h));
+  std::memcpy(addr.sun_path + 1, name, static_cast<size_t>(n));
+  return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+}
+
+bool PeerIsUs(int s) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return getsockopt(s, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == geteuid();
 }
 
 int OpenLockFile(const std::string& path) {
@@ -66,10 +81,11 @@ bool AcquireInstanceLock(const std::string& name) {
   lockFd = fd;
   socketPath = InstanceSocketPath(name);
   sockaddr_un addr;
-  if (FillAddr(socketPath, addr)) {
+  socklen_t alen = FillAddr(socketPath, addr);
+  {
     unlink(socketPath.c_str());  // left by a copy that ended; we hold the lock
     int s = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(s, 8) == 0) {
+    if (s >= 0 && bind(s, reinterpret_cast<sockaddr*>(&addr), alen) == 0 && listen(s, 8) == 0) {
       chmod(socketPath.c_str(), 0600);
       listenFd = s;
     } else {
@@ -95,11 +111,11 @@ bool InstanceLockHeld(const std::string& name) {
 
 bool ActivateFirstInstance(const std::string& name) {
   sockaddr_un addr;
-  if (!FillAddr(InstanceSocketPath(name), addr)) return false;
+  socklen_t alen = FillAddr(InstanceSocketPath(name), addr);
   int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return false;
   bool ok = false;
-  if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+  if (connect(s, reinterpret_cast<sockaddr*>(&addr), alen) == 0 && PeerIsUs(s)) {
     const char msg[] = "ACTIVATE\n";
     if (send(s, msg, sizeof msg - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof msg - 1)) {
       // The first copy answers from its message loop.
@@ -119,9 +135,7 @@ bool PollActivation() {
   for (;;) {
     int c = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
     if (c < 0) break;
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    bool same = getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == geteuid();
+    bool same = PeerIsUs(c);
     pollfd p{c, POLLIN, 0};
     char buf[16] = {};
     if (same && poll(&p, 1, 500) == 1 && recv(c, buf, sizeof buf - 1, 0) > 0 &&
