@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -338,4 +339,19 @@ TEST(TempFolder, PrivateAndExclusive) {
   EXPECT_TRUE(WriteFileAtomic(target, "new"));
   EXPECT_EQ(ReadBytes(target), "new");
   EXPECT_FALSE(WriteFileAtomic(dir + "/no/such/dir/x", "y"));
+}
+
+TEST(HostDrives, RootListingStaysOnTheRootFileSystem) {
+  unsetenv("PELORIN_DRIVES");
+  ReloadDriveTable();
+  EXPECT_TRUE(GetLogicalDrives() & (1u << 2));  // C:
+  EXPECT_EQ(HostPathW(u"C:\\"), "/");
+  auto names = Names(List(u"C:\\*"));
+  for (const char* virt : {"proc", "sys"})
+    EXPECT_EQ(std::count(names.begin(), names.end(), virt), 0) << virt;
+  for (auto& d : DriveTable()) {
+    EXPECT_NE(d.Root, "/proc");
+    EXPECT_NE(d.FsType, "proc");
+    EXPECT_NE(d.FsType, "sysfs");
+  }
 }
