@@ -5,7 +5,8 @@ function(pelorin_options target)
   if(kind STREQUAL "INTERFACE_LIBRARY")
     return()
   endif()
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter)
+  # GCC 12 reports false -Wrestrict warnings inside std::string at -O3.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter -Wno-error=restrict -Wno-restrict)
 endfunction()
 
 # pelorin_library(<name> [DEPS ...] [EXCLUDE file ...])
@@ -41,10 +42,9 @@ function(pelorin_tests prefix)
     pelorin_options(${t})
     set(home ${CMAKE_BINARY_DIR}/testhome/${t})
     file(MAKE_DIRECTORY ${home})
+    # The test program sets its own environment (tests/support/TestMain.cpp).
     gtest_discover_tests(${t}
       DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${home}
-      PROPERTIES ENVIRONMENT
-        "QT_QPA_PLATFORM=offscreen;HOME=${home};XDG_RUNTIME_DIR=${home}/run;XDG_CONFIG_HOME=${home}/.config;XDG_CACHE_HOME=${home}/.cache;XDG_DATA_HOME=${home}/.local/share;TZ=Europe/Berlin;PELORIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};PELORIN_BUILD_DIR=${CMAKE_BINARY_DIR}")
+      WORKING_DIRECTORY ${home})
   endforeach()
 endfunction()

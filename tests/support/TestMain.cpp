@@ -1,6 +1,27 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+// Every test program runs with a private home and XDG folders below the build folder, the
+// offscreen Qt platform and a fixed time zone, whoever starts it.
 int main(int argc, char** argv) {
+  std::filesystem::path exe = std::filesystem::absolute(argv[0]);
+  std::string home = std::string(PELORIN_BUILD_DIR) + "/testhome/" + exe.filename().string();
+  std::filesystem::create_directories(home + "/run");
+  auto set = [](const char* k, const std::string& v) { setenv(k, v.c_str(), 1); };
+  set("HOME", home);
+  set("XDG_RUNTIME_DIR", home + "/run");
+  set("XDG_CONFIG_HOME", home + "/.config");
+  set("XDG_CACHE_HOME", home + "/.cache");
+  set("XDG_DATA_HOME", home + "/.local/share");
+  set("TZ", "Europe/Berlin");
+  set("QT_QPA_PLATFORM", "offscreen");
+  set("PELORIN_SOURCE_DIR", PELORIN_SOURCE_DIR);
+  set("PELORIN_BUILD_DIR", PELORIN_BUILD_DIR);
+  std::filesystem::permissions(home + "/run", std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
