@@ -303,6 +303,8 @@ TEST(Start, FullStartWithLogAndHalt) {
     testsupport::WriteBytes(result, asked + "\n" + WideToAnsi(CommandTail) + "\n" + ProgrammInfo.DataDir +
                                         "\n" + ProgrammInfo.TitleVersion + "\n" + ProgrammInfo.Homepage + "\n" +
                                         (ProgrammInfo.LogToFile ? "log" : "nolog") + "\n");
+    ProgramEnd();  // as the main window's unit does; the halt's finalisation writes again
+    if (ProgrammInfo.LogList) _exit(3);
     ProgramHalt();
   });
   EXPECT_EQ(code, 0);
@@ -315,5 +317,25 @@ TEST(Start, FullStartWithLogAndHalt) {
   EXPECT_NE(log.find("\r\nrestart         Nein\r\n"), std::string::npos);
   EXPECT_NE(log.find("\r\n-Utili\r\n" + std::string(40, '-') + "\r\nProgrammende: "), std::string::npos) << log;
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+  size_t ends = 0;
+  for (size_t p = log.find("\r\nProgrammende: "); p != std::string::npos; p = log.find("\r\nProgrammende: ", p + 1))
+    ++ends;
+  EXPECT_EQ(ends, 2u);
   std::filesystem::remove(dir + "/PelorinStart.log");
+}
+
+TEST(Start, EmptyNameComesFromTheProgramFile) {
+  const std::string result = testsupport::ScratchDir("name") + "/result.txt";
+  int code = InChild([&] {
+    SetProcessArgs({"x"});
+    ProgrammInfo.Name.clear();
+    ProgrammInfo.Title.clear();
+    ProgramStart(false);
+    testsupport::WriteBytes(result, ProgrammInfo.Name + "|" + ProgrammInfo.Title + "|" +
+                                        (ProgrammInfo.ExeDir == UpperStr(ProgrammInfo.ExeDir) ? "upper" : "mixed") +
+                                        "|" + std::to_string(ProgrammInfo.CursorBlinkRate >= 100));
+    _exit(0);
+  });
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(testsupport::ReadBytes(result), "services_starttest|services_starttest|upper|1");
 }
