@@ -20,6 +20,7 @@ PELORIN_EXCEPTION(EOutOfResources, Exception);
 class TCanvas;
 class TBitmap;
 class TIcon;
+class TStream;  // platform/classes/Streams.h
 
 // Opaque handles for code that passes them around.
 struct HDC__;
@@ -249,7 +250,7 @@ class TCanvas {
   void DrawFocusRect(const TRect& r);          // dotted XOR; twice restores
   void FloodFillRect(const TRect& r, TColor c);  // helper: solid fill without touching the brush
 
-  TColor Pixels(int x, int y) const;  // clNone (-1 as GDI's CLR_INVALID) outside the device/clip
+  TColor Pixels(int x, int y) const;  // -1 (CLR_INVALID) outside the device or the clip
   void SetPixels(int x, int y, TColor c);
 
   // Text (8-bit 1252, or the Symbol font's codes) and wide text.
@@ -372,6 +373,9 @@ class TBitmap : public TGraphic {
   void SaveToFile(const AnsiString& winPath) const;
   void LoadFromBytes(const std::string& bytes);
   std::string SaveToBytes() const;  // BMP
+  // From the current position: exactly one BMP file (its header gives the length).
+  void LoadFromStream(TStream& s);
+  void SaveToStream(TStream& s) const;
   void LoadFromResourceName(const AnsiString& name);  // Resources.h; EResNotFound-like EInvalidGraphic
   // PNG for tests and screenshots (host path, UTF-8). False when the file cannot be written.
   bool SaveToPNG(const std::string& hostPath) const;
@@ -406,6 +410,8 @@ class TIcon : public TGraphic {
   void LoadFromResourceName(const AnsiString& name);
   void SaveToFile(const AnsiString& winPath) const;  // .ico
   std::string SaveToBytes() const;
+  void LoadFromStream(TStream& s);  // the rest of the stream
+  void SaveToStream(TStream& s) const;
   bool SaveToPNG(const std::string& hostPath) const;
   void Assign(const TIcon& other);
   // From a bitmap: pixels of maskColor become transparent (clNone: opaque).

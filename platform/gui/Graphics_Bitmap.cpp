@@ -12,6 +12,7 @@
 #include "platform/gui/Jpeg.h"
 #include "platform/gui/QtCanvasBridge.h"
 #include "platform/gui/Resources.h"
+#include "platform/classes/Streams.h"
 #include "platform/system/Paths.h"
 
 namespace {
@@ -361,6 +362,22 @@ std::string TBitmap::SaveToBytes() const {
   return EncodeBmp(img, impl_->pf);
 }
 
+void TBitmap::LoadFromStream(TStream& s) {
+  std::string head(14, '\0');
+  s.ReadBuffer(head.data(), 14);
+  if (head[0] != 'B' || head[1] != 'M') throw EInvalidGraphic(A("Bitmap ist ungültig"));
+  uint32_t total = Le32(head, 2);
+  if (total < 26 || total > 0x7FFFFFFF) throw EInvalidGraphic(A("Bitmap ist ungültig"));
+  std::string rest(total - 14, '\0');
+  s.ReadBuffer(rest.data(), int64_t(rest.size()));
+  LoadFromBytes(head + rest);
+}
+
+void TBitmap::SaveToStream(TStream& s) const {
+  std::string b = SaveToBytes();
+  s.WriteBuffer(b.data(), int64_t(b.size()));
+}
+
 void TBitmap::LoadFromResourceName(const AnsiString& name) {
   TResourceType type;
   const std::string* data = FindResourceData(name, &type);
@@ -531,6 +548,22 @@ void TIcon::LoadFromBytes(const std::string& bytes) {
   impl_->images = std::move(imgs);
   impl_->current = Nearest(impl_->images, 32, 32);
   if (OnChange) OnChange(nullptr);
+}
+
+namespace {
+std::string RestOf(TStream& s) {
+  int64_t n = s.Size() - s.Position();
+  std::string b(size_t(std::max<int64_t>(0, n)), '\0');
+  if (n > 0) s.ReadBuffer(b.data(), n);
+  return b;
+}
+}  // namespace
+
+void TIcon::LoadFromStream(TStream& s) { LoadFromBytes(RestOf(s)); }
+
+void TIcon::SaveToStream(TStream& s) const {
+  std::string b = SaveToBytes();
+  s.WriteBuffer(b.data(), int64_t(b.size()));
 }
 
 void TIcon::LoadFromResourceName(const AnsiString& name) {

@@ -8,6 +8,7 @@
 #include <jpeglib.h>
 
 #include "platform/gui/QtCanvasBridge.h"
+#include "platform/classes/Streams.h"
 #include "platform/system/Paths.h"
 
 namespace {
@@ -91,6 +92,13 @@ void TJPEGImage::LoadFromBytes(const std::string& bytes) {
   bitmap_->SetPixelFormat(pf24bit);
   grayscale_ = gray;
   if (OnChange) OnChange(nullptr);
+}
+
+void TJPEGImage::LoadFromStream(TStream& s) {
+  int64_t n = s.Size() - s.Position();
+  std::string b(size_t(std::max<int64_t>(0, n)), '\0');
+  if (n > 0) s.ReadBuffer(b.data(), n);
+  LoadFromBytes(b);
 }
 
 void TJPEGImage::DrawOn(TCanvas& canvas, const TRect& dest) const { bitmap_->DrawOn(canvas, dest); }

@@ -15,6 +15,7 @@ class TJPEGImage : public TGraphic {
   // the file cannot be read.
   void LoadFromFile(const AnsiString& winPath);
   void LoadFromBytes(const std::string& bytes);
+  void LoadFromStream(TStream& s);  // the rest of the stream
   bool Grayscale() const { return grayscale_; }
   // The decoded picture (pf24bit).
   const TBitmap& Bitmap() const { return *bitmap_; }

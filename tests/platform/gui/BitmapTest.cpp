@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QImage>
 
+#include "platform/classes/Streams.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/ImageList.h"
 #include "platform/gui/Jpeg.h"
@@ -58,6 +59,27 @@ TEST_F(BitmapTest, BmpRoundTripKeepsPixelsAndFormat) {
       EXPECT_EQ(c.Canvas()->Pixels(4, 0), RGB(1, 2, 3));
     }
   }
+}
+
+TEST_F(BitmapTest, StreamReadsExactlyOneBitmap) {
+  TBitmap a(3, 2);
+  a.Canvas()->SetPixels(2, 1, clRed);
+  TMemoryStream ms;
+  a.SaveToStream(ms);
+  int32_t tail = 4711;
+  ms.WriteBuffer(&tail, 4);
+  ms.SetPosition(0);
+  TBitmap b;
+  b.LoadFromStream(ms);
+  EXPECT_EQ(b.Canvas()->Pixels(2, 1), clRed);
+  int32_t after = 0;
+  ms.ReadBuffer(&after, 4);  // the data behind the bitmap is untouched
+  EXPECT_EQ(after, 4711);
+  TMemoryStream bad;
+  bad.WriteBuffer("XX", 2);
+  bad.SetPosition(0);
+  EXPECT_ANY_THROW(b.LoadFromStream(bad));
+  EXPECT_EQ(b.Width(), 3);
 }
 
 TEST_F(BitmapTest, BadDataRaisesAndKeepsThePicture) {
