@@ -34,6 +34,11 @@ TEST_F(ZipDir, DeepEntriesMakeOneBlockPerFolderNewestFirst) {
       "\\X\\SUB\\DEEP\\", "", "            6 24.03.03 09:06 B.TXT",
       "            4 24.03.03 09:05 A.TXT", ""};
   EXPECT_EQ(expected, Blocks(P("plain.zip")));
+  TStringList list;  // the string-list form appends the same lines
+  list.Add("before");
+  EXPECT_EQ(2u, AddCompressedContents(list, Win(P("plain.zip"))));
+  ASSERT_EQ(static_cast<int>(expected.size()) + 1, list.Count());
+  EXPECT_EQ(expected[10], list.Get(11));
   auto withDirs = Blocks(P("withdirs.zip"));
   EXPECT_EQ(expected.size(), withDirs.size());
   EXPECT_EQ(expected[2], withDirs[2]);
