@@ -214,7 +214,7 @@ TEST(UnescapeToStream, EscapesAndLongText) {
   TMemoryStream s;
   UnescapeToStream("a\\0b\\\\c\\nd\\re\\x", s);
   EXPECT_EQ(s.Position(), 0);
-  const std::string want("a\0b\\c\nd\re\\x", 12);
+  const std::string want("a\0b\\c\nd\re\\x", 11);
   ASSERT_EQ(s.Size(), static_cast<int64_t>(want.size()));
   EXPECT_EQ(std::string(static_cast<const char*>(s.Memory()), want.size()), want);
   // More than one buffer of 10,000 bytes.
