@@ -173,7 +173,7 @@ QImage NewImage(int w, int h) {
 // ---------------------------------------------------------------- TBitmap::Impl
 
 QPainter* TBitmap::Impl::Painter() {
-  if (rowsLive) Release();
+  if (rowsLive) Fold();
   if (img.isNull()) return nullptr;
   if (!painter) painter = std::make_unique<QPainter>(&img);
   return painter.get();
@@ -184,6 +184,10 @@ void TBitmap::Impl::Release() {
     painter->end();
     painter.reset();
   }
+  Fold();
+}
+
+void TBitmap::Impl::Fold() {
   if (rowsLive) {
     rowsLive = false;
     if (rows.format() == QImage::Format_Mono) {
@@ -456,7 +460,7 @@ void TBitmap::DrawOn(TCanvas& canvas, const TRect& dest) const {
 namespace qtcanvas {
 
 const QImage& ImageOf(const TBitmap& bmp) {
-  bmp.impl()->Release();
+  bmp.impl()->Fold();
   return bmp.impl()->img;
 }
 

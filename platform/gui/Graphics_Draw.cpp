@@ -376,7 +376,6 @@ void TCanvas::Chord(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int 
 }
 
 TColor TCanvas::Pixels(int x, int y) const {
-  if (impl_->bmp) impl_->bmp->impl()->Release();
   QRgb v;
   if (!impl_->ReadPixel(impl_->ToDevice(x, y), v)) return TColor(-1);
   return RGB(qRed(v), qGreen(v), qBlue(v));
@@ -384,11 +383,12 @@ TColor TCanvas::Pixels(int x, int y) const {
 
 void TCanvas::SetPixels(int x, int y, TColor c) {
   QPoint dev = impl_->ToDevice(x, y);
-  if (TBitmap* b = impl_->bmp) {
+  TBitmap* b = impl_->bmp;
+  if (b && !b->impl()->painter) {
     // Direct write, as SetPixel ignores the pen mode.
     if (!impl_->Clip().contains(dev)) return;
     if (OnChanging) OnChanging();
-    b->impl()->Release();
+    b->impl()->Fold();
     b->impl()->Touch();
     TColor rgb = ColorToRGB(c);
     b->impl()->img.setPixel(dev, qRgb(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb)));
@@ -413,7 +413,6 @@ void TCanvas::StretchDraw(const TRect& r, const TGraphic& g) {
 
 void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& src) {
   TCanvas::Impl& s = *source.impl();
-  if (s.bmp) s.bmp->impl()->Release();
   TPoint svp = source.GetViewportOrg();
   QRect sr = QRect(src.Left + svp.X, src.Top + svp.Y, src.Width(), src.Height()).normalized();
   QImage img = s.Grab(sr);

@@ -36,7 +36,9 @@ TColor FromQColor(const QColor& c);
 QFont ToQFont(const TLogFont& lf);
 
 // The image behind a bitmap (Format_RGB32 or Format_ARGB32 for transparent icons/cells).
-// The reference stays valid while the bitmap lives and is not resized.
+// The reference stays valid while the bitmap lives and is not resized. Reading does not end
+// the bitmap canvas's painter, so a canvas attached to it through PainterOf stays usable;
+// MutableImageOf, resizing, loading and ScanLine end it.
 const QImage& ImageOf(const TBitmap& bmp);
 QImage& MutableImageOf(TBitmap& bmp);
 void SetImage(TBitmap& bmp, const QImage& img);  // pf32bit when the image has alpha
@@ -118,6 +120,7 @@ struct TBitmap::Impl {
 
   QPainter* Painter();  // opens lazily on img
   void Release();       // ends the painter and folds row writes back into img
+  void Fold();          // folds row writes back; an open painter stays (reading is safe)
   void Touch() { maskedValid = false; }
 };
 
