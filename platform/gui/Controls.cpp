@@ -564,6 +564,8 @@ TWinControl::TWinControl(TComponent* owner) : TControl(owner) {}
 
 TWinControl::~TWinControl() {
   Destroying();
+  // Leave the parent while still a windowed control (the base destructor no longer is one).
+  if (parent_) parent_->RemoveControl(this);
   layer::ControlGone(this);
   // Children that are still here go with us (owned ones remove themselves first when freed).
   while (!windowed_.empty()) {

@@ -457,7 +457,8 @@ void TCustomForm::BringToFront() {
     forms.erase(it);
     forms.push_back(this);
   }
-  if (FormWidget* w = FormAccess::Widget(this)) w->raise();
+  if (FormWidget* w = FormAccess::Widget(this))
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
   if (Visible()) Activate();
 }
 

@@ -1,0 +1,380 @@
+#include "platform/gui/ExtCtrls.h"
+
+#include <algorithm>
+
+#include "platform/gui/LayerInternal.h"
+
+void Frame3DBevel(TCanvas& c, TRect& r, TColor tl, TColor br, int width) {
+  for (int i = 0; i < width; ++i) {
+    c.Pen()->SetColor(tl);
+    c.MoveTo(r.Left, r.Bottom - 1);
+    c.LineTo(r.Left, r.Top);
+    c.LineTo(r.Right - 1, r.Top);
+    c.Pen()->SetColor(br);
+    c.LineTo(r.Right - 1, r.Bottom - 1);
+    c.LineTo(r.Left - 1, r.Bottom - 1);
+    InflateRect(r, -1, -1);
+  }
+}
+
+// ---------------------------------------------------------------- panel
+
+TCustomPanel::TCustomPanel(TComponent* owner) : TCustomControl(owner) {
+  ControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csOpaque | csDoubleClicks;
+  SetColor(clBtnFace);
+  SetBounds(0, 0, 185, 41);
+}
+
+void TCustomPanel::AdjustClientRect(TRect& rect) const {
+  int b = borderWidth_;
+  if (bevelOuter_ != bvNone) b += bevelWidth_;
+  if (bevelInner_ != bvNone) b += bevelWidth_;
+  if (borderStyle_ == bsSingle) b += 2;
+  InflateRect(rect, -b, -b);
+}
+
+void TCustomPanel::Paint() {
+  TCanvas* c = Canvas();
+  TRect r = ClientRect();
+  if (borderStyle_ == bsSingle) {
+    Frame3DBevel(*c, r, clBtnShadow, clBtnHighlight, 1);
+    Frame3DBevel(*c, r, cl3DDkShadow, cl3DLight, 1);
+  }
+  if (bevelOuter_ != bvNone) {
+    if (bevelOuter_ == bvSpace) InflateRect(r, -bevelWidth_, -bevelWidth_);
+    else Frame3DBevel(*c, r, bevelOuter_ == bvLowered ? clBtnShadow : clBtnHighlight,
+                      bevelOuter_ == bvLowered ? clBtnHighlight : clBtnShadow, bevelWidth_);
+  }
+  // Border between the bevels in the panel's colour.
+  c->Brush()->SetColor(Color());
+  for (int i = 0; i < borderWidth_; ++i) {
+    c->FrameRect(r);
+    InflateRect(r, -1, -1);
+  }
+  if (bevelInner_ != bvNone) {
+    if (bevelInner_ == bvSpace) InflateRect(r, -bevelWidth_, -bevelWidth_);
+    else Frame3DBevel(*c, r, bevelInner_ == bvLowered ? clBtnShadow : clBtnHighlight,
+                      bevelInner_ == bvLowered ? clBtnHighlight : clBtnShadow, bevelWidth_);
+  }
+  c->Brush()->SetColor(Color());
+  c->FillRect(r);
+  if (!Caption().empty()) {
+    c->SetFont(*Font());
+    c->Brush()->SetStyle(bsClear);
+    unsigned f = DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS;
+    if (Alignment == taCenter) f |= DT_CENTER;
+    else if (Alignment == taRightJustify) f |= DT_RIGHT;
+    if (!IsEnabledInTree()) c->Font()->SetColor(clGrayText);
+    DrawText(*c, Caption(), r, f);
+    c->Brush()->SetStyle(bsSolid);
+  }
+}
+
+// ---------------------------------------------------------------- bevel, paint box, image
+
+TBevel::TBevel(TComponent* owner) : TGraphicControl(owner) {
+  ControlStyle |= csReplicatable;
+  SetBounds(0, 0, 50, 50);
+}
+
+void TBevel::Paint() {
+  TCanvas* c = Canvas();
+  TColor a = Style == bsLowered ? clBtnShadow : clBtnHighlight;
+  TColor b = Style == bsLowered ? clBtnHighlight : clBtnShadow;
+  int w = Width(), h = Height();
+  auto line = [&](int x1, int y1, int x2, int y2, TColor col) {
+    c->Pen()->SetColor(col);
+    c->MoveTo(x1, y1);
+    c->LineTo(x2, y2);
+  };
+  switch (Shape) {
+    case bsBox: {
+      TRect r = ClientRect();
+      Frame3DBevel(*c, r, a, b, 1);
+      break;
+    }
+    case bsFrame: {
+      TRect r = Rect(0, 0, w - 1, h - 1);
+      Frame3DBevel(*c, r, a, a, 1);
+      r = Rect(1, 1, w, h);
+      Frame3DBevel(*c, r, b, b, 1);
+      break;
+    }
+    case bsTopLine: line(0, 0, w, 0, a); line(0, 1, w, 1, b); break;
+    case bsBottomLine: line(0, h - 2, w, h - 2, a); line(0, h - 1, w, h - 1, b); break;
+    case bsLeftLine: line(0, 0, 0, h, a); line(1, 0, 1, h, b); break;
+    case bsRightLine: line(w - 2, 0, w - 2, h, a); line(w - 1, 0, w - 1, h, b); break;
+    case bsSpacer: break;
+  }
+}
+
+TPaintBox::TPaintBox(TComponent* owner) : TGraphicControl(owner) {
+  ControlStyle |= csReplicatable;
+  SetBounds(0, 0, 105, 105);
+}
+void TPaintBox::Paint() {
+  if (OnPaint) OnPaint(this);
+}
+
+TImage::TImage(TComponent* owner) : TGraphicControl(owner), picture_(std::make_unique<TPicture>()) {
+  ControlStyle |= csReplicatable;
+  SetBounds(0, 0, 105, 105);
+  picture_->OnChange = [this](TGraphicsObject*) { PictureChanged(); };
+}
+
+void TImage::SetAutoSize(bool a) {
+  autoSize_ = a;
+  PictureChanged();
+}
+
+void TImage::PictureChanged() {
+  if (autoSize_ && picture_->Width() > 0 && picture_->Height() > 0)
+    SetBounds(Left(), Top(), picture_->Width(), picture_->Height());
+  Invalidate();
+}
+
+void TImage::Paint() {
+  TGraphic* g = picture_->Graphic();
+  if (!g || g->Empty()) return;
+  TRect r;
+  int w = g->Width(), h = g->Height();
+  if (Stretch) {
+    if (Proportional) {
+      double s = std::min(static_cast<double>(Width()) / w, static_cast<double>(Height()) / h);
+      w = static_cast<int>(w * s);
+      h = static_cast<int>(h * s);
+      r = Bounds(0, 0, w, h);
+    } else {
+      r = ClientRect();
+    }
+  } else {
+    r = Bounds(0, 0, w, h);
+  }
+  if (Center) OffsetRect(r, (Width() - r.Width()) / 2, (Height() - r.Height()) / 2);
+  Canvas()->StretchDraw(r, *g);
+}
+
+// ---------------------------------------------------------------- radio group
+
+TCustomRadioGroup::TCustomRadioGroup(TComponent* owner)
+    : TCustomGroupBox(owner), items_(std::make_unique<TStringList>()) {
+  items_->OnChange = [this](TObject*) {
+    if (!updating_) RebuildButtons();
+  };
+}
+
+TCustomRadioGroup::~TCustomRadioGroup() { items_->OnChange = nullptr; }
+
+void TCustomRadioGroup::RebuildButtons() {
+  updating_ = true;
+  while (buttons_.size() > static_cast<size_t>(items_->Count())) {
+    delete buttons_.back();
+    buttons_.pop_back();
+  }
+  while (buttons_.size() < static_cast<size_t>(items_->Count())) {
+    auto* b = new TRadioButton(nullptr);
+    b->SetParent(this);
+    b->OnClick = [this, b](TObject*) {
+      if (updating_ || !b->Checked()) return;
+      auto it = std::find(buttons_.begin(), buttons_.end(), b);
+      if (it == buttons_.end()) return;
+      int i = static_cast<int>(it - buttons_.begin());
+      if (i != itemIndex_) {
+        itemIndex_ = i;
+        Click();
+      }
+    };
+    buttons_.push_back(b);
+  }
+  for (size_t i = 0; i < buttons_.size(); ++i) {
+    buttons_[i]->SetCaption(items_->Strings(static_cast<int>(i)));
+    buttons_[i]->SetChecked(static_cast<int>(i) == itemIndex_);
+  }
+  if (itemIndex_ >= static_cast<int>(buttons_.size())) itemIndex_ = -1;
+  updating_ = false;
+  ArrangeButtons();
+}
+
+void TCustomRadioGroup::ArrangeButtons() {
+  if (buttons_.empty()) return;
+  TRect r = ClientRect();
+  AdjustClientRect(r);
+  int cols = std::max(1, columns_);
+  int rows = (static_cast<int>(buttons_.size()) + cols - 1) / cols;
+  int colW = (r.Width() - 10) / cols;
+  int rowH = std::max(1, r.Height() / std::max(1, rows));
+  for (size_t i = 0; i < buttons_.size(); ++i) {
+    int col = static_cast<int>(i) / rows, row = static_cast<int>(i) % rows;
+    buttons_[i]->SetBounds(r.Left + 8 + col * colW, r.Top + row * rowH + (rowH - 17) / 2, colW, 17);
+  }
+}
+
+void TCustomRadioGroup::SetItemIndex(int i) {
+  if (i < -1 || i >= items_->Count()) i = -1;
+  if (i == itemIndex_) return;
+  itemIndex_ = i;
+  updating_ = true;
+  for (size_t k = 0; k < buttons_.size(); ++k) buttons_[k]->SetChecked(static_cast<int>(k) == i);
+  if (i < 0)
+    for (auto* b : buttons_) b->SetChecked(false);
+  updating_ = false;
+  Click();
+}
+
+void TCustomRadioGroup::SetColumns(int c) {
+  columns_ = std::clamp(c, 1, 16);
+  ArrangeButtons();
+}
+
+void TCustomRadioGroup::Resize() {
+  TCustomGroupBox::Resize();
+  ArrangeButtons();
+}
+
+// ---------------------------------------------------------------- splitter
+
+TSplitter::TSplitter(TComponent* owner) : TGraphicControl(owner) {
+  SetAlign(alLeft);
+  SetBounds(0, 0, 3, 100);
+  cursor_ = crHSplit;
+}
+
+TControl* TSplitter::FindControl() const {
+  if (!parent_) return nullptr;
+  TPoint p;
+  switch (align_) {
+    case alLeft: p = TPoint{left_ - 1, top_}; break;
+    case alRight: p = TPoint{left_ + width_, top_}; break;
+    case alTop: p = TPoint{left_, top_ - 1}; break;
+    case alBottom: p = TPoint{left_, top_ + height_}; break;
+    default: return nullptr;
+  }
+  for (int i = 0; i < parent_->ControlCount(); ++i) {
+    TControl* c = parent_->Controls(i);
+    if (c == this || !c->Visible() || c->Align() != align_) continue;
+    TRect r = c->BoundsRect();
+    if (align_ == alLeft || align_ == alRight) { r.Top = top_; r.Bottom = top_ + 1; }
+    else { r.Left = left_; r.Right = left_ + 1; }
+    if (PtInRect(r, p)) return c;
+  }
+  return nullptr;
+}
+
+bool TSplitter::CanResize(int& newSize) {
+  bool accept = true;
+  if (OnCanResize) OnCanResize(this, newSize, accept);
+  return accept;
+}
+
+void TSplitter::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
+  TGraphicControl::MouseDown(b, s, x, y);
+  if (b != mbLeft) return;
+  control_ = FindControl();
+  if (!control_) return;
+  dragging_ = true;
+  downPos_ = ClientToScreen(TPoint{x, y});
+  startSize_ = (align_ == alLeft || align_ == alRight) ? control_->Width() : control_->Height();
+}
+
+void TSplitter::UpdateSize(int x, int y) {
+  TPoint p = ClientToScreen(TPoint{x, y});
+  int d = (align_ == alLeft || align_ == alRight) ? p.X - downPos_.X : p.Y - downPos_.Y;
+  if (align_ == alRight || align_ == alBottom) d = -d;
+  int size = std::max(startSize_ + d, 0);
+  if (size < MinSize) size = AutoSnap && size < MinSize / 2 ? 0 : MinSize;
+  if (!CanResize(size)) return;
+  if (align_ == alLeft || align_ == alRight) control_->SetWidth(size);
+  else control_->SetHeight(size);
+  if (size == 0) control_->SetVisible(true);
+}
+
+void TSplitter::MouseMove(TShiftState s, int x, int y) {
+  TGraphicControl::MouseMove(s, x, y);
+  if (dragging_ && control_ && (ResizeStyle == rsUpdate)) UpdateSize(x, y);
+}
+
+void TSplitter::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
+  if (dragging_ && control_) {
+    UpdateSize(x, y);
+    dragging_ = false;
+    control_ = nullptr;
+    if (OnMoved) OnMoved(this);
+  }
+  TGraphicControl::MouseUp(b, s, x, y);
+}
+
+void TSplitter::Paint() {
+  TCanvas* c = Canvas();
+  c->Brush()->SetColor(Color());
+  c->FillRect(ClientRect());
+}
+
+// ---------------------------------------------------------------- scroll box
+
+void TControlScrollBar::SetPosition(int p) {
+  int maxPos = std::max(0, Range - ClientSize);
+  p = std::clamp(p, 0, maxPos);
+  if (p == position_) return;
+  int d = p - position_;
+  position_ = p;
+  if (OnScrolled) OnScrolled(d);
+}
+
+TScrollBox::TScrollBox(TComponent* owner) : TCustomControl(owner) {
+  ControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
+  SetColor(clBtnFace);
+  SetBounds(0, 0, 185, 41);
+  horz_.OnScrolled = [this](int d) { ScrollBy(-d, 0); };
+  vert_.OnScrolled = [this](int d) { ScrollBy(0, -d); };
+}
+
+void TScrollBox::ScrollBy(int dx, int dy) {
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* c = Controls(i);
+    c->SetBounds(c->Left() + dx, c->Top() + dy, c->Width(), c->Height());
+  }
+  Invalidate();
+}
+
+void TScrollBox::ScrollInView(TControl* c) {
+  if (!c || c->Parent() != this) return;
+  TRect cr = ClientRect();
+  if (c->Left() < 0) horz_.SetPosition(horz_.Position() + c->Left());
+  else if (c->Left() + c->Width() > cr.Width())
+    horz_.SetPosition(horz_.Position() + c->Left() + c->Width() - cr.Width());
+  if (c->Top() < 0) vert_.SetPosition(vert_.Position() + c->Top());
+  else if (c->Top() + c->Height() > cr.Height())
+    vert_.SetPosition(vert_.Position() + c->Top() + c->Height() - cr.Height());
+}
+
+void TScrollBox::AdjustClientRect(TRect& rect) const {
+  if (BorderStyle == bsSingle) InflateRect(rect, -2, -2);
+}
+
+void TScrollBox::Paint() {
+  TCanvas* c = Canvas();
+  TRect r = ClientRect();
+  c->Brush()->SetColor(Color());
+  c->FillRect(r);
+  if (BorderStyle == bsSingle) {
+    Frame3DBevel(*c, r, clBtnShadow, clBtnHighlight, 1);
+    Frame3DBevel(*c, r, cl3DDkShadow, cl3DLight, 1);
+  }
+}
+
+void TScrollBox::WndProc(TMessage& m) {
+  if (m.Msg == WM_SIZE) {
+    horz_.ClientSize = Width();
+    vert_.ClientSize = Height();
+  }
+  if (m.Msg == WM_MOUSEWHEEL) {
+    TCustomControl::WndProc(m);
+    if (!m.Result) {
+      int delta = static_cast<int16_t>(HiWord(m.WParam));
+      vert_.SetPosition(vert_.Position() - delta / WHEEL_DELTA * vert_.Increment * 3);
+      m.Result = 1;
+    }
+    return;
+  }
+  TCustomControl::WndProc(m);
+}
