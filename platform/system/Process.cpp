@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include "platform/system/Process.h"
 
 #include <sched.h>
@@ -41,10 +42,21 @@ std::string ExePath() {
   return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
+// An argument is taken as a host path when it names something that exists or has a folder
+// part ("/home/anna/x.plr"); a switch such as "/L" or "/uninstall" stays as typed.
+bool IsHostPathArg(const std::string& a) {
+  if (a.empty() || a[0] != '/') return false;
+  if (a.find('/', 1) != std::string::npos) return true;
+  struct stat st;
+  return ::stat(a.c_str(), &st) == 0;
+}
+
+WideString ArgToWide(const std::string& a) { return IsHostPathArg(a) ? WinPathW(a) : Utf8ToWide(a); }
+
 void BuildCommandLine() {
   WideString line = u"\"" + ParamStrW(0) + u"\"";
   for (auto& a : args) {
-    WideString w = !a.empty() && a[0] == '/' ? WinPathW(a) : Utf8ToWide(a);
+    WideString w = ArgToWide(a);
     line += u" ";
     if (w.find(u' ') != WideString::npos) line += u"\"" + w + u"\"";
     else line += w;
@@ -99,7 +111,7 @@ WideString ParamStrW(int i) {
     if (i < 0 || static_cast<size_t>(i) > args.size()) return WideString();
     a = args[static_cast<size_t>(i) - 1];
   }
-  return !a.empty() && a[0] == '/' ? WinPathW(a) : Utf8ToWide(a);
+  return ArgToWide(a);
 }
 
 AnsiString ParamStr(int i) { return WideToAnsi(ParamStrW(i)); }

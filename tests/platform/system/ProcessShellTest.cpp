@@ -196,6 +196,14 @@ TEST(Process, CommandLineClocksAndFinalisation) {
   EXPECT_EQ(ParamCount(), 3);
   EXPECT_EQ(ParamStr(1), "C:\\tmp\\a b");
   EXPECT_EQ(ParamStr(4), "");
+  // Switches are not host paths: "/L", "/uninstall", "/ini" stay as typed.
+  SetProcessArgs({"/opt/x/prog", "/L", "/uninstall", "/ini", "/tmp"}, "pelorin");
+  EXPECT_EQ(ParamStr(1), "/L");
+  EXPECT_EQ(ParamStr(2), "/uninstall");
+  EXPECT_EQ(ParamStr(3), "/ini");
+  EXPECT_EQ(ParamStr(4), "C:\\tmp");
+  cmd = GetCommandLineW();
+  EXPECT_NE(cmd.find(u" /L /uninstall /ini C:\\tmp"), WideString::npos);
 
   SetFakeTickCount(true, 1000);
   Sleep(250);
