@@ -239,9 +239,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   Invalidate();
   if (moved) Perform(WM_MOVE, 0, MakeLParam(left, top));
   if (sized) Perform(WM_SIZE, SIZE_RESTORED, MakeLParam(width, height));
-  if (parent_ && (align_ != alNone || parent_->alignLevel_ == 0)) {
-    if (align_ != alNone) parent_->Realign();
-  }
+  if (parent_ && align_ != alNone) parent_->RealignFor(this);
 }
 
 void TControl::SetAlign(TAlign a) {
@@ -249,7 +247,7 @@ void TControl::SetAlign(TAlign a) {
   TAlign old = align_;
   align_ = a;
   anchors_ = akLeft | akTop;
-  if (parent_ && (old != alNone || a != alNone)) parent_->Realign();
+  if (parent_ && (old != alNone || a != alNone)) parent_->RealignFor(this);
 }
 
 void TControl::SetVisible(bool v) {
@@ -605,7 +603,7 @@ void TWinControl::InsertControl(TControl* c) {
     c->fontSync_ = false;
   }
   if (c->parentColor_) c->color_ = color_;
-  if (c->align_ != alNone) Realign();
+  if (c->align_ != alNone) RealignFor(c);
   c->Invalidate();
 }
 
@@ -752,7 +750,9 @@ void TWinControl::EnableAlign() {
 
 void TWinControl::AdjustClientRect(TRect& rect) const { (void)rect; }
 
-void TWinControl::Realign() {
+void TWinControl::Realign() { RealignFor(nullptr); }
+
+void TWinControl::RealignFor(TControl* changed) {
   if (alignLevel_ > 0 || HasState(csDestroying)) {
     alignPending_ = true;
     return;
@@ -761,19 +761,20 @@ void TWinControl::Realign() {
   ++alignLevel_;
   TRect r = ClientRect();
   AdjustClientRect(r);
-  AlignControls(nullptr, r);
+  AlignControls(changed, r);
   --alignLevel_;
 }
 
 void TWinControl::AlignControls(TControl* changed, TRect& rect) {
-  (void)changed;
   std::vector<TControl*> all(graphic_.begin(), graphic_.end());
   all.insert(all.end(), windowed_.begin(), windowed_.end());
   static const TAlign order[] = {alTop, alBottom, alLeft, alRight, alClient};
   for (TAlign a : order) {
+    // The control whose place just changed goes first among equals.
     std::vector<TControl*> list;
+    if (changed && changed->align_ == a && changed->Visible() && changed->parent_ == this) list.push_back(changed);
     for (TControl* c : all)
-      if (c->align_ == a && c->Visible()) list.push_back(c);
+      if (c->align_ == a && c->Visible() && c != changed) list.push_back(c);
     auto before = [a](TControl* x, TControl* y) {
       switch (a) {
         case alTop: return x->Top() < y->Top();

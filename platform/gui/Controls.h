@@ -302,6 +302,8 @@ class TWinControl : public TControl {
   void DisableAlign() { ++alignLevel_; }
   void EnableAlign();
   void Realign();
+  // Realigns with `changed` placed first among controls at the same position.
+  void RealignFor(TControl* changed);
   bool AlignDisabled() const { return alignLevel_ > 0; }
   virtual void AlignControls(TControl* changed, TRect& rect);
   virtual void AdjustClientRect(TRect& rect) const;

@@ -183,14 +183,14 @@ void FormWidget::resizeEvent(QResizeEvent*) {
   TPoint o = form_->ClientOffset();
   int w = width() + (form_->Width() - form_->ClientWidth());
   int h = height() + (form_->Height() - form_->ClientHeight());
-  form_->SetBounds(x() - o.X, y() - o.Y, w, h);
+  form_->SetBounds(geometry().x() - o.X, geometry().y() - o.Y, w, h);
 }
 
 void FormWidget::moveEvent(QMoveEvent*) {
   if (syncing) return;
   TPoint o = form_->ClientOffset();
   syncing = true;
-  form_->SetBounds(x() - o.X, y() - o.Y, form_->Width(), form_->Height());
+  form_->SetBounds(geometry().x() - o.X, geometry().y() - o.Y, form_->Width(), form_->Height());
   syncing = false;
 }
 
