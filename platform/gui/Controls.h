@@ -249,8 +249,8 @@ class TControl : public TComponent {
   TSizeConstraints constraints_;
   bool visible_ = true;
   bool enabled_ = true;
-  TColor color_ = clBtnFace;
-  bool parentColor_ = false;
+  TColor color_ = clWindow;
+  bool parentColor_ = true;
   std::unique_ptr<TFont> font_;
   bool parentFont_ = true;
   bool fontSync_ = false;

@@ -1,0 +1,142 @@
+#include "platform/gui/Dialogs.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "platform/gui/Dispatch.h"
+#include "platform/gui/QtApp.h"
+#include "platform/gui/QtCanvasBridge.h"
+#include "platform/system/Paths.h"
+
+bool TCommonDialog::Execute() {
+  if (OnShow) OnShow(this);
+  TModalRequest req;
+  req.Kind = mkDialog;
+  req.Dialog = this;
+  req.Caption = Title;
+  req.Text = ClassName();
+  bool answered = false;
+  int r = layer::RunModalHook(req, answered);
+  bool ok;
+  if (answered) {
+    ok = r == 1;  // mrOk
+  } else if (layer::NoUserInput()) {
+    layer::LogLine("Dialog ohne Antwort: " + ClassName());
+    ok = false;
+  } else {
+    EnsureGuiApplication();
+    ok = RunHost();
+  }
+  layer::RecordModal(mkDialog, Title, ClassName(), ok ? 1 : 2);
+  if (OnClose) OnClose(this);
+  return ok;
+}
+
+static QString Q(const AnsiString& s) { return QString::fromStdString(AnsiToUtf8(s)); }
+
+TOpenDialog::TOpenDialog(TComponent* owner) : TCommonDialog(owner), files_(std::make_unique<TStringList>()) {}
+TOpenDialog::~TOpenDialog() = default;
+
+void TOpenDialog::ApplyDefaultExt() {
+  if (DefaultExt.empty() || FileName.empty()) return;
+  size_t slash = FileName.find_last_of("\\/:");
+  size_t dot = FileName.rfind('.');
+  if (dot == AnsiString::npos || (slash != AnsiString::npos && dot < slash)) FileName += "." + DefaultExt;
+}
+
+bool TOpenDialog::Execute() {
+  files_->Clear();
+  bool ok = TCommonDialog::Execute();
+  if (ok) {
+    ApplyDefaultExt();
+    if (files_->Count() == 0 && !FileName.empty()) files_->Add(FileName);
+  }
+  return ok;
+}
+
+bool TOpenDialog::RunHost() {
+  QString filter;
+  // "Text|*.txt|Alle|*.*" -> "Text (*.txt);;Alle (*.*)"
+  std::vector<AnsiString> parts;
+  AnsiString cur;
+  for (char c : Filter) {
+    if (c == '|') { parts.push_back(cur); cur.clear(); } else cur += c;
+  }
+  parts.push_back(cur);
+  QStringList filters;
+  for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+    AnsiString mask = parts[i + 1];
+    for (char& c : mask) if (c == ';') c = ' ';
+    filters << Q(parts[i]) + " (" + Q(mask) + ")";
+  }
+  QFileDialog dlg;
+  dlg.setWindowTitle(Q(Title));
+  if (!filters.isEmpty()) {
+    dlg.setNameFilters(filters);
+    if (FilterIndex >= 1 && FilterIndex <= filters.size()) dlg.selectNameFilter(filters[FilterIndex - 1]);
+  }
+  if (!InitialDir.empty()) dlg.setDirectory(QString::fromStdString(HostPath(InitialDir)));
+  if (SaveMode()) {
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+    if (!(Options & ofOverwritePrompt)) dlg.setOption(QFileDialog::DontConfirmOverwrite);
+  } else {
+    dlg.setFileMode((Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+  }
+  if (!DefaultExt.empty()) dlg.setDefaultSuffix(Q(DefaultExt));
+  if (!FileName.empty()) {
+    size_t slash = FileName.find_last_of('\\');
+    dlg.selectFile(Q(slash == AnsiString::npos ? FileName : FileName.substr(slash + 1)));
+  }
+  if (dlg.exec() != QDialog::Accepted) return false;
+  QStringList chosen = dlg.selectedFiles();
+  if (chosen.isEmpty()) return false;
+  for (const QString& f : chosen) files_->Add(WinPath(f.toStdString()));
+  FileName = files_->Strings(0);
+  FilterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
+  return true;
+}
+
+bool TPrintDialog::RunHost() {
+  QPrinter printer;
+  QPrintDialog dlg(&printer);
+  dlg.setMinMax(MinPage, MaxPage);
+  if (PrintRange == prPageNums) {
+    dlg.setPrintRange(QAbstractPrintDialog::PageRange);
+    dlg.setFromTo(FromPage, ToPage);
+  }
+  QAbstractPrintDialog::PrintDialogOptions o = QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize;
+  if (Options & poPageNums) o |= QAbstractPrintDialog::PrintPageRange;
+  if (Options & poSelection) o |= QAbstractPrintDialog::PrintSelection;
+  dlg.setOptions(o);
+  if (dlg.exec() != QDialog::Accepted) return false;
+  switch (dlg.printRange()) {
+    case QAbstractPrintDialog::PageRange: PrintRange = prPageNums; break;
+    case QAbstractPrintDialog::Selection: PrintRange = prSelection; break;
+    default: PrintRange = prAllPages; break;
+  }
+  FromPage = dlg.fromPage();
+  ToPage = dlg.toPage();
+  Copies = printer.copyCount();
+  Collate = printer.collateCopies();
+  return true;
+}
+
+bool TPrinterSetupDialog::RunHost() {
+  QPrinter printer;
+  QPageSetupDialog dlg(&printer);
+  return dlg.exec() == QDialog::Accepted;
+}
+
+TColorDialog::TColorDialog(TComponent* owner) : TCommonDialog(owner), custom_(std::make_unique<TStringList>()) {}
+TColorDialog::~TColorDialog() = default;
+
+bool TColorDialog::RunHost() {
+  QColor c = QColorDialog::getColor(qtcanvas::ToQColor(Color), nullptr, Q(Title));
+  if (!c.isValid()) return false;
+  Color = qtcanvas::FromQColor(c);
+  return true;
+}
