@@ -576,7 +576,10 @@ TWinControl::~TWinControl() {
     RemoveControl(c);
     delete c;
   }
-  if (handle_) HandleMap().erase(handle_);
+  if (handle_) {
+    HandleMap().erase(handle_);
+    DragAcceptFiles(handle_, false);
+  }
   DcCanvases().erase(this);
 }
 

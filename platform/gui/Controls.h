@@ -368,6 +368,20 @@ short GetKeyState(int vk);
 TShiftState KeyboardShiftState();
 TShiftState KeyDataToShiftState(LPARAM keyData);
 
+// Files dropped from the desktop (WM_DROPFILES, WParam = the HDROP). Names are Windows form.
+struct TDropData;
+using HDROP = TDropData*;
+// Registers (or unregisters) a window for dropped files.
+void DragAcceptFiles(HWND window, bool accept);
+bool AcceptsDroppedFiles(HWND window);
+// index 0xFFFFFFFF: the number of names; buf nullptr: the length of name index; else copies
+// up to size - 1 bytes and a terminating zero, returning the bytes copied.
+unsigned DragQueryFileA(HDROP drop, unsigned index, char* buf, unsigned size);
+AnsiString DragQueryFileName(HDROP drop, unsigned index);
+// Drop point in the client coordinates of the receiving window.
+bool DragQueryPoint(HDROP drop, TPoint* pt);
+void DragFinish(HDROP drop);
+
 class TMouse {
  public:
   TPoint CursorPos() const;

@@ -293,6 +293,69 @@ void DispatchWheel(TControl* target, int delta, TShiftState shift, TPoint screen
   target->Perform(WM_MOUSEWHEEL, w, MakeLParam(screenPt.X, screenPt.Y));
 }
 
+// ---------------------------------------------------------------- dropped files
+
+}  // namespace layer
+
+struct TDropData {
+  std::vector<AnsiString> names;
+  TPoint pt{};
+};
+
+namespace {
+std::vector<HWND>& DropWindows() {
+  static std::vector<HWND> v;
+  return v;
+}
+}  // namespace
+
+void DragAcceptFiles(HWND window, bool accept) {
+  auto& v = DropWindows();
+  auto it = std::find(v.begin(), v.end(), window);
+  if (accept && it == v.end()) v.push_back(window);
+  if (!accept && it != v.end()) v.erase(it);
+}
+bool AcceptsDroppedFiles(HWND window) {
+  auto& v = DropWindows();
+  return std::find(v.begin(), v.end(), window) != v.end();
+}
+unsigned DragQueryFileA(HDROP drop, unsigned index, char* buf, unsigned size) {
+  if (!drop) return 0;
+  if (index == 0xFFFFFFFFu) return static_cast<unsigned>(drop->names.size());
+  if (index >= drop->names.size()) return 0;
+  const AnsiString& n = drop->names[index];
+  if (!buf) return static_cast<unsigned>(n.size());
+  if (size == 0) return 0;
+  unsigned len = std::min<unsigned>(static_cast<unsigned>(n.size()), size - 1);
+  std::memcpy(buf, n.data(), len);
+  buf[len] = 0;
+  return len;
+}
+AnsiString DragQueryFileName(HDROP drop, unsigned index) {
+  return drop && index < drop->names.size() ? drop->names[index] : AnsiString();
+}
+bool DragQueryPoint(HDROP drop, TPoint* pt) {
+  if (!drop || !pt) return false;
+  *pt = drop->pt;
+  return true;
+}
+void DragFinish(HDROP) {}
+
+namespace layer {
+
+bool DeliverDrop(TControl* at, TPoint pt, const std::vector<AnsiString>& names) {
+  for (TControl* c = at; c; c = c->Parent()) {
+    auto* w = As<TWinControl>(c);
+    if (w && w->HandleAllocated() && AcceptsDroppedFiles(w->Handle())) {
+      TPoint local = w->ScreenToClient(at->ClientToScreen(pt));
+      TDropData data{names, local};
+      w->Perform(WM_DROPFILES, reinterpret_cast<WPARAM>(&data), 0);
+      return true;
+    }
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------- modal hook
 
 int RunModalHook(TModalRequest& req, bool& answered) {
@@ -480,6 +543,10 @@ void DblClick(TControl* t, int x, int y) {
 }
 void Wheel(TControl* t, int delta, TShiftState s) {
   layer::DispatchWheel(t, delta, s, t ? t->ClientToScreen(TPoint{t->Width() / 2, t->Height() / 2}) : TPoint{});
+}
+
+bool DropFiles(TControl* target, const std::vector<AnsiString>& names, int x, int y) {
+  return layer::DeliverDrop(target, TPoint{x, y}, names);
 }
 
 std::unique_ptr<TBitmap> RenderToBitmap(TControl* control) {

@@ -35,6 +35,10 @@ void FreeReleased();
 // Plain message box with OK (error icon when `error`); through the modal hook.
 int MessageBox(const AnsiString& caption, const AnsiString& text, bool error);
 
+// Dropped files at pt (client coordinates of `at`): to `at` or its nearest ancestor that
+// accepts files. False when none does.
+bool DeliverDrop(TControl* at, TPoint pt, const std::vector<AnsiString>& names);
+
 // Timers.
 void DeliverDueTimers();
 uint32_t MsUntilNextTimer();

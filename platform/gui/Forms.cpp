@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QCursor>
 #include <QEventLoop>
 #include <QFocusEvent>
@@ -23,6 +27,7 @@
 #include "platform/gui/QtApp.h"
 #include "platform/gui/QtCanvasBridge.h"
 #include "platform/gui/TestHooks.h"
+#include "platform/system/Paths.h"
 
 // ---------------------------------------------------------------- host window
 
@@ -33,6 +38,7 @@ class FormWidget : public QWidget {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    setAcceptDrops(true);
   }
   TCustomForm* form_;
   bool syncing = false;
@@ -56,6 +62,11 @@ class FormWidget : public QWidget {
     if (!layer::CaptureControl()) layer::SetMouseControl(nullptr);
   }
   bool focusNextPrevChild(bool) override { return false; }
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override { e->acceptProposedAction(); }
+  void dropEvent(QDropEvent* e) override;
 };
 
 struct TCustomForm::Window {
@@ -176,6 +187,34 @@ void FormWidget::paintEvent(QPaintEvent* e) {
   QPainter wp(this);
   wp.drawImage(qr, buffer, qr);
   Pending().erase(form_);
+}
+
+void FormWidget::dropEvent(QDropEvent* e) {
+  std::vector<AnsiString> names;
+  for (const QUrl& u : e->mimeData()->urls())
+    if (u.isLocalFile()) names.push_back(WinPath(u.toLocalFile().toStdString()));
+  if (names.empty()) return;
+  QPoint p = e->position().toPoint();
+  TPoint local;
+  TControl* at = form_;
+  TPoint pt{p.x(), p.y()};
+  // The windowed control under the point (windowless ones are part of their parent).
+  for (TWinControl* w = form_;;) {
+    TWinControl* next = nullptr;
+    auto& win = LayerAccess::Windowed(w);
+    for (auto it = win.rbegin(); it != win.rend(); ++it)
+      if ((*it)->Visible() && PtInRect((*it)->BoundsRect(), pt)) {
+        next = *it;
+        break;
+      }
+    if (!next) break;
+    TPoint off = next->ClientOffset();
+    pt = TPoint{pt.X - next->Left() - off.X, pt.Y - next->Top() - off.Y};
+    w = next;
+    at = next;
+  }
+  (void)local;
+  if (layer::DeliverDrop(at, pt, names)) e->acceptProposedAction();
 }
 
 void FormWidget::resizeEvent(QResizeEvent*) {

@@ -73,6 +73,9 @@ void Click(TControl* target, int x, int y, TMouseButton b = mbLeft, TShiftState 
 void DblClick(TControl* target, int x, int y);
 void Wheel(TControl* target, int delta, TShiftState shift = 0);
 
+// Drops files (Windows-form names) on a control at a point, as the desktop does.
+bool DropFiles(TControl* target, const std::vector<AnsiString>& names, int x = 0, int y = 0);
+
 // Renders a control with its children (offscreen).
 std::unique_ptr<TBitmap> RenderToBitmap(TControl* control);
 bool RenderToPNG(TControl* control, const std::string& hostPath);

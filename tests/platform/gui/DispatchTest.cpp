@@ -391,4 +391,42 @@ TEST_F(FormFixture, RightClickShowsThePopupMenuThroughTheHook) {
   EXPECT_EQ(c->PopupMenu(), nullptr);
 }
 
+// A panel that reads dropped names the way the system's code does.
+class DropPanel : public TPanel {
+  PELORIN_CLASS(DropPanel, TPanel)
+ public:
+  using TPanel::TPanel;
+  std::vector<AnsiString> got;
+  TPoint where{};
+  void WndProc(TMessage& m) override {
+    if (m.Msg == WM_DROPFILES) {
+      auto drop = reinterpret_cast<HDROP>(m.WParam);
+      unsigned n = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+      for (unsigned i = 0; i < n; ++i) {
+        char buf[260];
+        DragQueryFileA(drop, i, buf, sizeof buf);
+        got.push_back(buf);
+      }
+      DragQueryPoint(drop, &where);
+      DragFinish(drop);
+      return;
+    }
+    TPanel::WndProc(m);
+  }
+};
+
+TEST_F(FormFixture, DroppedFilesReachTheNearestWindowThatAcceptsThem) {
+  auto* dp = new DropPanel(form);
+  dp->SetParent(form);
+  dp->SetBounds(0, 120, 200, 60);
+  auto* inner = Add("inner", dp, 30, 10);
+  EXPECT_FALSE(DropFiles(inner, {"Q:\\A.TXT"})) << "nobody accepts files yet";
+  DragAcceptFiles(dp->Handle(), true);
+  EXPECT_TRUE(DropFiles(inner, {"Q:\\FOTOS\\A.JPG", A("Q:\\Größe.txt")}, 4, 5));
+  EXPECT_EQ(dp->got, (std::vector<AnsiString>{"Q:\\FOTOS\\A.JPG", A("Q:\\Größe.txt")}));
+  EXPECT_EQ(dp->where, (TPoint{34, 15}));
+  DragAcceptFiles(dp->Handle(), false);
+  EXPECT_FALSE(DropFiles(inner, {"Q:\\B"}));
+}
+
 }  // namespace
