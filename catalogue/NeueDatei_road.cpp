@@ -1,0 +1,401 @@
+#include "catalogue/NeueDatei_road.h"
+
+#include <filesystem>
+#include <unordered_set>
+
+#include "catalogue/Archivinfo_reader.h"
+#include "catalogue/Pelorunit_.h"
+#include "platform/classes/HostFile.h"
+#include "platform/system/Drives.h"
+#include "platform/system/Files.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Process.h"
+#include "platform/system/SysInfo.h"
+#include "platform/text/Exceptions.h"
+#include "services/Utili2_files.h"
+#include "services/Utili2_log.h"
+#include "services/Utili2_start.h"
+#include "services/tool_inifile_.h"
+
+namespace {
+
+constexpr int64_t kMaxIconBytes = 1 << 20;
+
+void Call(const std::function<void(const AnsiString&)>& f, const AnsiString& text) {
+  if (f) f(text);
+}
+
+TModalResult Ask(const TRoadUi* ui, TRoadQuestion q, const AnsiString& text) {
+  return ui && ui->Ask ? ui->Ask(q, text) : mrCancel;
+}
+
+void Stop(TRoadUi& ui) {
+  if (ui.WaitStop) ui.WaitStop();
+}
+
+// Ends the road after the wait window started: stops it and tells the user.
+TRoadResult Fail(TRoadUi& ui, const AnsiString& text) {
+  LogLine(A("Neues Archiv: ") + text, 0);
+  Stop(ui);
+  Call(ui.ShowError, text);
+  return TRoadResult::Failed;
+}
+
+WideString WithSlash(WideString s) {
+  if (!s.empty() && s.back() != u'\\') s += u'\\';
+  return s;
+}
+
+// Key of a description block: the key line upper-cased.
+AnsiString KeyOf(const AnsiString& line) { return AnsiUpperCase(line); }
+
+// Whether host path `p` lies inside the folder `root` (both canonical).
+bool Inside(const std::filesystem::path& root, const std::filesystem::path& p) {
+  auto r = root.begin(), q = p.begin();
+  for (; r != root.end(); ++r, ++q) {
+    if (r->empty()) continue;  // trailing separator
+    if (q == p.end() || *r != *q) return false;
+  }
+  return true;
+}
+
+// A relative name of a file inside the carrier's path, or empty when the value points out.
+WideString IconName(const AnsiString& value) {
+  AnsiString v = Trim(value);
+  const size_t comma = v.rfind(',');
+  if (comma != AnsiString::npos) v = Trim(v.substr(0, comma));
+  if (v.empty() || v.find(':') != AnsiString::npos) return WideString();
+  for (char& c : v)
+    if (c == '/') c = '\\';
+  if (v[0] == '\\') return WideString();
+  size_t start = 0;
+  while (start <= v.size()) {
+    size_t end = v.find('\\', start);
+    if (end == AnsiString::npos) end = v.size();
+    if (v.compare(start, end - start, "..") == 0) return WideString();
+    start = end + 1;
+  }
+  return AnsiToWide(v);
+}
+
+// Reads a carrier file of at most `limit` bytes that lies inside `rootW`.
+bool ReadCarrierFile(const WideString& rootW, const WideString& fileW, int64_t limit,
+                     std::string& bytes) {
+  std::error_code ec;
+  const std::filesystem::path root = std::filesystem::canonical(HostPathW(rootW), ec);
+  if (ec) return false;
+  const std::string host = HostPathW(fileW);
+  if (host.empty()) return false;
+  const std::filesystem::path file = std::filesystem::canonical(host, ec);
+  if (ec || !Inside(root, file) || !std::filesystem::is_regular_file(file, ec)) return false;
+  const auto size = std::filesystem::file_size(file, ec);
+  if (ec || static_cast<int64_t>(size) > limit) return false;
+  return ReadWholeFile(file.string(), bytes) && static_cast<int64_t>(bytes.size()) <= limit;
+}
+
+}  // namespace
+
+// ---- the dialog ------------------------------------------------------------------------------
+
+void TNeueDateiForm::SetKatIndex(int index) {
+  if (index >= 0 && index < static_cast<int>(KatItems.size())) KatText = KatItems[index];
+}
+
+void TNeueDateiForm::FormShow() {
+  if (MainCdFlag) cdcheck = *MainCdFlag;
+  if (starttxt.empty()) {
+    starttxtButtonClick();
+  } else if (DiskFreeBytes(starttxt) == -1) {
+    starttxt.clear();
+    starttxtChange();
+    starttxtButtonClick();
+  } else {
+    starttxtExit();
+  }
+}
+
+void TNeueDateiForm::starttxtButtonClick() {
+  WideString path = starttxt;
+  if (!DirDialog || !DirDialog(path)) return;
+  starttxt = path;
+  Edit2.clear();
+  starttxtChange();
+  Edit2Change();
+  starttxtExit();
+}
+
+void TNeueDateiForm::starttxtExit() {
+  const WideString& p = starttxt;
+  if (p.find(u':') == WideString::npos || p.size() <= 2 || p[1] != u':' || p[2] != u'\\') {
+    OkEnabled = false;
+    return;
+  }
+  starttxt = NormalizeDir(starttxt);
+  if (starttxt.back() != u'\\') starttxt += u'\\';
+  starttxtChange();
+  if (!Edit2.empty()) return;
+  while (DiskFreeBytes(starttxt) == -1) {
+    const char letter = AnsiUpperChar(WideCharToAnsi(starttxt[0]));
+    const TModalResult r = Ask(Ui, TRoadQuestion::DriveNotReady,
+                               A("Laufwerk %a: nicht bereit.|") + AnsiString(1, letter));
+    if (r != mrRetry) {
+      ModalResult = mrCancel;
+      return;
+    }
+  }
+  Edit2 = GetVolumeLabel(WideUpperCase(starttxt));
+  TitleSelected = true;
+  Edit2Change();
+}
+
+void TNeueDateiForm::starttxtChange() { OkEnabled = !starttxt.empty() && !Edit2.empty(); }
+
+void TNeueDateiForm::Edit2Change() {
+  OkEnabled = !starttxt.empty() && !Edit2.empty() && !KatText.empty();
+}
+
+namespace {
+AnsiString CleanMasks(const AnsiString& masks) {
+  AnsiString s;
+  for (char c : AnsiUpperCase(masks))
+    if (c != ' ') s += c;
+  return s;
+}
+}  // namespace
+
+void TNeueDateiForm::filter1Exit() {
+  filter1 = CleanMasks(filter1);
+  if (filter1.size() < 3) filter1 = "*.*";
+}
+
+void TNeueDateiForm::filter2Exit() {
+  filter2 = CleanMasks(filter2);
+  if (filter2.size() < 3) filter2.clear();
+}
+
+bool TNeueDateiForm::OkEnter() {
+  if (!OkEnabled) return false;
+  ModalResult = mrOk;
+  return true;
+}
+
+void TNeueDateiForm::FormClose() {
+  if (MainCdFlag) *MainCdFlag = cdcheck;
+}
+
+void PrepareNeueDateiForm(TNeueDateiForm& d, const TRoadSettings& settings,
+                          const TRoadHost& host) {
+  d.ModalResult = mrNone;
+  d.TitleSelected = false;
+  d.zipchk = settings.Zipadd;
+  if (host.Update) {
+    d.Caption = "Archiv aktualisieren";
+    d.Edit2 = host.SelectedTitle;
+    const TArchiveInfo info = ReadArchiveInfo(
+        WideToAnsi(WithSlash(settings.CDDateiPfad) + host.SelectedTitle + u".plr"), false);
+    d.filter1 = info.FilIn;
+    d.filter2 = info.FilEx;
+    d.starttxt = AnsiToWide(info.Source);
+    if (settings.Kategorie) {
+      d.KatItems = {"Neu"};
+      for (const AnsiString& c : host.Categories)
+        if (AnsiUpperCase(c) != "NEU") d.KatItems.push_back(c);
+      for (size_t i = 0; i < d.KatItems.size(); ++i)
+        if (d.KatItems[i] == host.SelectedKat) {
+          d.SetKatIndex(static_cast<int>(i));
+          break;
+        }
+    }
+  } else {
+    d.Caption = "Neues Archiv erstellen";
+    d.starttxt = settings.Scanpfad;
+    d.Edit2.clear();
+    d.filter1 = settings.Aufnehmen.empty() ? AnsiString("*.*") : settings.Aufnehmen;
+    d.filter2 = settings.NAufnehmen;
+    if (settings.Kategorie) {
+      d.KatItems = {"Neu"};
+      for (const AnsiString& c : host.Categories)
+        if (c != "Neu") d.KatItems.push_back(c);
+      d.SetKatIndex(0);
+    } else {
+      d.KatText = "Neu";
+    }
+  }
+  d.KatVisible = settings.Kategorie;
+}
+
+// ---- the road --------------------------------------------------------------------------------
+
+WideString ArchiveFileTitle(const WideString& title) {
+  // Through 1252 first: a character without a 1252 byte would come back as "?".
+  WideString t = Trim(CleanFileName(AnsiToWide(WideToAnsi(title)), WideString()));
+  if (t == u"." || t == u"..") t.clear();
+  return t;
+}
+
+AnsiString ArchiveCreateText(TDateTime t) {
+  int y, mo, d, h, mi, s, ms;
+  DecodeDate(t, y, mo, d);
+  DecodeTime(t, h, mi, s, ms);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%d.%02d.%04d  %d:%02d:%02d", d, mo, y, h, mi, s);
+  return buf;
+}
+
+void AppendDescriptions(plr::ArchiveLines& lines, const plr::ArchiveLines& old,
+                        const plr::ArchiveLines& found) {
+  std::unordered_set<AnsiString> oldKeys;
+  bool keep = true;  // text lines before the first key are kept
+  for (const AnsiString& l : old) {
+    if (!plr::IsDescriptionTextLine(l)) keep = oldKeys.insert(KeyOf(l)).second;
+    if (keep) lines.push_back(l);
+  }
+  keep = true;
+  for (const AnsiString& l : found) {
+    if (!plr::IsDescriptionTextLine(l)) keep = !oldKeys.contains(KeyOf(l));
+    if (keep) lines.push_back(l);
+  }
+}
+
+bool CopyCarrierIcon(const WideString& path, const WideString& target) {
+  WideString source = path + u"autorun.ico";
+  if (!FileExists(source)) {
+    const WideString inf = path + u"autorun.inf";
+    if (!FileExists(inf)) return false;
+    std::string check;
+    if (!ReadCarrierFile(path, inf, kMaxIconBytes, check)) return false;
+    TIniFile2 ini(WideToAnsi(inf));
+    const WideString name = IconName(ini.ReadString("Autorun", "Icon", AnsiString()));
+    if (name.empty()) return false;
+    source = path + name;
+  }
+  std::string bytes;
+  if (!ReadCarrierFile(path, source, kMaxIconBytes, bytes)) return false;
+  const std::string host = HostPathW(target);
+  return !host.empty() && WriteFileAtomic(host, bytes, nullptr);
+}
+
+TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings& settings,
+                                    TRoadHost& host, TRoadUi& ui) {
+  settings.Zipadd = dialog.zipchk;
+  const WideString path = WithSlash(NormalizeDir(dialog.starttxt));
+  settings.Scanpfad = path;
+  const WideString title = ArchiveFileTitle(dialog.Edit2);
+  if (title.empty() || path.size() < 3) {
+    Call(ui.ShowError, A("Aus dem Titel \"%a\" lässt sich kein Dateiname bilden.|") +
+                           WideToAnsi(dialog.Edit2));
+    return TRoadResult::Failed;
+  }
+  const WideString folder = WithSlash(NormalizeDir(settings.CDDateiPfad));
+  const WideString fileName = title + u".plr";
+  const AnsiString archive = WideToAnsi(folder + fileName);
+
+  // Descriptions of the existing archive.
+  plr::ArchiveLines oldDesc;
+  if (FileExists(folder + fileName)) {
+    const TModalResult r =
+        Ask(&ui, TRoadQuestion::ExistingArchive,
+            A("Das Archiv %a existiert schon. Beschreibungen übernehmen?|") + WideToAnsi(fileName));
+    if (r != mrYes && r != mrNo) return TRoadResult::Ended;
+    if (r == mrYes) {
+      plr::ArchiveLines old;
+      if (!LoadArchiveLines(archive, old)) {
+        Call(ui.ShowError,
+             A("Das Archiv %a konnte nicht gelesen werden.|") + WideToAnsi(fileName));
+        return TRoadResult::Failed;
+      }
+      ConvertOldArchive(old, archive);
+      size_t i = 0;
+      while (i < old.size() && old[i].compare(0, 8, "--------") != 0) ++i;
+      if (i < old.size()) oldDesc.assign(old.begin() + static_cast<long>(i) + 1, old.end());
+    }
+  }
+
+  Call(ui.WaitStart, "Verzeichnisse durchsuchen");
+  plr::ArchiveLines lines;
+  plr::ArchiveLines found;
+  try {
+    lines.push_back(plr::HeaderLine(ProgrammInfo.Title, ProgrammInfo.Homepage));
+    lines.emplace_back();  // the information line, once the scan is done
+
+    TScanOptions options;
+    options.FilIn = dialog.filter1;
+    options.FilEx = dialog.filter2;
+    options.Dateihinzu = settings.Dateihinzu;
+    options.LeereVerz = settings.LeereVerz;
+    options.Zipadd = dialog.zipchk;
+    TFolderScan scan(options, lines, found);
+    scan.OnStep = ui.WaitStep;
+    scan.ScanFolder(path);
+
+    const WideChar letter = WideUpperChar(path[0]);
+    plr::Tarchivinfo info;
+    info.Source = WideToAnsi(path);
+    info.ID = GetVolumeSerialText(path);
+    info.Label = WideToAnsi(GetVolumeLabel(WideString(1, letter)));
+    const BYTE drive = letter >= u'A' && letter <= u'Z' ? static_cast<BYTE>(letter - 64) : 0;
+    info.Free = drive ? DiskFree(drive) : -1;
+    info.Size = drive ? DiskSize(drive) : -1;
+    info.DriveType = GetDriveTypeOf(letter);
+    info.Create = ArchiveCreateText(Now());
+    info.Kat = dialog.KatText;
+    info.FilIn = options.FilIn;
+    info.FilEx = options.FilEx;
+    info.EmptyDir = options.LeereVerz;
+    info.Changed = true;
+    lines[1] = plr::ArchivInfoText(info);
+    lines.push_back(plr::EndMarkerLine(ProgrammInfo.Homepage));
+    AppendDescriptions(lines, oldDesc, found);
+    found.clear();
+    oldDesc.clear();
+
+    std::string error;
+    if (!SaveArchiveLines(archive, lines, &error)) {
+      LogLine(AnsiString("Speichern: ") + Utf8ToAnsi(error), 0);
+      return Fail(ui, A("Das Archiv %a konnte nicht gespeichert werden.|") + archive);
+    }
+    lines.clear();
+
+    CopyCarrierIcon(path, folder + title + u".ICO");
+    if (host.ArchiveSaved) host.ArchiveSaved();
+    if (settings.CDauswurf && info.DriveType == DRIVE_CDROM) {
+      Call(ui.WaitText, A("CD-Laufwerk öffnen..."));
+      DiscTrayDoor(path, true);
+    }
+  } catch (const Exception& e) {
+    return Fail(ui, e.Message);
+  } catch (const std::exception& e) {
+    return Fail(ui, A("Fehler beim Einlesen: ") + e.what());
+  }
+
+  if (host.EnterIndex)
+    host.EnterIndex(AnsiUpperCase(WideToAnsi(title)),
+                    settings.Kategorie ? AnsiUpperCase(dialog.KatText) : AnsiString("NEU"));
+  if (host.ShowArchive) host.ShowArchive(title);
+  Stop(ui);
+  if (ui.Beep)
+    ui.Beep();
+  else
+    MessageBeep(MB_OK);
+  Call(ui.ShowInfoMessage, "Fertig.");
+  return TRoadResult::Done;
+}
+
+TRoadResult NeueDateierstellen(TRoadSettings& settings, TRoadHost& host, TRoadUi& ui) {
+  if (host.QuerySaveArchive && !host.QuerySaveArchive()) return TRoadResult::Ended;
+  if (!PathExists(settings.CDDateiPfad)) {
+    if (host.OpenSettings) host.OpenSettings();
+    return TRoadResult::Ended;
+  }
+  if (host.SetOverview) host.SetOverview();
+  static TNeueDateiForm dialog;  // created once and reused, as the window is
+  dialog.Ui = &ui;
+  dialog.MainCdFlag = &settings.CDauswurf;
+  dialog.DirDialog = host.DirDialog;
+  PrepareNeueDateiForm(dialog, settings, host);
+  const bool ok = host.ShowDialog && host.ShowDialog(dialog) &&
+                  (dialog.ModalResult == mrNone || dialog.ModalResult == mrOk);
+  dialog.FormClose();
+  if (!ok) return TRoadResult::Ended;
+  return CreateArchiveFromDialog(dialog, settings, host, ui);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Scan of a folder tree into the lines of an archive: folder blocks with their entry lines,
+// descriptions from "QMV.DIZ" files and from text files named by mask, the blocks of zip and
+// ARJ files, and the pruning of folders without accepted files. Needs no window: the wait
+// window is only stepped through OnStep.
+//
+// The scan is linear in the number of entries: each folder is listed once, a pruned folder is
+// cut off at the line index where its block began, and its "<Verz>" line in the parent's block
+// is found by the index remembered while the parent was written.
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+#include "catalogue/Pelorunit_lines.h"
+#include "platform/text/AnsiText.h"
+
+// What a scan takes, besides the start folder.
+struct TScanOptions {
+  AnsiString FilIn = "*.*";  // include masks, ";"-separated
+  AnsiString FilEx;          // exclude masks, ";"-separated, may be empty
+  // Settings of the collection, named by their ini keys (section "Einstellungen").
+  AnsiString Dateihinzu = "Readme.txt";  // masks of text files whose contents become descriptions
+  bool LeereVerz = false;                // keep folders without accepted files
+  bool Zipadd = true;                    // list the contents of zip and ARJ files
+};
+
+class TFolderScan {
+ public:
+  // Lines: the archive lines (line 0 already written); the scan appends its blocks.
+  // Descriptions: the description lines the scan appends to.
+  TFolderScan(const TScanOptions& options, plr::ArchiveLines& lines,
+              plr::ArchiveLines& descriptions);
+
+  // Steps the wait window: once per folder (empty text) and before each container (its name).
+  std::function<void(const AnsiString& text)> OnStep;
+
+  // Scans folder F (Windows form with trailing "\", as "D:\" or "C:\DATEN\") and its
+  // sub-folders; true when F or a folder below it holds an accepted file. A description file
+  // that cannot be read raises EInOutError with a German message; the lines then hold a part
+  // of the scan and must not be saved.
+  bool ScanFolder(const WideString& folder);
+
+  // Appends the contents of one text file (Windows form) as its description: the key, then
+  // each line trimmed and with DOS umlauts turned into ANSI ones, led by one blank; empty lines
+  // at the end are dropped. Raises EInOutError when the file cannot be read.
+  void AddFileAsDescription(const WideString& fileName);
+
+  // Counts of the last scan.
+  size_t FolderCount() const { return folders_; }
+  size_t FileCount() const { return files_; }
+
+ private:
+  struct Entry;
+  bool ScanOne(const WideString& folderW, const AnsiString& folderA, size_t parentLine);
+  void ReadDiz(const WideString& folderW, const AnsiString& folderA,
+               const std::vector<Entry>& entries, size_t dizIndex);
+  bool IsDescriptionFile(const WideString& name) const;
+  void Step(const AnsiString& text);
+
+  TScanOptions options_;
+  WideString filIn_, filEx_;
+  std::vector<WideString> descMasks_;
+  plr::ArchiveLines& lines_;
+  plr::ArchiveLines& desc_;
+  size_t removed_ = 0;  // lines marked for removal (parents' "<Verz>" lines of pruned folders)
+  size_t folders_ = 0, files_ = 0;
+};
