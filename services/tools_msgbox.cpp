@@ -1,0 +1,299 @@
+#include "services/tools_msgbox.h"
+
+#include <algorithm>
+
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/ImageList.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/system/SysInfo.h"
+#include "services/Utili2_log.h"
+#include "services/Utili2_shell.h"
+#include "services/Utili2_text.h"
+#include "services/Utili2_start.h"
+#include "services/tool_inifile_.h"
+#include "services/tool_pack_.h"
+#include "services/tools_msgbox_factory.h"
+#include "services/tools_style.h"
+#include "services/tools_translate.h"
+
+TErrorMailProc ErrorReportMailHook;
+
+namespace {
+constexpr int kPanelHeight = 38;
+constexpr int kButtonGap = 20;
+
+AnsiString StripLower(const AnsiString& s) {
+  AnsiString r;
+  for (char c : s)
+    if (c != '&') r += c;
+  return AnsiLowerCase(r);
+}
+}  // namespace
+
+Tmessagedlg::Tmessagedlg() {
+  Form = new TForm(Application(), 0);
+  Form->SetBorderStyle(bsSingle);
+  Form->BorderIcons = biSystemMenu;
+  Form->Position = poScreenCenter;
+  Form->SetShowHint(true);
+  Form->SetColor(TColor(0xF5F5F5));
+  // Measured in the font the style gives the form.
+  Form->Font()->SetName(Stil.FontName);
+  Form->Font()->SetSize(Stil.FontSize);
+
+  IconImage = new TImage(Form);
+  IconImage->SetName("imgIcon");
+  IconImage->SetParent(Form);
+  IconImage->SetAutoSize(true);
+  IconImage->SetBounds(16, 10, 32, 32);
+
+  TextLabel = new TLabel(Form);
+  TextLabel->SetName("lblText");
+  TextLabel->SetParent(Form);
+  TextLabel->SetTransparent(true);
+  TextLabel->SetShowAccelChar(false);
+  TextLabel->SetLeft(60);
+  TextLabel->SetTop(16);
+
+  ButtonPanel = MessageBoxParts().CreateButtonPanel(Form, kPanelHeight);
+  CopyButton = MessageBoxParts().CreateCopyButton(
+      ButtonPanel, TranslateTextA("Text in die Zwischenablage kopieren"), [this](TObject*) { CopyText(); });
+  CopyButton->SetName("btnCopy");
+}
+
+Tmessagedlg::~Tmessagedlg() { delete Form; }
+
+WideString ButtonCaptionOfItem(const WideString& Item) {
+  if (Item == u"all") return W("A&lle");
+  const WideString k = WideLowerCase(Item);
+  if (k == u"j" || k == u"y") return AnsiToWide(ProgrammInfo.ButtonYes);
+  if (k == u"o") return AnsiToWide(ProgrammInfo.ButtonOk);
+  if (k == u"n") return AnsiToWide(ProgrammInfo.ButtonNo);
+  if (k == u"alle") return W("A&lle");
+  if (k == u"i") return W("&Ignorieren");
+  if (k == u"w") return W("&Wiederholen");
+  if (k == u"a") return AnsiToWide(ProgrammInfo.ButtonCancel);
+  return Item;
+}
+
+TControl* Tmessagedlg::AddButton(const WideString& Item, int Value) {
+  TMessageBoxParts& parts = MessageBoxParts();
+  AnsiString imageName;
+  WideString caption = Item;
+  if (StartsWithW(Item, u"bi_")) {
+    const size_t blank = Item.find(u' ');
+    imageName = WideToAnsi(Item.substr(0, blank));
+    caption = blank == WideString::npos ? WideString() : Item.substr(blank + 1);
+  }
+  TControl* b = parts.CreateButton(ButtonPanel, AnsiString(), Value, 60,
+                                   [this](TObject* s) { ButtonClick(s); });
+  b->SetName("btn" + std::to_string(Value));
+  b->SetTop(7);
+  const AnsiString text = WideToAnsi(TranslateText(caption, AnsiString(), b));
+  b->SetCaption(text);
+
+  const AnsiString c = StripLower(text);
+  const AnsiString yes = StripLower(ProgrammInfo.ButtonYes), no = StripLower(ProgrammInfo.ButtonNo);
+  const AnsiString ok = StripLower(ProgrammInfo.ButtonOk), cancel = StripLower(ProgrammInfo.ButtonCancel);
+  if (c == "ok" || c == "ja" || c == yes || c == ok) imageName = "bi_ok";
+  else if (c == "speichern") imageName = "bi_save";
+  else if (c == "aktualisieren") imageName = "bi_update";
+  else if (c == "nein" || c.find("ignor") != AnsiString::npos || c == no) imageName = "bi_cancel";
+  else if (c == "verwerfen") imageName = "bi_cancel";
+  else if (c == "abbrechen" || c == cancel) {
+    imageName = "bi_cancel";
+    parts.SetCancelButton(b, true);
+  } else if (c == "wiederholen") imageName = "bi_retry";
+  parts.SetButtonImage(b, imageName);
+  totalWidth_ += b->Width();
+  Buttons.push_back(b);
+  return b;
+}
+
+void Tmessagedlg::ButtonClick(TObject* Sender) {
+  if (auto* c = As<TComponent>(Sender)) Form->Tag = c->Tag;
+  Form->Close();
+}
+
+void Tmessagedlg::CopyText() {
+  if (Title.empty()) ClipboardSetTextW(Text);
+  else ClipboardSetTextW(u"Typ:" + Title + u" - " + Text);
+}
+
+int Tmessagedlg::Execute(const WideString& ButtonList) {
+  int icon;
+  const char* title;
+  UINT sound;
+  switch (DlgType) {
+    case mtWarning: icon = IDI_WARNING; title = "Warnung"; sound = MB_ICONEXCLAMATION; break;
+    case mtError: icon = IDI_ERROR; title = "Fehler"; sound = MB_ICONHAND; break;
+    case mtConfirmation: icon = IDI_QUESTION; title = "Bestätigen"; sound = MB_ICONQUESTION; break;
+    default: icon = IDI_INFORMATION; title = "Information"; sound = MB_ICONASTERISK; break;
+  }
+  MessageBeep(sound);
+  if (Title.empty()) Title = W(title);
+  Form->SetCaption(WideToAnsi(TranslateText(Title)));
+  Form->Tag = -1;
+
+  // Window icon: the caller's image, else the program's icon.
+  WindowIconCell = MessageBoxParts().ImageCell(Image);
+  std::unique_ptr<TIcon> winIcon;
+  if (WindowIconCell >= 0 && Stil.Images) winIcon = ImageListIcon(WindowIconCell);
+  if (winIcon) Form->Icon()->Assign(*winIcon);
+  else if (TIcon* app = ProgrammInfo.AppIcon ? ProgrammInfo.AppIcon : Application()->Icon(); app && !app->Empty())
+    Form->Icon()->Assign(*app);
+  if (auto stock = LoadStockIcon(icon)) {
+    IconImage->Picture()->Icon()->Assign(*stock);
+    IconImage->PictureChanged();
+  }
+
+  TextLabel->SetCaption(WideToAnsi(TranslateText(Text)));
+
+  WideString list = ButtonList;
+  if (list.empty() || list.back() != u'|') list += u'|';
+  totalWidth_ = 0;
+  int value = 0;
+  size_t start = 0;
+  while (start < list.size()) {
+    const size_t bar = list.find(u'|', start);
+    AddButton(ButtonCaptionOfItem(list.substr(start, bar - start)), value++);
+    start = bar + 1;
+  }
+
+  // Layout.
+  const int n = static_cast<int>(Buttons.size());
+  const int W = totalWidth_ + kButtonGap * (n - 1);
+  const int screenW = Screen()->Width();
+  if (TextLabel->Width() > screenW / 4 * 3) {
+    TextLabel->SetAutoSize(false);
+    TextLabel->SetWidth(screenW / 5 * 3);
+    TextLabel->SetWordWrap(true);
+    TextLabel->SetAutoSize(true);
+    TextLabel->SetWidth(screenW / 5 * 3);
+  }
+  const int labelBottom = TextLabel->Top() + TextLabel->Height();
+  IconImage->SetTop(TextLabel->Top() + (TextLabel->Height() - IconImage->Height()) / 2);
+  TBitmap probe(1, 1);
+  probe.Canvas()->SetFont(*Form->Font());
+  probe.Canvas()->Font()->SetStyle(fsBold);
+  const int captionW = probe.Canvas()->TextWidth(Form->Caption()) + 110;
+  const int clientW = std::max({captionW, W + 40, TextLabel->Width() + 100, 200});
+  Form->SetClientWidth(clientW);
+  int x = (clientW - W) / 2;
+  for (TControl* b : Buttons) {
+    b->SetLeft(x);
+    x += b->Width() + kButtonGap;
+  }
+  Form->SetClientHeight(labelBottom + 8 + ButtonPanel->Height() + 12);
+  if (n == 1) MessageBoxParts().SetCancelButton(Buttons[0], true);
+  CopyButton->SetBounds(ButtonPanel->ClientWidth() - 1 - CopyButton->Width(), 1, CopyButton->Width(),
+                        CopyButton->Height());
+
+  ApplyFormStyle(Form);
+  Form->ShowModal();
+  const int result = static_cast<int>(Form->Tag);
+  for (auto it = Buttons.rbegin(); it != Buttons.rend(); ++it) delete *it;
+  Buttons.clear();
+  return result;
+}
+
+// ---------------------------------------------------------------- entry points
+
+int MessageDialogCore(const WideString& Title, const WideString& Text, uint8_t DlgType, int Image,
+                      const WideString& ButtonList) {
+  Tmessagedlg dlg;
+  dlg.Title = Title;
+  dlg.Text = Text;
+  dlg.DlgType = DlgType;
+  dlg.Image = Image;
+  return dlg.Execute(ButtonList);
+}
+
+int MessageDialogStandard(const WideString& Title, const WideString& Text, uint8_t DlgType,
+                          TMsgDlgButtons Buttons, int Image) {
+  struct Entry {
+    TMsgDlgButtons Bit;
+    const char* Item;
+    int Result;
+  };
+  static const Entry order[] = {{mbYes, "j", 6},    {mbOK, "o", 1},     {mbNo, "n", 7},
+                                {mbAll, "all", 8},  {mbIgnore, "i", 5}, {mbRetry, "w", 4},
+                                {mbAbort, "&Abbrechen", 3}, {mbCancel, "a", 2}};
+  WideString list;
+  std::vector<int> results;
+  for (const Entry& e : order)
+    if (Buttons & e.Bit) {
+      list += AnsiToWide(e.Item) + u"|";
+      results.push_back(e.Result);
+    }
+  const int pressed = MessageDialogCore(Title, Text, DlgType, Image, list);
+  if (pressed < 0 || pressed >= static_cast<int>(results.size())) return 2;
+  return results[static_cast<size_t>(pressed)];
+}
+
+int MessageDialog(const WideString& Text, uint8_t DlgType, TMsgDlgButtons Buttons, int) {
+  return MessageDialogStandard(WideString(), Text, DlgType, Buttons, 0);
+}
+int MessageDialog(const AnsiString& Text, uint8_t DlgType, TMsgDlgButtons Buttons, int HelpContext) {
+  return MessageDialog(AnsiToWide(Text), DlgType, Buttons, HelpContext);
+}
+
+int MessageDialogButtons(const WideString& Text, uint8_t DlgType, const WideString& ButtonList, int Image) {
+  return MessageDialogCore(WideString(), Text, DlgType, Image, ButtonList);
+}
+int MessageDialogButtons(const AnsiString& Text, uint8_t DlgType, const AnsiString& ButtonList, int Image) {
+  return MessageDialogButtons(AnsiToWide(Text), DlgType, AnsiToWide(ButtonList), Image);
+}
+
+void ShowInfoMessage(const WideString& Text, int Image) { MessageDialogButtons(Text, mtInformation, u"o", Image); }
+void ShowInfoMessage(const AnsiString& Text, int Image) { ShowInfoMessage(AnsiToWide(Text), Image); }
+
+void ShowMessageTitled(const WideString& Title, const WideString& Text, int Image) {
+  MessageDialogStandard(Title, Text, mtInformation, mbOK, Image);
+}
+
+WideString ErrorReportText(const WideString& Text) {
+  return W("Wie kann der Fehler ausgelöst werden: \r\n\r\nFehlermeldung:\r\n") + Text + u"\r\n\r\n" +
+         u"Programm: " + AnsiToWide(ProgrammInfo.Title) + u" " + AnsiToWide(ProgrammInfo.VersionLong) +
+         u"\r\n" + u"OS: " + AnsiToWide(GetOSName()) + u"\r\n";
+}
+
+void ShowErrorReport(const WideString& Text, int Image) {
+  const WideString report = ErrorReportText(Text);
+  const WideString message =
+      W("Bitte schicken Sie uns die folgende Fehlermeldung, damit wir diese beheben können: %a|\r\n\r\n") +
+      TranslateText(Text);
+  const int pressed = MessageDialogCore(W("Fehler"), message, mtWarning, Image,
+                                        u"bi_mail per E-Mail|bi_copy in die Zwischenablage kopieren|a");
+  if (pressed == 0) {
+    const WideString to = AnsiToWide(ProgrammInfo.EMail);
+    const WideString subject = AnsiToWide(ProgrammInfo.TitleVersion) + u" - Fehlermeldung";
+    if (ErrorReportMailHook) ErrorReportMailHook(to, subject, report);
+    else SendMail(to, subject, report);
+  } else if (pressed == 1) {
+    ClipboardSetTextW(report);
+  }
+}
+void ShowErrorReport(const AnsiString& Text, int Image) { ShowErrorReport(AnsiToWide(Text), Image); }
+
+// ---------------------------------------------------------------- seams
+
+namespace {
+void IniMessage(TIniMessageKind kind, const AnsiString& text) {
+  switch (kind) {
+    case TIniMessageKind::Warning: MessageDialog(text, mtWarning, mbOK); break;
+    case TIniMessageKind::Information:
+    case TIniMessageKind::Plain: ShowInfoMessage(text); break;
+  }
+}
+void LzhMessage(const AnsiString& text) { ShowInfoMessage(text); }
+}  // namespace
+
+void InstallMessageSeams() {
+  IniMessageHook = &IniMessage;
+  LzhMessageHook = &LzhMessage;
+  StartHooks.Confirm = [](const AnsiString& message, const AnsiString& buttons) {
+    return MessageDialogButtons(message, mtConfirmation, buttons);
+  };
+}
