@@ -177,6 +177,11 @@ void DispatchKeyDown(TWinControl* target, uint16_t vk, TShiftState shift, int ch
   TMessage m{msg, key, kd, 0};
   target->WndProc(m);
   if (static_cast<uint16_t>(m.WParam) == 0 || !g.Alive()) return;
+  // Alt+F4 closes the window (as the system menu does), without a result of its own.
+  if (vk == VK_F4 && (shift & (ssAlt | ssCtrl | ssShift)) == ssAlt) {
+    if (form) form->Close();
+    return;
+  }
   if (altLetter) {
     if (form) {
       char c = static_cast<char>(vk >= 'A' && vk <= 'Z' ? vk + 32 : vk);

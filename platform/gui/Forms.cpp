@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <QThread>
+#include <QToolTip>
 #include <algorithm>
 #include <chrono>
 
@@ -30,6 +31,16 @@
 #include "platform/system/Paths.h"
 
 // ---------------------------------------------------------------- host window
+
+// Runs an input handler; exceptions from event handlers go to the application's box and
+// never through Qt's frames.
+template <class F> static void Guarded(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    Application()->HandleException(e);
+  }
+}
 
 class FormWidget : public QWidget {
  public:
@@ -190,31 +201,33 @@ void FormWidget::paintEvent(QPaintEvent* e) {
 }
 
 void FormWidget::dropEvent(QDropEvent* e) {
-  std::vector<AnsiString> names;
-  for (const QUrl& u : e->mimeData()->urls())
-    if (u.isLocalFile()) names.push_back(WinPath(u.toLocalFile().toStdString()));
-  if (names.empty()) return;
-  QPoint p = e->position().toPoint();
-  TPoint local;
-  TControl* at = form_;
-  TPoint pt{p.x(), p.y()};
-  // The windowed control under the point (windowless ones are part of their parent).
-  for (TWinControl* w = form_;;) {
-    TWinControl* next = nullptr;
-    auto& win = LayerAccess::Windowed(w);
-    for (auto it = win.rbegin(); it != win.rend(); ++it)
-      if ((*it)->Visible() && PtInRect((*it)->BoundsRect(), pt)) {
-        next = *it;
-        break;
-      }
-    if (!next) break;
-    TPoint off = next->ClientOffset();
-    pt = TPoint{pt.X - next->Left() - off.X, pt.Y - next->Top() - off.Y};
-    w = next;
-    at = next;
-  }
-  (void)local;
-  if (layer::DeliverDrop(at, pt, names)) e->acceptProposedAction();
+  Guarded([&] {
+    std::vector<AnsiString> names;
+    for (const QUrl& u : e->mimeData()->urls())
+      if (u.isLocalFile()) names.push_back(WinPath(u.toLocalFile().toStdString()));
+    if (names.empty()) return;
+    QPoint p = e->position().toPoint();
+    TPoint local;
+    TControl* at = form_;
+    TPoint pt{p.x(), p.y()};
+    // The windowed control under the point (windowless ones are part of their parent).
+    for (TWinControl* w = form_;;) {
+      TWinControl* next = nullptr;
+      auto& win = LayerAccess::Windowed(w);
+      for (auto it = win.rbegin(); it != win.rend(); ++it)
+        if ((*it)->Visible() && PtInRect((*it)->BoundsRect(), pt)) {
+          next = *it;
+          break;
+        }
+      if (!next) break;
+      TPoint off = next->ClientOffset();
+      pt = TPoint{pt.X - next->Left() - off.X, pt.Y - next->Top() - off.Y};
+      w = next;
+      at = next;
+    }
+    (void)local;
+    if (layer::DeliverDrop(at, pt, names)) e->acceptProposedAction();
+  });
 }
 
 void FormWidget::resizeEvent(QResizeEvent*) {
@@ -234,8 +247,10 @@ void FormWidget::moveEvent(QMoveEvent*) {
 }
 
 void FormWidget::closeEvent(QCloseEvent* e) {
-  e->ignore();
-  form_->Close();
+  Guarded([&] {
+    e->ignore();
+    form_->Close();
+  });
 }
 
 static TShiftState QtShift(Qt::KeyboardModifiers m) {
@@ -293,28 +308,32 @@ static uint16_t QtKeyToVk(int key) {
 }
 
 void FormWidget::keyPressEvent(QKeyEvent* e) {
-  uint16_t vk = QtKeyToVk(e->key());
-  if ((e->modifiers() & Qt::KeypadModifier) && e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9)
-    vk = static_cast<uint16_t>(VK_NUMPAD0 + (e->key() - Qt::Key_0));
-  if ((e->modifiers() & Qt::KeypadModifier) && e->key() == Qt::Key_Plus) vk = VK_ADD;
-  if ((e->modifiers() & Qt::KeypadModifier) && e->key() == Qt::Key_Minus) vk = VK_SUBTRACT;
-  TShiftState s = QtShift(e->modifiers());
-  int ch = -1;
-  WideString t = Utf8ToWide(e->text().toStdString());
-  if (t.size() == 1 && !(s & ssAlt)) ch = static_cast<unsigned char>(WideCharToAnsi(t[0]));
-  TWinControl* target = layer::FocusWindow();
-  if (!target || GetParentForm(target) != form_) target = form_;
-  if (vk == 0 && ch < 0) return;
-  layer::DispatchKeyDown(target, vk, s, ch);
+  Guarded([&] {
+    uint16_t vk = QtKeyToVk(e->key());
+    if ((e->modifiers() & Qt::KeypadModifier) && e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9)
+      vk = static_cast<uint16_t>(VK_NUMPAD0 + (e->key() - Qt::Key_0));
+    if ((e->modifiers() & Qt::KeypadModifier) && e->key() == Qt::Key_Plus) vk = VK_ADD;
+    if ((e->modifiers() & Qt::KeypadModifier) && e->key() == Qt::Key_Minus) vk = VK_SUBTRACT;
+    TShiftState s = QtShift(e->modifiers());
+    int ch = -1;
+    WideString t = Utf8ToWide(e->text().toStdString());
+    if (t.size() == 1 && !(s & ssAlt)) ch = static_cast<unsigned char>(WideCharToAnsi(t[0]));
+    TWinControl* target = layer::FocusWindow();
+    if (!target || GetParentForm(target) != form_) target = form_;
+    if (vk == 0 && ch < 0) return;
+    layer::DispatchKeyDown(target, vk, s, ch);
+  });
 }
 
 void FormWidget::keyReleaseEvent(QKeyEvent* e) {
-  if (e->isAutoRepeat()) return;
-  uint16_t vk = QtKeyToVk(e->key());
-  if (!vk) return;
-  TWinControl* target = layer::FocusWindow();
-  if (!target || GetParentForm(target) != form_) target = form_;
-  layer::DispatchKeyUp(target, vk, QtShift(e->modifiers()));
+  Guarded([&] {
+    if (e->isAutoRepeat()) return;
+    uint16_t vk = QtKeyToVk(e->key());
+    if (!vk) return;
+    TWinControl* target = layer::FocusWindow();
+    if (!target || GetParentForm(target) != form_) target = form_;
+    layer::DispatchKeyUp(target, vk, QtShift(e->modifiers()));
+  });
 }
 
 static TMouseButton QtButton(Qt::MouseButton b) {
@@ -322,32 +341,48 @@ static TMouseButton QtButton(Qt::MouseButton b) {
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* e) {
-  QPoint p = e->position().toPoint();
-  Mouse()->SetCursorPos(form_->ClientToScreen(TPoint{p.x(), p.y()}));
-  layer::DispatchMouse(form_, layer::mkDown, QtButton(e->button()),
-                       QtShift(e->modifiers()) | QtButtons(e->buttons()), TPoint{p.x(), p.y()});
+  Guarded([&] {
+    QPoint p = e->position().toPoint();
+    Mouse()->SetCursorPos(form_->ClientToScreen(TPoint{p.x(), p.y()}));
+    layer::DispatchMouse(form_, layer::mkDown, QtButton(e->button()),
+                         QtShift(e->modifiers()) | QtButtons(e->buttons()), TPoint{p.x(), p.y()});
+  });
 }
 void FormWidget::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
 void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
-  QPoint p = e->position().toPoint();
-  Mouse()->SetCursorPos(form_->ClientToScreen(TPoint{p.x(), p.y()}));
-  layer::DispatchMouse(form_, layer::mkUp, QtButton(e->button()),
-                       QtShift(e->modifiers()) | QtButtons(e->buttons()), TPoint{p.x(), p.y()});
+  Guarded([&] {
+    QPoint p = e->position().toPoint();
+    Mouse()->SetCursorPos(form_->ClientToScreen(TPoint{p.x(), p.y()}));
+    layer::DispatchMouse(form_, layer::mkUp, QtButton(e->button()),
+                         QtShift(e->modifiers()) | QtButtons(e->buttons()), TPoint{p.x(), p.y()});
+  });
 }
 void FormWidget::mouseMoveEvent(QMouseEvent* e) {
-  QPoint p = e->position().toPoint();
-  Mouse()->SetCursorPos(form_->ClientToScreen(TPoint{p.x(), p.y()}));
-  layer::DispatchMouse(form_, layer::mkMove, mbLeft, QtShift(e->modifiers()) | QtButtons(e->buttons()),
-                       TPoint{p.x(), p.y()});
+  Guarded([&] {
+    QPoint p = e->position().toPoint();
+    Mouse()->SetCursorPos(form_->ClientToScreen(TPoint{p.x(), p.y()}));
+    layer::DispatchMouse(form_, layer::mkMove, mbLeft, QtShift(e->modifiers()) | QtButtons(e->buttons()),
+                         TPoint{p.x(), p.y()});
+    // Tool-tips of the control under the mouse.
+    TControl* mc = layer::MouseControl();
+    if (mc && Application()->ShowHint && mc->ShowHint() && !mc->Hint.empty()) {
+      QToolTip::showText(e->globalPosition().toPoint(), QString::fromStdString(AnsiToUtf8(GetShortHint(mc->Hint))),
+                         this, QRect(), Application()->HintHidePause);
+    } else {
+      QToolTip::hideText();
+    }
+  });
 }
 void FormWidget::wheelEvent(QWheelEvent* e) {
-  int delta = e->angleDelta().y();
-  if (delta == 0) return;
-  TWinControl* target = layer::FocusWindow();
-  if (!target || GetParentForm(target) != form_) target = form_;
-  QPoint p = e->position().toPoint();
-  layer::DispatchWheel(target, delta, QtShift(e->modifiers()) | QtButtons(e->buttons()),
-                       form_->ClientToScreen(TPoint{p.x(), p.y()}));
+  Guarded([&] {
+    int delta = e->angleDelta().y();
+    if (delta == 0) return;
+    TWinControl* target = layer::FocusWindow();
+    if (!target || GetParentForm(target) != form_) target = form_;
+    QPoint p = e->position().toPoint();
+    layer::DispatchWheel(target, delta, QtShift(e->modifiers()) | QtButtons(e->buttons()),
+                         form_->ClientToScreen(TPoint{p.x(), p.y()}));
+  });
 }
 
 // ---------------------------------------------------------------- TCustomForm
@@ -669,6 +704,23 @@ void TCustomForm::PaintWindow(HDC dc) {
   canvas_->Brush()->SetColor(Color());
   Paint();
   if (!own) layer::DetachFromDc(*canvas_, dc);
+}
+
+void TCustomForm::AfterConstruction() {
+  try {
+    DoCreate();
+  } catch (const std::exception& e) {
+    Application()->HandleException(e);
+  }
+}
+
+AnsiString GetShortHint(const AnsiString& hint) {
+  size_t p = hint.find('|');
+  return p == AnsiString::npos ? hint : hint.substr(0, p);
+}
+AnsiString GetLongHint(const AnsiString& hint) {
+  size_t p = hint.find('|');
+  return p == AnsiString::npos ? hint : hint.substr(p + 1);
 }
 
 void TCustomForm::DoCreate() {

@@ -60,6 +60,10 @@ class TCustomForm : public TWinControl {
   bool Showing() const override;
   void SetVisible(bool v) override;
 
+  // Runs OnCreate (DoCreate); exceptions go to the application's box and the form stays.
+  // Application->CreateForm calls it; code that builds a form with new calls it itself.
+  void AfterConstruction();
+
   virtual void Show();
   void Hide() { SetVisible(false); }
   virtual TModalResult ShowModal();
@@ -150,6 +154,7 @@ class TApplication : public TComponent {
   template <class T> T* CreateForm() {
     T* f = new T(this);
     if (!mainForm_) mainForm_ = f;
+    f->AfterConstruction();
     return f;
   }
   void SetMainForm(TCustomForm* f) { mainForm_ = f; }
@@ -235,6 +240,10 @@ class TScreen : public TComponent {
   TCursor cursor_ = crDefault;
 };
 TScreen* Screen();
+
+// The part of a hint before "|" (short) and after it (long; the whole hint without "|").
+AnsiString GetShortHint(const AnsiString& hint);
+AnsiString GetLongHint(const AnsiString& hint);
 
 // A message box with text and OK (through the modal hook in tests).
 void ShowMessage(const AnsiString& text);

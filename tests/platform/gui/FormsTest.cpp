@@ -146,6 +146,35 @@ TEST_F(Hooks, MessageBoxesAndExceptionsGoThroughTheHook) {
   EXPECT_EQ(texts.size(), 2u);
 }
 
+class TFailingForm : public TForm {
+  PELORIN_CLASS(TFailingForm, TForm)
+ public:
+  explicit TFailingForm(TComponent* owner) : TForm(owner) {
+    OnCreate = [](TObject*) { throw Exception("Fehler beim Anlegen"); };
+  }
+};
+
+TEST_F(Hooks, AltF4ClosesWithoutResultAndOnCreateErrorsStillBuildTheForm) {
+  std::unique_ptr<TForm> f(MakeDialog());
+  PushModalAnswer([](TModalRequest& r) {
+    SendKey(r.Form, VK_F4, ssAlt);
+    return mrNone;
+  });
+  EXPECT_EQ(f->ShowModal(), mrCancel);
+
+  std::vector<std::string> texts;
+  SetModalHandler([&](TModalRequest& r) {
+    texts.push_back(r.Text);
+    return mrOk;
+  });
+  TCustomForm* oldMain = Application()->MainForm();
+  auto* ff = Application()->CreateForm<TFailingForm>();
+  ASSERT_NE(ff, nullptr);
+  EXPECT_EQ(texts, (std::vector<std::string>{"Fehler beim Anlegen."}));
+  delete ff;
+  Application()->SetMainForm(oldMain);
+}
+
 TEST_F(Hooks, TimersFireOnTheFakeClockInTimeOrder) {
   UseFakeClock(true);
   TComponent owner(nullptr);
