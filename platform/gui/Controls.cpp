@@ -687,7 +687,7 @@ bool TWinControl::CanFocus() const {
   if (!form) return false;
   for (const TControl* c = this; c && c != form; c = c->Parent())
     if (!c->Visible() || !c->Enabled()) return false;
-  return form->Enabled();
+  return true;
 }
 
 void TWinControl::SetFocus() {

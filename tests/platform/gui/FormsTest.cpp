@@ -342,6 +342,57 @@ TEST(Painting, InvalidateMergesRepaintPaintsNowAndChildrenShowOnTheParent) {
   EXPECT_EQ(bmp->Canvas()->Pixels(45, 45), clBlue);     // transparent label shows the panel
 }
 
+// A parent that draws a mark of its own.
+class MarkedParent : public TCustomControl {
+  PELORIN_CLASS(MarkedParent, TCustomControl)
+ public:
+  using TCustomControl::TCustomControl;
+  void Paint() override {
+    Canvas()->Brush()->SetColor(clRed);
+    Canvas()->FillRect(Rect(50, 50, 60, 60));
+  }
+};
+
+// A windowed child that shows its parent's background (erase + paint with its own device).
+class SeeThrough : public TCustomControl {
+  PELORIN_CLASS(SeeThrough, TCustomControl)
+ public:
+  using TCustomControl::TCustomControl;
+  void Paint() override {
+    HDC dc = Canvas()->Handle();
+    int saved = SaveDC(dc);
+    TPoint old;
+    OffsetViewportOrgEx(dc, -Left(), -Top(), &old);
+    IntersectClipRect(dc, 0, 0, Parent()->ClientWidth(), Parent()->ClientHeight());
+    Parent()->Perform(WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    Parent()->Perform(WM_PAINT, reinterpret_cast<WPARAM>(dc), 0);
+    RestoreDC(dc, saved);
+    Canvas()->Pen()->SetColor(clBlack);
+    Canvas()->MoveTo(0, 0);
+    Canvas()->LineTo(Width(), 0);
+  }
+};
+
+TEST(Painting, AChildPaintsItsParentsBackgroundIntoItsOwnDevice) {
+  TForm f(nullptr);
+  f.SetBorderStyle(bsNone);
+  f.SetBounds(0, 0, 120, 120);
+  auto* parent = new MarkedParent(&f);
+  parent->SetParent(&f);
+  parent->SetBounds(10, 10, 100, 100);
+  parent->SetColor(clBlue);
+  auto* child = new SeeThrough(&f);
+  child->SetParent(parent);
+  child->SetBounds(45, 45, 30, 30);
+  child->SetColor(clLime);
+  auto bmp = RenderToBitmap(&f);
+  TCanvas* c = bmp->Canvas();
+  EXPECT_EQ(c->Pixels(10 + 55, 10 + 55), clRed);    // the parent's mark inside the child
+  EXPECT_EQ(c->Pixels(10 + 70, 10 + 70), clBlue);   // the parent's colour, not the child's
+  EXPECT_EQ(c->Pixels(10 + 50, 10 + 45), clBlack);  // the child's own drawing on top
+  EXPECT_EQ(c->Pixels(10 + 20, 10 + 20), clBlue);
+}
+
 TEST(StandardControls, CheckRadioScrollBarAndEditSemantics) {
   TForm f(nullptr);
   auto* cb = new TCheckBox(&f);
