@@ -3,8 +3,8 @@
 #include <array>
 #include <unordered_map>
 
-#include "services/Utili2_dates.h"
 #include "services/Utili2_text.h"
+#include "services/tools_msgbox.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ bool ParseBildText(const AnsiString& text, AnsiString& name, int& value, int64_t
 }
 
 void ReportUnknown(const AnsiString& name) {
-  ShowInfoMessageZ(WideString(), AnsiToWide("Bild \"" + name + "\" nicht gefunden"));
+  ShowInfoMessage(AnsiString("Bild \"" + name + "\" nicht gefunden"));
 }
 
 }  // namespace
