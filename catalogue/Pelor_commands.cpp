@@ -1,0 +1,186 @@
+#include "catalogue/Pelor_commands.h"
+
+#include "platform/system/Files.h"
+#include "services/Utili2_log.h"
+
+namespace {
+
+const AnsiString kPrompt = "Neuer Name";
+
+AnsiString Without(const AnsiString& s, const AnsiString& chars) {
+  AnsiString out;
+  out.reserve(s.size());
+  for (char ch : s)
+    if (chars.find(ch) == AnsiString::npos) out.push_back(ch);
+  return out;
+}
+
+bool IsNew(const AnsiString& Name) { return AnsiSameText(Name, kNewCategory); }
+
+AnsiString EmptyNameText() { return A("Der Name der Kategorie darf nicht leer sein."); }
+
+}  // namespace
+
+bool IsValidArchiveTitle(const AnsiString& Title) {
+  if (Title.empty() || Title == "." || Title == "..") return false;
+  for (char ch : Title) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u < 32 || AnsiString("\\/:*?\"<>|").find(ch) != AnsiString::npos) return false;
+  }
+  return true;
+}
+
+bool CanMoveTreeItem(bool Overview, int Level) { return Overview && Level == 1; }
+bool CanMoveTreeItemUp(bool Overview, int Level, bool HasPreviousSibling) {
+  return Overview && Level == 1 && HasPreviousSibling;
+}
+bool CanMoveTreeItemDown(bool Overview, int Level, bool HasNextSibling) {
+  return Overview && Level == 1 && HasNextSibling;
+}
+
+TCollectionCommands::TCollectionCommands(TArchiveCollection& Collection, TCollectionPrompts Prompts)
+    : c_(Collection), p_(std::move(Prompts)) {}
+
+bool TCollectionCommands::Input(const AnsiString& caption, AnsiString& value) {
+  return p_.Input && p_.Input(caption, kPrompt, value);
+}
+
+bool TCollectionCommands::Ask(TPromptType type, const AnsiString& text) {
+  return p_.AskYesNo && p_.AskYesNo(type, text);
+}
+
+void TCollectionCommands::Show(const AnsiString& text) {
+  if (p_.Show)
+    p_.Show(text);
+  else
+    LogLine(text, 0);
+}
+
+TCommandResult TCollectionCommands::NewCategory() {
+  TCommandResult r;
+  AnsiString answer;
+  if (!Input("Neue Kategorie anlegen", answer)) return r;
+  const AnsiString name = Without(Trim(answer), " #");
+  if (name.empty()) {
+    Show(EmptyNameText());
+    return r;
+  }
+  const AnsiString existing = c_.SpelledCategory(name);
+  if (!existing.empty()) {
+    Show(A("Die Kategorie \"%a\" existiert schon.|") + name);
+    r.Select = existing;
+    return r;
+  }
+  c_.AppendCategory(name);
+  r.Changed = true;
+  r.Select = name;
+  return r;
+}
+
+TCommandResult TCollectionCommands::RenameCategory(const AnsiString& Name) {
+  TCommandResult r;
+  if (IsNew(Name)) return r;
+  AnsiString answer = Name;
+  if (!Input("Kategorie umbenennen", answer)) return r;
+  const AnsiString name = Trim(Without(Trim(answer), "#"));
+  if (name.empty()) {
+    Show(EmptyNameText());
+    return r;
+  }
+  if (name == Name) return r;
+  if (!AnsiSameText(name, Name) && c_.HasCategory(name)) {
+    Show("Der Name existiert bereits.");
+    return r;
+  }
+  c_.RecategorizeEntries(Name, name);
+  c_.ReplaceCategory(Name, name);
+  r.Changed = true;
+  r.Select = name;
+  return r;
+}
+
+TCommandResult TCollectionCommands::DeleteCategory(const AnsiString& Name) {
+  TCommandResult r;
+  if (IsNew(Name)) {
+    Show(A("Sie können diese Kategorie nicht löschen."));
+    return r;
+  }
+  const TOverview ov = c_.BuildOverview();
+  const TOverviewCategory* cat = ov.FindCategory(Name);
+  if (cat && !cat->Rows.empty()) {
+    Show(A("Die Kategorie \"%a\" ist nicht leer.|") + Name);
+    return r;
+  }
+  if (!Ask(TPromptType::Warnung, A("Kategorie \"%a\" löschen?|") + Name)) return r;
+  c_.RemoveCategory(Name);
+  c_.RecategorizeEntries(Name, "NEU");
+  r.Changed = true;
+  return r;
+}
+
+TCommandResult TCollectionCommands::DeleteArchiveFile(const AnsiString& Title) {
+  TCommandResult r;
+  const AnsiString path = ArchiveFileName(c_.ArchiveDir, Title);
+  if (!Ask(TPromptType::Warnung, A("Archiv \"%a\" löschen?|") + path)) return r;
+  const int attr = FileGetAttr(path);
+  bool cleared = false;
+  if (attr >= 0 && (attr & FILE_ATTRIBUTE_READONLY) != 0) {
+    if (!Ask(TPromptType::Bestaetigen, A("Die Datei enthält das Nur-Lesen Attribut. Trotzdem löschen?"))) return r;
+    cleared = SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+  }
+  if (!DeleteFile(path)) {
+    if (cleared) SetFileAttributesA(path.c_str(), static_cast<DWORD>(attr));
+    Show(A("Konnte die Datei nicht löschen."));
+    return r;
+  }
+  const AnsiString icon = ArchiveIconName(c_.ArchiveDir, Title);
+  if (FileExists(icon) && !DeleteFile(icon)) LogLine(A("Symbol des Archivs nicht gelöscht: ") + icon, 0);
+  c_.RemoveEntries(Title);
+  r.Changed = true;
+  return r;
+}
+
+TCommandResult TCollectionCommands::RenameArchive(const AnsiString& Title) {
+  TCommandResult r;
+  AnsiString answer = Title;
+  if (!Input("Archiv umbenennen", answer)) return r;
+  const AnsiString title = Trim(answer);
+  if (title.empty() || title == Title) return r;
+  if (!IsValidArchiveTitle(title)) {
+    Show(A("Der Name darf keines der Zeichen \\ / : * ? \" < > | enthalten."));
+    return r;
+  }
+  const AnsiString target = ArchiveFileName(c_.ArchiveDir, title);
+  if (FileExists(target)) {
+    Show(A("Das Archiv \"%a\" existiert schon.|") + title);
+    return r;
+  }
+  if (!MoveFile(ArchiveFileName(c_.ArchiveDir, Title), target)) {
+    Show(A("Es ist ein Fehler aufgetreten."));
+    return r;
+  }
+  c_.RenameEntries(Title, title);
+  r.Changed = true;
+  r.Select = title;
+  return r;
+}
+
+TCommandResult TCollectionCommands::MoveArchive(const AnsiString& Title, const AnsiString& TargetCategory) {
+  TCommandResult r;
+  if (TargetCategory.empty()) return r;
+  TDatinf* e = c_.FindEntry(Title);
+  if (!e) e = &c_.AddEntry(Title, "NEU");
+  e->Kategorie = AnsiUpperCase(TargetCategory);
+  r.Changed = true;
+  r.Select = Title;
+  r.Image = e->Ort == 1 ? kImageElsewhere : kImageInInventory;
+  return r;
+}
+
+TCommandResult TCollectionCommands::SetPlace(const AnsiString& Title, bool Elsewhere, const AnsiString& Orttext,
+                                             const AnsiString& Seit) {
+  TCommandResult r;
+  r.Image = c_.SetPlace(Title, Elsewhere ? 1 : 0, Orttext, Seit);
+  r.Changed = true;
+  return r;
+}
