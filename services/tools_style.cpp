@@ -141,7 +141,9 @@ struct Walk {
     }
     if (form) {
       TColor fc = form->Color();
-      if (fc == clBtnFace || fc == Stil.BackColor) {
+      // The modern background counts as the style's own too, so a classic call after a
+      // modern one turns the form clBtnFace.
+      if (fc == clBtnFace || fc == Stil.BackColor || (g_savedStilValid && fc == g_savedStil.BackColor)) {
         form->SetColor(Back);
         form->Font()->SetColor(Text);
       }
