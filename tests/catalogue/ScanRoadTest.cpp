@@ -1,0 +1,332 @@
+// The new-archive road on the fixture carrier: the whole file to the byte, the update with
+// carried-over descriptions, Abort, a failed save, the dialog's rules and the carrier's icon.
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+
+#include "catalogue/NeueDatei_road.h"
+#include "platform/system/SysInfo.h"
+#include "services/Utili2_start.h"
+#include "tests/catalogue/fixtures/scan/ScanFixture.h"
+
+using namespace scantest;
+
+namespace {
+
+std::string Join(const Lines& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\r\n";
+  return s;
+}
+
+const char* const kInfo =
+    "Source:Q:\\|ID:1A2B-3C4D|Label:Urlaub 2003|TYPE:5|Free:1000|Size:5000|"
+    "Create:24.03.2003  9:05:07|Kat:Fotos|FilIn:*.TXT;*.JPG;*.ZIP;*.DIZ|FilEx:TEMP*.*;ALT*.ZIP|"
+    "EmptyDir:0|Changed:1";
+
+struct Road : Carrier {
+  void SetUp() override {
+    Carrier::SetUp();
+    archiveDir = testsupport::ScratchDir("archive");
+    ProgrammInfo.Title = "Pelorin";
+    ProgrammInfo.Homepage = "https://www.pelorin.de";
+    settings.CDDateiPfad = AnsiToWide(WinPath(archiveDir)) + u"\\";
+    settings.Scanpfad = u"q:\\";
+    settings.Aufnehmen = " *.txt; *.jpg;*.zip;*.diz";
+    settings.NAufnehmen = "temp*.*; alt*.zip";
+    settings.Dateihinzu = kDescMasks;
+    host.Categories = {"Arbeit", "Fotos", "Neu"};
+    host.EnterIndex = [this](const AnsiString& n, const AnsiString& k) {
+      events.push_back("index:" + n + "|" + k);
+    };
+    host.ShowArchive = [this](const WideString& t) { events.push_back("show:" + WideToAnsi(t)); };
+    host.ArchiveSaved = [this] { events.push_back("saved"); };
+    ui.Ask = [this](TRoadQuestion, const AnsiString& text) {
+      events.push_back("ask:" + text);
+      return answer;
+    };
+    ui.ShowInfoMessage = [this](const AnsiString& t) { events.push_back("info:" + t); };
+    ui.ShowError = [this](const AnsiString& t) { events.push_back("error:" + t); };
+    ui.WaitStart = [this](const AnsiString& t) { events.push_back("wait:" + t); };
+    ui.WaitStep = [this](const AnsiString&) { ++steps; };
+    ui.WaitText = [this](const AnsiString& t) { events.push_back("text:" + t); };
+    ui.WaitStop = [this] { events.push_back("stop"); };
+    ui.Beep = [this] { events.push_back("beep"); };
+    SetCDTrayHook([this](const std::string& dev, bool open) {
+      events.push_back("tray:" + dev + (open ? " auf" : " zu"));
+      return true;
+    });
+  }
+  void TearDown() override {
+    SetCDTrayHook(nullptr);
+    Carrier::TearDown();
+  }
+  // The user's part of a new archive: masks left, category Fotos, CD tray on.
+  void ScriptNewDialog() {
+    host.ShowDialog = [this](TNeueDateiForm& d) {
+      d.FormShow();
+      EXPECT_EQ(u"Q:\\", d.starttxt);
+      EXPECT_EQ(u"Urlaub 2003", d.Edit2);  // the volume label
+      EXPECT_EQ((std::vector<AnsiString>{"Neu", "Arbeit", "Fotos"}), d.KatItems);
+      EXPECT_EQ("Neu", d.KatText);
+      d.filter1Exit();
+      d.filter2Exit();
+      d.SetKatIndex(2);
+      d.Edit2Change();
+      d.cdcheck = true;
+      return d.OkEnter();
+    };
+  }
+  std::string ArchiveFile() const { return archiveDir + "/Urlaub 2003.plr"; }
+  Lines ExpectedFile(const Lines& descriptions) const {
+    Lines l{"PLR-Datei erstellt mit Pelorin https://www.pelorin.de", kInfo};
+    for (const auto& b : ExpectedBlocks()) l.push_back(b);
+    l.push_back("-------- https://www.pelorin.de");
+    for (const auto& d : descriptions) l.push_back(d);
+    return l;
+  }
+
+  std::string archiveDir;
+  TRoadSettings settings;
+  TRoadHost host;
+  TRoadUi ui;
+  TModalResult answer = mrYes;
+  Lines events;
+  int steps = 0;
+};
+
+}  // namespace
+
+TEST_F(Road, NewArchiveIsWrittenToTheByteAndEntered) {
+  ScriptNewDialog();
+  ASSERT_EQ(TRoadResult::Done, NeueDateierstellen(settings, host, ui));
+  EXPECT_EQ(Join(ExpectedFile(ExpectedDescriptions())), testsupport::ReadBytes(ArchiveFile()));
+  EXPECT_EQ((Lines{"wait:Verzeichnisse durchsuchen", "saved", A("text:CD-Laufwerk öffnen..."),
+                   "tray:/dev/sr9 auf", "index:URLAUB 2003|FOTOS", "show:Urlaub 2003", "stop",
+                   "beep", "info:Fertig."}),
+            events);
+  EXPECT_EQ(7, steps);
+  EXPECT_EQ(u"Q:\\", settings.Scanpfad);
+  EXPECT_TRUE(settings.CDauswurf);  // the dialog's box, taken back when it closed
+  EXPECT_FALSE(std::filesystem::exists(archiveDir + "/Urlaub 2003.ICO"));
+}
+
+TEST_F(Road, UpdateCarriesOldDescriptionsOverOnceAndDoesNotPileUp) {
+  // The old archive: a description of BILD1.JPG (which the QMV.DIZ describes too) and keys
+  // written twice by earlier updates.
+  const Lines oldDesc = {"\\FOTOS\\BILD1.JPG", " alte Beschreibung", "\\OLD.TXT", " eins",
+                         "\\OLD.TXT",          " zwei",              "\\FOTOS\\BILD1.JPG",
+                         " noch einmal"};
+  testsupport::WriteBytes(ArchiveFile(), Join(ExpectedFile(oldDesc)));
+  host.Update = true;
+  host.SelectedTitle = u"Urlaub 2003";
+  host.SelectedKat = "Fotos";
+  host.ShowDialog = [this](TNeueDateiForm& d) {
+    EXPECT_EQ("Archiv aktualisieren", d.Caption);
+    EXPECT_EQ(u"Q:\\", d.starttxt);
+    EXPECT_EQ(kFilIn, d.filter1);
+    EXPECT_EQ(kFilEx, d.filter2);
+    EXPECT_EQ("Fotos", d.KatText);
+    d.FormShow();
+    EXPECT_EQ(u"Urlaub 2003", d.Edit2);
+    return true;
+  };
+  const Lines wanted = {"\\FOTOS\\BILD1.JPG", " alte Beschreibung", "\\OLD.TXT", " eins",
+                        "\\LIESMICH.TXT",     " Erste Zeile",        A(" eingerückt"), " ",
+                        " Letzte",            "\\FOTOS\\BILD2.JPG",  " "};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    events.clear();
+    ASSERT_EQ(TRoadResult::Done, NeueDateierstellen(settings, host, ui));
+    EXPECT_EQ(Join(ExpectedFile(wanted)), testsupport::ReadBytes(ArchiveFile()));
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(A("ask:Das Archiv %a existiert schon. Beschreibungen übernehmen?|Urlaub 2003.plr"),
+              events.front());
+  }
+}
+
+TEST_F(Road, AbortOnTheExistingArchiveLeavesItUntouched) {
+  const std::string old = "PLR-Datei erstellt mit Alt\r\n\r\n\\\r\n\r\n-------- x\r\n\\A\r\n a\r\n";
+  testsupport::WriteBytes(ArchiveFile(), old);
+  ScriptNewDialog();
+  for (TModalResult a : {mrAbort, mrCancel}) {
+    answer = a;
+    events.clear();
+    EXPECT_EQ(TRoadResult::Ended, NeueDateierstellen(settings, host, ui));
+    EXPECT_EQ(old, testsupport::ReadBytes(ArchiveFile()));
+    EXPECT_EQ(1u, events.size());  // the question only: no wait window, no "Fertig."
+  }
+  // No: nothing is carried over.
+  answer = mrNo;
+  EXPECT_EQ(TRoadResult::Done, NeueDateierstellen(settings, host, ui));
+  EXPECT_EQ(Join(ExpectedFile(ExpectedDescriptions())), testsupport::ReadBytes(ArchiveFile()));
+}
+
+TEST_F(Road, FailedSaveKeepsTheOldArchiveAndIsReported) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  if (::mount("tmpfs", archiveDir.c_str(), "tmpfs", 0, "size=16k") != 0)
+    GTEST_SKIP() << "mount failed: " << errno;
+  struct Unmount {
+    std::string d;
+    ~Unmount() { ::umount2(d.c_str(), MNT_DETACH); }
+  } guard{archiveDir};
+  ClearPathCache();
+  const std::string old = "PLR-Datei erstellt mit Alt\r\n\r\n\\\r\n\r\n";
+  testsupport::WriteBytes(ArchiveFile(), old);
+  {
+    FILE* f = std::fopen((archiveDir + "/filler").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::string chunk(1024, 'f');
+    while (std::fwrite(chunk.data(), 1, chunk.size(), f) == chunk.size() && std::fflush(f) == 0) {
+    }
+    std::fclose(f);
+  }
+  ScriptNewDialog();
+  answer = mrNo;
+  EXPECT_EQ(TRoadResult::Failed, NeueDateierstellen(settings, host, ui));
+  EXPECT_EQ(old, testsupport::ReadBytes(ArchiveFile()));
+  ASSERT_EQ(4u, events.size());
+  EXPECT_EQ("wait:Verzeichnisse durchsuchen", events[1]);
+  EXPECT_EQ("stop", events[2]);
+  EXPECT_EQ(A("error:Das Archiv %a konnte nicht gespeichert werden.|") + WinPath(ArchiveFile()),
+            events[3]);
+}
+
+TEST_F(Road, MissingArchiveFolderOpensTheSettings) {
+  settings.CDDateiPfad = u"Q:\\GIBTESNICHT\\";
+  bool opened = false, dialog = false;
+  host.OpenSettings = [&] { opened = true; };
+  host.ShowDialog = [&](TNeueDateiForm&) { return dialog = true; };
+  EXPECT_EQ(TRoadResult::Ended, NeueDateierstellen(settings, host, ui));
+  EXPECT_TRUE(opened);
+  EXPECT_FALSE(dialog);
+}
+
+TEST_F(Road, DialogPathTitleAndMaskRules) {
+  TNeueDateiForm d;
+  d.Ui = &ui;
+  d.KatText = "Neu";
+  struct PathCase {
+    const char16_t* typed;
+    bool valid;
+    const char16_t* path;
+  };
+  for (const PathCase& c : {PathCase{u"Q:", false, u"Q:"}, PathCase{u"Q\\x", false, u"Q\\x"},
+                            PathCase{u"Q:FOTOS", false, u"Q:FOTOS"},
+                            PathCase{u"q:\\fotos", true, u"Q:\\fotos\\"}}) {
+    SCOPED_TRACE(WideToAnsi(c.typed));
+    d.starttxt = c.typed;
+    d.Edit2.clear();
+    d.starttxtExit();
+    EXPECT_EQ(c.path, d.starttxt);
+    EXPECT_EQ(c.valid, d.OkEnabled);
+    EXPECT_EQ(c.valid ? u"Urlaub 2003" : u"", d.Edit2);
+  }
+  struct MaskCase {
+    const char* typed;
+    const char* include;
+    const char* exclude;
+  };
+  for (const MaskCase& c : {MaskCase{"", "*.*", ""}, MaskCase{"ab", "*.*", ""},
+                            MaskCase{" *.txt ; *.doc", "*.TXT;*.DOC", "*.TXT;*.DOC"}}) {
+    d.filter1 = d.filter2 = c.typed;
+    d.filter1Exit();
+    d.filter2Exit();
+    EXPECT_EQ(c.include, d.filter1);
+    EXPECT_EQ(c.exclude, d.filter2);
+  }
+
+  // A drive that does not answer: Retry asks again, the drive comes back, the label is taken;
+  // Cancel closes the dialog.
+  WriteDriveFile(false);
+  int asked = 0;
+  ui.Ask = [&](TRoadQuestion q, const AnsiString& text) {
+    EXPECT_EQ(TRoadQuestion::DriveNotReady, q);
+    EXPECT_EQ("Laufwerk %a: nicht bereit.|Q", text);
+    if (++asked == 2) WriteDriveFile(true);
+    return mrRetry;
+  };
+  d.starttxt = u"q:\\";
+  d.Edit2.clear();
+  d.starttxtExit();
+  EXPECT_EQ(2, asked);
+  EXPECT_EQ(u"Urlaub 2003", d.Edit2);
+  EXPECT_EQ(mrNone, d.ModalResult);
+  WriteDriveFile(false);
+  ui.Ask = [&](TRoadQuestion, const AnsiString&) { return mrCancel; };
+  d.Edit2.clear();
+  d.starttxtExit();
+  EXPECT_EQ(mrCancel, d.ModalResult);
+
+  // Shown with a path on a drive that does not answer: the path is emptied and the folder
+  // dialog opens at once.
+  bool browsed = false;
+  d.DirDialog = [&](WideString& p) {
+    browsed = true;
+    EXPECT_TRUE(p.empty());
+    return false;
+  };
+  d.starttxt = u"Q:\\";
+  d.FormShow();
+  EXPECT_TRUE(browsed);
+  EXPECT_TRUE(d.starttxt.empty());
+}
+
+TEST_F(Road, TitleBecomesASafeFileNameInsideTheArchiveFolder) {
+  EXPECT_EQ(u"abc", ArchiveFileTitle(u"a/b:c*?"));
+  EXPECT_EQ(u"....böse", ArchiveFileTitle(W("..\\..\\böse")));
+  EXPECT_EQ(u"", ArchiveFileTitle(u" .. "));
+  EXPECT_EQ(u"", ArchiveFileTitle(u"\u0416"));  // no 1252 byte: nothing left
+
+  TNeueDateiForm d;
+  d.starttxt = u"Q:\\FOTOS\\2003\\";
+  d.Edit2 = W("..\\..\\böse");
+  d.KatText = "Neu";
+  d.filter1 = "*.*";
+  settings.Kategorie = false;
+  answer = mrNo;
+  ASSERT_EQ(TRoadResult::Done, CreateArchiveFromDialog(d, settings, host, ui));
+  EXPECT_EQ(1u, std::distance(std::filesystem::directory_iterator(archiveDir),
+                              std::filesystem::directory_iterator()));
+  EXPECT_TRUE(std::filesystem::exists(archiveDir + "/....b\xC3\xB6se.plr"));
+  EXPECT_EQ(A("index:....BÖSE|NEU"), events[events.size() - 5]);
+
+  d.Edit2 = u"???";
+  events.clear();
+  EXPECT_EQ(TRoadResult::Failed, CreateArchiveFromDialog(d, settings, host, ui));
+  ASSERT_EQ(1u, events.size());
+  EXPECT_TRUE(events[0].starts_with("error:"));
+}
+
+TEST_F(Road, CarrierIconCopiesOnlyWhatLiesInsideThePath) {
+  const std::string target = archiveDir + "/T.ICO";
+  const WideString targetW = AnsiToWide(WinPath(target));
+  testsupport::WriteBytes(root + "/icons/ok.ico", "ICON");
+  testsupport::WriteBytes(root + "/big.ico", "");
+  std::filesystem::resize_file(root + "/big.ico", 50u << 20);  // 50 MiB, sparse
+  std::filesystem::create_symlink("/etc/passwd", root + "/link.ico");
+  for (const char* value : {"..\\..\\etc\\passwd", "C:\\x", "\\etc\\passwd", "/etc/passwd",
+                            "icons\\..\\..\\x", "big.ico", "link.ico", "", "fehlt.ico"}) {
+    SCOPED_TRACE(value);
+    testsupport::WriteBytes(root + "/autorun.inf", std::string("[Autorun]\r\nIcon=") + value + "\r\n");
+    EXPECT_FALSE(CopyCarrierIcon(u"Q:\\", targetW));
+    EXPECT_FALSE(std::filesystem::exists(target));
+  }
+  testsupport::WriteBytes(root + "/autorun.inf", "[autorun]\r\nopen=x.exe\r\nicon=icons/ok.ico,0\r\n");
+  EXPECT_TRUE(CopyCarrierIcon(u"Q:\\", targetW));
+  EXPECT_EQ("ICON", testsupport::ReadBytes(target));
+  // autorun.ico comes first and overwrites.
+  testsupport::WriteBytes(root + "/autorun.ico", "ICO2");
+  EXPECT_TRUE(CopyCarrierIcon(u"Q:\\", targetW));
+  EXPECT_EQ("ICO2", testsupport::ReadBytes(target));
+  std::filesystem::remove(root + "/autorun.ico");
+  std::filesystem::create_symlink("/etc/passwd", root + "/autorun.ico");
+  std::filesystem::remove(target);
+  EXPECT_FALSE(CopyCarrierIcon(u"Q:\\", targetW));
+  EXPECT_FALSE(std::filesystem::exists(target));
+}
