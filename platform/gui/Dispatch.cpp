@@ -554,6 +554,18 @@ bool DropFiles(TControl* target, const std::vector<AnsiString>& names, int x, in
   return layer::DeliverDrop(target, TPoint{x, y}, names);
 }
 
+std::unique_ptr<TBitmap> RenderPopupMenu(TPopupMenu* menu, int hotIndex) {
+  TForm win(nullptr);
+  win.SetBorderStyle(bsNone);
+  auto* list = new TMenuItemList(&win, menu->Items());
+  list->SetParent(&win);
+  TSize sz = list->PreferredSize();
+  win.SetBounds(0, 0, sz.cx, sz.cy);
+  list->SetAlign(alClient);
+  list->SetHotIndex(hotIndex);
+  return RenderToBitmap(&win);
+}
+
 std::unique_ptr<TBitmap> RenderToBitmap(TControl* control) {
   EnsureGuiApplication();
   int w = std::max(1, control->ClientWidth()), h = std::max(1, control->ClientHeight());

@@ -93,6 +93,8 @@ struct FormAccess {
     if (!f->window_) f->window_ = std::make_unique<TCustomForm::Window>();
     if (!f->window_->widget) {
       f->window_->widget = std::make_unique<FormWidget>(f);
+      if (f->PopupWindow) f->window_->widget->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+      else if (f->FormStyle == fsStayOnTop) f->window_->widget->setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
       SyncGeometry(f);
       SyncTitle(f);
     }

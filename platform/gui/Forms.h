@@ -40,6 +40,8 @@ class TCustomForm : public TWinControl {
   void SetWindowState(TWindowState s);
   TFormStyle FormStyle = fsNormal;
   bool KeyPreview = false;
+  // Host window closes when the user clicks elsewhere (menus drawn by the layer).
+  bool PopupWindow = false;
   bool Scaled = true;
   bool AutoScroll = false;
   int BorderWidth = 0;

@@ -1,12 +1,20 @@
 #include "platform/gui/Menus.h"
 
-#include <QAction>
-#include <QMenu>
 #include <algorithm>
 #include <map>
 
 #include "platform/gui/Dispatch.h"
+#include "platform/gui/Forms.h"
 #include "platform/gui/QtApp.h"
+
+static bool IsAccelChar(char ch, const AnsiString& caption) {
+  for (size_t i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != '&') continue;
+    if (caption[i + 1] == '&') { ++i; continue; }
+    return AnsiUpperChar(caption[i + 1]) == AnsiUpperChar(ch);
+  }
+  return false;
+}
 
 TShortCut ShortCut(uint16_t key, TShiftState shift) {
   TShortCut sc = key & 0xFF;
@@ -193,6 +201,7 @@ bool TMenu::IsShortCut(uint16_t key, TShiftState shift) {
 
 TSize TMenu::MeasureItem(TMenuItem* item, TCanvas* canvas) {
   int w = canvas->TextWidth(item->Caption()) + 40;
+  if (item->ShortCut != scNone) w += canvas->TextWidth(ShortCutToText(item->ShortCut)) + 24;
   int h = item->IsLine() ? 8 : std::max(19, canvas->TextHeight("Wg") + 4);
   if (item->OnMeasureItem) item->OnMeasureItem(item, canvas, w, h);
   return TSize{w, h};
@@ -217,36 +226,178 @@ void TMenu::DrawItem(TMenuItem* item, TCanvas* canvas, const TRect& r, TOwnerDra
   TRect tr = r;
   tr.Left += 20;
   DrawText(*canvas, item->Caption(), tr, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
+  if (item->ShortCut != scNone) {
+    TRect sr = r;
+    sr.Right -= 12;
+    DrawText(*canvas, ShortCutToText(item->ShortCut), sr, DT_SINGLELINE | DT_VCENTER | DT_RIGHT | DT_NOPREFIX);
+  }
   canvas->Brush()->SetStyle(bsSolid);
 }
 
-// ---------------------------------------------------------------- TPopupMenu
+// ---------------------------------------------------------------- layer-drawn item list
 
-static QString QtCaption(const AnsiString& c) {
-  return QString::fromStdString(AnsiToUtf8(c));
+TMenuItemList::TMenuItemList(TComponent* owner, TMenuItem* root) : TCustomControl(owner), root_(root) {
+  ControlStyle = csCaptureMouse | csClickEvents | csOpaque;
+  TabStop = true;
+  SetColor(clMenu);
+  Layout();
 }
 
-static void BuildQMenu(QMenu* m, TMenuItem* root, std::map<QAction*, TMenuItem*>& map) {
-  for (int i = 0; i < root->Count(); ++i) {
-    TMenuItem* it = root->Items(i);
+void TMenuItemList::Layout() {
+  items_.clear();
+  rects_.clear();
+  TCanvas* c = Canvas();
+  c->SetFont(*Font());
+  int y = 2;
+  for (int i = 0; i < root_->Count(); ++i) {
+    TMenuItem* it = root_->Items(i);
     if (!it->Visible) continue;
-    if (it->IsLine()) {
-      m->addSeparator();
-      continue;
-    }
-    if (it->Count() > 0) {
-      QMenu* sub = m->addMenu(QtCaption(it->Caption()));
-      sub->setEnabled(it->Enabled);
-      BuildQMenu(sub, it, map);
-      continue;
-    }
-    QAction* a = m->addAction(QtCaption(it->Caption()));
-    a->setEnabled(it->Enabled);
-    a->setCheckable(it->Checked);
-    a->setChecked(it->Checked);
-    map[a] = it;
+    TSize sz = TMenu::MeasureItem(it, c);
+    items_.push_back(it);
+    rects_.push_back(Rect(2, y, 2 + sz.cx, y + sz.cy));
+    y += sz.cy;
   }
 }
+
+TSize TMenuItemList::PreferredSize() {
+  Layout();
+  int w = 0, h = 4;
+  for (const TRect& r : rects_) {
+    w = std::max(w, r.Width());
+    h = std::max(h, r.Bottom + 2);
+  }
+  return TSize{w + 4, h};
+}
+
+TRect TMenuItemList::ItemRect(int i) const {
+  if (i < 0 || i >= static_cast<int>(rects_.size())) return TRect{};
+  TRect r = rects_[static_cast<size_t>(i)];
+  r.Right = Width() - 2;
+  return r;
+}
+
+void TMenuItemList::SetHotIndex(int i) {
+  if (i == hot_) return;
+  hot_ = i;
+  Invalidate();
+}
+
+int TMenuItemList::IndexAt(int y) const {
+  for (size_t i = 0; i < rects_.size(); ++i)
+    if (y >= rects_[i].Top && y < rects_[i].Bottom) return static_cast<int>(i);
+  return -1;
+}
+
+void TMenuItemList::Paint() {
+  TCanvas* c = Canvas();
+  TRect all = ClientRect();
+  c->Brush()->SetColor(clMenu);
+  c->FillRect(all);
+  c->Brush()->SetColor(clBtnShadow);
+  c->FrameRect(all);
+  for (int i = 0; i < ItemCount(); ++i) {
+    TMenuItem* it = items_[static_cast<size_t>(i)];
+    TOwnerDrawState st = 0;
+    if (i == hot_ && !it->IsLine()) st |= odSelected;
+    if (!it->Enabled) st |= odDisabled | odGrayed;
+    if (it->Checked) st |= odChecked;
+    if (it->Default) st |= odDefault;
+    c->SetFont(*Font());
+    TRect r = ItemRect(i);
+    int saved = c->SaveDC();
+    c->IntersectClipRect(r);
+    TMenu::DrawItem(it, c, r, st);
+    c->RestoreDC(saved);
+    if (it->Count() > 0) {  // sub-menu arrow
+      TColor a = (st & odSelected) ? clHighlightText : clMenuText;
+      c->Brush()->SetColor(a);
+      c->Pen()->SetColor(a);
+      int cx = r.Right - 8, cy = (r.Top + r.Bottom) / 2;
+      c->Polygon({{cx - 2, cy - 4}, {cx + 2, cy}, {cx - 2, cy + 4}});
+    }
+  }
+}
+
+void TMenuItemList::Choose(int i) {
+  if (i < 0 || i >= ItemCount()) return;
+  TMenuItem* it = items_[static_cast<size_t>(i)];
+  if (it->IsLine() || !it->Enabled) return;
+  if (it->Count() > 0) {
+    // Sub-menu: a list of its own beside this item.
+    TRect r = ItemRect(i);
+    TPoint p = ClientToScreen(TPoint{r.Right, r.Top});
+    TForm sub(nullptr);
+    sub.PopupWindow = true;
+    sub.SetBorderStyle(bsNone);
+    auto* list = new TMenuItemList(&sub, it);
+    list->SetParent(&sub);
+    TSize sz = list->PreferredSize();
+    sub.SetBounds(p.X, p.Y, sz.cx, sz.cy);
+    list->SetAlign(alClient);
+    list->OnClick = [&sub](TObject*) { sub.SetModalResult(mrOk); };
+    sub.ShowModal();
+    if (list->Chosen) {
+      Chosen = list->Chosen;
+      Click();
+    }
+    return;
+  }
+  Chosen = it;
+  Click();
+}
+
+void TMenuItemList::MouseMove(TShiftState s, int x, int y) {
+  TCustomControl::MouseMove(s, x, y);
+  SetHotIndex(IndexAt(y));
+}
+
+void TMenuItemList::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
+  TCustomControl::MouseUp(b, s, x, y);
+  if (PtInRect(ClientRect(), TPoint{x, y})) Choose(IndexAt(y));
+}
+
+void TMenuItemList::KeyDown(uint16_t& key, TShiftState s) {
+  TCustomControl::KeyDown(key, s);
+  int n = ItemCount();
+  if (n == 0) return;
+  auto step = [&](int d) {
+    int i = hot_ < 0 && d < 0 ? 0 : hot_;
+    for (int k = 0; k < n; ++k) {
+      i = (i + d + n) % n;
+      if (!items_[static_cast<size_t>(i)]->IsLine()) break;
+    }
+    SetHotIndex(i);
+  };
+  switch (key) {
+    case VK_DOWN: step(1); break;
+    case VK_UP: step(-1); break;
+    case VK_RETURN: case VK_RIGHT: Choose(hot_); break;
+    case VK_ESCAPE: case VK_LEFT:
+      if (TCustomForm* f = GetParentForm(this)) f->SetModalResult(mrCancel);
+      break;
+    default: break;
+  }
+}
+
+void TMenuItemList::WndProc(TMessage& m) {
+  if (m.Msg == WM_GETDLGCODE) {
+    m.Result = DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS;
+    return;
+  }
+  if (m.Msg == WM_CHAR) {
+    TCustomControl::WndProc(m);
+    char ch = static_cast<char>(m.WParam);
+    for (int i = 0; i < ItemCount(); ++i)
+      if (ch && IsAccelChar(ch, items_[static_cast<size_t>(i)]->Caption())) {
+        Choose(i);
+        break;
+      }
+    return;
+  }
+  TCustomControl::WndProc(m);
+}
+
+// ---------------------------------------------------------------- TPopupMenu
 
 void TPopupMenu::Popup(int x, int y) {
   popupPoint_ = TPoint{x, y};
@@ -261,13 +412,19 @@ void TPopupMenu::Popup(int x, int y) {
   if (answered) {
     chosen = req.ChosenItem;
   } else if (!layer::NoUserInput()) {
-    EnsureGuiApplication();
-    QMenu menu;
-    std::map<QAction*, TMenuItem*> map;
-    BuildQMenu(&menu, Items(), map);
-    QAction* a = menu.exec(QPoint(x, y));
-    auto it = map.find(a);
-    if (it != map.end()) chosen = it->second;
+    // The layer draws the items itself (their measure and draw handlers).
+    TForm win(nullptr);
+    win.PopupWindow = true;
+    win.SetBorderStyle(bsNone);
+    auto* list = new TMenuItemList(&win, Items());
+    list->SetParent(&win);
+    TSize sz = list->PreferredSize();
+    int left = Alignment == paRight ? x - sz.cx : Alignment == paCenter ? x - sz.cx / 2 : x;
+    win.SetBounds(left, y, sz.cx, sz.cy);
+    list->SetAlign(alClient);
+    list->OnClick = [&win](TObject*) { win.SetModalResult(mrOk); };
+    win.ShowModal();
+    chosen = list->Chosen;
   }
   layer::RecordModal(mkPopup, Name(), chosen ? chosen->Caption() : AnsiString(), chosen ? mrOk : (answered ? r : mrCancel));
   // The item's command runs after the menu closed; it may free the menu.

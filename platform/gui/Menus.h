@@ -104,6 +104,40 @@ class TMainMenu : public TMenu {
 
 enum TPopupAlignment { paLeft, paRight, paCenter };
 
+// Layer-drawn list of menu items (each through OnMeasureItem / OnAdvancedDrawItem when set).
+// Popup shows it in a window of its own; tests render it.
+class TMenuItemList : public TCustomControl {
+  PELORIN_CLASS(TMenuItemList, TCustomControl)
+ public:
+  TMenuItemList(TComponent* owner, TMenuItem* root);
+  TMenuItem* Root() const { return root_; }
+  // Visible items and their rectangles.
+  int ItemCount() const { return static_cast<int>(items_.size()); }
+  TMenuItem* Item(int i) const { return items_.at(static_cast<size_t>(i)); }
+  TRect ItemRect(int i) const;
+  int HotIndex() const { return hot_; }
+  void SetHotIndex(int i);
+  // Size that shows every item.
+  TSize PreferredSize();
+  TMenuItem* Chosen = nullptr;
+  void Paint() override;
+  void WndProc(TMessage& m) override;
+
+ protected:
+  void MouseMove(TShiftState s, int x, int y) override;
+  void MouseUp(TMouseButton b, TShiftState s, int x, int y) override;
+  void KeyDown(uint16_t& key, TShiftState s) override;
+  void Choose(int i);
+  int IndexAt(int y) const;
+  void Layout();
+
+ private:
+  TMenuItem* root_;
+  std::vector<TMenuItem*> items_;
+  std::vector<TRect> rects_;
+  int hot_ = -1;
+};
+
 class TPopupMenu : public TMenu {
   PELORIN_CLASS(TPopupMenu, TMenu)
  public:

@@ -76,6 +76,9 @@ void Wheel(TControl* target, int delta, TShiftState shift = 0);
 // Drops files (Windows-form names) on a control at a point, as the desktop does.
 bool DropFiles(TControl* target, const std::vector<AnsiString>& names, int x = 0, int y = 0);
 
+// Renders the popup menu as the layer draws it (hot item index or -1).
+std::unique_ptr<TBitmap> RenderPopupMenu(TPopupMenu* menu, int hotIndex = -1);
+
 // Renders a control with its children (offscreen).
 std::unique_ptr<TBitmap> RenderToBitmap(TControl* control);
 bool RenderToPNG(TControl* control, const std::string& hostPath);

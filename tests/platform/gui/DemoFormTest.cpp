@@ -8,6 +8,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
 #include "tests/support/TestSupport.h"
@@ -215,6 +216,22 @@ TEST(DemoForm, RenderedPixelsShowTheControls) {
   TRect pr = d.status->PanelRect(1);
   TPoint sp{d.status->Left() + pr.Left + 4, d.status->Top() + pr.Top + 4};
   EXPECT_EQ(bmp->Canvas()->Pixels(sp.X, sp.Y), clNavy);
+}
+
+TEST(DemoForm, PopupMenuPicture) {
+  TComponent owner(nullptr);
+  auto* popup = new TPopupMenu(&owner);
+  for (const char* c : {"&Öffnen", "&Speichern unter...", "-", "&Beenden"}) {
+    auto* it = new TMenuItem(popup);
+    it->SetCaption(A(c));
+    popup->Items()->Add(it);
+  }
+  popup->Items()->Items(1)->ShortCut = ShortCut('S', ssCtrl);
+  popup->Items()->Items(3)->Enabled = false;
+  auto bmp = RenderPopupMenu(popup, 1);
+  std::string dir = testsupport::BuildDir() + "/screenshots";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(bmp->SaveToPNG(dir + "/demo-popup.png"));
 }
 
 TEST(DemoForm, DialogsAnswerThroughTheHook) {

@@ -429,4 +429,41 @@ TEST_F(FormFixture, DroppedFilesReachTheNearestWindowThatAcceptsThem) {
   EXPECT_FALSE(DropFiles(inner, {"Q:\\B"}));
 }
 
+TEST(Menus, PopupItemsAreMeasuredAndDrawnByTheirOwnHandlers) {
+  TComponent owner(nullptr);
+  auto* popup = new TPopupMenu(&owner);
+  auto* own = new TMenuItem(popup);
+  own->SetCaption("Eigen");
+  own->OnMeasureItem = [](TObject*, TCanvas*, int& w, int& h) {
+    w = 120;
+    h = 30;
+  };
+  std::vector<TOwnerDrawState> states;
+  own->OnAdvancedDrawItem = [&](TObject*, TCanvas* c, TRect r, TOwnerDrawState st) {
+    states.push_back(st);
+    c->Brush()->SetColor((st & odSelected) ? clRed : clGreen);
+    c->FillRect(r);
+  };
+  auto* line = new TMenuItem(popup);
+  line->SetCaption("-");
+  auto* plain = new TMenuItem(popup);
+  plain->SetCaption("&Normal");
+  plain->Enabled = false;
+  popup->Items()->Add(own);
+  popup->Items()->Add(line);
+  popup->Items()->Add(plain);
+  auto bmp = RenderPopupMenu(popup, 0);
+  EXPECT_GE(bmp->Width(), 124);
+  EXPECT_EQ(bmp->Canvas()->Pixels(10, 10), clRed);  // hot item, drawn by its handler
+  ASSERT_FALSE(states.empty());
+  EXPECT_TRUE(states.back() & odSelected);
+  bmp = RenderPopupMenu(popup, -1);
+  EXPECT_EQ(bmp->Canvas()->Pixels(10, 10), clGreen);
+  // Offscreen without a script nothing is chosen and nothing blocks.
+  int clicks = 0;
+  own->OnClick = [&](TObject*) { ++clicks; };
+  popup->Popup(10, 10);
+  EXPECT_EQ(clicks, 0);
+}
+
 }  // namespace
