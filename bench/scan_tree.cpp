@@ -1,0 +1,102 @@
+// Scan of a generated tree (100,000 files in 5,000 folders) beside find on the same tree, both
+// warm, in one run: times, ratio and our peak memory.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "catalogue/NeueDatei_scan.h"
+#include "catalogue/Pelorunit_.h"
+#include "platform/system/Drives.h"
+#include "platform/system/Paths.h"
+
+namespace {
+
+constexpr int kTop = 50, kSub = 99, kFilesPerFolder = 20;  // 50 + 50*99 = 5,000 folders
+
+double Seconds(const std::function<void()>& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Best(int runs, const std::function<void()>& f) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) best = std::min(best, Seconds(f));
+  return best;
+}
+
+void MakeFiles(const std::string& dir, int seed) {
+  std::filesystem::create_directories(dir);
+  for (int i = 0; i < kFilesPerFolder; ++i) {
+    const std::string name = dir + "/Datei_" + std::to_string(seed) + "_" + std::to_string(i) +
+                             (i % 4 == 0 ? ".txt" : i % 4 == 1 ? ".jpg" : i % 4 == 2 ? ".doc" : ".dat");
+    const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    if (fd < 0) continue;
+    if (::ftruncate(fd, (seed * 131 + i * 977) % 200000) != 0) std::perror("ftruncate");
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+int main() {
+  char tmpl[] = "/tmp/pelorin-scan-bench-XXXXXX";
+  if (!::mkdtemp(tmpl)) return 1;
+  const std::string root = tmpl;
+  const std::string tree = root + "/tree";
+  int folders = 0;
+  for (int t = 0; t < kTop; ++t) {
+    const std::string top = tree + "/Ordner" + std::to_string(t);
+    MakeFiles(top, folders++);
+    for (int s = 0; s < kSub; ++s) MakeFiles(top + "/Unter" + std::to_string(s), folders++);
+  }
+  const std::string drives = root + "/drives.ini";
+  {
+    FILE* f = std::fopen(drives.c_str(), "w");
+    std::fprintf(f, "[Host]\nMounts=0\n\n[Q]\nPath=%s\nLabel=BENCH\nType=3\n", tree.c_str());
+    std::fclose(f);
+  }
+  setenv("PELORIN_DRIVES", drives.c_str(), 1);
+  ReloadDriveTable();
+
+  size_t lineCount = 0, files = 0;
+  auto scan = [&] {
+    plr::ArchiveLines lines{"PLR-Datei erstellt mit Bench http://x"}, desc;
+    TScanOptions o;  // *.*, descriptions "Readme.txt", zip and ARJ on
+    TFolderScan s(o, lines, desc);
+    s.ScanFolder(u"Q:\\");
+    lineCount = lines.size();
+    files = s.FileCount();
+  };
+  const std::string findCmd = "find '" + tree + "' -printf '%s %TY %p\\n' > /dev/null";
+  auto find = [&] {
+    if (std::system(findCmd.c_str()) != 0) std::fprintf(stderr, "find failed\n");
+  };
+
+  find();  // warm the caches
+  scan();
+  const double tFind = Best(3, find);
+  const double tScan = Best(3, scan);
+
+  plr::ArchiveLines lines{"PLR-Datei erstellt mit Bench http://x"}, desc;
+  TFolderScan s(TScanOptions{}, lines, desc);
+  s.ScanFolder(u"Q:\\");
+  const double tSave = Seconds([&] { SaveArchiveLines(WinPath(root + "/bench.plr"), lines); });
+
+  struct rusage ru {};
+  getrusage(RUSAGE_SELF, &ru);
+  std::printf("tree: %d folders, %zu files, %zu archive lines\n", folders, files, lineCount);
+  std::printf("find -printf: %8.1f ms\n", tFind * 1000);
+  std::printf("scan:         %8.1f ms\n", tScan * 1000);
+  std::printf("ratio:        %8.2f (goal <= 1.5)\n", tScan / tFind);
+  std::printf("save:         %8.1f ms\n", tSave * 1000);
+  std::printf("peak memory:  %8.1f MiB\n", ru.ru_maxrss / 1024.0);
+  std::filesystem::remove_all(root);
+  return 0;
+}
