@@ -183,7 +183,7 @@ void TNeueDateiForm::FormClose() {
   if (MainCdFlag) *MainCdFlag = cdcheck;
 }
 
-void PrepareNeueDateiForm(TNeueDateiForm& d, const TRoadSettings& settings,
+void PrepareNeueDateiForm(TNeueDateiForm& d, TRoadSettings& settings,
                           const TRoadHost& host) {
   d.ModalResult = mrNone;
   d.TitleSelected = false;
@@ -210,7 +210,8 @@ void PrepareNeueDateiForm(TNeueDateiForm& d, const TRoadSettings& settings,
     d.Caption = "Neues Archiv erstellen";
     d.starttxt = settings.Scanpfad;
     d.Edit2.clear();
-    d.filter1 = settings.Aufnehmen.empty() ? AnsiString("*.*") : settings.Aufnehmen;
+    if (settings.Aufnehmen.empty()) settings.Aufnehmen = "*.*";
+    d.filter1 = settings.Aufnehmen;
     d.filter2 = settings.NAufnehmen;
     if (settings.Kategorie) {
       d.KatItems = {"Neu"};

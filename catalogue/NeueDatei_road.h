@@ -106,8 +106,9 @@ struct TRoadHost {
 
 enum class TRoadResult { Ended, Done, Failed };
 
-// Fills the dialog for a new archive or an update (steps before it is shown).
-void PrepareNeueDateiForm(TNeueDateiForm& dialog, const TRoadSettings& settings,
+// Fills the dialog for a new archive or an update (steps before it is shown); an empty
+// default include mask becomes "*.*".
+void PrepareNeueDateiForm(TNeueDateiForm& dialog, TRoadSettings& settings,
                           const TRoadHost& host);
 
 // The title as a file name: characters a file name cannot hold dropped, blanks trimmed;

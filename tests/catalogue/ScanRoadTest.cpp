@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "catalogue/NeueDatei_road.h"
+#include "platform/classes/HostFile.h"
 #include "platform/system/SysInfo.h"
 #include "services/Utili2_start.h"
 #include "tests/catalogue/fixtures/scan/ScanFixture.h"
@@ -329,4 +330,17 @@ TEST_F(Road, CarrierIconCopiesOnlyWhatLiesInsideThePath) {
   std::filesystem::remove(target);
   EXPECT_FALSE(CopyCarrierIcon(u"Q:\\", targetW));
   EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(Road, UnreadableDescriptionFileStopsTheWaitWindowAndSavesNothing) {
+  // Listed as a file, but reading it fails.
+  std::filesystem::create_symlink("/proc/self/mem", root + "/FOTOS/2003/liesmich.txt");
+  std::string probe;
+  if (ReadWholeFile("/proc/self/mem", probe)) GTEST_SKIP() << "/proc/self/mem reads here";
+  ScriptNewDialog();
+  EXPECT_EQ(TRoadResult::Failed, NeueDateierstellen(settings, host, ui));
+  EXPECT_FALSE(std::filesystem::exists(ArchiveFile()));
+  EXPECT_EQ((Lines{"wait:Verzeichnisse durchsuchen", "stop",
+                   "error:Die Datei Q:\\FOTOS\\2003\\liesmich.txt konnte nicht gelesen werden."}),
+            events);
 }
