@@ -185,7 +185,8 @@ void DispatchKeyDown(TWinControl* target, uint16_t vk, TShiftState shift, int ch
   if (altLetter) {
     if (form) {
       char c = static_cast<char>(vk >= 'A' && vk <= 'Z' ? vk + 32 : vk);
-      form->Perform(CM_DIALOGCHAR, static_cast<unsigned char>(c), kd);
+      // Controls' accelerators first, then the main menu's.
+      if (form->Perform(CM_DIALOGCHAR, static_cast<unsigned char>(c), kd) == 0) MenuBarAccel(form, c);
     }
     return;
   }
@@ -489,7 +490,8 @@ static TMenuItem* FindByCaption(TMenuItem* root, const AnsiString& caption) {
 
 TModalHandler ChooseMenuItem(const AnsiString& caption) {
   return [caption](TModalRequest& r) {
-    if (r.Popup) r.ChosenItem = FindByCaption(r.Popup->Items(), caption);
+    TMenuItem* root = r.Root ? r.Root : r.Popup ? r.Popup->Items() : nullptr;
+    if (root) r.ChosenItem = FindByCaption(root, caption);
     return r.ChosenItem ? mrOk : mrCancel;
   };
 }

@@ -39,6 +39,14 @@ int MessageBox(const AnsiString& caption, const AnsiString& text, bool error);
 // accepts files. False when none does.
 bool DeliverDrop(TControl* at, TPoint pt, const std::vector<AnsiString>& names);
 
+// Menus (Menus.cpp): a popup of root's items at a screen point (through the hook); the
+// main-menu bar of a form above its client area.
+TMenuItem* RunMenuPopup(TMenuItem* root, TPoint at, TPopupMenu* popup, int align, const AnsiString& name);
+int MenuBarHeight(const TCustomForm* f);
+void PaintMenuBar(TCustomForm* f, TCanvas& c, int width);
+bool MenuBarClick(TCustomForm* f, TCanvas& measure, int x);
+bool MenuBarAccel(TCustomForm* f, char ch);
+
 // Timers.
 void DeliverDueTimers();
 uint32_t MsUntilNextTimer();

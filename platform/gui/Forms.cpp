@@ -106,7 +106,8 @@ struct FormAccess {
     w->syncing = true;
     TPoint o = f->ClientOffset();
     TRect cr = f->ClientRect();
-    w->setGeometry(f->Left() + o.X, f->Top() + o.Y, std::max(1, cr.Width()), std::max(1, cr.Height()));
+    int mb = layer::MenuBarHeight(f);
+    w->setGeometry(f->Left() + o.X, f->Top() + o.Y - mb, std::max(1, cr.Width()), std::max(1, cr.Height() + mb));
     w->syncing = false;
   }
   static void SyncTitle(TCustomForm* f) {
@@ -169,7 +170,7 @@ void InvalidateControl(TControl* c, const TRect* rect) {
   else pp.rect = r;
   pp.any = true;
   if (FormWidget* w = FormAccess::Widget(f))
-    if (w->isVisible()) w->update(r.Left, r.Top, r.Width(), r.Height());
+    if (w->isVisible()) w->update(r.Left, r.Top + MenuBarHeight(f), r.Width(), r.Height());
 }
 
 void PaintPending(TControl* c) {
@@ -185,7 +186,7 @@ void layer::PaintWinTree(TWinControl* w, QPainter& p, TPoint origin, TRect clip)
   PaintTree(w, p, origin, clip);
 }
 
-static void PaintFormInto(TCustomForm* f, QPainter& p, TRect clip) { PaintTree(f, p, TPoint{}, clip); }
+
 
 void FormWidget::paintEvent(QPaintEvent* e) {
   QRect qr = e->rect();
@@ -195,7 +196,15 @@ void FormWidget::paintEvent(QPaintEvent* e) {
   buffer.fill(Qt::white);
   {
     QPainter bp(&buffer);
-    PaintFormInto(form_, bp, clip);
+    int mb = layer::MenuBarHeight(form_);
+    if (mb > 0) {
+      TControlCanvas bar;
+      if (layer::AttachTop(bar, &bp, TPoint{}, Rect(0, 0, width(), mb))) {
+        layer::PaintMenuBar(form_, bar, width());
+        layer::DetachTop(bar);
+      }
+    }
+    PaintTree(form_, bp, TPoint{0, mb}, clip);
   }
   QPainter wp(this);
   wp.drawImage(qr, buffer, qr);
@@ -208,7 +217,7 @@ void FormWidget::dropEvent(QDropEvent* e) {
     for (const QUrl& u : e->mimeData()->urls())
       if (u.isLocalFile()) names.push_back(WinPath(u.toLocalFile().toStdString()));
     if (names.empty()) return;
-    QPoint p = e->position().toPoint();
+    QPoint p = e->position().toPoint() - QPoint(0, layer::MenuBarHeight(form_));
     TPoint local;
     TControl* at = form_;
     TPoint pt{p.x(), p.y()};
@@ -235,16 +244,18 @@ void FormWidget::dropEvent(QDropEvent* e) {
 void FormWidget::resizeEvent(QResizeEvent*) {
   if (syncing) return;
   TPoint o = form_->ClientOffset();
+  int mb = layer::MenuBarHeight(form_);
   int w = width() + (form_->Width() - form_->ClientWidth());
-  int h = height() + (form_->Height() - form_->ClientHeight());
-  form_->SetBounds(geometry().x() - o.X, geometry().y() - o.Y, w, h);
+  int h = height() - mb + (form_->Height() - form_->ClientHeight());
+  form_->SetBounds(geometry().x() - o.X, geometry().y() + mb - o.Y, w, h);
 }
 
 void FormWidget::moveEvent(QMoveEvent*) {
   if (syncing) return;
   TPoint o = form_->ClientOffset();
   syncing = true;
-  form_->SetBounds(geometry().x() - o.X, geometry().y() - o.Y, form_->Width(), form_->Height());
+  form_->SetBounds(geometry().x() - o.X, geometry().y() + layer::MenuBarHeight(form_) - o.Y, form_->Width(),
+                   form_->Height());
   syncing = false;
 }
 
@@ -344,7 +355,12 @@ static TMouseButton QtButton(Qt::MouseButton b) {
 
 void FormWidget::mousePressEvent(QMouseEvent* e) {
   Guarded([&] {
-    QPoint p = e->position().toPoint();
+    QPoint p = e->position().toPoint() - QPoint(0, layer::MenuBarHeight(form_));
+    if (p.y() < 0) {
+      TControlCanvas measure;
+      layer::MenuBarClick(form_, measure, p.x());
+      return;
+    }
     Mouse()->SetCursorPos(form_->ClientToScreen(TPoint{p.x(), p.y()}));
     layer::DispatchMouse(form_, layer::mkDown, QtButton(e->button()),
                          QtShift(e->modifiers()) | QtButtons(e->buttons()), TPoint{p.x(), p.y()});
@@ -353,7 +369,7 @@ void FormWidget::mousePressEvent(QMouseEvent* e) {
 void FormWidget::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
 void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
   Guarded([&] {
-    QPoint p = e->position().toPoint();
+    QPoint p = e->position().toPoint() - QPoint(0, layer::MenuBarHeight(form_));
     Mouse()->SetCursorPos(form_->ClientToScreen(TPoint{p.x(), p.y()}));
     layer::DispatchMouse(form_, layer::mkUp, QtButton(e->button()),
                          QtShift(e->modifiers()) | QtButtons(e->buttons()), TPoint{p.x(), p.y()});
@@ -361,7 +377,7 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
 }
 void FormWidget::mouseMoveEvent(QMouseEvent* e) {
   Guarded([&] {
-    QPoint p = e->position().toPoint();
+    QPoint p = e->position().toPoint() - QPoint(0, layer::MenuBarHeight(form_));
     Mouse()->SetCursorPos(form_->ClientToScreen(TPoint{p.x(), p.y()}));
     layer::DispatchMouse(form_, layer::mkMove, mbLeft, QtShift(e->modifiers()) | QtButtons(e->buttons()),
                          TPoint{p.x(), p.y()});
@@ -381,7 +397,7 @@ void FormWidget::wheelEvent(QWheelEvent* e) {
     if (delta == 0) return;
     TWinControl* target = layer::FocusWindow();
     if (!target || GetParentForm(target) != form_) target = form_;
-    QPoint p = e->position().toPoint();
+    QPoint p = e->position().toPoint() - QPoint(0, layer::MenuBarHeight(form_));
     layer::DispatchWheel(target, delta, QtShift(e->modifiers()) | QtButtons(e->buttons()),
                          form_->ClientToScreen(TPoint{p.x(), p.y()}));
   });
@@ -444,6 +460,10 @@ void TCustomForm::SetMenu(TMainMenu* m) {
   if (menu_) RemoveFreeNotification(menu_);
   menu_ = m;
   if (m) FreeNotification(m);
+  // The bar takes its height from the client area; the window keeps its size.
+  Realign();
+  FormAccess::SyncGeometry(this);
+  Invalidate();
 }
 
 // Frame sizes: caption 19 pixels (15 for tool windows), border 3 (4 when sizeable).
@@ -460,13 +480,14 @@ static void FrameOf(TBorderStyle s, int& border, int& caption) {
 TPoint TCustomForm::ClientOffset() const {
   int b, c;
   FrameOf(borderStyle_, b, c);
-  return TPoint{b, b + c};
+  return TPoint{b, b + c + layer::MenuBarHeight(this)};
 }
 
 TRect TCustomForm::ClientRect() const {
   int b, c;
   FrameOf(borderStyle_, b, c);
-  return Rect(0, 0, std::max(0, width_ - 2 * b), std::max(0, height_ - 2 * b - c));
+  int mb = layer::MenuBarHeight(this);
+  return Rect(0, 0, std::max(0, width_ - 2 * b), std::max(0, height_ - 2 * b - c - mb));
 }
 
 bool TCustomForm::Showing() const { return visible_; }

@@ -6,6 +6,7 @@
 #include "platform/gui/Dispatch.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/QtApp.h"
+#include "platform/gui/StdCtrls.h"
 
 static bool IsAccelChar(char ch, const AnsiString& caption) {
   for (size_t i = 0; i + 1 < caption.size(); ++i) {
@@ -399,34 +400,116 @@ void TMenuItemList::WndProc(TMessage& m) {
 
 // ---------------------------------------------------------------- TPopupMenu
 
-void TPopupMenu::Popup(int x, int y) {
-  popupPoint_ = TPoint{x, y};
-  if (OnPopup) OnPopup(this);
+namespace layer {
+
+TMenuItem* RunMenuPopup(TMenuItem* root, TPoint at, TPopupMenu* popup, int align, const AnsiString& name) {
   TModalRequest req;
   req.Kind = mkPopup;
-  req.Popup = this;
-  req.Point = popupPoint_;
+  req.Popup = popup;
+  req.Root = root;
+  req.Point = at;
   bool answered = false;
-  int r = layer::RunModalHook(req, answered);
+  int r = RunModalHook(req, answered);
   TMenuItem* chosen = nullptr;
   if (answered) {
     chosen = req.ChosenItem;
-  } else if (!layer::NoUserInput()) {
+  } else if (!NoUserInput()) {
     // The layer draws the items itself (their measure and draw handlers).
     TForm win(nullptr);
     win.PopupWindow = true;
     win.SetBorderStyle(bsNone);
-    auto* list = new TMenuItemList(&win, Items());
+    auto* list = new TMenuItemList(&win, root);
     list->SetParent(&win);
     TSize sz = list->PreferredSize();
-    int left = Alignment == paRight ? x - sz.cx : Alignment == paCenter ? x - sz.cx / 2 : x;
-    win.SetBounds(left, y, sz.cx, sz.cy);
+    int left = align == paRight ? at.X - sz.cx : align == paCenter ? at.X - sz.cx / 2 : at.X;
+    win.SetBounds(left, at.Y, sz.cx, sz.cy);
     list->SetAlign(alClient);
     list->OnClick = [&win](TObject*) { win.SetModalResult(mrOk); };
     win.ShowModal();
     chosen = list->Chosen;
   }
-  layer::RecordModal(mkPopup, Name(), chosen ? chosen->Caption() : AnsiString(), chosen ? mrOk : (answered ? r : mrCancel));
+  RecordModal(mkPopup, name, chosen ? chosen->Caption() : AnsiString(), chosen ? mrOk : (answered ? r : mrCancel));
+  return chosen;
+}
+
+static bool HasVisibleItems(const TMenu* m) {
+  if (!m) return false;
+  for (int i = 0; i < m->Items()->Count(); ++i)
+    if (m->Items()->Items(i)->Visible) return true;
+  return false;
+}
+
+int MenuBarHeight(const TCustomForm* f) {
+  return f && f->BorderStyle() != bsNone && HasVisibleItems(f->Menu()) ? 19 : 0;
+}
+
+// Bar items and their rectangles (widget coordinates, the bar at the top).
+static std::vector<std::pair<TMenuItem*, TRect>> BarItems(TCustomForm* f, TCanvas& c) {
+  std::vector<std::pair<TMenuItem*, TRect>> out;
+  TMenu* m = f->Menu();
+  if (!m) return out;
+  c.SetFont(*f->Font());
+  int x = 2;
+  for (int i = 0; i < m->Items()->Count(); ++i) {
+    TMenuItem* it = m->Items()->Items(i);
+    if (!it->Visible) continue;
+    int w = c.TextWidth(StripHotkey(it->Caption())) + 14;
+    out.emplace_back(it, Rect(x, 0, x + w, 19));
+    x += w;
+  }
+  return out;
+}
+
+void PaintMenuBar(TCustomForm* f, TCanvas& c, int width) {
+  c.Brush()->SetColor(clMenu);
+  c.FillRect(Rect(0, 0, width, 19));
+  for (auto& [it, r] : BarItems(f, c)) {
+    c.Font()->SetColor(it->Enabled ? clMenuText : clGrayText);
+    c.Brush()->SetStyle(bsClear);
+    TRect tr = r;
+    DrawText(c, it->Caption(), tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    c.Brush()->SetStyle(bsSolid);
+  }
+}
+
+static void OpenBarItem(TCustomForm* f, TMenuItem* it, const TRect& r) {
+  if (!it->Enabled) return;
+  if (it->Count() == 0) {
+    it->Click();
+    return;
+  }
+  TPoint o = f->ClientOrigin();
+  TPoint at{o.X + r.Left, o.Y};
+  if (TMenuItem* chosen = RunMenuPopup(it, at, nullptr, paLeft, f->Menu()->Name()))
+    if (chosen->Enabled) chosen->Click();
+}
+
+bool MenuBarClick(TCustomForm* f, TCanvas& measure, int x) {
+  for (auto& [it, r] : BarItems(f, measure))
+    if (x >= r.Left && x < r.Right) {
+      OpenBarItem(f, it, r);
+      return true;
+    }
+  return false;
+}
+
+bool MenuBarAccel(TCustomForm* f, char ch) {
+  if (!HasVisibleItems(f->Menu())) return false;
+  TControlCanvas measure;
+  for (auto& [it, r] : BarItems(f, measure))
+    if (IsAccelChar(ch, it->Caption())) {
+      OpenBarItem(f, it, r);
+      return true;
+    }
+  return false;
+}
+
+}  // namespace layer
+
+void TPopupMenu::Popup(int x, int y) {
+  popupPoint_ = TPoint{x, y};
+  if (OnPopup) OnPopup(this);
+  TMenuItem* chosen = layer::RunMenuPopup(Items(), popupPoint_, this, Alignment, Name());
   // The item's command runs after the menu closed; it may free the menu.
   if (chosen && chosen->Enabled) chosen->Click();
 }

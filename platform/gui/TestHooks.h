@@ -18,7 +18,8 @@ struct TModalRequest {
   TModalKind Kind = mkForm;
   TCustomForm* Form = nullptr;   // mkForm: the form being shown modally
   AnsiString Caption, Text;      // mkMessage: caption and text; mkDialog: the dialog's class name
-  TPopupMenu* Popup = nullptr;   // mkPopup
+  TPopupMenu* Popup = nullptr;   // mkPopup (nullptr for a drop-down of the main menu)
+  TMenuItem* Root = nullptr;     // mkPopup: the item whose sub-items are shown
   TComponent* Dialog = nullptr;  // mkDialog: the dialog object (set its fields to answer)
   TPoint Point{};                // mkPopup: screen point
   // mkPopup: the item to click (nullptr = closed without choice).

@@ -466,4 +466,31 @@ TEST(Menus, PopupItemsAreMeasuredAndDrawnByTheirOwnHandlers) {
   EXPECT_EQ(clicks, 0);
 }
 
+TEST_F(FormFixture, MainMenuBarTakesClientRoomAndOpensByAccelerator) {
+  int clientH = form->ClientHeight(), h = form->Height();
+  auto* menu = new TMainMenu(form);
+  auto* file = new TMenuItem(menu);
+  file->SetCaption("&Datei");
+  menu->Items()->Add(file);
+  auto* open = new TMenuItem(menu);
+  open->SetCaption(A("&Öffnen"));
+  int opened = 0;
+  open->OnClick = [&](TObject*) { ++opened; };
+  file->Add(open);
+  form->SetMenu(menu);
+  EXPECT_EQ(form->Height(), h);
+  EXPECT_EQ(form->ClientHeight(), clientH - 19);
+  auto* c = Add("c", form, 0, 0);
+  form->Show();
+  c->SetFocus();
+  TMenuItem* shownRoot = nullptr;
+  PushModalAnswer([&](TModalRequest& r) {
+    shownRoot = r.Root;
+    return ChooseMenuItem(A("Öffnen"))(r);
+  });
+  SendKey(c, 'D', ssAlt);
+  EXPECT_EQ(shownRoot, file);
+  EXPECT_EQ(opened, 1);
+}
+
 }  // namespace
