@@ -285,3 +285,7 @@ int TArchiveCollection::SetPlace(const AnsiString& Title, uint8_t Ort, const Ans
   e->Seit = Seit;
   return e->Ort == 1 ? kImageElsewhere : kImageInInventory;
 }
+
+std::function<void(const AnsiString&, const AnsiString&)> IndexEntrySeam(TArchiveCollection& Collection) {
+  return [&Collection](const AnsiString& Name, const AnsiString& Kat) { Collection.EnterScannedArchive(Name, Kat); };
+}

@@ -3,6 +3,7 @@
 // the overview. The main window holds one TArchiveCollection from its start (ini read) to its
 // close (ini write); the commands that change it are in Pelor_commands.h.
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -144,3 +145,6 @@ class TArchiveCollection {
   std::vector<TDatinf> index_;
   std::unordered_map<AnsiString, size_t> byName_;  // upper-cased title -> first entry
 };
+
+// The scan road's entry seam (TRoadHost::EnterIndex) on a collection.
+std::function<void(const AnsiString& Name, const AnsiString& Kat)> IndexEntrySeam(TArchiveCollection& Collection);

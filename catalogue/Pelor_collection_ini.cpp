@@ -2,6 +2,7 @@
 // "File" + n section by section through TIniFile2 would scan the file from the top for each
 // entry.
 #include <algorithm>
+#include <list>
 #include <unordered_set>
 
 #include "catalogue/Pelor_collection.h"
@@ -198,41 +199,41 @@ void TArchiveCollection::Save(TIniFile2& Ini) const {
   targets.insert(AnsiUpperCase(kGroup));
   for (size_t n = 0; n < index_.size(); ++n) targets.insert("FILE" + IntToStr(static_cast<int64_t>(n)));
 
-  std::vector<AnsiString> in;
-  in.reserve(static_cast<size_t>(count));
-  std::unordered_set<AnsiString> erased;
+  // The lines as a list: erasing a section then costs its own length.
+  std::list<AnsiString> lines;
+  std::unordered_map<AnsiString, std::list<AnsiString>::iterator> headers;
   for (int i = 0; i < count; ++i) {
-    in.push_back(list->Get(i));
-    const AnsiString& line = in.back();
+    lines.push_back(list->Get(i));
+    const AnsiString& line = lines.back();
     if (!IsHeaderLine(line)) continue;
     const AnsiString key = AnsiUpperCase(line.substr(1, line.size() - 2));
+    if (!targets.count(key)) continue;
     // A section written twice: the second would take the new keys; leave that to TIniFile2.
-    if (targets.count(key) && !erased.insert(key).second) {
+    if (!headers.emplace(key, std::prev(lines.end())).second) {
       SaveKeyByKey(Ini);
       return;
     }
   }
 
-  // Each section as EraseSection takes it out: the header and its lines up to the first empty
-  // line or the next "[" line; then one of two neighbouring empty lines goes.
-  std::vector<AnsiString> out;
-  out.reserve(in.size() + index_.size() * 5 + 8);
-  size_t i = 0;
-  while (i < in.size()) {
-    const AnsiString& line = in[i];
-    if (IsHeaderLine(line) && targets.count(AnsiUpperCase(line.substr(1, line.size() - 2)))) {
-      ++i;
-      while (i < in.size() && !in[i].empty() && !IsBracketLine(in[i])) ++i;
-      if (i < in.size() && in[i].empty()) {
-        const bool before = !out.empty() && out.back().empty();
-        const bool after = i + 1 < in.size() && in[i + 1].empty();
-        if (before || after) ++i;
-      }
-      continue;
+  // As EraseSection, in the same order: the header and its lines up to the first empty line or
+  // the next "[" line go; then an empty line goes when one of its neighbours is empty too.
+  auto erase = [&](const AnsiString& key) {
+    const auto found = headers.find(key);
+    if (found == headers.end()) return;
+    auto it = lines.erase(found->second);
+    while (it != lines.end() && !it->empty() && !IsBracketLine(*it)) it = lines.erase(it);
+    if (it != lines.end() && it->empty()) {
+      const bool before = it != lines.begin() && std::prev(it)->empty();
+      const bool after = std::next(it) != lines.end() && std::next(it)->empty();
+      if (before || after) lines.erase(it);
     }
-    out.push_back(line);
-    ++i;
-  }
+  };
+  erase(AnsiUpperCase(kGroup));
+  for (size_t n = 0; n < index_.size(); ++n) erase("FILE" + IntToStr(static_cast<int64_t>(n)));
+
+  std::vector<AnsiString> out;
+  out.reserve(lines.size() + index_.size() * 5 + 8);
+  for (AnsiString& l : lines) out.push_back(std::move(l));
 
   AddKeyLines(out, kGroup,
               {{"Namen", categories_}, {"Anzahl", IntToStr(static_cast<int64_t>(index_.size()) - 1)}});

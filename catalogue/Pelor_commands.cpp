@@ -1,7 +1,9 @@
 #include "catalogue/Pelor_commands.h"
 
+#include "platform/gui/Forms.h"
 #include "platform/system/Files.h"
 #include "services/Utili2_log.h"
+#include "services/tools_msgbox.h"
 
 namespace {
 
@@ -20,6 +22,16 @@ bool IsNew(const AnsiString& Name) { return AnsiSameText(Name, kNewCategory); }
 AnsiString EmptyNameText() { return A("Der Name der Kategorie darf nicht leer sein."); }
 
 }  // namespace
+
+TCollectionPrompts MessageBoxPrompts() {
+  TCollectionPrompts p;
+  p.AskYesNo = [](TPromptType type, const AnsiString& text) {
+    const uint8_t t = type == TPromptType::Warnung ? mtWarning : mtConfirmation;
+    return MessageDialog(text, t, mbYes | mbNo) == mrYes;
+  };
+  p.Show = [](const AnsiString& text) { MessageDialog(text, mtInformation, mbOK); };
+  return p;
+}
 
 bool IsValidArchiveTitle(const AnsiString& Title) {
   if (Title.empty() || Title == "." || Title == "..") return false;

@@ -19,6 +19,10 @@ struct TCollectionPrompts {
   // A message with an OK button.
   std::function<void(const AnsiString& Text)> Show;
 };
+// The message boxes of the program behind AskYesNo and Show; Input stays unset (cancel) until
+// the caller sets the input dialog.
+TCollectionPrompts MessageBoxPrompts();
+
 // Texts are passed as the message boxes take them: a template with "%a" followed by "|" and
 // its argument ("Archiv \"%a\" löschen?|D:\\A\\CD1.plr"), filled by the translation step.
 

@@ -93,3 +93,23 @@ int TreeWidthFor(int64_t Stored, int WindowWidth) {
   if (WindowWidth < w + 100) return 150;
   return w;
 }
+
+TRoadSettings RoadSettingsFrom(const TEinstellungen& Settings, const TMainSettings& Main) {
+  TRoadSettings r;
+  r.CDDateiPfad = AnsiToWide(Settings.ArchiveDir());
+  r.Aufnehmen = Settings.Aufnehmen;
+  r.NAufnehmen = Settings.NAufnehmen;
+  r.Dateihinzu = Settings.Dateihinzu.empty() ? AnsiString("Readme.txt") : Settings.Dateihinzu;
+  r.LeereVerz = Settings.LeereVerz;
+  r.Scanpfad = AnsiToWide(Main.Scanpfad);
+  r.CDauswurf = Main.CDauswurf;
+  r.Kategorie = Main.Kategorie;
+  r.Zipadd = Main.Zipadd;
+  return r;
+}
+
+void TakeRoadSettings(const TRoadSettings& Road, TMainSettings& Main) {
+  Main.Scanpfad = WideToAnsi(Road.Scanpfad);
+  Main.CDauswurf = Road.CDauswurf;
+  Main.Zipadd = Road.Zipadd;
+}

@@ -4,6 +4,7 @@
 // read at the start of the main window and written at its close.
 #include <cstdint>
 
+#include "catalogue/NeueDatei_road.h"
 #include "catalogue/NeueDatei_scan.h"
 #include "platform/text/AnsiText.h"
 
@@ -69,3 +70,8 @@ struct TMainSettings {
 // The tree width to use in a window of WindowWidth pixels: at least 150, and 150 when the
 // window is narrower than the width + 100.
 int TreeWidthFor(int64_t Stored, int WindowWidth);
+
+// The settings the new-archive road reads, and back what it changed (last path, CD-tray flag,
+// zip flag of the main window).
+TRoadSettings RoadSettingsFrom(const TEinstellungen& Settings, const TMainSettings& Main);
+void TakeRoadSettings(const TRoadSettings& Road, TMainSettings& Main);
