@@ -935,6 +935,11 @@ void TApplication::HandleMessage() {
 void TApplication::Run() {
   EnsureGuiApplication();
   if (mainForm_ && ShowMainForm) mainForm_->Show();
+  if (layer::NoUserInput()) {
+    // Offscreen or on the fake clock nobody can act: one round, then back to the caller.
+    ProcessMessages();
+    return;
+  }
   while (!terminated_) {
     HandleMessage();
     if (mainForm_ && !mainForm_->Visible() && !ShowMainForm && FormAccess::Forms().empty()) break;

@@ -162,7 +162,7 @@ class TApplication : public TComponent {
   void SetMainForm(TCustomForm* f) { mainForm_ = f; }
   TCustomForm* MainForm() const { return mainForm_; }
   // Shows the main form (when ShowMainForm) and runs the loop until Terminate or until the
-  // main form is closed.
+  // main form is closed. Offscreen (tests) it handles what is pending and returns.
   void Run();
   void ProcessMessages();
   // One round of the loop; waits for something to happen when nothing is pending.
