@@ -59,7 +59,10 @@ void tmycontrol::SetAutosize(bool on) {
   if (on) Resize();
 }
 
-void tmycontrol::SetAcceptExplorerDrop(bool on) { acceptDrop_ = on; }
+void tmycontrol::SetAcceptExplorerDrop(bool on) {
+  acceptDrop_ = on;
+  DragAcceptFiles(Handle(), on);
+}
 
 void tmycontrol::SetTransparent(bool on) {
   transparent_ = on;
@@ -173,10 +176,17 @@ void tmycontrol::WndProc(TMessage& m) {
 
 void tmycontrol::DropFiles(const TMessage& m) {
   if (!acceptDrop_ || !m.WParam) return;
-  const auto* names = reinterpret_cast<const TDroppedFiles*>(m.WParam);
+  HDROP drop = reinterpret_cast<HDROP>(m.WParam);
   TStringList list;
-  for (const AnsiString& n : *names) list.Add(n);
-  if (OnExplorerDrop) OnExplorerDrop(this, &list);
+  unsigned count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+  for (unsigned i = 0; i < count; ++i) {
+    unsigned len = DragQueryFileA(drop, i, nullptr, 0);
+    std::string buf(len + 1, '\0');
+    unsigned got = DragQueryFileA(drop, i, buf.data(), len + 1);
+    list.Add(buf.substr(0, got));
+  }
+  DragFinish(drop);
+  if (OnExplorerDrop) OnExplorerDrop(this, &list);  // the handler copies what it keeps
 }
 
 int tmycontrol::GetBorderWidth() const { return Stil.Modern ? 1 : 2; }

@@ -15,10 +15,6 @@ using tStringEvent = std::function<void(TObject* sender, const WideString& text)
 using tStringVarEvent = std::function<void(TObject* sender, WideString& text)>;
 using tStringListEvent = std::function<void(TObject* sender, TStringList* list)>;
 
-// WM_DROPFILES carries the dropped names (Windows form, 8-bit, in drop order) as a
-// `const std::vector<AnsiString>*` in WParam.
-using TDroppedFiles = std::vector<AnsiString>;
-
 class tmycontrol : public TCustomControl {
   PELORIN_CLASS(tmycontrol, TCustomControl)
  public:
