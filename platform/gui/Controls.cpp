@@ -61,6 +61,8 @@ void SetMouseControl(TControl* c) {
 }
 
 void ControlGone(TControl* c) {
+  for (int i = 0; i < Screen()->FormCount(); ++i)
+    if (Screen()->Forms(i) != c) Screen()->Forms(i)->ForgetControl(c, false);
   if (g_focus == c) g_focus = nullptr;
   if (g_capture == c) g_capture = nullptr;
   if (g_mouseControl == c) g_mouseControl = nullptr;
@@ -622,6 +624,7 @@ void TWinControl::RemoveControl(TControl* c) {
     if (x == c) { layer::SetCaptureControl(nullptr); break; }
   for (TControl* x = layer::MouseControl(); x; x = x->Parent())
     if (x == c) { layer::ControlGone(layer::MouseControl()); break; }
+  if (TCustomForm* f = GetParentForm(this)) f->ForgetControl(c, true);
   if (c->Visible()) layer::InvalidateControl(this, nullptr);
   if (auto* w = As<TWinControl>(c)) {
     auto it = std::find(windowed_.begin(), windowed_.end(), w);

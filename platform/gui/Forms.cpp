@@ -625,8 +625,7 @@ bool TCustomForm::SetFocusedControl(TWinControl* c) {
   c->ControlState |= csFocusing;
   if (c != this) activeControl_ = c;
   // Exit events up to the common container, then enter events down to c.
-  static std::unordered_map<TCustomForm*, TWinControl*> focusedChain;
-  TWinControl*& cur = focusedChain[this];
+  TWinControl*& cur = focusedControl_;
   bool stopped = false;
   auto stillFocused = [c] { return layer::FocusWindow() == c; };
   if (!cur || !ContainsControl(cur)) cur = this;
@@ -647,6 +646,14 @@ bool TCustomForm::SetFocusedControl(TWinControl* c) {
   c->ControlState &= ~csFocusing;
   if (!stopped) Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(c));
   return !stopped;
+}
+
+void TCustomForm::ForgetControl(TControl* c, bool subtree) {
+  if (!c) return;
+  if (focusedControl_ == c || (subtree && focusedControl_ &&
+                               As<TWinControl>(c) && static_cast<TWinControl*>(c)->ContainsControl(focusedControl_)))
+    focusedControl_ = nullptr;
+  if (activeControl_ == c) activeControl_ = nullptr;
 }
 
 void TCustomForm::DefocusControl(TWinControl* c, bool removing) {

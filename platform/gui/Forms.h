@@ -81,6 +81,8 @@ class TCustomForm : public TWinControl {
   bool SetFocusedControl(TWinControl* c);
   // The focused control loses the focus (hidden, disabled or removed).
   void DefocusControl(TWinControl* c, bool removing);
+  // c leaves the form (freed, or with its subtree when taken out): drop pointers to it.
+  void ForgetControl(TControl* c, bool subtree);
   void SelectFirst();
   // A menu short-cut of the form's main menu (or of a popup menu of its controls).
   virtual bool IsShortCut(uint16_t key, TShiftState shift);
@@ -115,6 +117,7 @@ class TCustomForm : public TWinControl {
   std::unique_ptr<TIcon> icon_;
   TMainMenu* menu_ = nullptr;
   TWinControl* activeControl_ = nullptr;
+  TWinControl* focusedControl_ = nullptr;  // end of the entered chain (OnEnter/OnExit)
   TModalResult modalResult_ = mrNone;
   bool active_ = false;
   bool modal_ = false;
