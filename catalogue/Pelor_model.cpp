@@ -1,0 +1,414 @@
+#include "catalogue/Pelor_model.h"
+
+#include <string_view>
+#include <utility>
+
+#include "catalogue/Pelorunit_.h"
+#include "catalogue/Pelorunit_file.h"
+#include "platform/system/Paths.h"
+#include "services/Utili2_dates.h"
+#include "services/Utili2_log.h"
+#include "services/Utili2_start.h"
+
+namespace {
+
+constexpr int64_t kWaitFileSize = 200000;
+constexpr size_t kWaitLineStep = 10000;
+constexpr size_t kWaitRows = 500;
+
+// "%a" of a message filled with its argument.
+AnsiString Fill(const char* utf8Template, const AnsiString& arg) {
+  AnsiString s = A(utf8Template);
+  const size_t at = s.find("%a");
+  if (at != AnsiString::npos) s.replace(at, 2, arg);
+  return s;
+}
+
+// Extension (upper-cased) of the last component of a path without its trailing "\".
+AnsiString UpperExtension(std::string_view path) {
+  if (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+  const size_t slash = path.find_last_of('\\');
+  const size_t dot = path.find_last_of('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    return AnsiString();
+  return AnsiUpperCase(AnsiString(path.substr(dot + 1)));
+}
+
+// Containers of the file-type icon 18.
+bool IsContainerIconExtension(const AnsiString& ext) {
+  return ext == "ZIP" || ext == "ARJ" || ext == "RAR" || ext == "CAB" || ext == "ACE";
+}
+
+// Zip and ARJ files whose contents the scan lists as blocks of their own.
+bool IsListedContainer(std::string_view name) {
+  if (name.size() < 4) return false;
+  const AnsiString tail = AnsiUpperCase(AnsiString(name.substr(name.size() - 4)));
+  return tail == ".ZIP" || tail == ".ARJ";
+}
+
+}  // namespace
+
+AnsiString ArchiveIconFile(const AnsiString& archivePath) {
+  if (archivePath.size() < 3) return "ICO";
+  return archivePath.substr(0, archivePath.size() - 3) + "ICO";
+}
+
+AnsiString ModelFolder(const AnsiString& header) {
+  AnsiString s = "?:" + header;
+  if (s.back() != '\\') s += '\\';
+  return s;
+}
+
+// ---- the index of a loaded file ------------------------------------------------------------
+
+struct TArchiveModel::Index {
+  int firstHeader = -1;
+  int endIndex = -1;
+  std::vector<TFolderIndexEntry> folders{TFolderIndexEntry{}};
+  std::unordered_map<AnsiString, int> byUpper;
+  std::unordered_map<AnsiString, int> lastByHeader;
+};
+
+TArchiveModel::TArchiveModel(TModelPrompts prompts, TModelProgress progress)
+    : prompts_(std::move(prompts)), progress_(std::move(progress)) {}
+
+TArchiveModel::TArchiveModel(TModelPrompts prompts, TModelProgress progress, AnsiString homepage)
+    : prompts_(std::move(prompts)),
+      progress_(std::move(progress)),
+      homepage_(std::move(homepage)),
+      ownHomepage_(true) {}
+
+AnsiString TArchiveModel::Homepage() const {
+  return ownHomepage_ ? homepage_ : ProgrammInfo.Homepage;
+}
+
+void TArchiveModel::ShowError(const AnsiString& text) const {
+  LogLine(text, 0);
+  if (prompts_.ShowError) prompts_.ShowError(text);
+}
+
+void TArchiveModel::AppendEndMarker() {
+  lines_.push_back(plr::EndMarkerLine(Homepage()));
+  endIndex_ = static_cast<int>(lines_.size());
+  keysDirty_ = true;
+}
+
+// One pass from the first header to the end marker (the last line included: a file without
+// descriptions ends with its marker). Without a marker one is appended.
+bool TArchiveModel::BuildIndex(plr::ArchiveLines& lines, Index& out, bool stepProgress) {
+  const size_t n = lines.size();
+  size_t i = 1;
+  while (i < n && !plr::IsBlockHeader(lines[i])) ++i;
+  if (i >= n) return false;
+  out.firstHeader = static_cast<int>(i);
+  out.folders[0] = {ModelFolder(lines[i]), -1};
+  for (; i < n; ++i) {
+    if (stepProgress && i % kWaitLineStep == 0 && progress_.Step) progress_.Step();
+    const AnsiString& line = lines[i];
+    if (plr::IsBlockHeader(line)) {
+      const int pos = static_cast<int>(out.folders.size());
+      out.folders.push_back({line, static_cast<int>(i) + 2});
+      out.byUpper.emplace(AnsiUpperCase(line), pos);
+      out.lastByHeader[line] = pos;
+    } else if (plr::IsEndMarker(line)) {
+      out.endIndex = static_cast<int>(i) + 1;
+      break;
+    }
+  }
+  if (out.endIndex < 0) {
+    lines.push_back(plr::EndMarkerLine(Homepage()));
+    out.endIndex = static_cast<int>(lines.size());
+  }
+  return true;
+}
+
+void TArchiveModel::Reindex() {
+  Index idx;
+  if (BuildIndex(lines_, idx, false)) {
+    firstHeader_ = idx.firstHeader;
+    endIndex_ = idx.endIndex;
+    folders_ = std::move(idx.folders);
+    byUpper_ = std::move(idx.byUpper);
+    lastByHeader_ = std::move(idx.lastByHeader);
+  } else {  // no block left: keep the top folder, find the marker
+    firstHeader_ = -1;
+    TFolderIndexEntry top = folders_[0];
+    folders_.assign(1, top);
+    byUpper_.clear();
+    lastByHeader_.clear();
+    endIndex_ = -1;
+    for (size_t i = 2; i < lines_.size(); ++i)
+      if (plr::IsEndMarker(lines_[i])) {
+        endIndex_ = static_cast<int>(i) + 1;
+        break;
+      }
+    if (endIndex_ < 0) AppendEndMarker();
+  }
+  keysDirty_ = true;
+}
+
+void TArchiveModel::ResetState() {
+  open_ = false;
+  lines_.clear();
+  firstHeader_ = -1;
+  endIndex_ = -1;
+  folders_.assign(1, TFolderIndexEntry{});
+  byUpper_.clear();
+  lastByHeader_.clear();
+  keys_.clear();
+  keysDirty_ = true;
+  current_.clear();
+  ClearMemo();
+  lastCommitted_.clear();
+}
+
+// ---- opening -------------------------------------------------------------------------------
+
+TOpenResult TArchiveModel::Open(const AnsiString& fileName) {
+  const std::string host = HostPath(fileName);
+  const int64_t size = host.empty() ? -1 : plr::HostFileSize(host);
+  if (size < 0) return TOpenResult::Missing;
+  if (open_ && AnsiSameText(path_, fileName)) return TOpenResult::AlreadyOpen;
+  // Another archive with unsaved edits is offered for saving before it is replaced.
+  if (open_ && !QuerySaveArchive()) return TOpenResult::Cancelled;
+
+  path_ = fileName;
+  if (!IsValidArchive(fileName)) {
+    ResetState();
+    SetModified(false);
+    return TOpenResult::Invalid;
+  }
+  const bool wait = size > kWaitFileSize;
+  if (wait && progress_.Start) progress_.Start("Archiv einlesen");
+  auto finish = [&](TOpenResult r) {
+    if (wait && progress_.Stop) progress_.Stop();
+    return r;
+  };
+
+  plr::ArchiveLines lines;
+  if (!LoadArchiveLines(fileName, lines)) {
+    ResetState();
+    SetModified(false);
+    ShowError(Fill("Das Archiv %a kann nicht gelesen werden.", fileName));
+    return finish(TOpenResult::Unreadable);
+  }
+  ConvertOldArchive(lines, fileName,
+                    ArchiveCreator{ProgrammInfo.Title, ProgrammInfo.Author, Homepage()});
+  // A conversion that could not write its files leaves the old layout, which must not be
+  // shown (or saved) as if it were the current one.
+  if (!lines.empty() && std::string_view(lines[0]).starts_with(plr::kOldPrefix)) {
+    ResetState();
+    SetModified(false);
+    ShowError(Fill("Das Archiv %a konnte nicht umgewandelt werden.", fileName));
+    return finish(TOpenResult::Unreadable);
+  }
+  Index idx;
+  if (!BuildIndex(lines, idx, wait)) {
+    ResetState();
+    SetModified(false);
+    ShowError(Fill("%a ist keine gültiges Archiv.", fileName));
+    return finish(TOpenResult::Invalid);
+  }
+
+  ResetState();
+  lines_ = std::move(lines);
+  firstHeader_ = idx.firstHeader;
+  endIndex_ = idx.endIndex;
+  folders_ = std::move(idx.folders);
+  byUpper_ = std::move(idx.byUpper);
+  lastByHeader_ = std::move(idx.lastByHeader);
+  current_ = folders_[0].Header;
+  open_ = true;
+  SetModified(false);
+  return finish(TOpenResult::Opened);
+}
+
+void TArchiveModel::Close() {
+  ResetState();
+  SetModified(false);
+}
+
+AnsiString TArchiveModel::FileName() const {
+  const size_t slash = path_.find_last_of("\\:");
+  return slash == AnsiString::npos ? path_ : path_.substr(slash + 1);
+}
+
+AnsiString TArchiveModel::Title() const {
+  AnsiString name = FileName();
+  const size_t dot = name.find_last_of('.');
+  if (dot != AnsiString::npos) name.resize(dot);
+  return name;
+}
+
+// ---- folders -------------------------------------------------------------------------------
+
+int TArchiveModel::FindFolder(const AnsiString& folder) const {
+  const size_t slash = folder.find('\\');
+  if (slash == AnsiString::npos) return 0;
+  AnsiString key = AnsiUpperCase(folder.substr(slash));
+  if (key.back() != '\\') key += '\\';
+  auto it = byUpper_.find(key);
+  return it == byUpper_.end() ? 0 : it->second;
+}
+
+std::vector<TTreeFolder> TArchiveModel::TreeFolders() const {
+  std::vector<TTreeFolder> out;
+  out.reserve(folders_.size());
+  const AnsiString name = FileName();
+  for (size_t p = 1; p < folders_.size(); ++p) {
+    const AnsiString& header = folders_[p].Header;
+    const bool container = IsContainerIconExtension(UpperExtension(header));
+    out.push_back({name + header, container ? kTreeImageContainer : kTreeImageFolder});
+  }
+  return out;
+}
+
+void TArchiveModel::SetCurrentFolder(const AnsiString& folder) {
+  current_ = folder;
+  if (!current_.empty() && current_.back() != '\\') current_ += '\\';
+}
+
+void TArchiveModel::EnterFolder(const AnsiString& name) { current_ += name + "\\"; }
+
+bool TArchiveModel::FolderUp(AnsiString& select) {
+  if (AnsiSameText(current_, TopFolder())) return false;
+  AnsiString f = current_;
+  if (!f.empty() && f.back() == '\\') f.pop_back();
+  const size_t prev = f.find_last_of('\\');
+  if (prev == AnsiString::npos) return false;
+  select = AnsiUpperCase(f.substr(prev + 1));
+  current_ = f.substr(0, prev + 1);
+  return true;
+}
+
+// ---- entries -------------------------------------------------------------------------------
+
+TFolderListing TArchiveModel::ReadFolderEntries(int firstEntry) const {
+  TFolderListing out;
+  if (firstEntry < 0) return out;
+  out.Found = true;
+  // The block's own header decides which container blocks belong to its rows.
+  AnsiString header;
+  if (firstEntry >= 2 && static_cast<size_t>(firstEntry - 2) < lines_.size() &&
+      plr::IsBlockHeader(lines_[firstEntry - 2]))
+    header = lines_[firstEntry - 2];
+  else if (current_.size() > 2)
+    header = current_.substr(2);
+  for (size_t i = static_cast<size_t>(firstEntry); i < lines_.size(); ++i) {
+    const AnsiString& line = lines_[i];
+    // Entry lines never begin with "\" or "-": a block without its closing empty line ends at
+    // the next header or the marker.
+    if (line.empty() || plr::IsBlockHeader(line) || plr::IsEndMarker(line)) break;
+    const plr::EntryFields f = plr::ParseEntryLine(line);
+    Tname row;
+    row.Name = AnsiString(f.name);
+    row.Date = StrToDateTimeEx(AnsiString(f.date), AnsiString());
+    if (f.folder) {
+      row.Attr = kAttrFolder;
+      if (row.Name == "..")
+        out.HasDotDot = true;
+      else
+        ++out.Folders;
+    } else {
+      row.Size = f.size;
+      ++out.Files;
+      out.Bytes += f.size;
+      if (IsListedContainer(row.Name)) {
+        auto it = lastByHeader_.find(header + row.Name + "\\");
+        if (it != lastByHeader_.end() && folders_[it->second].FirstEntry - 2 > static_cast<int>(i))
+          row.Size = -row.Size;
+      }
+    }
+    out.Rows.push_back(std::move(row));
+    if (out.Rows.size() == kWaitRows && progress_.Start) {
+      progress_.Start("Verzeichnis einlesen...");
+      out.WaitStarted = true;
+    }
+  }
+  return out;
+}
+
+TFolderListing TArchiveModel::ListFolder(const AnsiString& folder) const {
+  const int pos = FindFolder(folder);
+  TFolderListing out = pos > 0 ? ReadFolderEntries(folders_[pos].FirstEntry) : TFolderListing{};
+  if (!out.HasDotDot) {
+    Tname up;
+    up.Name = "..";
+    up.Attr = kAttrFolder;
+    out.Rows.push_back(std::move(up));
+  }
+  return out;
+}
+
+// ---- descriptions --------------------------------------------------------------------------
+
+const std::vector<int>* TArchiveModel::KeyLines(const AnsiString& key) const {
+  if (endIndex_ < 0) return nullptr;
+  if (keysDirty_) {
+    keys_.clear();
+    for (size_t i = static_cast<size_t>(endIndex_); i < lines_.size(); ++i) {
+      const AnsiString& line = lines_[i];
+      if (!line.empty() && !plr::IsDescriptionTextLine(line))
+        keys_[line].push_back(static_cast<int>(i));
+    }
+    keysDirty_ = false;
+  }
+  auto it = keys_.find(key);
+  return it == keys_.end() ? nullptr : &it->second;
+}
+
+AnsiString TArchiveModel::GetDescriptionSummary(const AnsiString& path) const {
+  if (!open_ || endIndex_ < 0 || path.size() < 3) return AnsiString();
+  const std::vector<int>* at = KeyLines(AnsiUpperCase(path.substr(2)));
+  if (!at) return AnsiString();
+  AnsiString s;
+  for (size_t i = static_cast<size_t>(at->front()) + 1; i < lines_.size(); ++i) {
+    const AnsiString& line = lines_[i];
+    if (!plr::IsDescriptionTextLine(line)) break;
+    s.append(line, 1);
+    s += "  ";
+    if (s.size() >= 80) break;
+  }
+  return s;
+}
+
+std::vector<AnsiString> TArchiveModel::Description(const AnsiString& path) const {
+  std::vector<AnsiString> out;
+  if (!open_ || endIndex_ < 0 || path.size() < 3) return out;
+  const std::vector<int>* at = KeyLines(AnsiUpperCase(path.substr(2)));
+  if (!at) return out;
+  for (size_t i = static_cast<size_t>(at->front()) + 1; i < lines_.size(); ++i) {
+    if (!plr::IsDescriptionTextLine(lines_[i])) break;
+    out.emplace_back(plr::DescriptionText(lines_[i]));
+  }
+  return out;
+}
+
+std::vector<AnsiString> TArchiveModel::LoadMemo(const AnsiString& path) {
+  CommitMemo();
+  if (!open_ || endIndex_ < 0 || path.size() < 3) {
+    ClearMemo();
+    return {};
+  }
+  memoKey_ = AnsiUpperCase(path.substr(2));
+  memoLines_ = Description(path);
+  memoChanged_ = false;
+  return memoLines_;
+}
+
+void TArchiveModel::ClearMemo() {
+  memoKey_.clear();
+  memoLines_.clear();
+  memoChanged_ = false;
+}
+
+void TArchiveModel::MemoChanged(std::vector<AnsiString> memoLines) {
+  memoLines_ = std::move(memoLines);
+  memoChanged_ = true;
+  SetModified(true);
+}
+
+void TArchiveModel::SetModified(bool flag) {
+  modified_ = flag;
+  if (OnModifiedChanged) OnModifiedChanged(flag);
+}
