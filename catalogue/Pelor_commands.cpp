@@ -132,6 +132,11 @@ TCommandResult TCollectionCommands::DeleteCategory(const AnsiString& Name) {
 
 TCommandResult TCollectionCommands::DeleteArchiveFile(const AnsiString& Title) {
   TCommandResult r;
+  // Titles come from the folder listing; anything else never reaches outside the folder.
+  if (!IsValidArchiveTitle(Title)) {
+    LogLine(A("Archiv mit ungültigem Namen nicht gelöscht: ") + Title, 0);
+    return r;
+  }
   const AnsiString path = ArchiveFileName(c_.ArchiveDir, Title);
   if (!Ask(TPromptType::Warnung, A("Archiv \"%a\" löschen?|") + path)) return r;
   const int attr = FileGetAttr(path);
@@ -154,6 +159,10 @@ TCommandResult TCollectionCommands::DeleteArchiveFile(const AnsiString& Title) {
 
 TCommandResult TCollectionCommands::RenameArchive(const AnsiString& Title) {
   TCommandResult r;
+  if (!IsValidArchiveTitle(Title)) {
+    LogLine(A("Archiv mit ungültigem Namen nicht umbenannt: ") + Title, 0);
+    return r;
+  }
   AnsiString answer = Title;
   if (!Input("Archiv umbenennen", answer)) return r;
   const AnsiString title = Trim(answer);

@@ -210,6 +210,13 @@ TEST_F(Commands, DeleteArchiveRemovesFileIconAndEntry) {
   EXPECT_FALSE(cmd->DeleteArchiveFile("weg").Changed);
   EXPECT_EQ(s.shown.back(), A("Konnte die Datei nicht löschen."));
   EXPECT_NE(c.FindEntry("weg"), nullptr);
+
+  // A title that would reach outside the folder is never asked about.
+  File("../draussen.plr");
+  const size_t asked = s.asked.size();
+  EXPECT_FALSE(cmd->DeleteArchiveFile("..\\draussen").Changed);
+  EXPECT_EQ(s.asked.size(), asked);
+  EXPECT_TRUE(Exists("../draussen.plr"));
 }
 
 TEST_F(Commands, RenameArchiveMovesTheFileFirst) {
