@@ -397,8 +397,8 @@ TCustomLabel::TCustomLabel(TComponent* owner) : TGraphicControl(owner) {
 
 unsigned TCustomLabel::DrawFlags() const {
   unsigned f = DT_EXPANDTABS;
+  // Without word wrap the caption's own line breaks still start new lines.
   if (wordWrap_) f |= DT_WORDBREAK;
-  else f |= DT_SINGLELINE;
   if (alignment_ == taRightJustify) f |= DT_RIGHT;
   else if (alignment_ == taCenter) f |= DT_CENTER;
   if (!showAccel_) f |= DT_NOPREFIX;
