@@ -291,6 +291,21 @@ void Tmybtn::Moved() { PlacePartner(); }
 
 void Tmybtn::SetCaption(const WideString& text) { tmycontrol::SetCaption(TranslateText(text, AnsiString(), this)); }
 
+void Tmybtn::SetTextBuf(const AnsiString& s) {
+  if (inTextBuf_) {
+    tmycontrol::SetTextBuf(s);
+    return;
+  }
+  inTextBuf_ = true;
+  try {
+    SetCaption(AnsiToWide(s));
+  } catch (...) {
+    inTextBuf_ = false;
+    throw;
+  }
+  inTextBuf_ = false;
+}
+
 void Tmybtn::CaptionChanged() {
   tmycontrol::CaptionChanged();
   AdjustWidth();

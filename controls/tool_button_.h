@@ -85,6 +85,8 @@ class Tmybtn : public tmycontrol {
 
   void SetCaption(const WideString& text) override;
   using tmycontrol::SetCaption;
+  // The 8-bit caption of the class library reaches the wide caption as well.
+  void SetTextBuf(const AnsiString& s) override;
   void CaptionChanged() override;
   void KeyDown(TObject* sender, uint16_t& key, TShiftState shift) override;
   void KeyUp(TObject* sender, uint16_t& key, TShiftState shift) override;
@@ -123,6 +125,7 @@ class Tmybtn : public tmycontrol {
   bool hover_ = false, pressed_ = false, space_ = false, drawnDefault_ = false, firstPaint_ = false;
   TmyTimer* repeat_ = nullptr;
   int tick_ = 0;
+  bool inTextBuf_ = false;
 };
 
 // "&Ok", default button, modal result mrOk, image bi_ok, width 80.
