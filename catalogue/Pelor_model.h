@@ -5,7 +5,7 @@
 //
 // The main window holds one TArchiveModel and wires it:
 //   OpenArchive        -> Open(file); on Opened fill the tree from TreeFolders(),
-//                         load the logo from ArchiveIconFile(Path())
+//                         LoadArchiveLogo (Pelor_model_logo.h) for the logo
 //   RefreshView        -> CommitMemo(); ListFolder(CurrentFolder()) gives the rows
 //   FillListRows       -> GetDescriptionSummary(CurrentFolder() + row name)
 //   ListClick          -> LoadMemo(CurrentFolder() + row name) fills the memo (with its
