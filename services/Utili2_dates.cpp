@@ -9,46 +9,10 @@
 #include "platform/text/Locale.h"
 #include "services/Utili2_log.h"
 #include "services/Utili2_text.h"
+#include "services/tools_translate.h"
 
 TTranslateProc TranslateTextProc = nullptr;
 TMessageProc InfoMessageProc = nullptr;
-
-WideString FillTemplate(const WideString& text) {
-  const size_t a = text.find(u"%a");
-  if (a == WideString::npos) return text;
-  size_t sep = text.find(u'|');
-  WideChar sepChar = u'|';
-  if (sep == WideString::npos || sep < a) {
-    sep = text.find(u'\x07', a);
-    sepChar = u'\x07';
-    if (sep == WideString::npos) return text;
-  }
-  const WideString tmpl = text.substr(0, sep);
-  WideString args[3];
-  size_t pos = sep + 1;
-  for (int i = 0; i < 2 && pos <= text.size(); ++i) {
-    const size_t next = text.find(sepChar, pos);
-    if (next == WideString::npos) {
-      args[i] = text.substr(pos);
-      pos = text.size() + 1;
-    } else {
-      args[i] = text.substr(pos, next - pos);
-      pos = next + 1;
-    }
-  }
-  if (pos <= text.size()) args[2] = text.substr(pos);
-  WideString out;
-  out.reserve(tmpl.size() + args[0].size() + args[1].size() + args[2].size());
-  for (size_t i = 0; i < tmpl.size(); ++i) {
-    if (tmpl[i] == u'%' && i + 1 < tmpl.size() && tmpl[i + 1] >= u'a' && tmpl[i + 1] <= u'c') {
-      out += args[tmpl[i + 1] - u'a'];
-      ++i;
-    } else {
-      out += tmpl[i];
-    }
-  }
-  return out;
-}
 
 WideString TranslateTextZ(const WideString& text, const AnsiString& context) {
   if (TranslateTextProc) return TranslateTextProc(text, context);

@@ -27,8 +27,6 @@ extern TTranslateProc TranslateTextProc;
 extern TMessageProc InfoMessageProc;
 // Through TranslateTextProc, else the template filling alone.
 WideString TranslateTextZ(const WideString& text, const AnsiString& context = AnsiString());
-// Fills "%a", "%b", "%c" of a "template|arg1|arg2|arg3" text in one pass.
-WideString FillTemplate(const WideString& text);
 // Shows an information message (title may be empty) through InfoMessageProc.
 void ShowInfoMessageZ(const WideString& title, const WideString& text);
 

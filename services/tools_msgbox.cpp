@@ -7,11 +7,13 @@
 #include "platform/gui/ImageList.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/system/SysInfo.h"
+#include "services/Utili2_dates.h"
 #include "services/Utili2_log.h"
 #include "services/Utili2_shell.h"
 #include "services/Utili2_text.h"
 #include "services/Utili2_start.h"
 #include "services/tool_inifile_.h"
+#include "services/tool_mail_.h"
 #include "services/tool_pack_.h"
 #include "services/tools_msgbox_factory.h"
 #include "services/tools_style.h"
@@ -288,11 +290,27 @@ void IniMessage(TIniMessageKind kind, const AnsiString& text) {
   }
 }
 void LzhMessage(const AnsiString& text) { ShowInfoMessage(text); }
+// Without a collector TranslateText leaves templates as they are; the filling still happens.
+WideString TranslateSeam(const WideString& text, const AnsiString& context) {
+  return Sprachcollector ? TranslateText(text, context) : FillTemplate(text);
+}
+void InfoSeam(const WideString& title, const WideString& text) {
+  if (title.empty()) ShowInfoMessage(text);
+  else ShowMessageTitled(title, text);
+}
+void ErrorReportSeam(const WideString& text) { ShowErrorReport(text); }
 }  // namespace
 
 void InstallMessageSeams() {
   IniMessageHook = &IniMessage;
   LzhMessageHook = &LzhMessage;
+  TranslateTextProc = &TranslateSeam;
+  InfoMessageProc = &InfoSeam;
+  ErrorReportProc = &ErrorReportSeam;
+  SendMapiMailProc = &SendMapiMailWithDialog;
+  ErrorReportMailHook = [](const WideString& To, const WideString& Subject, const WideString& Body) {
+    SendMapiMailWithDialog(To, Subject, Body);
+  };
   StartHooks.Confirm = [](const AnsiString& message, const AnsiString& buttons) {
     return MessageDialogButtons(message, mtConfirmation, buttons);
   };

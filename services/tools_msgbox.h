@@ -81,5 +81,5 @@ void ShowErrorReport(const AnsiString& Text, int Image = 0);
 using TErrorMailProc = std::function<void(const WideString& To, const WideString& Subject, const WideString& Body)>;
 extern TErrorMailProc ErrorReportMailHook;
 
-// Points the ini file's, the packer's and the start's messages at these boxes.
+// Points every message seam of the services at these boxes, the translation and the mail.
 void InstallMessageSeams();

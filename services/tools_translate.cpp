@@ -217,6 +217,12 @@ WideString FillTemplate(const WideString& Template, const WideString& Arg1, cons
   return r;
 }
 
+WideString FillTemplate(const WideString& Text) {
+  WideString tmpl, a1, a2, a3;
+  if (!SplitTemplate(Text, tmpl, a1, a2, a3)) return Text;
+  return FillTemplate(tmpl, a1, a2, a3, false);
+}
+
 // ---------------------------------------------------------------- lookup
 
 static bool IsFrameClass(const TObject* o) {

@@ -68,3 +68,5 @@ bool SplitTemplate(const WideString& Text, WideString& Template, WideString& Arg
 // with KeepEmpty a placeholder whose argument is empty is left standing.
 WideString FillTemplate(const WideString& Template, const WideString& Arg1, const WideString& Arg2,
                         const WideString& Arg3, bool KeepEmpty);
+// A whole "template|arg1|arg2|arg3" text filled (empty arguments too); other texts unchanged.
+WideString FillTemplate(const WideString& Text);

@@ -9,8 +9,11 @@
 #include "platform/system/Mapi.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Registry.h"
+#include "services/Utili2_dates.h"
+#include "services/Utili2_shell.h"
 #include "services/Utili2_start.h"
 #include "services/tool_mail_.h"
+#include "services/tools_msgbox.h"
 #include "services/tools_style.h"
 #include "services/tools_translate.h"
 #include "tests/support/TestSupport.h"
@@ -265,4 +268,34 @@ TEST_F(MailTest, ClientChoiceFromTheRegistryStaysOnBuiltinProviders) {
   EXPECT_TRUE(TakeMapiSendRecords().empty());
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1], A("Das E-Mail-Programm unterstützt Mapi nicht."));
+}
+
+TEST_F(MailTest, MessageSeamsReachBoxesTranslationAndMail) {
+  InstallMessageSeams();
+  EXPECT_EQ(TranslateTextZ(W("Laufwerk %a: nicht bereit.|Q")), W("Laufwerk Q: nicht bereit."));
+  ShowInfoMessageZ(WideString(), W("Kann Zeit nicht berechnen."));
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Kann Zeit nicht berechnen.");
+  ASSERT_NE(ErrorReportProc, nullptr);
+
+  // SendMail takes the mail road when it is switched on; the error report always does.
+  UseMapiMail = true;
+  SendMail(u"support@example.org", u"Betreff", u"Text");
+  UseMapiMail = false;
+  ASSERT_TRUE(ErrorReportMailHook);
+  ErrorReportMailHook(u"support@example.org", u"Pelorin - Fehlermeldung", u"Bericht");
+  auto sent = TakeMapiSendRecords();
+  ASSERT_EQ(sent.size(), 2u);
+  for (const TMapiSendRecord& r : sent) {
+    EXPECT_EQ(r.Flags, MAPI_LOGON_UI | MAPI_DIALOG);
+    ASSERT_EQ(r.Recipients.size(), 1u);
+    EXPECT_EQ(r.Recipients[0].Address, "support@example.org");
+  }
+  EXPECT_EQ(sent[0].NoteText, "Text");
+  EXPECT_EQ(sent[1].Subject, "Pelorin - Fehlermeldung");
+  TranslateTextProc = nullptr;
+  InfoMessageProc = nullptr;
+  ErrorReportProc = nullptr;
+  SendMapiMailProc = nullptr;
+  ErrorReportMailHook = nullptr;
 }
