@@ -236,6 +236,9 @@ TEST_F(Model, EditedDescriptionIsSavedWithOnlyItsSectionChanged) {
   model.MemoChanged({"a ", ""});
   EXPECT_TRUE(model.Modified());
   EXPECT_TRUE(model.MemoModified());
+  // Filling the list's summaries does not lose the pending edit.
+  EXPECT_EQ("Ein Bild  ", model.GetDescriptionSummary("?:\\FOTOS\\BILD.JPG"));
+  EXPECT_TRUE(model.MemoModified());
   // Clicking another row writes the memo back.
   EXPECT_EQ((std::vector<AnsiString>{"Hallo", "Welt"}), model.LoadMemo("?:\\README.TXT"));
   EXPECT_FALSE(model.MemoModified());
