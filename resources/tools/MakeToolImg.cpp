@@ -348,6 +348,44 @@ Painter Shape(const std::string& kind, TColor col) {
       Fill(c, RGB(186, 189, 182)); c.FillRect(TRect{2, 12, 5, 15}); c.FillRect(TRect{11, 12, 14, 15});
     } else if (is("phone")) {
       Poly(c, {{2, 4}, {5, 2}, {7, 5}, {5, 7}, {9, 11}, {11, 9}, {14, 11}, {12, 14}, {9, 14}, {2, 7}}, col, dark);
+    } else if (is("handy")) {
+      Box(c, 4, 1, 12, 15, RGB(85, 87, 83), dark);
+      Box(c, 5, 3, 11, 8, RGB(114, 159, 207), RGB(32, 74, 135));
+      Fill(c, RGB(211, 215, 207));
+      for (int r = 0; r < 2; ++r) for (int k = 0; k < 3; ++k) c.FillRect(TRect{5 + k * 2, 9 + r * 2, 6 + k * 2, 10 + r * 2});
+    } else if (is("cake")) {
+      Box(c, 2, 8, 14, 15, RGB(252, 175, 62), RGB(206, 92, 0));
+      Box(c, 2, 8, 14, 10, RGB(255, 255, 255), RGB(206, 92, 0));
+      Fill(c, RGB(173, 127, 168));
+      for (int x : {4, 8, 12}) { c.FillRect(TRect{x - 1, 4, x, 8}); c.SetPixels(x - 1, 2, RGB(245, 121, 0)); c.SetPixels(x - 1, 3, RGB(252, 233, 79)); }
+    } else if (is("car")) {
+      Poly(c, {{1, 8}, {4, 4}, {11, 4}, {14, 8}, {15, 12}, {1, 12}}, col, dark);
+      Box(c, 5, 5, 10, 8, RGB(211, 215, 207), dark);
+      Fill(c, dark); Pen(c, dark); c.Ellipse(2, 10, 6, 14); c.Ellipse(10, 10, 14, 14);
+    } else if (is("bank")) {
+      Poly(c, {{1, 5}, {8, 1}, {15, 5}}, RGB(211, 215, 207), dark);
+      Fill(c, RGB(136, 138, 133));
+      for (int x : {2, 6, 10, 13}) c.FillRect(TRect{x, 6, x + 2, 13});
+      Fill(c, dark); c.FillRect(TRect{1, 13, 15, 15});
+    } else if (is("clock") || is("stopwatch")) {
+      int top = is("stopwatch") ? 3 : 1;
+      Fill(c, clWhite); Pen(c, dark); c.Ellipse(1, top, 15, top + 14);
+      Pen(c, col); Line(c, 8, top + 7, 8, top + 3); Line(c, 8, top + 7, 11, top + 7);
+      if (is("stopwatch")) { Fill(c, dark); c.FillRect(TRect{7, 0, 9, 3}); }
+    } else if (is("tag")) {
+      Poly(c, {{1, 1}, {8, 1}, {15, 8}, {8, 15}, {1, 8}}, col, RGB(143, 89, 2));
+      Fill(c, clWhite); Pen(c, RGB(143, 89, 2)); c.Ellipse(3, 3, 7, 7);
+    } else if (is("eye")) {
+      Fill(c, clWhite); Pen(c, dark); c.Ellipse(0, 4, 16, 13);
+      Fill(c, col); Pen(c, col); c.Ellipse(5, 4, 11, 13);
+      Fill(c, clBlack); c.FillRect(TRect{7, 7, 9, 10});
+    } else if (is("key")) {
+      Fill(c, col); Pen(c, RGB(143, 89, 2)); c.Ellipse(1, 2, 8, 9);
+      Fill(c, clWhite); c.FillRect(TRect{3, 4, 5, 6});
+      Fill(c, col); c.FillRect(TRect{7, 5, 15, 7}); c.FillRect(TRect{12, 7, 14, 10}); c.FillRect(TRect{9, 7, 11, 9});
+    } else if (is("join")) {
+      Pen(c, col, 2); Line(c, 2, 2, 7, 8); Line(c, 2, 14, 7, 8);
+      Arrow(c, 'r', 11, 8, 8, col);
     } else if (is("logo")) {
       Fill(c, RGB(52, 101, 164)); Pen(c, RGB(32, 74, 135)); c.Ellipse(1, 1, 15, 15);
       Glyph("P", clWhite, 11, true, 0, 0)(c);
