@@ -1,0 +1,522 @@
+#pragma once
+// The owner-drawn list, tree and table view: rows with cells kept in one flat list in tree
+// pre-order (each row knows its parent), the columns with their width layout, and the view
+// core (adding and finding rows, selection, top row, row metrics, layout pass). Painting,
+// header mouse and input plug in through the virtual hooks of tMylistviewBase.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "controls/tool_start_.h"
+#include "controls/tool_start_bild.h"
+#include "platform/classes/Classes.h"
+#include "platform/gui/Graphics.h"
+#include "platform/text/AnsiText.h"
+
+class TStream;
+class TScrollBar;
+class TImageList;
+class tMylistviewBase;
+class tmylistitems;
+class tmylistitem;
+class tmyListZellen;
+class tMyColumn;
+class TmyColumns;
+
+enum TAlignmentH { alHNone, alHLeft, alHRight, alHCenter };
+enum tmylisttype { myListNormal, myListSub, myListTree, myListCheckbox, myListAblauf, myListTabelle };
+enum tmysorttype { styNone, styText, styZahl, styDatum, styUser };
+enum tmySpaltevartyp { svSpalte, svKeine, svScrollbar, svMehrere };
+using TImageIndex = int;
+
+using tmyItemEvent = std::function<void(TObject* sender, tmylistitem* row)>;
+using tmyitemBoolEvent = std::function<bool(TObject* sender, tmylistitem* row)>;
+using tmyitemCanZelleEvent = std::function<void(TObject* sender, tmylistitem* row, int column, bool& ok)>;
+using tmyDrawItemEvent =
+    std::function<void(TObject* sender, tmylistitem* row, const TRect& rect, uint32_t state)>;
+class tmyListZelle;
+using tmyDrawZellEvent =
+    std::function<void(TObject* sender, tmylistitem* row, tmyListZelle* cell, const TRect& rect, bool& handled)>;
+using TmySortproc = std::function<bool(tmylistitem* row1, tmylistitem* row2, int column)>;
+
+// ---------------------------------------------------------------------------------------------
+// Cells
+
+class tmyListZelle : public TPersistent {
+  PELORIN_CLASS(tmyListZelle, TPersistent)
+ public:
+  tmyListZelle(tmyListZellen* collection, int index) : collection_(collection), index_(index) {}
+  tmyListZellen* Collection() const { return collection_; }
+  int Index() const { return index_; }
+
+  const WideString& Text() const { return text_; }
+  // Stores the text; a negative number turns the cell red when the cell or its column asks.
+  void SetText(const WideString& text);
+  void Assign(const tmyListZelle& other);
+
+  TAlignmentH Alignment = alHNone;
+  TColor Color = -1;
+  TColor ColorBack = -1;
+  bool Readonly = false;
+  bool WennNegativRot = false;
+
+ private:
+  tmyListZellen* collection_;
+  int index_;
+  WideString text_;
+};
+
+class tmyListZellen {
+ public:
+  explicit tmyListZellen(tmylistitem* row) : row_(row) {}
+  tmylistitem* Row() const { return row_; }
+  int Count() const { return static_cast<int>(cells_.size()); }
+  // The cell at i without making cells; nullptr outside.
+  tmyListZelle* Items(int i) const;
+  // Cell by index, made on demand up to the view's column count; beyond it a message and nullptr.
+  // A negative index raises EListError.
+  tmyListZelle* GetZelle(int i);
+  tmyListZelle* Add(const WideString& text = WideString());
+  void Assign(const tmyListZellen& other);
+  void Clear() { cells_.clear(); }
+
+ private:
+  tmylistitem* row_;
+  std::vector<std::unique_ptr<tmyListZelle>> cells_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Rows
+
+class tmylistitem : public TObject {
+  PELORIN_CLASS(tmylistitem, TObject)
+ public:
+  explicit tmylistitem(tmylistitems* owner);
+  ~tmylistitem() override;  // never releases Data
+  tmylistitem(const tmylistitem&) = delete;
+  tmylistitem& operator=(const tmylistitem&) = delete;
+
+  tmylistitems* Owner() const { return owner_; }
+  tMylistviewBase* View() const;
+  tmyListZellen* Cells() { return &cells_; }
+  const tmyListZellen* Cells() const { return &cells_; }
+
+  WideString GetCaption() const;
+  void SetCaption(const WideString& text);
+  WideString GetPipe() const;
+  void SetPipe(const WideString& text);
+
+  bool Checked() const { return checked_; }
+  void SetChecked(bool b);
+  bool Expanded() const { return expanded_; }
+  void SetExpanded(bool b);
+  bool GetSelected() const;
+  void SetSelected(bool b);
+  bool SelectedFlag() const { return selected_; }  // the MultiSelect mark itself
+  TColor Color() const { return color_; }
+  void SetColor(TColor c);
+  bool Fett() const { return fett_; }
+  void SetFett(bool b);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool b);
+  tbild Image() const { return image_; }
+  void SetImage(tbild b);
+  int ImageIndex() const { return imageIndex_; }
+  void SetImageIndex(int i);
+  int StateIndex() const { return stateIndex_; }
+  void SetStateIndex(int i);
+  const AnsiString& DesignRaw() const { return design_; }
+  void SetDesign(const AnsiString& s);
+  AnsiString GetDesign() const;
+  bool AutoHeight() const { return autoHeight_; }
+  int GetLines() const;
+  void SetLines(int n);
+  int CalcLines();
+  // Token of the cell that starts at column; with borders the shared border letters are added.
+  AnsiString designs(int column, bool borders) const;
+
+  // Tree and list walks.
+  tmylistitem* Parent() const { return parent_; }
+  // Sets the parent link (the descendant counts of old and new ancestors follow).
+  void SetParent(tmylistitem* p);
+  int GetIndex() const;
+  int GetLevel() const;
+  bool HasChildren() const;
+  tmylistitem* GetNext() const;
+  tmylistitem* GetPrev() const;
+  tmylistitem* GetFirstChild() const;
+  tmylistitem* GetLastChild() const;
+  tmylistitem* GetNextSibling() const;
+  tmylistitem* GetPrevSibling() const;
+  tmylistitem* GetNextVisible() const;
+  tmylistitem* GetPrevVisible() const;
+  int GetDescendantCount() const { return descendants_; }
+  int GetLinePosition() const;
+  TPoint GetRowOrigin() const;
+  WideString GetPath() const;
+  void MoveUnder(tmylistitem* p);
+  int GetCellTextWidth(int i);
+  void Delete();
+  // Copies every field of a row of another view; the parent is mapped by index.
+  void Assign(const tmylistitem& other);
+
+  bool Collapsible = true;
+  int Gruppe = -1;
+  int Lines = 1;
+  bool TitelZeile = false;
+  bool Checkbox = false;
+  bool Enabled = true;
+  TColor ColorBack = -1;
+  void* Data = nullptr;
+  intptr_t Tag = 0;
+  AnsiString Hint;
+
+ private:
+  friend class tmylistitems;
+  friend class tMylistviewBase;
+  void Relayout() const;
+  void Repaint() const;
+  tmylistitem* AfterSubtree() const;  // the row after the last descendant, nullptr at the end
+
+  tmylistitems* owner_;
+  tmyListZellen cells_;
+  tmylistitem* parent_ = nullptr;
+  bool expanded_ = false, checked_ = false, selected_ = false, fett_ = false, visible_ = true;
+  bool autoHeight_ = true;
+  tbild image_ = bi_none;
+  AnsiString design_;
+  TColor color_ = -1;
+  int imageIndex_ = -1, stateIndex_ = -1;
+  // Kept by the view: cached list index, rows in the subtree, line position of the last layout.
+  mutable int index_ = -1;
+  int descendants_ = 0;
+  int linePos_ = 0;
+  unsigned lineStamp_ = 0;
+};
+
+// The streaming mirror of one row.
+class TListitemIntern : public TComponent {
+  PELORIN_CLASS(TListitemIntern, TComponent)
+ public:
+  explicit TListitemIntern(TComponent* owner) : TComponent(owner) {}
+  void ResetDefaults();
+  bool Enabled = true, Checked = false, Checkbox = false;
+  int Gruppe = -1, Pid = -1;
+  TColor Color = -1, ColorBack = -1;
+  bool Fett = false;
+  WideString Pipe, design;
+  bool TitelZeile = false;
+  int Count = 0;
+  TImageIndex ImageIndex = -1;
+  tbild Image = bi_none;
+  TImageIndex StateIndex = -1;
+};
+
+// One component record in the self-describing property format: class name, component name,
+// then the properties that differ from their defaults, each with name, type and value.
+void WriteListitemRecord(const TListitemIntern& obj, TStream& out);
+// Reads a record into obj (the caller resets it first); false for a damaged record.
+bool ReadListitemRecord(TListitemIntern& obj, TStream& in);
+
+// Streamed classes by name (the item class registers itself at start-up).
+void RegisterViewClasses();
+bool IsViewClassRegistered(const AnsiString& className);
+
+class tmylistitems : public TPersistent {
+  PELORIN_CLASS(tmylistitems, TPersistent)
+ public:
+  explicit tmylistitems(tMylistviewBase* view) : view_(view) {}
+  ~tmylistitems() override;
+  tmylistitems(const tmylistitems&) = delete;
+  tmylistitems& operator=(const tmylistitems&) = delete;
+
+  tMylistviewBase* View() const { return view_; }
+  int GetCount() const;
+  tmylistitem* GetItem(int i) const;
+  tmylistitem* operator[](int i) const { return GetItem(i); }
+  tmylistitem* Add();
+  tmylistitem* Insert(int i);
+  void Delete(int i, bool selectNeighbour);
+  void Clear();
+  void Assign(const tmylistitems& other);
+
+  // The binary property "Data" (always stored).
+  void WriteData(TStream& stream);
+  void ReadData(TStream& stream);
+
+ private:
+  tMylistviewBase* view_;
+  std::unique_ptr<TListitemIntern> intern_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Columns
+
+class tMyColumn : public TPersistent {
+  PELORIN_CLASS(tMyColumn, TPersistent)
+ public:
+  explicit tMyColumn(TmyColumns* collection) : collection_(collection) {}
+  TmyColumns* Collection() const { return collection_; }
+  int Index() const;
+
+  const WideString& Caption() const { return caption_; }
+  void SetCaption(const WideString& text);
+  bool Visible() const { return visible_; }
+  void SetVisible(bool b);
+  const AnsiString& IDtext() const { return idText_; }
+  void SetIDtext(const AnsiString& text);
+  int WidthPro() const { return widthPro_; }
+  void SetWidthPro(int n);
+  int GetLeft() const;
+  TColor GetHeaderFontColor() const;
+  virtual void AssignColumn(const tMyColumn& other);
+
+  TAlignment Alignment = taLeftJustify;
+  int Width = 50;
+  int MinWidth = 0;
+  int MaxWidth = 0;
+  bool fixed = false;
+  bool Select = true;
+  tmysorttype Sort = styNone;
+  int Sort2 = -1;
+  bool WordWrap = false;
+  bool CanInVisible = true;
+  bool Drucken = true;
+  bool GruppierBar = true;
+  int GruppenStep = 0;
+  bool WennNegativTextRot = false;
+  // Header state.
+  bool Pressed = false;
+  bool Resizable = true;
+  bool ArrowShown = false;
+
+ private:
+  TmyColumns* collection_;
+  WideString caption_;
+  bool visible_ = true;
+  AnsiString idText_;
+  int widthPro_ = 0;
+};
+
+TAlignmentH MapAlignment(TAlignment a);
+
+class TmyColumns : public TPersistent {
+  PELORIN_CLASS(TmyColumns, TPersistent)
+ public:
+  explicit TmyColumns(tMylistviewBase* view);
+  ~TmyColumns() override;
+  TmyColumns(const TmyColumns&) = delete;
+  TmyColumns& operator=(const TmyColumns&) = delete;
+
+  tMylistviewBase* View() const { return view_; }
+  int Count() const { return static_cast<int>(columns_.size()); }
+  // Raises EListError outside.
+  tMyColumn* GetColumn(int i) const;
+  tMyColumn* operator[](int i) const { return GetColumn(i); }
+  tMyColumn* Add();
+  tMyColumn* Insert(int index);
+  void Delete(int index);
+  void Clear();
+  int IndexOf(const tMyColumn* c) const;
+  void Assign(const TmyColumns& other);
+
+  bool HeaderMenu = false;
+  bool ColumnsChanged = true;
+  int MenuColumn = -1;    // column the header menu was opened on
+  int PressedColumn = -1; // column whose header is pressed or resized
+  std::unique_ptr<TBitmap> ArrowUp, ArrowDown, ArrowNone;
+
+ private:
+  tMylistviewBase* view_;
+  std::vector<std::unique_ptr<tMyColumn>> columns_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The view
+
+class tMylistviewBase : public tmycontrol {
+  PELORIN_CLASS(tMylistviewBase, tmycontrol)
+ public:
+  explicit tMylistviewBase(TComponent* owner);
+  ~tMylistviewBase() override;
+
+  virtual void Assign(tMylistviewBase* source);
+
+  // Rows.
+  tmylistitems* Items() { return items_.get(); }
+  void SetItems(const tmylistitems& items) { items_->Assign(items); }
+  int GetCount() const { return static_cast<int>(rows_.size()); }
+  tmylistitem* GetFirst() const { return rows_.empty() ? nullptr : rows_[0]; }
+  tmylistitem* AddItem(const WideString& text, tbild image = bi_none);
+  tmylistitem* InsertItem(int index, const WideString& text);
+  tmylistitem* AddChild(tmylistitem* parent, const WideString& text);
+  tmylistitem* AddPath(const WideString& path);
+  tmylistitem* FindCaption(const WideString& text, int column) const;
+  tmylistitem* FindPath(const WideString& path) const;
+  tmylistitem* FindPathText(const WideString& text, const WideString& cut, const WideString& separator);
+  void Clear();
+  void ExpandAll();
+  void CollapseAll();
+
+  // Selection and focus.
+  int ItemIndex() const { return itemIndex_; }
+  void SetItemIndex(int v);
+  int FocusedIndex() const { return focusedIndex_; }
+  void SetFocusedIndex(int v);
+  tmylistitem* GetSelected() const;
+  void SetSelected(tmylistitem* row);
+  tmylistitem* GetFocused() const;
+  void SetFocused(tmylistitem* row);
+  int Colselected() const { return colSelected_; }
+  void SetColselected(int c);
+  // Scrolls so that the row stands in the middle of the view.
+  void CenterRow(tmylistitem* r);
+
+  // Columns.
+  TmyColumns* Columns() { return columns_.get(); }
+  void SetColumns(const TmyColumns& c) { columns_->Assign(c); }
+  tMyColumn* AddColumn(const WideString& caption, int width, int index, const AnsiString& letters);
+  int LayoutColumns(int measure, int mode);
+  int GetCellTextWidth(tmylistitem* row, int i);
+  WideString GetColumnCaptions(const AnsiString& indexList, bool visibleOnly);
+  int ColumnCount() const;
+
+  // Metrics and layout.
+  int GetRowHeight();
+  int GetTotalHeight();
+  void UpdateLayout();
+  void MarkRelayout(bool b);
+  bool RelayoutNeeded() const { return relayoutNeeded_; }
+  bool RowsDiffer() const { return rowsDiffer_; }
+  tmylistitem* GetItemAt(int x, int y);
+  bool GetAllRowsFit() const { return allRowsFit_; }
+  int FontSize() const { return fontSize_; }
+  void SetFontSize(int size);
+  const AnsiString& HeaderTop() const { return headerTop_; }
+  void SetHeaderTop(const AnsiString& s);
+  int RowHeight() const { return rowHeight_; }
+  int HeaderHeight() const { return headerHeight_; }
+
+  tmylisttype Typ() const { return typ_; }
+  void SetTyp(tmylisttype t);
+  bool IsTree() const { return typ_ == myListSub || typ_ == myListTree; }
+  bool Checkbox() const { return checkbox_; }
+  void SetCheckbox(bool b) { checkbox_ = b; Invalidate(); }
+  bool MultiSelect() const { return multiSelect_; }
+  void SetMultiSelect(bool b) { multiSelect_ = b; Invalidate(); }
+  bool HeaderVisible() const { return headerVisible_; }
+  void SetHeaderVisible(bool b) { headerVisible_ = b; MarkRelayout(true); }
+  TImageList* Smallimages() const { return smallImages_; }
+  void SetSmallimages(TImageList* l) { smallImages_ = l; Invalidate(); }
+  TFont* HeaderFont() { return headerFont_.get(); }
+  void SetHeaderFont(const TFont& f);
+  bool Fehler() const { return fehler_; }
+  void SetFehler(bool b) { if (b != fehler_) { fehler_ = b; Invalidate(); } }
+  bool ItemsSortierbar() const { return itemsSortierbar_; }
+  void SetItemsSortierbar(bool b) { itemsSortierbar_ = b; Invalidate(); }
+  int SortSpalte() const { return sortSpalte_; }
+  void SetSortSpalte(int c);
+  bool SortUp() const { return sortUp_; }
+  void SetSortUp(bool b);
+
+  // Published settings without side effects of their own.
+  bool FocusClick = true;
+  bool FocusImmer = false;
+  bool SelectedImmer = true;
+  bool SelectedDblClick = false;
+  tbild Logo = bi_none;
+  TColor HeaderColorBack = clBtnFace, HeaderColorBackEnd = clBtnFace;
+  bool HeaderFontView = true;
+  int SpalteVariabel = 0;
+  tmySpaltevartyp SpalteVartyp = svSpalte;
+  bool SpaltenLinie = false;
+  bool ZellenSelect = false, ZellenDesign = false, ZellenEdit = false;
+  int ZeilenHoeheMin = 0, ZeilenHoeheMax = 0;
+  bool ItemsVerschieben = false, ItemsVerschiebenImmer = true;
+  bool GruppierBar = false;
+  TComponent* PopupMenuMove = nullptr;
+
+  // Unpublished state.
+  int TopIndex = 0;
+  int BottomIndex = -1;
+  int HoverRow = -1;
+  int TotalHeight = 0;
+  int LastVisibleColumn = -1;
+  int TotalWidth = 0;
+  bool OwnsRowData = false;
+  char16_t PathSeparator = u'.';
+  bool WheelScrolls = true;
+  int GroupColumn = -1;
+  TScrollBar* VScroll = nullptr;
+  TScrollBar* HScroll = nullptr;
+
+  // Events.
+  tmyItemEvent OnItemCheckChange, OnClickItem, OnDblClickItem, OnItemMoved, OnItemAdd, OnItemDelete,
+      OnItemExpand, OnZelleEdit;
+  tmyitemBoolEvent OnCanMoveItem, OnCanMoveLeft, OnCanMoveRight;
+  tmyitemCanZelleEvent OnZelleCanSelect, OnZelleCanEdit;
+  tmyDrawItemEvent OnDrawItem;
+  tmyDrawZellEvent OnDrawZelle, OnDrawZelleKomplett;
+  TmySortproc OnSort;
+  TNotifyEvent OnClear, OnHeaderChangeMenu, OnHeaderResize, OnSortSpalteChange, OnSortUpChange;
+  tmyItemEvent OnCheck, OnDruckItem, OnItemLoad, OnItemSave;  // stored, never fired
+
+  // The rows in list order. Structure changes go through the operations above.
+  const std::vector<tmylistitem*>& RowList() const { return rows_; }
+  // Index of a row in the list, -1 when it is not there (cached, renumbered lazily).
+  int IndexOfRow(const tmylistitem* row) const;
+
+  // Hooks of the later layers.
+  // What a click on a row runs (selection change with FocusClick, SetSelected without it).
+  virtual void ClickHandling();
+  // The row painter and whole-view painter.
+  void Paint() override;
+  virtual void PaintView() {}
+  void FontChanged() override;
+  void Resize() override;
+  void Click(TObject* sender) override;
+  using tmycontrol::Click;
+  void WndProc(TMessage& m) override;
+
+ protected:
+  friend class tmylistitem;
+  friend class tmylistitems;
+  friend class tMyColumn;
+  friend class TmyColumns;
+  // List primitives keeping the index cache and the descendant counts.
+  void InsertRow(int index, tmylistitem* row);
+  // Takes rows [from, from + count) out of the list without freeing them.
+  void ExtractRows(int from, int count);
+  void InvalidateIndexes(int from) const {
+    if (from < validBelow_) validBelow_ = from;
+  }
+  void ComputeRowMetrics();
+  TCanvas* MeasureCanvas();
+  void PrepareCanvas(bool bold);
+  void FireRowDeleted(tmylistitem* row);
+
+  std::unique_ptr<tmylistitems> items_;
+  std::unique_ptr<TmyColumns> columns_;
+  std::vector<tmylistitem*> rows_;
+  mutable int validBelow_ = 0;
+  int itemIndex_ = 0, focusedIndex_ = 0, colSelected_ = 0;
+  int rowHeight_ = 0, headerHeight_ = 20, fontSize_ = 8;
+  bool relayoutNeeded_ = false, rowsDiffer_ = false, allRowsFit_ = true;
+  unsigned layoutStamp_ = 1;
+  tmylisttype typ_ = myListNormal;
+  bool checkbox_ = false, multiSelect_ = false, headerVisible_ = true, fehler_ = false;
+  bool itemsSortierbar_ = true, sortUp_ = true;
+  int sortSpalte_ = 0;
+  AnsiString headerTop_;
+  TImageList* smallImages_ = nullptr;
+  std::unique_ptr<TImageList> ownImages_;
+  std::unique_ptr<TFont> headerFont_;
+  bool inLayoutColumns_ = false;
+};
+
+class Tmylistview : public tMylistviewBase {
+  PELORIN_CLASS(Tmylistview, tMylistviewBase)
+ public:
+  explicit Tmylistview(TComponent* owner);
+};

@@ -1,0 +1,572 @@
+// The view core: creation, row list primitives, adding and finding rows, selection, the top
+// row, row metrics and the layout pass.
+#include <algorithm>
+#include <cstdlib>
+
+#include "listview/tool_view_.h"
+#include "platform/gui/ImageList.h"
+#include "platform/gui/StdCtrls.h"
+#include "services/tools_lists.h"
+#include "services/tools_style.h"
+
+tMylistviewBase::tMylistviewBase(TComponent* owner) : tmycontrol(owner) {
+  ControlStyle |= csOpaque | csDisplayDragImage;
+  TabStop = true;
+  SetBorderStyle(bsSingle);
+  SetBounds(Left(), Top(), 200, 150);
+  SetColor(clWindow);
+  headerFont_ = std::make_unique<TFont>();
+  headerFont_->Assign(*Font());
+  if (Stil.ListHeadColorFrom != -1) HeaderColorBack = Stil.ListHeadColorFrom;
+  if (Stil.ListHeadColorTo != -1) HeaderColorBackEnd = Stil.ListHeadColorTo;
+  if (Stil.ListHeadFontColor != -1) headerFont_->SetColor(Stil.ListHeadFontColor);
+  RegisterViewClasses();
+  items_ = std::make_unique<tmylistitems>(this);
+  columns_ = std::make_unique<TmyColumns>(this);
+  VScroll = new TScrollBar(this);
+  VScroll->SetKind(sbVertical);
+  VScroll->SetParent(this);
+  VScroll->TabStop = false;
+  VScroll->SetHeight(0);
+  HScroll = new TScrollBar(this);
+  HScroll->SetParent(this);
+  HScroll->TabStop = false;
+}
+
+tMylistviewBase::~tMylistviewBase() {
+  // Rows first, while the view is whole: deletion events fire, a clear handler does not.
+  OnClear = nullptr;
+  Clear();
+  items_.reset();
+  columns_.reset();
+}
+
+void tMylistviewBase::Resize() {
+  tmycontrol::Resize();
+  LayoutColumns(-1, 0);
+}
+
+Tmylistview::Tmylistview(TComponent* owner) : tMylistviewBase(owner) {}
+
+void tMylistviewBase::Assign(tMylistviewBase* s) {
+  if (!s || s == this) return;
+  SpalteVariabel = s->SpalteVariabel;
+  sortSpalte_ = s->sortSpalte_;
+  SpalteVartyp = s->SpalteVartyp;
+  SetTyp(s->typ_);
+  checkbox_ = s->checkbox_ || checkbox_;
+  ZellenSelect = s->ZellenSelect;
+  ZellenDesign = s->ZellenDesign;
+  sortUp_ = s->sortUp_;
+  headerVisible_ = s->headerVisible_;
+  columns_->Assign(*s->columns_);  // the rows need the column count
+  items_->Assign(*s->items_);
+  SetHeaderTop(s->headerTop_);
+  SetFont(*s->Font());
+  SetSortSpalte(s->sortSpalte_);
+  if (s->smallImages_ && !smallImages_) {
+    ownImages_ = std::make_unique<TImageList>(s->smallImages_->Width(), s->smallImages_->Height());
+    ownImages_->Assign(*s->smallImages_);
+    smallImages_ = ownImages_.get();
+  } else if (!s->smallImages_ && smallImages_) {
+    ownImages_.reset();
+    smallImages_ = nullptr;
+  }
+  OnClear = s->OnClear;
+  OnItemAdd = s->OnItemAdd;
+  OnItemDelete = s->OnItemDelete;
+  SetColselected(s->colSelected_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row list primitives
+
+int tMylistviewBase::IndexOfRow(const tmylistitem* row) const {
+  if (!row) return -1;
+  int i = row->index_;
+  if (i >= 0 && i < validBelow_ && i < GetCount() && rows_[static_cast<size_t>(i)] == row) return i;
+  for (int k = validBelow_; k < GetCount(); ++k) rows_[static_cast<size_t>(k)]->index_ = k;
+  validBelow_ = GetCount();
+  i = row->index_;
+  return i >= 0 && i < GetCount() && rows_[static_cast<size_t>(i)] == row ? i : -1;
+}
+
+void tMylistviewBase::InsertRow(int index, tmylistitem* row) {
+  index = std::clamp(index, 0, GetCount());
+  rows_.insert(rows_.begin() + index, row);
+  if (index == GetCount() - 1 && validBelow_ == index) {
+    row->index_ = index;
+    validBelow_ = GetCount();
+  } else {
+    InvalidateIndexes(index);
+  }
+  relayoutNeeded_ = true;
+}
+
+void tMylistviewBase::ExtractRows(int from, int count) {
+  for (int k = from; k < from + count; ++k) rows_[static_cast<size_t>(k)]->index_ = -1;
+  rows_.erase(rows_.begin() + from, rows_.begin() + from + count);
+  InvalidateIndexes(from);
+  relayoutNeeded_ = true;
+}
+
+void tMylistviewBase::FireRowDeleted(tmylistitem* row) {
+  if (OnItemDelete) {
+    OnItemDelete(this, row);
+  } else if (OwnsRowData && row->Data) {
+    FreeMem(row->Data);
+    row->Data = nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Adding and finding
+
+int tMylistviewBase::ColumnCount() const { return columns_ ? columns_->Count() : 0; }
+
+namespace {
+int Pipes(const WideString& s) { return static_cast<int>(std::count(s.begin(), s.end(), u'|')); }
+}  // namespace
+
+tmylistitem* tMylistviewBase::AddItem(const WideString& text, tbild image) {
+  tmylistitem* row = items_->Add();
+  if (image != bi_none) row->SetImage(image);
+  if (ColumnCount() > 0) row->Cells()->GetZelle(ColumnCount() - 1);
+  if (text.empty()) return row;
+  bool pipe = text.find(u'|') != WideString::npos;
+  if (pipe) {
+    WideString t = text;
+    for (int n = Pipes(t); n < ColumnCount(); ++n) t += u'|';
+    row->SetPipe(t);
+  } else {
+    row->SetCaption(text);
+  }
+  return row;
+}
+
+tmylistitem* tMylistviewBase::InsertItem(int index, const WideString& text) {
+  tmylistitem* row = items_->Insert(index);
+  if (!row || text.empty()) return row;
+  bool pipe = text.find(u'|') != WideString::npos;
+  if (!pipe && ColumnCount() >= 2) {
+    row->SetCaption(text);
+    row->TitelZeile = true;
+  } else if (pipe) {
+    WideString t = text;
+    for (int n = Pipes(t); n < ColumnCount(); ++n) t += u'|';
+    row->SetPipe(t);
+  } else {
+    row->SetCaption(text);
+  }
+  return row;
+}
+
+tmylistitem* tMylistviewBase::AddChild(tmylistitem* parent, const WideString& text) {
+  if (!parent) return AddItem(text);
+  int at = parent->GetIndex() + parent->GetDescendantCount() + 1;
+  tmylistitem* row = InsertItem(at, text);
+  if (row) row->SetParent(parent);
+  return row;
+}
+
+tmylistitem* tMylistviewBase::AddPath(const WideString& path) {
+  if (path.empty()) return nullptr;
+  std::vector<WideString> levels;
+  size_t start = 0;
+  for (;;) {
+    size_t p = path.find(PathSeparator, start);
+    levels.push_back(path.substr(start, p == WideString::npos ? WideString::npos : p - start));
+    if (p == WideString::npos) break;
+    start = p + 1;
+  }
+  tmylistitem* parent = nullptr;
+  for (const WideString& t : levels) {
+    tmylistitem* row = nullptr;
+    tmylistitem* first = parent ? parent->GetFirstChild() : GetFirst();
+    if (!first) {
+      row = parent ? AddChild(parent, WideString()) : items_->Add();
+    } else if (t < first->GetCaption()) {
+      int at = parent ? parent->GetIndex() + 1 : 0;
+      row = items_->Insert(at);
+      row->SetParent(parent);
+    } else {
+      // Sorted input ends at the last sibling: look there first.
+      tmylistitem* last = parent ? parent->GetLastChild() : nullptr;
+      if (!parent) {
+        last = rows_.back();
+        while (last->Parent()) last = last->Parent();
+      }
+      WideString lc = last->GetCaption();
+      if (lc == t) {
+        row = last;
+      } else if (lc < t) {
+        int at = last->GetIndex() + last->GetDescendantCount() + 1;
+        row = at >= GetCount() ? items_->Add() : items_->Insert(at);
+        row->SetParent(parent);
+      } else {
+        tmylistitem* s = first;
+        while (s && s->GetCaption() < t) s = s->GetNextSibling();
+        if (s && s->GetCaption() == t) {
+          row = s;
+        } else {  // s exists: the last sibling sorts after t
+          row = items_->Insert(s->GetIndex());
+          row->SetParent(parent);
+        }
+      }
+    }
+    if (row->GetCaption() != t) row->SetCaption(t);
+    parent = row;
+  }
+  return parent;
+}
+
+tmylistitem* tMylistviewBase::FindCaption(const WideString& text, int column) const {
+  AnsiString want = AnsiUpperCase(WideToAnsi(text));
+  for (tmylistitem* r : rows_) {
+    const tmyListZelle* c = r->Cells()->Items(column);
+    WideString t = c ? c->Text() : WideString();
+    if (AnsiUpperCase(WideToAnsi(t)) == want) return r;
+  }
+  return nullptr;
+}
+
+tmylistitem* tMylistviewBase::FindPath(const WideString& path) const {
+  WideString rest = AnsiToWide(AnsiUpperCase(WideToAnsi(path)));
+  tmylistitem* r = GetFirst();
+  while (r) {
+    size_t p = rest.find(PathSeparator);
+    WideString level = rest.substr(0, p);
+    tmylistitem* s = r;
+    while (s && AnsiToWide(AnsiUpperCase(WideToAnsi(s->GetCaption()))) != level) s = s->GetNextSibling();
+    if (!s) return nullptr;
+    if (p == WideString::npos) return s;
+    rest = rest.substr(p + 1);
+    r = s->GetFirstChild();
+  }
+  return nullptr;
+}
+
+tmylistitem* tMylistviewBase::FindPathText(const WideString& text, const WideString& cut,
+                                           const WideString& separator) {
+  char16_t saved = PathSeparator;
+  if (!separator.empty()) PathSeparator = separator[0];
+  AnsiString want = AnsiUpperCase(WideToAnsi(text));
+  tmylistitem* found = nullptr;
+  for (tmylistitem* r : rows_) {
+    WideString p = r->GetPath();
+    if (!cut.empty()) {
+      size_t c = p.find(cut);
+      if (c != WideString::npos) p = p.substr(0, c);
+    }
+    if (AnsiUpperCase(WideToAnsi(p)) == want) {
+      found = r;
+      break;
+    }
+  }
+  PathSeparator = saved;
+  return found;
+}
+
+void tMylistviewBase::Clear() {
+  if (OnClear) {
+    OnClear(this);
+  } else if (!rows_.empty()) {
+    // Every subtree depth first, children before their parent; then all rows at once.
+    std::vector<tmylistitem*> stack;
+    for (size_t k = 0; k < rows_.size(); ++k) {
+      tmylistitem* r = rows_[k];
+      while (!stack.empty() && stack.back() != r->Parent()) {
+        FireRowDeleted(stack.back());
+        stack.pop_back();
+      }
+      stack.push_back(r);
+    }
+    while (!stack.empty()) {
+      FireRowDeleted(stack.back());
+      stack.pop_back();
+    }
+    std::vector<tmylistitem*> all;
+    all.swap(rows_);
+    validBelow_ = 0;
+    for (tmylistitem* r : all) {
+      r->owner_ = nullptr;
+      delete r;
+    }
+  }
+  relayoutNeeded_ = true;
+  itemIndex_ = -1;
+  focusedIndex_ = -1;
+  HoverRow = -1;
+  TopIndex = 0;
+  GroupColumn = -1;
+  BottomIndex = -1;
+  Invalidate();
+}
+
+void tMylistviewBase::ExpandAll() {
+  if (!IsTree()) return;
+  for (tmylistitem* r : std::vector<tmylistitem*>(rows_))
+    if (r->HasChildren()) r->SetExpanded(true);
+}
+
+void tMylistviewBase::CollapseAll() {
+  if (!IsTree()) return;
+  for (tmylistitem* r : std::vector<tmylistitem*>(rows_))
+    if (r->HasChildren() && r->Collapsible) r->SetExpanded(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection and focus
+
+tmylistitem* tMylistviewBase::GetSelected() const {
+  return itemIndex_ >= 0 && itemIndex_ < GetCount() ? rows_[static_cast<size_t>(itemIndex_)] : nullptr;
+}
+
+void tMylistviewBase::SetSelected(tmylistitem* row) { SetItemIndex(row ? row->GetIndex() : -1); }
+
+tmylistitem* tMylistviewBase::GetFocused() const {
+  return focusedIndex_ >= 0 && focusedIndex_ < GetCount() ? rows_[static_cast<size_t>(focusedIndex_)] : nullptr;
+}
+
+void tMylistviewBase::SetFocused(tmylistitem* row) { SetFocusedIndex(row ? row->GetIndex() : -1); }
+
+void tMylistviewBase::SetFocusedIndex(int v) {
+  focusedIndex_ = v;
+  Invalidate();
+}
+
+void tMylistviewBase::ClickHandling() { Click(this); }
+
+void tMylistviewBase::Click(TObject* sender) {
+  tmycontrol::Click(sender);
+  if (OnClickItem) OnClickItem(this, GetSelected());
+}
+
+void tMylistviewBase::SetItemIndex(int v) {
+  if (v == itemIndex_) {
+    if (FocusClick && Enabled()) ClickHandling();
+    Invalidate();
+    return;
+  }
+  if (v >= GetCount() || v < -1) v = -1;
+  itemIndex_ = v;
+  focusedIndex_ = v;
+  if (v >= 0) {
+    tmylistitem* r = rows_[static_cast<size_t>(v)];
+    std::vector<tmylistitem*> up;
+    for (tmylistitem* p = r->Parent(); p; p = p->Parent()) up.push_back(p);
+    for (size_t k = up.size(); k-- > 0;) up[k]->SetExpanded(true);
+  }
+  UpdateLayout();
+  // Whether every row fits is known from the last paint; the layout tells it as well.
+  int avail = ClientHeight() - (headerVisible_ ? headerHeight_ : 0) - HScroll->Height();
+  allRowsFit_ = GetCount() == 0 || avail >= TotalHeight;
+  if (v >= 0 && !allRowsFit_) {
+    TopIndex = std::max(TopIndex, 0);
+    if (v < TopIndex || v > BottomIndex) {
+      tmylistitem* r = rows_[static_cast<size_t>(v)];
+      CenterRow(r);
+    }
+    if (TopIndex < GetCount()) {
+      int pos = rows_[static_cast<size_t>(TopIndex)]->GetLinePosition() * rowHeight_;
+      VScroll->SetMax(std::max(VScroll->Max(), TotalHeight + rowHeight_));
+      VScroll->SetPosition(pos);
+    }
+  } else if (allRowsFit_ && TopIndex != 0) {
+    TopIndex = 0;
+  }
+  Invalidate();
+  if (FocusClick) ClickHandling();
+}
+
+void tMylistviewBase::CenterRow(tmylistitem* r) {
+  if (!r) return;
+  int rh = std::max(rowHeight_, 1);
+  int hbar = HScroll ? HScroll->Height() : 0;
+  int space = (ClientHeight() - hbar) / 2 - headerHeight_;
+  tmylistitem* top = r;
+  tmylistitem* cur = r;
+  while (cur) {
+    int h = cur->GetLines() * rh;
+    if (space - h < 0) break;
+    space -= h;
+    top = cur;
+    cur = cur->GetPrevVisible();
+  }
+  TopIndex = cur ? top->GetIndex() : 0;
+  if (TopIndex == 0) return;
+  // From the top row down the rows must fill the view.
+  space = ClientHeight() - hbar - headerHeight_ - 5;
+  tmylistitem* last = nullptr;
+  for (tmylistitem* w = rows_[static_cast<size_t>(TopIndex)]; w; w = w->GetNextVisible()) {
+    last = w;
+    space -= w->GetLines() * rh;
+    if (space < 0) return;
+  }
+  // The list ended first: the last row ends at the bottom.
+  space = ClientHeight() - hbar - headerHeight_ - 5;
+  tmylistitem* t = last;
+  for (tmylistitem* w = last; w; w = w->GetPrevVisible()) {
+    int h = w->GetLines() * rh;
+    if (space - h < 0) break;
+    space -= h;
+    t = w;
+  }
+  TopIndex = t ? t->GetIndex() : 0;
+}
+
+void tMylistviewBase::SetColselected(int c) {
+  tmylistitem* sel = GetSelected();
+  if (!sel || c >= ColumnCount() || c == colSelected_) return;
+  bool ok = true;
+  if (OnZelleCanSelect) OnZelleCanSelect(this, sel, c, ok);
+  if (!ok) return;
+  colSelected_ = c;
+  Invalidate();
+}
+
+void tMylistviewBase::SetSortSpalte(int c) {
+  if (c == sortSpalte_) return;
+  sortSpalte_ = c;
+  if (OnSortSpalteChange) OnSortSpalteChange(this);
+}
+
+void tMylistviewBase::SetSortUp(bool b) {
+  if (b == sortUp_) return;
+  sortUp_ = b;
+  if (OnSortUpChange) OnSortUpChange(this);
+}
+
+void tMylistviewBase::SetTyp(tmylisttype t) {
+  if (t == myListCheckbox) {
+    checkbox_ = true;
+    t = myListNormal;
+  }
+  typ_ = t;
+  MarkRelayout(true);
+}
+
+void tMylistviewBase::SetHeaderFont(const TFont& f) {
+  headerFont_->Assign(f);
+  HeaderFontView = f.Name() == Font()->Name() && f.Size() == Font()->Size();
+  Invalidate();
+}
+
+void tMylistviewBase::FontChanged() {
+  if (HeaderFontView && headerFont_) headerFont_->Assign(*Font());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Metrics and layout
+
+void tMylistviewBase::SetFontSize(int size) {
+  fontSize_ = size;
+  Font()->SetSize(size);
+  ComputeRowMetrics();
+  Invalidate();
+}
+
+void tMylistviewBase::ComputeRowMetrics() {
+  int h = std::max(ZeilenHoeheMin, std::abs(Font()->Height()) + 3);
+  if (ZeilenHoeheMax > 0) h = std::min(h, ZeilenHoeheMax);
+  if (ZellenDesign) h += 4;
+  TImageList* il = smallImages_ ? smallImages_ : Stil.Images;
+  if (il) h = std::max(h, il->Height() + 1);
+  rowHeight_ = h;
+  headerHeight_ = headerTop_.empty() ? rowHeight_ + 1 : 2 * rowHeight_ + 4;
+}
+
+void tMylistviewBase::SetHeaderTop(const AnsiString& s) {
+  headerTop_ = s;
+  ComputeRowMetrics();
+  Invalidate();
+}
+
+int tMylistviewBase::GetRowHeight() {
+  if (rowHeight_ <= 2) UpdateLayout();
+  return rowHeight_;
+}
+
+int tMylistviewBase::GetTotalHeight() {
+  UpdateLayout();
+  return TotalHeight;
+}
+
+void tMylistviewBase::MarkRelayout(bool b) {
+  relayoutNeeded_ = b;
+  if (b) Invalidate();
+}
+
+void tMylistviewBase::UpdateLayout() {
+  if (rows_.empty()) {
+    TotalHeight = 0;
+    return;
+  }
+  if (!relayoutNeeded_ && rowHeight_ >= 4 && TotalWidth > 0) return;
+  relayoutNeeded_ = false;
+  rowsDiffer_ = false;
+  ++layoutStamp_;
+  if (TCanvas* c = MeasureCanvas()) c->Font()->Assign(*Font());
+  if (typ_ == myListAblauf) {
+    rowHeight_ = 25;
+    SetColor(Stil.HeadColor);
+  }
+  if (rowHeight_ <= 3) {
+    ComputeRowMetrics();
+    if (ZeilenHoeheMin > 0) rowHeight_ = std::max(rowHeight_, ZeilenHoeheMin);
+    if (ZeilenHoeheMax > 0) rowHeight_ = std::min(rowHeight_, ZeilenHoeheMax);
+  }
+  TotalHeight = 0;
+  if (GetCount() <= 900 || typ_ != myListNormal) {
+    int line = 0, lastIndex = -1;
+    for (tmylistitem* r = rows_[0]; r; r = r->GetNextVisible()) {
+      int lines = r->CalcLines();
+      int idx = r->GetIndex();
+      r->linePos_ = line;
+      r->lineStamp_ = layoutStamp_;
+      line += lines;
+      TotalHeight += lines * rowHeight_;
+      if (lines > 1 || idx != lastIndex + 1) rowsDiffer_ = true;
+      lastIndex = idx;
+    }
+    // Hidden first row: the walk still started there.
+    if (!rows_[0]->Visible()) rowsDiffer_ = true;
+  } else {
+    TotalHeight = GetCount() * rowHeight_;
+  }
+  if (ZellenSelect && GetSelected()) {
+    bool valid = colSelected_ >= 0 && colSelected_ < ColumnCount() && columns_->GetColumn(colSelected_)->Select;
+    if (!valid) {
+      for (int i = 0; i < ColumnCount(); ++i)
+        if (columns_->GetColumn(i)->Select) {
+          SetColselected(i);
+          break;
+        }
+    }
+  }
+}
+
+tmylistitem* tMylistviewBase::GetItemAt(int x, int y) {
+  if (x == -1) return HoverRow >= 0 && HoverRow < GetCount() ? rows_[static_cast<size_t>(HoverRow)] : nullptr;
+  TRect r;
+  GetContentRect(r);
+  if (rows_.empty() || x < r.Left || x >= r.Right || y < r.Top || y >= r.Bottom) return nullptr;
+  int y0 = r.Top + (headerVisible_ ? headerHeight_ : 0);
+  if (y < y0) return nullptr;
+  int top = std::clamp(TopIndex, 0, GetCount() - 1);
+  for (tmylistitem* w = rows_[static_cast<size_t>(top)]; w; w = w->GetNextVisible()) {
+    y0 += w->GetLines() * rowHeight_;
+    if (y0 > y) return w;
+  }
+  return nullptr;
+}
+
+void tMylistviewBase::Paint() {
+  if (columns_ && columns_->ColumnsChanged) LayoutColumns(-1, 0);
+  PaintView();
+}
+
+void tMylistviewBase::WndProc(TMessage& m) {
+  tmycontrol::WndProc(m);
+  if (m.Msg == WM_SETFOCUS || m.Msg == WM_KILLFOCUS) Invalidate();
+}
