@@ -1,11 +1,13 @@
 #include <exception>
 
 #include "controls/tool_start_bild.h"
+#include "services/tools_style.h"
 
 TImageList* ToolImages = nullptr;
 
 void LoadToolImages() {
   if (!ToolImages) ToolImages = new TImageList(kToolImageSize, kToolImageSize);
+  Stil.Images = ToolImages;
   try {
     TBitmap strip;
     strip.LoadFromResourceName("TOOLIMG");
@@ -17,6 +19,7 @@ void LoadToolImages() {
 }
 
 void FreeToolImages() {
+  if (Stil.Images == ToolImages) Stil.Images = nullptr;
   delete ToolImages;
   ToolImages = nullptr;
 }

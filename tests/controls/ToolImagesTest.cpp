@@ -30,11 +30,10 @@ class ToolImagesTest : public ::testing::Test {
   static void SetUpTestSuite() {
     RegisterBuiltinResources();
     LoadToolImages();
-    Stil.Images = ToolImages;
   }
   static void TearDownTestSuite() {
-    Stil.Images = nullptr;
     FreeToolImages();
+    EXPECT_EQ(Stil.Images, nullptr);
   }
 };
 
@@ -46,6 +45,7 @@ TEST_F(ToolImagesTest, StripShape) {
   ASSERT_NE(ToolImages, nullptr);
   EXPECT_EQ(ToolImages->Count(), 341);
   EXPECT_EQ(ToolImages->Width(), 16);
+  EXPECT_EQ(Stil.Images, ToolImages);
 }
 
 TEST_F(ToolImagesTest, BlankCellsAreEmptyAndNamedOnesDrawn) {
@@ -77,6 +77,7 @@ TEST_F(ToolImagesTest, MissingStripLeavesTheListEmpty) {
   EXPECT_EQ(ToolImages->Count(), 0);
   FreeToolImages();
   ToolImages = kept;
+  Stil.Images = kept;
   RegisterResource("TOOLIMG", TResourceType::Bitmap, saved);
 }
 
