@@ -2,7 +2,6 @@
 // "File" + n section by section through TIniFile2 would scan the file from the top for each
 // entry.
 #include <algorithm>
-#include <list>
 #include <unordered_set>
 
 #include "catalogue/Pelor_collection.h"
@@ -16,6 +15,13 @@ namespace {
 const char* const kGroup = "Gruppe";
 
 bool IsBracketLine(const AnsiString& s) { return !s.empty() && s[0] == '['; }
+
+// The first n characters of a equal b (case-blind), b having exactly n characters.
+bool SameTextPrefix(const AnsiString& a, size_t n, const char* b) {
+  for (size_t i = 0; i < n; ++i)
+    if (AnsiUpperChar(a[i]) != AnsiUpperChar(b[i])) return false;
+  return true;
+}
 bool IsHeaderLine(const AnsiString& s) { return s.size() >= 2 && s.front() == '[' && s.back() == ']'; }
 
 // "FILE12" with Prefix "FILE" gives 12; names with other text or leading zeros give -1.
@@ -60,26 +66,25 @@ class TIniLines {
     while (i < lines_.size() && !IsBracketLine(lines_[i])) ++i;
     return i;
   }
-  bool Value(int64_t header, const AnsiString& Ident, AnsiString& out) const {
+  bool Value(int64_t header, const char* Ident, AnsiString& out) const {
     if (header < 0) return false;
-    const size_t end = End(static_cast<size_t>(header));
-    for (size_t i = static_cast<size_t>(header) + 1; i < end; ++i) {
+    const size_t len = std::char_traits<char>::length(Ident);
+    for (size_t i = static_cast<size_t>(header) + 1; i < lines_.size() && !IsBracketLine(lines_[i]); ++i) {
       const AnsiString& line = lines_[i];
-      const size_t eq = line.find('=');
-      if (eq != Ident.size()) continue;
-      if (AnsiUpperCase(line.substr(0, eq)) == AnsiUpperCase(Ident)) {
-        out = line.substr(eq + 1);
+      if (line.size() <= len || line[len] != '=' || line.find('=') != len) continue;
+      if (SameTextPrefix(line, len, Ident)) {
+        out.assign(line, len + 1);
         return true;
       }
     }
     return false;
   }
-  AnsiString String(int64_t header, const AnsiString& Ident, const AnsiString& Default) const {
+  AnsiString String(int64_t header, const char* Ident, const AnsiString& Default) const {
     AnsiString v;
     return Value(header, Ident, v) ? v : Default;
   }
   // As TIniFile2::ReadInteger: cut before a ",", bad text 0.
-  int64_t Integer(int64_t header, const AnsiString& Ident, int64_t Default) const {
+  int64_t Integer(int64_t header, const char* Ident, int64_t Default) const {
     AnsiString v;
     if (!Value(header, Ident, v)) return Default;
     const size_t comma = v.find(',');
@@ -97,13 +102,6 @@ uint8_t PlaceFromIni(int64_t v, const AnsiString& section) {
   // Only a hand-edited file holds such a value: the carrier counts as elsewhere.
   LogLine(A("Ini-Datei: Ort außerhalb 0-255 in [") + section + "], gilt als 1", 0);
   return 1;
-}
-
-void AddKeyLines(std::vector<AnsiString>& out, const AnsiString& section,
-                 const std::vector<std::pair<const char*, AnsiString>>& keys) {
-  if (!out.empty() && !out.back().empty()) out.push_back("");
-  out.push_back("[" + section + "]");
-  for (const auto& [k, v] : keys) out.push_back(AnsiString(k) + "=" + v);
 }
 
 std::vector<std::pair<const char*, AnsiString>> EntryKeys(const TDatinf& e) {
@@ -193,57 +191,97 @@ void TArchiveCollection::SaveKeyByKey(TIniFile2& Ini) const {
 void TArchiveCollection::Save(TIniFile2& Ini) const {
   TStringList* list = Ini.Lines();
   const int count = list->Count();
+  const auto entries = static_cast<int64_t>(index_.size());
 
-  std::unordered_set<AnsiString> targets;
-  targets.reserve(index_.size() * 2 + 16);
-  targets.insert(AnsiUpperCase(kGroup));
-  for (size_t n = 0; n < index_.size(); ++n) targets.insert("FILE" + IntToStr(static_cast<int64_t>(n)));
-
-  // The lines as a list: erasing a section then costs its own length.
-  std::list<AnsiString> lines;
-  std::unordered_map<AnsiString, std::list<AnsiString>::iterator> headers;
+  // The lines as a list linked by index: erasing a section then costs its own length.
+  std::vector<AnsiString> lines;
+  lines.reserve(static_cast<size_t>(count));
+  std::vector<int> prev, next;
+  prev.reserve(static_cast<size_t>(count));
+  next.reserve(static_cast<size_t>(count));
+  int groupHeader = -1;
+  std::vector<int> fileHeader(index_.size(), -1);
   for (int i = 0; i < count; ++i) {
     lines.push_back(list->Get(i));
+    prev.push_back(i - 1);
+    next.push_back(i + 1 < count ? i + 1 : -1);
     const AnsiString& line = lines.back();
     if (!IsHeaderLine(line)) continue;
     const AnsiString key = AnsiUpperCase(line.substr(1, line.size() - 2));
-    if (!targets.count(key)) continue;
+    int* slot = nullptr;
+    if (key == "GRUPPE") {
+      slot = &groupHeader;
+    } else {
+      const int64_t n = NumberAfter(key, "FILE");
+      if (n >= 0 && n < entries) slot = &fileHeader[static_cast<size_t>(n)];
+    }
+    if (!slot) continue;
     // A section written twice: the second would take the new keys; leave that to TIniFile2.
-    if (!headers.emplace(key, std::prev(lines.end())).second) {
+    if (*slot >= 0) {
       SaveKeyByKey(Ini);
       return;
     }
+    *slot = i;
   }
+  int first = count > 0 ? 0 : -1;
+  auto kill = [&](int i) {
+    const int p = prev[static_cast<size_t>(i)], n = next[static_cast<size_t>(i)];
+    if (p >= 0) next[static_cast<size_t>(p)] = n; else first = n;
+    if (n >= 0) prev[static_cast<size_t>(n)] = p;
+    return n;
+  };
+  auto text = [&](int i) -> const AnsiString& { return lines[static_cast<size_t>(i)]; };
 
   // As EraseSection, in the same order: the header and its lines up to the first empty line or
   // the next "[" line go; then an empty line goes when one of its neighbours is empty too.
-  auto erase = [&](const AnsiString& key) {
-    const auto found = headers.find(key);
-    if (found == headers.end()) return;
-    auto it = lines.erase(found->second);
-    while (it != lines.end() && !it->empty() && !IsBracketLine(*it)) it = lines.erase(it);
-    if (it != lines.end() && it->empty()) {
-      const bool before = it != lines.begin() && std::prev(it)->empty();
-      const bool after = std::next(it) != lines.end() && std::next(it)->empty();
-      if (before || after) lines.erase(it);
+  auto erase = [&](int header) {
+    if (header < 0) return;
+    int it = kill(header);
+    while (it >= 0 && !text(it).empty() && !IsBracketLine(text(it))) it = kill(it);
+    if (it >= 0 && text(it).empty()) {
+      const int p = prev[static_cast<size_t>(it)], n = next[static_cast<size_t>(it)];
+      if ((p >= 0 && text(p).empty()) || (n >= 0 && text(n).empty())) kill(it);
     }
   };
-  erase(AnsiUpperCase(kGroup));
-  for (size_t n = 0; n < index_.size(); ++n) erase("FILE" + IntToStr(static_cast<int64_t>(n)));
+  erase(groupHeader);
+  for (int h : fileHeader) erase(h);
 
-  std::vector<AnsiString> out;
+  // The new lines: the kept ones, then the sections written anew.
+  std::vector<AnsiString> added;
+  added.reserve(index_.size() * 5 + 8);
+  std::vector<const AnsiString*> out;
   out.reserve(lines.size() + index_.size() * 5 + 8);
-  for (AnsiString& l : lines) out.push_back(std::move(l));
+  for (int i = first; i >= 0; i = next[static_cast<size_t>(i)]) out.push_back(&lines[static_cast<size_t>(i)]);
+  const size_t kept = out.size();
+  const bool blankBefore = kept > 0 && !out.back()->empty();
 
-  AddKeyLines(out, kGroup,
-              {{"Namen", categories_}, {"Anzahl", IntToStr(static_cast<int64_t>(index_.size()) - 1)}});
-  for (size_t n = 0; n < index_.size(); ++n)
-    AddKeyLines(out, "File" + IntToStr(static_cast<int64_t>(n)), EntryKeys(index_[n]));
+  auto header = [&added](const AnsiString& section) {
+    if (!added.empty()) added.emplace_back();
+    added.push_back("[" + section + "]");
+  };
+  if (blankBefore) added.emplace_back();
+  added.push_back("[" + AnsiString(kGroup) + "]");
+  added.push_back("Namen=" + categories_);
+  added.push_back("Anzahl=" + IntToStr(entries - 1));
+  for (size_t n = 0; n < index_.size(); ++n) {
+    const TDatinf& e = index_[n];
+    header("File" + IntToStr(static_cast<int64_t>(n)));
+    added.push_back("Name=" + e.Name);
+    added.push_back("Gruppe=" + e.Kategorie);
+    if (e.Ort != 0) added.push_back("Ort=" + IntToStr(e.Ort));
+    if (!e.Orttext.empty()) added.push_back("Orttext=" + e.Orttext);
+    if (!e.Seit.empty()) added.push_back("Seit=" + e.Seit);
+  }
+  for (const AnsiString& l : added) out.push_back(&l);
 
+  // Only the lines from the first difference on are replaced; an unchanged index at the end of
+  // the file leaves the list as it is.
+  size_t same = 0;
+  while (same < out.size() && same < lines.size() && *out[same] == lines[same]) ++same;
   list->BeginUpdate();
-  list->Clear();
+  for (int i = count - 1; i >= static_cast<int>(same); --i) list->Delete(i);
   list->SetCapacity(static_cast<int>(out.size()));
-  for (AnsiString& l : out) list->Add(l);
+  for (size_t i = same; i < out.size(); ++i) list->Add(*out[i]);
   list->EndUpdate();
   Ini.SetModified(true);
   Ini.FindSection("\n");  // no header has that name: drops the ini file's section cache
