@@ -445,6 +445,8 @@ class tMylistviewBase : public tmycontrol {
   int LastVisibleColumn = -1;
   int TotalWidth = 0;
   bool OwnsRowData = false;
+  // How owned row data is released (records with members of their own set a typed one).
+  void (*DisposeRowData)(void* block) = nullptr;
   char16_t PathSeparator = u'.';
   bool WheelScrolls = true;
   int GroupColumn = -1;

@@ -268,7 +268,7 @@ int tMylistviewBase::GetCellTextWidth(tmylistitem* row, int i) {
 }
 
 int tMylistviewBase::LayoutColumns(int measure, int mode) {
-  if (inLayoutColumns_) return TotalWidth;
+  if (inLayoutColumns_ || !columns_ || !items_) return TotalWidth;
   inLayoutColumns_ = true;
   const int n = ColumnCount();
   auto finish = [&]() {

@@ -13,7 +13,6 @@ tMylistviewBase::tMylistviewBase(TComponent* owner) : tmycontrol(owner) {
   ControlStyle |= csOpaque | csDisplayDragImage;
   TabStop = true;
   SetBorderStyle(bsSingle);
-  SetBounds(Left(), Top(), 200, 150);
   SetColor(clWindow);
   headerFont_ = std::make_unique<TFont>();
   headerFont_->Assign(*Font());
@@ -23,6 +22,7 @@ tMylistviewBase::tMylistviewBase(TComponent* owner) : tmycontrol(owner) {
   RegisterViewClasses();
   items_ = std::make_unique<tmylistitems>(this);
   columns_ = std::make_unique<TmyColumns>(this);
+  SetBounds(Left(), Top(), 200, 150);
   VScroll = new TScrollBar(this);
   VScroll->SetKind(sbVertical);
   VScroll->SetParent(this);
@@ -31,6 +31,7 @@ tMylistviewBase::tMylistviewBase(TComponent* owner) : tmycontrol(owner) {
   HScroll = new TScrollBar(this);
   HScroll->SetParent(this);
   HScroll->TabStop = false;
+  HScroll->SetHeight(0);  // painting shows it when the columns are wider than the view
 }
 
 tMylistviewBase::~tMylistviewBase() {
@@ -114,8 +115,10 @@ void tMylistviewBase::FireRowDeleted(tmylistitem* row) {
   if (OnItemDelete) {
     OnItemDelete(this, row);
   } else if (OwnsRowData && row->Data) {
-    FreeMem(row->Data);
+    void* block = row->Data;
     row->Data = nullptr;
+    if (DisposeRowData) DisposeRowData(block);
+    else FreeMem(block);
   }
 }
 
