@@ -65,7 +65,7 @@ Times Measure(int n, int runs) {
     best.entries = c.Index().size();
     if (ini.Lines()->Text() != text) std::printf("save of %d entries changed the file\n", n);
   }
-  for (int r = 0; r < (n > 5000 ? 1 : runs); ++r) {
+  for (int r = 0; r < (n > 5000 ? 1 : 5); ++r) {
     TIniFile2 ini("");
     ini.Lines()->SetText(text);
     TArchiveCollection c;
@@ -82,8 +82,8 @@ Times Measure(int n, int runs) {
 }  // namespace
 
 int main() {
-  const Times small = Measure(1000, 5);
-  const Times large = Measure(10000, 5);
+  const Times small = Measure(1000, 15);
+  const Times large = Measure(10000, 15);
   std::printf("entries      load [ms]   save [ms]   save key by key [ms]\n");
   for (const Times* t : {&small, &large})
     std::printf("%7zu  %10.2f  %10.2f  %14.2f\n", t->entries, t->load * 1000, t->save * 1000, t->saveKeyByKey * 1000);
