@@ -1,6 +1,41 @@
-// The program's main block.
+// The program's main block: unit start-up, program start, the windows, the message loop,
+// and the finalisations in reverse order.
+#include "controls/WartenForm_.h"
+#include "controls/tool_button_msgparts.h"
+#include "controls/tool_start_bild.h"
+#include "platform/gui/Forms.h"
+#include "platform/system/Process.h"
+#include "resources/Resources_.h"
+#include "services/Utili2_log.h"
+#include "services/Utili2_start.h"
+#include "services/tools_init.h"
+
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
+  InitProcess(argc, argv, "pelorin");
+  Application()->Initialize();
+
+  // Library units: style, language collector, message seams, image set.
+  InitToolUnits();
+  RegisterBuiltinResources();
+  LoadToolImages();
+  UseLibraryMessageBoxParts();
+
+  ProgrammInfo.Name = "Pelorin";
+  ProgrammInfo.Title = "Pelorin";
+  ProgramStart(true);
+
+  Application()->Title = ProgrammInfo.Title;
+  WartenForm = Application()->CreateForm<TWartenForm>();
+  if (Application()->MainForm() == WartenForm) Application()->SetMainForm(nullptr);
+
+  if (Application()->MainForm()) {
+    Application()->Run();
+  } else {
+    LogLine("Kein Hauptfenster: Programm endet.", 0);
+  }
+
+  RunFinalizations();
+  FreeToolImages();
+  DoneToolUnits();
   return 0;
 }
