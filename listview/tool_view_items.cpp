@@ -137,7 +137,8 @@ WideString tmylistitem::GetPipe() const {
 }
 
 void tmylistitem::SetPipe(const WideString& text) {
-  int columns = View() ? View()->ColumnCount() : 1;
+  // A view without columns still keeps the caption.
+  int columns = std::max(View() ? View()->ColumnCount() : 1, 1);
   size_t start = 0;
   for (int i = 0; i < columns; ++i) {
     WideString part;
