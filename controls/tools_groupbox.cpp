@@ -69,7 +69,9 @@ void TMyGroupBox::SetCheckbox(bool on) {
     checkbox_ = new TMyCheckbox(this);
     checkbox_->FreeNotification(this);
     checkbox_->SetParent(this);
-    checkbox_->SetBounds(4, 0, 15, checkbox_->Height());
+    // Placed by the group's painting; its own sizing would undo that.
+    checkbox_->SetAutosize(false);
+    checkbox_->SetBounds(4, 0, 15, 17);
     checkbox_->TabStop = true;
     checkbox_->SetChecked(checked_);
     checkbox_->OnClick = [this](TObject*) { SetCheckedFrom(checkbox_->Checked(), true); };
@@ -185,7 +187,11 @@ void TMyGroupBox::Paint() {
       DrawLineColor(c, 0, y, Width() - 2, y, col);
     }
   } else if (drawnAtTop) {
+    // The classic frame has no gap of its own: keep it off the caption.
+    const int saved = c->SaveDC();
+    c->ExcludeClipRect(Rect(8, frame.Top, x, frame.Top + 2));
     DrawControlFrame(c, frame, false, fehler_, 8, x);
+    c->RestoreDC(saved);
   } else {
     DrawControlFrame(c, frame, false, fehler_);
   }
