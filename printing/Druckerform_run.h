@@ -1,0 +1,125 @@
+#pragma once
+// One rendering of a print job: the interpreter state shared by the command loop
+// (Druckerform_interp.cpp) and the layout primitives (Druckerform_layout.cpp).
+#include <unordered_map>
+#include <unordered_set>
+
+#include "printing/Druckerform_job.h"
+
+// The working lines: those met so far, and the rest kept back to front so that lines inserted
+// after the newest line cost O(1).
+class TJobLines {
+ public:
+  explicit TJobLines(std::vector<WideString> lines);
+  size_t Size() const { return done_.size() + rest_.size(); }
+  const WideString& At(size_t i);
+  void Set(size_t i, const WideString& s);
+  void InsertAfter(size_t i, const std::vector<WideString>& lines);
+
+ private:
+  std::vector<WideString> done_;
+  std::vector<WideString> rest_;  // next line at the back
+};
+
+// A chart block, kept for both passes.
+struct TChartPlacement {
+  std::unique_ptr<TDruckChart> Chart;
+  int Links = 0, Breite = 100, Hoehe = 50;
+  int FirstLine = 0, LastLine = 0;
+};
+
+// State that a jump back to the first line of a keep-together block puts back.
+struct TFlowState {
+  ttab Tab;
+  int Indent = 0, Align = 0, NumKind = 0, NextNum = 1;
+  AnsiString FontName;
+  int FontSize = 10;
+  TFontStyles FontStyle = 0;
+  TColor FontColor = clBlack;
+  WideString Carry;
+  int BottomLimit = 0;
+};
+
+class TDruckRun {
+ public:
+  TDruckRun(TDruckJob& job, TDruckPages& pages);
+  void Run();
+
+ private:
+  // ---- interpreter (Druckerform_interp.cpp)
+  void StartPass(bool layout);
+  void ProcessLine();
+  void Command(const WideString& line);
+  void TextLine(const WideString& line);
+  bool NewPageState(bool add, bool relayoutCurrent);
+  bool ParagraphBreak();  // layout pass; false: the paragraph is abandoned for a jump back
+  void StartOutputPage();
+  int ComputeBodyTop() const;
+  void BeginKeep(int firstLine);
+  TFlowState Snapshot();
+  void Restore(const TFlowState& s);
+  void CloseTable();
+  void MarginCommand(const WideString& params);
+  void TableCommand(const WideString& params);
+  void FormatCommand(const WideString& params);
+  void NumberingCommand(const WideString& params);
+  void HeadingCommand(const WideString& text);
+  void AbsoluteText(const WideString& params);
+  void ChartBlock();
+  bool PrintObject(const WideString& line);
+  void SectionReset();
+  void Info(const WideString& text);
+  void Plain(const WideString& text);
+
+  // ---- layout primitives (Druckerform_layout.cpp)
+  TSize DrawTabbedText(int x, int y, const WideString& text);
+  int DrawAlignedLine(int x, const WideString& text, bool justify);
+  void DrawParagraph(const WideString& text);
+  void TableRow(const WideString& line);
+  void DrawRow(const std::vector<WideString>& cells, const tforma& formats, bool header, int headerRow);
+  bool WrapRow(const std::vector<WideString>& cells);
+  void DefineGraphic(size_t index, const WideString& spec);
+  void PlaceGraphic(const WideString& spec);
+  void DrawHeaderFooter();
+  void DrawCarryOverText();
+  void DrawHeaderText(const AnsiString& text, int y);
+  TDruckGraphic* FindGraphic(const AnsiString& name);
+
+  // ---- helpers
+  TmyCanvas& C() { return *canvas_; }
+  int AbsFontHeight() { return std::abs(canvas_->GetFontHeight()); }
+  int LineStep() { return int(AbsFontHeight() * 1.1); }
+  int MarkupWidth(const WideString& s) { return canvas_->MarkupTextWidth(s); }
+  void DrawMarkup(int x, int y, const WideString& s, int& w, int& h);
+  int BreakLimit() { return pageH_ - bottomLimit_ - 40; }
+
+  TDruckJob& job_;
+  TDruckPages& pages_;
+  TmyCanvas* canvas_ = nullptr;
+  std::unique_ptr<TJobLines> lines_;
+  TDruckNotices defaultNotices_;
+
+  bool layout_ = true;
+  size_t i_ = 0;
+  bool advance_ = true;
+  int y_ = 0;
+  int indent_ = 0;
+  int align_ = 0;
+  int numKind_ = 0;
+  int nextNum_ = 1;
+  int keepStart_ = -1;
+  int keepY_ = 0;
+  TFlowState keepState_;
+  WideString carry_;
+  int pageIndex_ = 0;
+  int sectionPage_ = 1;
+  ttab tab_;
+  int pageW_ = 2100, pageH_ = 2970;
+  bool landscape_ = false;
+  int bodyTop_ = 0;
+  int bottomLimit_ = 0;
+  bool inParagraph_ = false;
+  std::unordered_map<int, TChartPlacement> charts_;
+  std::vector<int> sectionPages_;  // "[seiten]" of every page
+  std::unordered_set<std::string> missingShown_;
+};
