@@ -136,7 +136,8 @@ void TDruckRun::DrawParagraph(const WideString& text) {
     ++nextNum_;
     if (!layout_) C().TextOut(job_.LeftMargin + indent_ + AbsFontHeight(), y_, label);
   }
-  const int x0 = job_.LeftMargin + indent_ + labelW;
+  // The label stands one font height in; the text begins after it.
+  const int x0 = job_.LeftMargin + indent_ + (labelW ? AbsFontHeight() + labelW : 0);
   const int avail = pageW_ - x0 - job_.RightMargin;
   int lastStep = 0;
   auto emit = [&](const WideString& s, bool justify) {

@@ -305,6 +305,13 @@ TEST(DruckRender, CommandsAndBadInput) {
   EXPECT_TRUE(r.pages.HasText(0, "°§ unbekannt"));
   EXPECT_EQ(r.notices.infos, (std::vector<std::string>{"druck.X: Parameter fehlt", "Grafik nicht gefunden: fehlt"}));
   EXPECT_TRUE(r.pages.HasText(0, "a)"));
+  // The label stands before its text, not over it.
+  int labelX = -1, textX = -1;
+  for (const auto& t : r.pages.texts) {
+    if (t.text == "a)") labelX = t.x;
+    if (t.text == "Punkt") textX = t.x;
+  }
+  EXPECT_GT(textX, labelX + 40);
   int ax = -1, bx = -1;
   for (const auto& t : r.pages.texts) {
     if (t.text == "a") ax = t.x;
@@ -389,7 +396,7 @@ TEST(DruckRender, ScreenshotOfOnePage) {
     job.push_back("Datei" + std::to_string(k) + ".txt|" + std::to_string(k * 1024) + "|0" + std::to_string(k % 9 + 1) +
                   ".03.2004");
   job.push_back("");
-  job.push_back("°(b)Fett°(/b) und normal");
+  job.push_back("°(colfett Fett °(col-fett und normal");
   Rendering r(job, true);
   r.ExpectConsistent();
   std::string dir = testsupport::BuildDir() + "/screenshots";
