@@ -1,0 +1,371 @@
+#include "catalogue/SuchText_search.h"
+
+#include <array>
+
+#include "catalogue/Pelorunit_.h"
+#include "platform/system/Find.h"
+#include "services/Utili2_dates.h"
+#include "services/Utili2_files.h"
+#include "services/Utili2_log.h"
+#include "services/Utili2_text.h"
+#include "services/tool_inifile_.h"
+#include "services/tools_translate.h"
+
+AnsiString LastSearchTerm;
+
+namespace {
+
+constexpr const char* kSection = "Suchen";
+
+const std::array<unsigned char, 256>& UpperTable() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c)
+      t[c] = static_cast<unsigned char>(AnsiUpperChar(static_cast<char>(c)));
+    return t;
+  }();
+  return table;
+}
+
+AnsiString Upper(std::string_view s) {
+  const auto& up = UpperTable();
+  AnsiString r(s.size(), '\0');
+  for (size_t k = 0; k < s.size(); ++k) r[k] = static_cast<char>(up[static_cast<unsigned char>(s[k])]);
+  return r;
+}
+
+// Case-blind containment of an upper-cased term, without copying the line.
+bool ContainsUpper(std::string_view line, std::string_view upperTerm) {
+  if (upperTerm.empty()) return true;
+  if (line.size() < upperTerm.size()) return false;
+  const auto& up = UpperTable();
+  const unsigned char first = static_cast<unsigned char>(upperTerm[0]);
+  const size_t last = line.size() - upperTerm.size();
+  for (size_t p = 0; p <= last; ++p) {
+    if (up[static_cast<unsigned char>(line[p])] != first) continue;
+    size_t k = 1;
+    while (k < upperTerm.size() &&
+           up[static_cast<unsigned char>(line[p + k])] == static_cast<unsigned char>(upperTerm[k]))
+      ++k;
+    if (k == upperTerm.size()) return true;
+  }
+  return false;
+}
+
+AnsiString HitKey(std::string_view upperFolder, std::string_view upperName) {
+  AnsiString k;
+  k.reserve(upperFolder.size() + 1 + upperName.size());
+  k.append(upperFolder);
+  k += '\x01';  // never part of a line
+  k.append(upperName);
+  return k;
+}
+
+TDateTime EntryDateTime(std::string_view line) {
+  return StrToDateTimeEx(AnsiString(plr::EntryDate(line)), AnsiString());
+}
+
+}  // namespace
+
+// ---- settings ------------------------------------------------------------------------------
+
+void TSuchSettings::Load(TIniFile2& Ini) {
+  LastSearchTerm = AnsiUpperCase(Ini.ReadString(kSection, "Text", ""));
+  Beschreib = Ini.ReadBool(kSection, "Beschreib", true);
+  Zeit = Ini.ReadBool(kSection, "Zeit", true);
+}
+
+void TSuchSettings::Save(TIniFile2& Ini) const {
+  Ini.WriteString(kSection, "Text", LastSearchTerm);
+  Ini.WriteBool(kSection, "Beschreib", Beschreib);
+  Ini.WriteBool(kSection, "Zeit", Zeit);
+}
+
+// ---- the walk of one archive ---------------------------------------------------------------
+
+bool TSuchSearch::IsMaskTerm(std::string_view Term) {
+  return Term.find_first_of("*?") != std::string_view::npos;
+}
+
+// State of the walk over one archive's lines.
+struct TSuchSearch::Walk {
+  Walk(TSuchSearch& s, const std::vector<std::string_view>& lines, const AnsiString& a,
+       const AnsiString& t)
+      : self(s), L(lines), archive(a), term(t), mask(IsMaskTerm(t)) {}
+  TSuchSearch& self;
+  const std::vector<std::string_view>& L;
+  const AnsiString& archive;
+  const AnsiString& term;
+  const bool mask;
+  size_t endMarker = SIZE_MAX;  // none yet
+  std::string_view folder;
+  size_t firstHit = 0;  // index of this archive's first hit
+  // Hits of this archive by upper folder and name: the newest one.
+  std::unordered_map<AnsiString, size_t> hitsByKey;
+  // Listing entries by upper header and name: the last one above the end marker.
+  std::unordered_map<AnsiString, size_t> entries;
+  bool entriesBuilt = false;
+
+  size_t n() const { return L.size(); }
+
+  Tname& NewHit() {
+    Tname& h = self.hits_.emplace_back();
+    h.Archive = archive;
+    return h;
+  }
+  void TakeBack() { self.hits_.pop_back(); }
+  void Remember(size_t hit) {
+    const Tname& h = self.hits_[hit];
+    hitsByKey[HitKey(Upper(h.Folder), Upper(h.Name))] = hit;
+  }
+
+  void ListingHit(std::string_view line) {
+    Tname& h = NewHit();
+    h.Folder = AnsiString(folder);
+    h.Name = AnsiString(plr::EntryName(line));
+    h.Attr = line.starts_with("<Ver") ? kAttrFolder : 0;
+    h.Date = EntryDateTime(line);
+    Remember(self.hits_.size() - 1);
+  }
+
+  // i stands on a key line: its text lines (up to 80 characters of text) are joined, the rest
+  // of the key's lines skipped; i ends on the key's last line.
+  AnsiString Collect(size_t& i) const {
+    AnsiString desc;
+    ++i;
+    while (i < n() && plr::IsDescriptionTextLine(L[i]) && desc.size() < 80) {
+      desc.append(L[i].substr(1));
+      desc += "  ";
+      ++i;
+    }
+    while (i < n() && plr::IsDescriptionTextLine(L[i])) ++i;
+    --i;
+    return desc;
+  }
+
+  static void SplitKey(std::string_view key, std::string_view& keyFolder, std::string_view& keyName) {
+    const size_t slash = key.rfind('\\');
+    if (slash == std::string_view::npos) {
+      keyFolder = {};
+      keyName = key;
+    } else {
+      keyFolder = key.substr(0, slash + 1);
+      keyName = key.substr(slash + 1);
+    }
+  }
+
+  // The earlier hit of this archive with this folder and name gets the description.
+  void Attach(std::string_view keyFolder, std::string_view keyName, const AnsiString& desc) {
+    auto it = hitsByKey.find(HitKey(Upper(keyFolder), Upper(keyName)));
+    if (it != hitsByKey.end() && it->second >= firstHit && it->second < self.hits_.size())
+      self.hits_[it->second].Text = desc;
+  }
+
+  void BuildEntries() {
+    entriesBuilt = true;
+    AnsiString header;
+    const size_t end = endMarker == SIZE_MAX ? n() : endMarker;
+    for (size_t k = 1; k < end; ++k) {
+      std::string_view line = L[k];
+      if (line.empty()) continue;
+      if (plr::IsBlockHeader(line)) {
+        header = Upper(line);
+        continue;
+      }
+      if (header.empty()) continue;  // no header above: never found
+      std::string_view name = plr::EntryName(line);
+      if (name.empty()) continue;
+      entries[HitKey(header, Upper(name))] = k;
+    }
+  }
+
+  // The term stands in a line of the description part; the new hit is the last one.
+  void DescriptionHit(size_t& i) {
+    size_t k = i;
+    while (k > endMarker && plr::IsDescriptionTextLine(L[k])) --k;
+    if (k == endMarker) {  // text lines without a key
+      TakeBack();
+      while (i + 1 < n() && plr::IsDescriptionTextLine(L[i + 1])) ++i;
+      return;
+    }
+    std::string_view keyFolder, keyName;
+    SplitKey(L[k], keyFolder, keyName);
+    i = k;
+    const AnsiString desc = Collect(i);
+    if (ContainsUpper(keyName, term)) {  // the listing gave this file already
+      TakeBack();
+      Attach(keyFolder, keyName, desc);
+      return;
+    }
+    if (!entriesBuilt) BuildEntries();
+    auto it = keyName.empty() ? entries.end() : entries.find(HitKey(keyFolder, Upper(keyName)));
+    if (it == entries.end()) {
+      TakeBack();
+      return;
+    }
+    Tname& h = self.hits_.back();
+    h.Folder = AnsiString(keyFolder);
+    h.Name = AnsiString(plr::EntryName(L[it->second]));
+    h.Date = EntryDateTime(L[it->second]);
+    h.Text = desc;
+    Remember(self.hits_.size() - 1);
+  }
+
+  // Mask mode, the line did not hold the term literally.
+  void MaskLine(size_t& i) {
+    std::string_view line = L[i];
+    if (endMarker == SIZE_MAX) {
+      if (line.size() > 29 && MatchFileMask(std::string_view(term), plr::EntryName(line)))
+        ListingHit(line);
+      return;
+    }
+    if (line.empty() || plr::IsDescriptionTextLine(line)) return;
+    std::string_view keyFolder, keyName;
+    SplitKey(line, keyFolder, keyName);
+    if (!MatchFileMask(std::string_view(term), keyName)) return;
+    const AnsiString desc = Collect(i);
+    Attach(keyFolder, keyName, desc);
+  }
+
+  void Run(size_t i) {
+    for (; i < n() && static_cast<int>(self.hits_.size()) - 1 < kSearchHitLimit; ++i) {
+      std::string_view line = L[i];
+      if (endMarker == SIZE_MAX && plr::IsBlockHeader(line)) {
+        folder = line;
+        ++i;  // the empty line after a header
+      } else if (endMarker == SIZE_MAX && line.starts_with("--")) {
+        endMarker = i;
+      } else if (ContainsUpper(line, term)) {
+        if (endMarker == SIZE_MAX) {
+          ListingHit(line);
+        } else {
+          NewHit();
+          DescriptionHit(i);
+        }
+      } else if (mask) {
+        MaskLine(i);
+      }
+    }
+  }
+};
+
+bool TSuchSearch::SearchLines(const std::vector<std::string_view>& Lines, const AnsiString& ArchiveName,
+                              const AnsiString& UpperTerm) {
+  if (Lines.empty() || !Lines[0].starts_with(plr::kValidPrefix)) return false;
+  size_t i = 1;
+  while (i < Lines.size() && !plr::IsBlockHeader(Lines[i])) ++i;
+  if (!(i + 2 < Lines.size())) return false;
+  Walk w(*this, Lines, ArchiveName, UpperTerm);
+  w.firstHit = hits_.size();
+  w.Run(i);
+  return true;
+}
+
+bool TSuchSearch::SearchFile(const AnsiString& FileName, const AnsiString& ArchiveName,
+                             const AnsiString& UpperTerm) {
+  if (!LoadArchiveText(FileName, bytes_)) {
+    LogLine("Suche: Datei kann nicht gelesen werden: " + FileName, 0);
+    return false;
+  }
+  lines_ = plr::SplitLines(bytes_);
+  if (!lines_.empty() && lines_[0].starts_with(plr::kOldPrefix)) {
+    converted_.assign(lines_.begin(), lines_.end());
+    ConvertOldArchive(converted_, FileName);
+    lines_.assign(converted_.begin(), converted_.end());
+  }
+  return SearchLines(lines_, ArchiveName, UpperTerm);
+}
+
+// ---- the search ----------------------------------------------------------------------------
+
+TSuchResult TSuchSearch::Search(const AnsiString& ArchiveDir, const AnsiString& Term, int ProgressTotal) {
+  LogLine("Suchstart", 0);
+  TSuchResult r;
+  hits_.clear();
+  const AnsiString term = AnsiUpperCase(Term);
+  LastSearchTerm = term;
+
+  // The archive files first, so the wait window's time goes to reading them.
+  std::vector<AnsiString> files;
+  TSearchRecW rec;
+  if (FindFirstW(AnsiToWide(ArchiveDir + "*.PLR"), rec)) {
+    do {
+      if (rec.Attr & FILE_ATTRIBUTE_DIRECTORY) continue;  // a folder named like an archive
+      files.push_back(WideToAnsi(rec.Name));
+    } while (FindNextW(rec));
+    FindCloseW(rec);
+  }
+  if (Ui.WaitStart) Ui.WaitStart(TranslateTextA("Durchsuche Dateien..."));
+
+  auto running = [&] { return !Ui.WaitRunning || Ui.WaitRunning(); };
+  int done = 0;
+  for (const AnsiString& name : files) {
+    if (!running()) {
+      r.Cancelled = true;
+      break;
+    }
+    if (Counter() >= kSearchHitLimit) break;
+    if (Ui.Status) Ui.Status(FormatInt(true, static_cast<int64_t>(hits_.size())) + "   " + name);
+    const AnsiString archive = name.size() >= 4 ? name.substr(0, name.size() - 4) : AnsiString();
+    if (SearchFile(ArchiveDir + name, archive, term))
+      ++r.FilesSearched;
+    else
+      ++r.FilesSkipped;
+    ++done;
+    if (ProgressTotal > 0 && Ui.WaitPosition)
+      Ui.WaitPosition(static_cast<float>(done) / static_cast<float>(ProgressTotal));
+  }
+  r.Counter = Counter();
+  r.LimitReached = r.Counter >= kSearchHitLimit;
+
+  if (hits_.empty()) {
+    if (Ui.WaitStop) Ui.WaitStop();
+    if (Ui.ShowInfo) Ui.ShowInfo(TranslateTextA("Suchtext nicht gefunden."));
+    return r;
+  }
+  r.StatusText = TranslateTextA("Der Suchbegriff wurde %a Mal gefunden|" +
+                                FormatInt(true, static_cast<int64_t>(hits_.size())));
+  if (r.LimitReached) r.StatusText = TranslateTextA("Abbruch.") + " " + r.StatusText;
+  if (Ui.Status) Ui.Status(r.StatusText);
+  if (Ui.WaitText) Ui.WaitText(TranslateTextA("Sortieren"));
+  if (Ui.FillRows) Ui.FillRows();
+  if (Ui.WaitStop) Ui.WaitStop();
+  return r;
+}
+
+// ---- rows and printing ---------------------------------------------------------------------
+
+TDateTime TSuchSearch::ShownDate(TDateTime Date) {
+  if (Date < 1000) return EncodeDate(2001, 8, 4) + EncodeTime(22, 12, 0, 0);
+  return Date;
+}
+
+AnsiString TSuchSearch::HitCells(const Tname& Hit) {
+  return Hit.Archive + "|" + Hit.Folder + "|" + Hit.Name + "|" + Hit.Text + "|" +
+         DateTimeToStr(ShownDate(Hit.Date)) + "|";
+}
+
+bool PrintSearchHits(TSuchPrintJob& Job, const std::vector<TSuchPrintRow>& Rows, const AnsiString& Term,
+                     const AnsiString& StatusText, const AnsiString& Title, const AnsiString& TimeText) {
+  if (Rows.empty()) return false;
+  const AnsiString result = TranslateTextA("Suchergebnis");
+  Job.ResetJob();
+  Job.SetHeaderTexts(Title, result + ". " + TimeText, "", "???");
+  Job.AddHeading(result);
+  Job.AddLine(TranslateTextA("Suchbegriff") + ": " + Term);
+  const AnsiString columns = TranslateTextA("Pfad") + "|" + TranslateTextA("Dateiname");
+  for (size_t k = 0; k < Rows.size(); ++k) {
+    if (k == 0 || Rows[k].Archive != Rows[k - 1].Archive) {
+      Job.AddEmptyLine();
+      Job.AddBlockStart();
+      Job.AddHeading(TranslateTextA("PLR-Datei") + ": " + Rows[k].Archive);
+      Job.AddTableSpec("0,70,30");
+      Job.AddLine(columns);
+    }
+    Job.AddLine(Rows[k].Folder + "|" + Rows[k].Name);
+  }
+  Job.AddEmptyLine();
+  Job.AddLine(StatusText);
+  Job.ShowModal();
+  return true;
+}
