@@ -721,11 +721,14 @@ void TEdit2::Paint() {
       const WideString part = text_.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
       const int pw = TextWidthOf(part);
       if (back) {
+        cv->Brush()->SetStyle(bsSolid);
         cv->Brush()->SetColor(bg);
         cv->FillRect(Rect(x0, r.Top, x0 + pw, r.Bottom));
       }
+      cv->Brush()->SetStyle(bsClear);
       if (typ_ == na_passwort) {
         const int aw = CanvasTextWidthW(cv, u"A");
+        cv->Brush()->SetStyle(bsSolid);
         cv->Brush()->SetColor(fg);
         cv->Pen()->SetColor(fg);
         const int cy = r.Top + r.Height() / 2;
@@ -747,6 +750,7 @@ void TEdit2::Paint() {
       drawPart(e, n, clWindowText, clWindow, false);
     }
     cv->RestoreDC(-1);
+    cv->Brush()->SetStyle(bsSolid);
     if (focused && caretVisible_) {
       const int cx = n == 0 ? ox : ox + TextWidthOf(text_.substr(0, static_cast<size_t>(c)));
       cv->Pen()->SetColor(clBlack);
