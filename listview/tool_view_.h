@@ -474,7 +474,22 @@ class tMylistviewBase : public tmycontrol {
   virtual void ClickHandling();
   // The row painter and whole-view painter.
   void Paint() override;
-  virtual void PaintView() {}
+  virtual void PaintView();
+
+  // Painting (row state: odDefault, odSelected, odFocused of TOwnerDrawState).
+  virtual void PaintRow(TCanvas* canvas, int index, uint16_t state, const TRect& rect);
+  void PaintHeader(TCanvas* canvas);
+  void PaintHeaderCell(TCanvas* canvas, int column, const TRect& rect);
+  void PaintFlowChartRow(TCanvas* canvas, int index, uint16_t state, const TRect& rect);
+
+  // Sorting and grouping.
+  void Sort(bool animated);
+  void HeaderClick(int column);
+  // 1: a before b, -1: a after b, 0: equal; a tie column decides equal rows.
+  int CompareItems(tmylistitem* a, tmylistitem* b, int tieColumn, int column);
+  void GroupBy(int column);
+  // The sort-animation snapshot exists (painting shows the frames).
+  bool Animating() const { return !animRows_.empty(); }
   void FontChanged() override;
   void Resize() override;
   void Click(TObject* sender) override;
@@ -515,7 +530,30 @@ class tMylistviewBase : public tmycontrol {
   std::unique_ptr<TImageList> ownImages_;
   std::unique_ptr<TFont> headerFont_;
   bool inLayoutColumns_ = false;
+
+  // Painting and sorting internals (tool_view_paint*.cpp, tool_view_sort*.cpp).
+  struct PaintContext;
+  void PaintCellText(TCanvas* canvas, PaintContext& pc, const WideString& text);
+  void PaintTreeLines(TCanvas* canvas, tmylistitem* row, const TRect& rect, TColor back);
+  void PaintAnimationFrame(TCanvas* canvas, const TRect& rows);
+  uint16_t RowState(int index) const;
+  void SortRange(int first, int last);
+  void TakeAnimationSnapshot();
+  void PlayAnimation();
+  struct AnimRow {
+    tmylistitem* row;
+    int oldLine;
+  };
+  std::vector<AnimRow> animRows_;
+  int animFrame_ = 0;
+  bool inPaint_ = false;
 };
+
+// Sort keys of date texts "dd.mm.yyyy" with optional clock time; 0 for other texts.
+double DateSortKey(const AnsiString& text);
+double DateSortKeyEx(const AnsiString& text);
+// The number a cell text stands for in sorting and grouping (German separators).
+double SortNumberValue(const AnsiString& text);
 
 class Tmylistview : public tMylistviewBase {
   PELORIN_CLASS(Tmylistview, tMylistviewBase)
