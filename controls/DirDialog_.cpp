@@ -1,0 +1,647 @@
+#include "controls/DirDialog_.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "controls/tool_button_.h"
+#include "controls/tool_button_panel.h"
+#include "controls/tool_inputdialog_.h"
+#include "platform/system/Drives.h"
+#include "services/Utili2_files.h"
+#include "services/Utili2_log.h"
+#include "services/tools_msgbox.h"
+#include "services/tools_style.h"
+#include "services/tools_translate.h"
+
+TDirDialog* DirDialog = nullptr;
+static bool g_dirDialogInUse = false;
+
+// ---------------------------------------------------------------- file-type icons
+
+int FileImageIndex(const AnsiString& fileName, uint32_t attributes) {
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return fiFolder;
+  const size_t dot = fileName.rfind('.');
+  if (dot == AnsiString::npos) return fiFile;
+  static const std::unordered_map<AnsiString, int> table = [] {
+    std::unordered_map<AnsiString, int> t;
+    auto put = [&t](int index, std::initializer_list<const char*> exts) {
+      for (const char* e : exts) t[e] = index;
+    };
+    put(11, {"HTM", "HTML", "PHP"});
+    put(12, {"DOK", "TXT", "NFO"});
+    put(13, {"JPG", "JPEG", "JPE", "PNG"});
+    put(14, {"BMP", "ICO", "GIF", "PCX", "TGA", "TIF"});
+    put(15, {"669", "MID", "MOD", "MP2", "MP3", "RAW", "SND", "VOC", "WAV"});
+    put(16, {"ASF", "AVI", "FLI", "MOV", "MPG", "MPEG", "RAM", "RM", "VIV", "WMV"});
+    put(17, {"EXE", "COM", "BAT", "PIF"});
+    put(18, {"ACE", "ARJ", "CAB", "RAR", "ZIP"});
+    put(20, {"REG", "RGD"});
+    put(21, {"CFG", "INF", "INI"});
+    put(22, {"PLR", "BODY"});
+    put(23, {"BIN", "OCX", "DLL", "SYS"});
+    put(25, {"DOC", "DOT"});
+    put(26, {"XLS", "XLT"});
+    put(27, {"PDF"});
+    return t;
+  }();
+  auto it = table.find(AnsiUpperCase(fileName.substr(dot + 1)));
+  return it == table.end() ? fiFile : it->second;
+}
+
+int FileImageIndex(const WideString& fileName, uint32_t attributes) {
+  return FileImageIndex(WideToAnsi(fileName), attributes);
+}
+
+namespace {
+
+const TColor kMask = RGB(255, 0, 255);
+
+void Box(TCanvas* c, int l, int t, int r, int b, TColor fill, TColor frame) {
+  c->Brush()->SetColor(fill);
+  c->Pen()->SetColor(frame);
+  c->Rectangle(l, t, r, b);
+}
+
+void DrawFolder(TCanvas* c) {
+  Box(c, 1, 3, 7, 6, RGB(230, 190, 60), RGB(150, 110, 20));
+  Box(c, 1, 5, 15, 14, RGB(250, 210, 80), RGB(150, 110, 20));
+}
+
+// A page with a folded corner and a coloured band.
+void DrawPage(TCanvas* c, TColor band) {
+  c->Brush()->SetColor(clWhite);
+  c->Pen()->SetColor(RGB(110, 110, 110));
+  c->Polygon({{3, 1}, {10, 1}, {13, 4}, {13, 15}, {3, 15}});
+  c->MoveTo(10, 1);
+  c->LineTo(10, 4);
+  c->LineTo(13, 4);
+  c->Brush()->SetColor(band);
+  c->Pen()->SetColor(band);
+  c->Rectangle(5, 8, 12, 13);
+}
+
+void DrawDrive(TCanvas* c, TColor body, TColor led) {
+  Box(c, 1, 5, 15, 12, body, RGB(70, 70, 70));
+  Box(c, 11, 8, 13, 10, led, led);
+}
+
+void DrawIcon(TCanvas* c, int index) {
+  switch (index) {
+    case fiFolder: DrawFolder(c); return;
+    case fiUnknownDrive:
+      DrawDrive(c, RGB(200, 200, 200), RGB(120, 120, 120));
+      return;
+    case fiRemovable:
+      Box(c, 2, 2, 14, 14, RGB(40, 70, 160), RGB(20, 30, 90));
+      Box(c, 4, 2, 12, 7, RGB(220, 220, 220), RGB(160, 160, 160));
+      Box(c, 5, 10, 11, 14, clWhite, RGB(160, 160, 160));
+      return;
+    case fiFixed: DrawDrive(c, RGB(190, 190, 190), RGB(0, 200, 0)); return;
+    case fiCdrom:
+      c->Brush()->SetColor(RGB(215, 220, 230));
+      c->Pen()->SetColor(RGB(110, 110, 130));
+      c->Ellipse(1, 1, 15, 15);
+      c->Brush()->SetColor(clWhite);
+      c->Ellipse(6, 6, 10, 10);
+      return;
+    case fiNetwork:
+      DrawDrive(c, RGB(190, 190, 190), RGB(0, 200, 0));
+      Box(c, 7, 12, 9, 15, RGB(40, 90, 200), RGB(40, 90, 200));
+      Box(c, 3, 14, 13, 16, RGB(40, 90, 200), RGB(40, 90, 200));
+      return;
+    case fiRamdisk:
+      Box(c, 2, 4, 14, 12, RGB(30, 130, 60), RGB(10, 70, 30));
+      for (int x = 3; x < 14; x += 3) {
+        Box(c, x, 2, x + 1, 4, RGB(200, 170, 40), RGB(200, 170, 40));
+        Box(c, x, 12, x + 1, 14, RGB(200, 170, 40), RGB(200, 170, 40));
+      }
+      return;
+    default: break;
+  }
+  static const std::unordered_map<int, TColor> bands = {
+      {11, RGB(30, 110, 220)},  {12, RGB(120, 120, 120)}, {13, RGB(230, 120, 30)}, {14, RGB(200, 60, 160)},
+      {15, RGB(40, 170, 80)},   {16, RGB(150, 40, 200)},  {17, RGB(30, 30, 30)},   {18, RGB(170, 120, 40)},
+      {20, RGB(60, 160, 160)},  {21, RGB(100, 100, 60)},  {22, RGB(96, 96, 176)},  {23, RGB(140, 40, 40)},
+      {25, RGB(40, 70, 180)},   {26, RGB(20, 130, 50)},   {27, RGB(210, 30, 30)},
+  };
+  auto it = bands.find(index);
+  DrawPage(c, it == bands.end() ? RGB(215, 215, 215) : it->second);
+}
+
+// "\\server\share" from a mount source ("//server/share", "server:/share"); empty otherwise.
+AnsiString NetworkName(const std::string& device) {
+  std::string d = device;
+  if (d.rfind("//", 0) == 0) {
+    d = d.substr(2);
+  } else {
+    const size_t colon = d.find(":/");
+    if (colon == std::string::npos || colon == 0) return AnsiString();
+    d = d.substr(0, colon) + d.substr(colon + 1);
+  }
+  std::replace(d.begin(), d.end(), '/', '\\');
+  while (!d.empty() && d.back() == '\\') d.pop_back();
+  return d.empty() ? AnsiString() : WideToAnsi(AnsiToWide(AnsiString("\\\\")) + Utf8ToWide(d));
+}
+
+bool Exists(const AnsiString& path) { return PathExists(AnsiToWide(path)); }
+
+}  // namespace
+
+void FillFileImages(TImageList& list) {
+  for (int i = 0; i < kFileImageCount; ++i) {
+    TBitmap bmp(16, 16);
+    TCanvas* c = bmp.Canvas();
+    c->Brush()->SetColor(kMask);
+    c->FillRect(Rect(0, 0, 16, 16));
+    DrawIcon(c, i);
+    list.AddMasked(bmp, kMask);
+  }
+}
+
+// ---------------------------------------------------------------- list
+
+TDirList::TDirList(TComponent* owner) : TCustomControl(owner) {
+  TabStop = true;
+  ControlStyle |= csDoubleClicks;
+  SetColor(clWindow);
+  SetParentColor(false);
+}
+
+void TDirList::Clear() {
+  items_.clear();
+  selected_ = -1;
+  top_ = 0;
+  Invalidate();
+}
+
+void TDirList::Add(const AnsiString& caption, int imageIndex) {
+  items_.push_back(TDirListItem{caption, imageIndex});
+  if (sortOn_) SetSortOn(true);
+  Invalidate();
+}
+
+void TDirList::SetSortOn(bool on) {
+  sortOn_ = on;
+  if (!on || !OnCompare) return;
+  const AnsiString sel = selected_ >= 0 ? items_[static_cast<size_t>(selected_)].Caption : AnsiString();
+  std::stable_sort(items_.begin(), items_.end(),
+                   [this](const TDirListItem& a, const TDirListItem& b) { return OnCompare(a, b) < 0; });
+  if (selected_ >= 0) selected_ = IndexWhere([&](const TDirListItem& i) { return i.Caption == sel; });
+  Invalidate();
+}
+
+void TDirList::SetSelected(int i) {
+  selected_ = (i >= 0 && i < Count()) ? i : -1;
+  ScrollIntoView();
+  Invalidate();
+}
+
+int TDirList::IndexWhere(const std::function<bool(const TDirListItem&)>& pred) const {
+  for (int i = 0; i < Count(); ++i)
+    if (pred(items_[static_cast<size_t>(i)])) return i;
+  return -1;
+}
+
+int TDirList::RowsVisible() const { return std::max(1, (ClientHeight() - 4) / kRowHeight); }
+
+void TDirList::ScrollIntoView() {
+  if (selected_ < 0) return;
+  if (selected_ < top_) top_ = selected_;
+  if (selected_ >= top_ + RowsVisible()) top_ = selected_ - RowsVisible() + 1;
+}
+
+void TDirList::Paint() {
+  TCanvas* c = Canvas();
+  TRect all = ClientRect();
+  c->Brush()->SetColor(clWindow);
+  c->FillRect(all);
+  DrawFrame3DRect(c, all, clBtnShadow, clBtnHighlight);
+  c->SetFont(*Font());
+  const int width = all.Width() - 4;
+  for (int i = top_, y = 2; i < Count() && y < all.Bottom - 2; ++i, y += kRowHeight) {
+    const TDirListItem& it = items_[static_cast<size_t>(i)];
+    const bool sel = i == selected_;
+    const int tw = c->TextWidth(it.Caption) + 4;
+    if (sel) {
+      c->Brush()->SetColor(clHighlight);
+      c->FillRect(Rect(22, y, std::min(22 + tw, 2 + width), y + kRowHeight));
+      if (Focused()) c->DrawFocusRect(Rect(22, y, std::min(22 + tw, 2 + width), y + kRowHeight));
+    }
+    if (SmallImages) SmallImages->Draw(*c, 4, y + 1, it.ImageIndex);
+    c->Brush()->SetStyle(bsClear);
+    c->Font()->SetColor(sel ? clHighlightText : clWindowText);
+    TRect tr = Rect(24, y, 2 + width, y + kRowHeight);
+    DrawText(*c, it.Caption, tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    c->Brush()->SetStyle(bsSolid);
+  }
+}
+
+void TDirList::WndProc(TMessage& m) {
+  if (m.Msg == WM_GETDLGCODE) {
+    m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS;
+    return;
+  }
+  if (m.Msg == CM_WANTSPECIALKEY) {
+    m.Result = m.WParam == VK_RETURN ? 1 : 0;
+    return;
+  }
+  TCustomControl::WndProc(m);
+}
+
+void TDirList::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
+  if (CanFocus()) SetFocus();
+  const int row = (y - 2) / kRowHeight + top_;
+  if (y >= 2 && row < Count()) SetSelected(row);
+  TCustomControl::MouseDown(b, s, x, y);
+}
+
+void TDirList::KeyDown(uint16_t& key, TShiftState s) {
+  int to = selected_;
+  switch (key) {
+    case VK_DOWN: to = selected_ + 1; break;
+    case VK_UP: to = selected_ - 1; break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = Count() - 1; break;
+    case VK_NEXT: to = selected_ + RowsVisible(); break;
+    case VK_PRIOR: to = selected_ - RowsVisible(); break;
+    default: break;
+  }
+  if (to != selected_ && Count() > 0) SetSelected(std::clamp(to, 0, Count() - 1));
+  TCustomControl::KeyDown(key, s);
+}
+
+bool TDirList::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
+  if (TCustomControl::DoMouseWheel(shift, wheelDelta, mousePos)) return true;
+  const int maxTop = std::max(0, Count() - RowsVisible());
+  top_ = std::clamp(top_ - wheelDelta / 120 * 3, 0, maxTop);
+  Invalidate();
+  return true;
+}
+
+// ---------------------------------------------------------------- dialog
+
+TDirDialog::TDirDialog(TComponent* owner) : TForm(owner, 0) {
+  SetBounds(0, 0, 431, 303);
+  BorderWidth = 3;
+  SetCaption(A("Verzeichnis wählen..."));
+  Constraints()->SetMinWidth(400);
+  Constraints()->SetMinHeight(300);
+  SetShowHint(true);
+  Position = poScreenCenter;
+
+  fileimages_ = std::make_unique<TImageList>(16, 16);
+  FillFileImages(*fileimages_);
+
+  Panel1 = new TPanel(this);
+  Panel1->SetName("Panel1");
+  Panel1->SetParent(this);
+  Panel1->SetAlign(alTop);
+  Panel1->SetHeight(30);
+  Panel1->SetBevelOuter(bvNone);
+  BitBtn1 = new Tmybtn(Panel1);
+  BitBtn1->SetName("BitBtn1");
+  BitBtn1->SetParent(Panel1);
+  BitBtn1->SetBounds(2, 3, 110, 24);
+  BitBtn1->SetCaption(AnsiString("Arbeitsplatz"));
+  BitBtn1->SetHint(AnsiToWide(AnsiString("zum Arbeitsplatz wechseln")));
+  BitBtn1->SetImage(bi_desktop);
+  BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
+  Label1 = new TLabel(Panel1);
+  Label1->SetName("Label1");
+  Label1->SetParent(Panel1);
+  Label1->SetShowAccelChar(false);
+  Label1->SetBounds(120, 8, 300, 16);
+  Label1->SetCaption(AnsiString());
+
+  Panel2 = new TPanelBtn(this);
+  Panel2->SetName("Panel2");
+  Panel2->SetParent(this);
+  Panel2->SetAlign(alBottom);
+  Panel2->SetHeight(38);
+  Okbutton = new TOkbutton(Panel2);
+  Okbutton->SetName("Okbutton");
+  Okbutton->SetParent(Panel2);
+  Okbutton->SetBounds(8, 7, 80, 25);
+  Abbruchbutton = new TAbbruchbutton(Panel2);
+  Abbruchbutton->SetName("Abbruchbutton");
+  Abbruchbutton->SetParent(Panel2);
+  Abbruchbutton->SetBounds(96, 7, 80, 25);
+  Okbutton->SetBtnRechts(Abbruchbutton);
+  NeuerOrdnerBtn = new Tmybtn(Panel2);
+  NeuerOrdnerBtn->SetName("NeuerOrdnerBtn");
+  NeuerOrdnerBtn->SetParent(Panel2);
+  NeuerOrdnerBtn->SetBounds(ClientWidth() - 150, 7, 140, 25);
+  NeuerOrdnerBtn->SetAnchors(akRight | akBottom);
+  NeuerOrdnerBtn->SetCaption(AnsiString("&neues Verzeichnis"));
+  NeuerOrdnerBtn->SetImage(bi_neu);
+  NeuerOrdnerBtn->OnClick = [this](TObject* s) { NeuerOrdnerBtnClick(s); };
+
+  List = new TDirList(this);
+  List->SetName("List");
+  List->SetParent(this);
+  List->SetAlign(alClient);
+  List->SmallImages = fileimages_.get();
+  List->OnCompare = [this](const TDirListItem& a, const TDirListItem& b) { return listCompare(a, b); };
+  List->OnClick = [this](TObject* s) { ListClick(s); };
+  List->OnDblClick = [this](TObject* s) { listDblClick(s); };
+  List->OnKeyPress = [this](TObject* s, char& k) { listKeyPress(s, k); };
+  List->OnKeyUp = [this](TObject* s, uint16_t& k, TShiftState sh) { ListKeyUp(s, k, sh); };
+
+  OnCreate = [this](TObject* s) { FormCreate(s); };
+  OnShow = [this](TObject* s) { FormShow(s); };
+  OnClose = [this](TObject* s, TCloseAction& a) { FormClose(s, a); };
+  OnCloseQuery = [this](TObject* s, bool& c) { FormCloseQuery(s, c); };
+  OnDestroy = [this](TObject* s) { FormDestroy(s); };
+}
+
+TDirDialog::~TDirDialog() {
+  if (OnDestroy) OnDestroy(this);
+  OnDestroy = nullptr;
+}
+
+void TDirDialog::FormCreate(TObject*) { LogLine("DirDialog", 0); }
+
+void TDirDialog::FormDestroy(TObject*) {
+  g_dirDialogInUse = false;
+  if (DirDialog == this) DirDialog = nullptr;
+}
+
+void TDirDialog::FormShow(TObject*) {
+  fileMode_ = false;
+  if (Titel.empty()) {
+    Titel = A("Verzeichnis wählen...");
+  } else if (Titel.rfind("Datei", 0) == 0) {
+    Titel = A("Datei wählen...");
+    fileMode_ = true;
+  }
+  SetCaption(TranslateTextA(Titel));
+  SetClientSize(Screen()->Width() / 2, Screen()->Height() / 2);
+  CenterForm(this, true);
+  fileimages_->SetBkColor(clWindow);
+  startFolder_ = Pfad;
+  ApplyFormStyle(this);
+  ReadFolder();
+  ListClick(List);
+  if (List->CanFocus()) List->SetFocus();
+}
+
+void TDirDialog::FormClose(TObject*, TCloseAction&) { Titel.clear(); }
+
+void TDirDialog::FormCloseQuery(TObject*, bool& canClose) {
+  Pfad = Label1->Caption();
+  if (ModalResult() != mrOk || Exists(Pfad)) return;
+  for (;;) {
+    const int r = MessageDialogButtons(A("Laufwerk %a ist nicht bereit.|") + Pfad, mtError,
+                                       AnsiString("bi_retry wiederholen|a"));
+    if (r != 0) break;
+    if (Exists(Pfad)) return;
+  }
+  Pfad.clear();
+  canClose = false;
+}
+
+void TDirDialog::ReadFolder() {
+  List->SetSortOn(false);
+  List->Clear();
+  if (!Pfad.empty() && !Exists(Pfad)) {
+    if (Pfad.size() <= 3) {
+      for (;;) {
+        const int r = MessageDialog(A("Laufwerk %a ist nicht bereit.|") + Pfad, mtError, mbRetry | mbCancel);
+        if (r != mrRetry) {
+          Pfad.clear();
+          break;
+        }
+        if (Exists(Pfad)) break;
+      }
+    } else {
+      const AnsiString root = Pfad.substr(0, 3);
+      if (Exists(root)) {
+        // The deepest existing folder on the way.
+        AnsiString deepest = root;
+        size_t pos = 3;
+        while (pos < Pfad.size()) {
+          const size_t bs = Pfad.find('\\', pos);
+          if (bs == AnsiString::npos) break;
+          const AnsiString next = deepest + Pfad.substr(pos, bs - pos + 1);
+          if (!Exists(next)) break;
+          deepest = next;
+          pos = bs + 1;
+        }
+        Pfad = deepest;
+      } else {
+        Pfad.clear();
+      }
+    }
+  }
+  driveView_ = Pfad.empty();
+  if (!driveView_) {
+    List->ReportStyle = false;
+    Pfad = WideToAnsi(NormalizeDir(AnsiToWide(Pfad)));
+    Label1->SetCaption(Pfad);
+    List->Add("..", fiFolder);
+    TSearchRecW rec;
+    if (FindFirstW(AnsiToWide(Pfad + "*.*"), rec)) {
+      do {
+        if (rec.Name.empty() || rec.Name[0] == u'.') continue;
+        if (!fileMode_ && !(rec.Attr & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        List->Add(WideToAnsi(rec.Name), FileImageIndex(rec.Name, rec.Attr));
+      } while (FindNextW(rec));
+      FindCloseW(rec);
+    }
+    List->SetSortOn(true);
+    List->SetSelected(0);
+  } else {
+    ReadDrives();
+  }
+  Okbutton->SetEnabled(!Label1->Caption().empty());
+  NeuerOrdnerBtn->SetEnabled(!Pfad.empty());
+}
+
+void TDirDialog::ReadDrives() {
+  List->ReportStyle = true;
+  const DWORD mask = GetLogicalDrives();
+  for (int i = 0; i < 26; ++i) {
+    if (!(mask & (1u << i))) continue;
+    const char letter = static_cast<char>('A' + i);
+    const AnsiString root = AnsiString(1, letter) + ":\\";
+    AnsiString desc;
+    int image = fiUnknownDrive;
+    const WideString drive = AnsiToWide(root);
+    switch (GetDriveTypeA(root.c_str())) {
+      case DRIVE_REMOVABLE: desc = "Floppy"; image = fiRemovable; break;
+      case DRIVE_FIXED:
+        desc = WideToAnsi(GetVolumeLabel(drive));
+        image = fiFixed;
+        break;
+      case DRIVE_REMOTE: {
+        // The connection's name from the mount source, else the volume label.
+        DriveEntry e;
+        if (FindDrive(letter, e)) desc = NetworkName(e.Device);
+        if (desc.empty()) desc = WideToAnsi(GetVolumeLabel(drive));
+        image = fiNetwork;
+        break;
+      }
+      case DRIVE_CDROM:
+        desc = WideToAnsi(GetVolumeLabel(drive));
+        if (desc.empty()) desc = "CD-Rom";
+        image = fiCdrom;
+        break;
+      case DRIVE_RAMDISK:
+        desc = WideToAnsi(GetVolumeLabel(drive));
+        image = fiRamdisk;
+        break;
+      default: break;
+    }
+    List->Add(AnsiString(1, letter) + ": " + desc, image);
+    if (image == fiFixed && List->Selected() < 0) List->SetSelected(List->Count() - 1);
+  }
+}
+
+void TDirDialog::SelectDriveItem(const AnsiString& prefix) {
+  const AnsiString p = AnsiUpperCase(prefix);
+  const int i = List->IndexWhere([&](const TDirListItem& it) { return it.Caption.rfind(p, 0) == 0; });
+  if (i >= 0) List->SetSelected(i);
+}
+
+void TDirDialog::ListClick(TObject*) {
+  const int sel = List->Selected();
+  if (sel < 0) {
+    Label1->SetCaption(Pfad);
+  } else {
+    const TDirListItem& it = List->Item(sel);
+    if (!driveView_) {
+      if (it.Caption == ".." || it.ImageIndex > 0) Label1->SetCaption(Pfad);
+      else Label1->SetCaption(Pfad + it.Caption + "\\");
+    } else if (it.Caption.rfind("\\\\", 0) == 0) {
+      Label1->SetCaption(it.Caption);
+    } else {
+      Label1->SetCaption(it.Caption.substr(0, 2) + "\\");
+    }
+  }
+  Okbutton->SetEnabled(!Label1->Caption().empty());
+}
+
+void TDirDialog::listDblClick(TObject* sender) {
+  const int sel = List->Selected();
+  if (sel < 0 || List->Count() == 0) {
+    ListClick(sender);
+    return;
+  }
+  const TDirListItem it = List->Item(sel);
+  if (driveView_) {
+    if (it.Caption.rfind("\\\\", 0) == 0) Pfad = it.Caption + "\\";
+    else Pfad = it.Caption.substr(0, 2) + "\\";
+    ReadFolder();
+  } else if (it.ImageIndex > 0) {
+    ListClick(sender);
+    Okbutton->Click();
+    return;
+  } else if (it.Caption != "..") {
+    Pfad = Pfad + it.Caption + "\\";
+    ReadFolder();
+  } else if (Pfad.size() == 3) {
+    const AnsiString left = Pfad.substr(0, 2);
+    Pfad.clear();
+    ReadFolder();
+    SelectDriveItem(left);
+  } else {
+    // Up one level; the folder we came from stays selected.
+    AnsiString p = Pfad.substr(0, Pfad.size() - 1);
+    const size_t bs = p.rfind('\\');
+    const AnsiString name = AnsiUpperCase(p.substr(bs + 1));
+    Pfad = p.substr(0, bs + 1);
+    ReadFolder();
+    const int i = List->IndexWhere([&](const TDirListItem& x) { return AnsiUpperCase(x.Caption) == name; });
+    if (i >= 0) List->SetSelected(i);
+  }
+  ListClick(sender);
+}
+
+void TDirDialog::listKeyPress(TObject* sender, char& key) {
+  if (key == '\r') {
+    key = 0;
+    listDblClick(sender);
+  } else if (key == '\\') {
+    key = 0;
+    BitBtn1Click(sender);
+  } else if (key == 'n' && NeuerOrdnerBtn->Enabled()) {
+    key = 0;
+    NeuerOrdnerBtnClick(sender);
+  }
+}
+
+void TDirDialog::ListKeyUp(TObject* sender, uint16_t&, TShiftState) { ListClick(sender); }
+
+int TDirDialog::listCompare(const TDirListItem& a, const TDirListItem& b) const {
+  const bool fa = a.ImageIndex == fiFolder, fb = b.ImageIndex == fiFolder;
+  if (fa != fb) return fa ? -1 : 1;
+  if (fa) {
+    if (a.Caption == ".." && b.Caption != "..") return -1;
+    if (b.Caption == ".." && a.Caption != "..") return 1;
+  }
+  const AnsiString ua = AnsiUpperCase(a.Caption), ub = AnsiUpperCase(b.Caption);
+  return ua < ub ? -1 : ua > ub ? 1 : 0;
+}
+
+void TDirDialog::BitBtn1Click(TObject* sender) {
+  if (!Pfad.empty()) {
+    const AnsiString old = Pfad.substr(0, 2);
+    Pfad.clear();
+    ReadFolder();
+    SelectDriveItem(old);
+  } else {
+    ReadFolder();
+  }
+  if (List->CanFocus()) List->SetFocus();
+  ListClick(sender);
+}
+
+void TDirDialog::NeuerOrdnerBtnClick(TObject*) {
+  WideString name;
+  if (!InputDialog(TranslateText(AnsiToWide(AnsiString("Neues Verzeichnis"))), W("Name"), name, bi_none, 1))
+    return;
+  name = Trim(name);
+  if (name.empty()) return;
+  for (WideChar bad : {u'\\', u'/', u':'}) {
+    if (name.find(bad) != WideString::npos) {
+      ShowInfoMessage(WideString(u"Name darf kein \"%a\" enthalten.|") + bad);
+      return;
+    }
+  }
+  // A name of dots only would name this folder or its parent.
+  if (name.find_first_not_of(u'.') == WideString::npos) {
+    ShowInfoMessage(WideString(u"Name darf kein \"%a\" enthalten.|") + name);
+    return;
+  }
+  ForceDir(AnsiToWide(Pfad) + name + u"\\");
+  ReadFolder();
+}
+
+// ---------------------------------------------------------------- shared instance
+
+int ShowDirDialog(const AnsiString& startPath) {
+  g_dirDialogInUse = true;
+  if (!DirDialog) {
+    TComponent* owner = Application()->MainForm() ? static_cast<TComponent*>(Application()->MainForm())
+                                                  : static_cast<TComponent*>(Application());
+    DirDialog = new TDirDialog(owner);
+    DirDialog->AfterConstruction();
+    ApplyFormStyle(DirDialog);
+  }
+  g_dirDialogInUse = true;
+  if (startPath != "x") DirDialog->Pfad = startPath;
+  return DirDialog->ShowModal();
+}
+
+void FinalizeDirDialog() {
+  if (g_dirDialogInUse && DirDialog) delete DirDialog;
+  DirDialog = nullptr;
+  g_dirDialogInUse = false;
+}
+
+// ---------------------------------------------------------------- save dialog
+
+TMySaveDialog::TMySaveDialog(TComponent* owner) : TSaveDialog(owner) {
+  Filter = "Alle Dateien (*.*)|*.*";
+  Options |= ofOverwritePrompt | ofPathMustExist;
+}
