@@ -449,16 +449,29 @@ void TEdit2::Normalize() {
       if (w != before) c = firstGap(false);
       break;
     }
-    case na_telefon:
-      ReplaceAllW(w, u"+", u"00");
-      w = KeepIf(w, [](char16_t ch) { return ch == u' ' || ch == u'-' || ch == u'/' || IsDigit(ch); });
-      ReplaceRuns(w);
+    case na_telefon: {
+      // The caret keeps its place among the characters that stay.
+      auto clean = [](WideString x) {
+        ReplaceAllW(x, u"+", u"00");
+        x = KeepIf(x, [](char16_t ch) { return ch == u' ' || ch == u'-' || ch == u'/' || IsDigit(ch); });
+        ReplaceRuns(x);
+        return x;
+      };
+      c = static_cast<int>(clean(w.substr(0, static_cast<size_t>(std::clamp(c, 0, static_cast<int>(w.size()))))).size());
+      w = clean(w);
       break;
-    case na_http:
+    }
+    case na_http: {
       ReplaceAllW(w, u"\\", u"/");
-      if (StartsWithW(w, u"http://")) w.erase(0, 7);
+      int cc = std::clamp(c, 0, static_cast<int>(w.size()));
+      if (StartsWithW(w, u"http://")) {
+        w.erase(0, 7);
+        cc = std::max(0, cc - 7);
+      }
+      c = static_cast<int>(KeepIf(w.substr(0, static_cast<size_t>(cc)), InWebSet).size());
       w = KeepIf(w, InWebSet);
       break;
+    }
     case na_email:
       if (StartsWithW(w, u"mailto:")) w.erase(0, 7);
       break;
