@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "listview/tool_view_.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/TestHooks.h"
+#include "services/tools_style.h"
+
+namespace {
+
+std::string U8(const WideString& w) { return WideToUtf8(w); }
+
+class ViewSortTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testhooks::SetModalHandler([this](TModalRequest& r) {
+      if (r.Form) {
+        if (auto* l = As<TLabel>(r.Form->FindComponent("lblText"))) messages.push_back(AnsiToUtf8(l->Caption()));
+      } else {
+        messages.push_back(AnsiToUtf8(r.Text));
+      }
+      return mrOk;
+    });
+    Stil.SortAnimation = false;
+    view = new Tmylistview(nullptr);
+    view->SetName("lv");
+  }
+  void TearDown() override {
+    delete view;
+    Stil.SortAnimation = true;
+    testhooks::ClearModalHooks();
+  }
+  // Column 0 a name, column 1 the key under test, column 2 a tie breaker.
+  void Columns(tmysorttype key) {
+    view->AddColumn(u"Name", 80, -1, "t");
+    view->AddColumn(u"Wert", 80, -1, "")->Sort = key;
+    view->AddColumn(u"Zweit", 80, -1, "t");
+  }
+  void Rows(const std::vector<std::pair<const char*, const char*>>& rows) {
+    for (auto& r : rows) view->AddItem(W(r.first) + u"|" + W(r.second) + u"|");
+  }
+  std::string Order(int column = 0) {
+    std::string s;
+    for (tmylistitem* r : view->RowList()) {
+      if (!s.empty()) s += " ";
+      s += U8(r->Cells()->Items(column) ? r->Cells()->Items(column)->Text() : WideString());
+    }
+    return s;
+  }
+  std::vector<std::string> messages;
+  Tmylistview* view = nullptr;
+};
+
+TEST_F(ViewSortTest, KeysByTypeInBothDirections) {
+  struct Case {
+    tmysorttype type;
+    std::vector<std::pair<const char*, const char*>> rows;
+    const char* up;
+    const char* down;
+  };
+  const std::vector<Case> cases = {
+      // Upper-cased 1252 codes: Ä after Z; equal keys keep their order either way.
+      {styText, {{"1", "b"}, {"2", "A"}, {"3", "ärger"}, {"4", "Zoo"}, {"5", "a"}}, "2 5 1 4 3", "3 4 1 2 5"},
+      // German separators; text without a leading number is 0.
+      {styZahl, {{"1", "1.234,5"}, {"2", "999"}, {"3", "abc"}, {"4", "-3"}, {"5", "12,5"}, {"6", "0"}},
+       "4 3 6 5 2 1", "1 2 5 3 6 4"},
+      // Day, month, year; with clock time; other forms are 0.
+      {styDatum, {{"1", "01.02.2003"}, {"2", "31.12.2002"}, {"3", "2003-02-01"}, {"4", "01.02.2003 10:30"},
+                  {"5", "01.02.2003 10:30:15"}, {"6", "05.01.2003"}},
+       "3 2 6 1 4 5", "5 4 1 6 2 3"},
+  };
+  for (const Case& c : cases) {
+    view->Clear();
+    view->Columns()->Clear();
+    Columns(c.type);
+    Rows(c.rows);
+    view->SetSortSpalte(1);
+    view->SetSortUp(true);
+    view->Sort(false);
+    EXPECT_EQ(Order(), c.up) << c.type;
+    view->SetSortUp(false);
+    view->Sort(false);
+    EXPECT_EQ(Order(), c.down) << c.type;
+  }
+}
+
+TEST_F(ViewSortTest, DateKeys) {
+  struct Case {
+    const char* text;
+    double plain, ex;
+  };
+  for (const Case& c : {Case{"01.02.2003", 20030201, 20030201}, Case{"01.02.2003 10:30", 20030201.4375, 20030201.4375},
+                        Case{"01.02.2003 10:30:15", 0, 20030201 + 10 / 24.0 + 30 / 1440.0 + 15 / 86400.0},
+                        Case{"2003-02-01", 0, 0}, Case{"01.02.2003 10.30", 0, 0}, Case{"", 0, 0},
+                        Case{"01.02.2003  10:30:15", 0, 20030201 + 10 / 24.0 + 30 / 1440.0 + 15 / 86400.0},
+                        Case{"aa.bb.cccc", 0, 0}}) {
+    EXPECT_DOUBLE_EQ(DateSortKey(c.text), c.plain) << c.text;
+    EXPECT_DOUBLE_EQ(DateSortKeyEx(c.text), c.ex) << c.text;
+  }
+}
+
+TEST_F(ViewSortTest, CallerRuleTieColumnAndMissingRule) {
+  Columns(styUser);
+  Rows({{"a", "xxx"}, {"b", "x"}, {"c", "xx"}, {"d", "x"}});
+  view->SetSortSpalte(1);
+  // Without a rule: one message, nothing moves.
+  view->Sort(false);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("Tmylistview lv wurde keine Sortierung zugewiesen"), std::string::npos) << messages[0];
+  EXPECT_EQ(Order(), "a b c d");
+
+  int calls = 0;
+  view->OnSort = [&](tmylistitem* x, tmylistitem* y, int col) {
+    ++calls;
+    return x->Cells()->Items(col)->Text().size() < y->Cells()->Items(col)->Text().size();
+  };
+  view->Sort(false);
+  EXPECT_EQ(Order(), "b d c a");
+  EXPECT_GT(calls, 0);
+  view->SetSortUp(false);
+  view->Sort(false);
+  EXPECT_EQ(Order(), "a c b d");
+
+  // A tie column decides rows the sort column holds equal.
+  view->Clear();
+  view->Columns()->Clear();
+  Columns(styZahl);
+  view->Columns()->GetColumn(1)->Sort2 = 2;
+  for (const char* r : {"a|5|z", "b|1|y", "c|5|b", "d|1|a"}) view->AddItem(W(r));
+  view->SetSortUp(true);
+  view->Sort(false);
+  EXPECT_EQ(Order(), "d b c a");
+  EXPECT_EQ(view->CompareItems(view->Items()->GetItem(0), view->Items()->GetItem(1), 2, 1), 1);
+  EXPECT_EQ(view->CompareItems(view->Items()->GetItem(0), view->Items()->GetItem(1), -1, 1), 0);
+  EXPECT_EQ(view->CompareItems(view->Items()->GetItem(3), view->Items()->GetItem(0), -1, 1), -1);
+}
+
+TEST_F(ViewSortTest, NothingHappensWithoutColumnOrSecondRow) {
+  Columns(styText);
+  Rows({{"b", "2"}, {"a", "1"}});
+  view->SetSortSpalte(-1);
+  view->Sort(false);
+  EXPECT_EQ(Order(), "b a");
+  view->SetSortSpalte(0);
+  view->Items()->Delete(1, false);
+  view->Sort(false);
+  EXPECT_EQ(Order(), "b");
+  view->AddItem(u"a|1|");
+  view->Columns()->GetColumn(0)->Sort = styNone;  // not sortable: the order stays
+  view->Sort(false);
+  EXPECT_EQ(Order(), "b a");
+}
+
+TEST_F(ViewSortTest, SelectionFollowsItsRowAndClickRunsOnce) {
+  Columns(styText);
+  Rows({{"c", ""}, {"a", ""}, {"b", ""}});
+  view->SetItemIndex(0);
+  int clicks = 0;
+  view->OnClickItem = [&](TObject*, tmylistitem* r) {
+    ++clicks;
+    EXPECT_EQ(U8(r->GetCaption()), "c");
+  };
+  view->SetSortSpalte(0);
+  view->Sort(false);
+  EXPECT_EQ(Order(), "a b c");
+  EXPECT_EQ(view->ItemIndex(), 2);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ViewSortTest, HeaderClickFlipsOrChoosesTheColumn) {
+  Columns(styZahl);
+  Rows({{"b", "1"}, {"a", "3"}, {"c", "2"}});
+  int columnChanges = 0, upChanges = 0;
+  view->OnSortSpalteChange = [&](TObject*) { ++columnChanges; };
+  view->OnSortUpChange = [&](TObject*) { ++upChanges; };
+  view->HeaderClick(1);
+  EXPECT_EQ(view->SortSpalte(), 1);
+  EXPECT_TRUE(view->SortUp());
+  EXPECT_EQ(Order(), "b c a");
+  view->HeaderClick(1);
+  EXPECT_FALSE(view->SortUp());
+  EXPECT_EQ(Order(), "a c b");
+  view->HeaderClick(0);  // another column: ascending again
+  EXPECT_EQ(view->SortSpalte(), 0);
+  EXPECT_TRUE(view->SortUp());
+  EXPECT_EQ(Order(), "a b c");
+  EXPECT_EQ(columnChanges, 2);
+  EXPECT_EQ(upChanges, 2);
+  view->Columns()->GetColumn(2)->ArrowShown = true;
+  view->HeaderClick(2);  // column 2 is a text column
+  view->Columns()->GetColumn(2)->Sort = styNone;
+  view->Columns()->GetColumn(2)->ArrowShown = true;
+  view->HeaderClick(2);
+  EXPECT_FALSE(view->Columns()->GetColumn(2)->ArrowShown);
+  EXPECT_EQ(view->SortSpalte(), 2);
+}
+
+// Each level ends sorted and every subtree stays under its row.
+TEST_F(ViewSortTest, TreeKeepsSubtreesUnderTheirParents) {
+  view->AddColumn(u"Name", 80, -1, "t");
+  view->SetTyp(myListTree);
+  tmylistitem* z = view->AddItem(u"Z");
+  tmylistitem* m = view->AddItem(u"M");
+  tmylistitem* a = view->AddItem(u"A");
+  view->AddChild(z, u"Z2");
+  view->AddChild(z, u"Z1");
+  tmylistitem* m3 = view->AddChild(m, u"M3");
+  view->AddChild(m, u"M1");
+  view->AddChild(m3, u"M3b");
+  view->AddChild(m3, u"M3a");
+  view->AddChild(m, u"M2");
+  tmylistitem* a1 = view->AddChild(a, u"A1");
+  view->SetSortSpalte(0);
+  view->Sort(false);
+  EXPECT_EQ(Order(), "A A1 M M1 M2 M3 M3a M3b Z Z1 Z2");
+  EXPECT_EQ(a1->Parent(), a);
+  EXPECT_EQ(m3->GetDescendantCount(), 2);
+  EXPECT_EQ(m->GetDescendantCount(), 5);
+  for (tmylistitem* r : view->RowList()) EXPECT_EQ(view->IndexOfRow(r), r->GetIndex());
+  view->SetSortUp(false);
+  view->Sort(false);
+  EXPECT_EQ(Order(), "Z Z2 Z1 M M3 M3b M3a M2 M1 A A1");
+  EXPECT_EQ(z->GetNextSibling(), m);
+}
+
+// A parent's last child with children: sorting its own children moves nothing outside.
+TEST_F(ViewSortTest, LastChildWithSubtreeKeepsItsPlace) {
+  view->AddColumn(u"Name", 80, -1, "t");
+  view->SetTyp(myListSub);
+  tmylistitem* p = view->AddItem(u"P");
+  view->AddChild(p, u"A");
+  tmylistitem* b = view->AddChild(p, u"B");
+  view->AddChild(b, u"B2");
+  view->AddChild(b, u"B1");
+  view->AddItem(u"Q");
+  view->SetSortSpalte(0);
+  view->Sort(false);
+  EXPECT_EQ(Order(), "P A B B1 B2 Q");
+  EXPECT_EQ(b->GetDescendantCount(), 2);
+  EXPECT_EQ(view->Items()->GetItem(5)->Parent(), nullptr);
+}
+
+TEST_F(ViewSortTest, MillionRowsSortInLinearithmicTime) {
+  view->AddColumn(u"Name", 80, -1, "t");
+  view->AddColumn(u"Größe", 80, -1, "z");
+  std::mt19937 rng(7);
+  const int n = 1000000;
+  for (int i = 0; i < n; ++i) {
+    unsigned v = rng();
+    WideString t = AnsiToWide("f" + std::to_string(v % 1000003)) + u"|" + AnsiToWide(std::to_string(v % 100000)) + u"|";
+    view->AddItem(t);
+  }
+  auto t0 = std::chrono::steady_clock::now();
+  view->SetSortSpalte(1);
+  view->Sort(false);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(seconds, 2.0);
+  double prev = -1;
+  for (int i = 0; i < n; i += 997) {
+    double v = SortNumberValue(WideToAnsi(view->Items()->GetItem(i)->Cells()->Items(1)->Text()));
+    EXPECT_LE(prev, v);
+    prev = v;
+  }
+  // Already sorted input, then reversed: no quadratic case.
+  t0 = std::chrono::steady_clock::now();
+  view->Sort(false);
+  view->SetSortUp(false);
+  view->Sort(false);
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(seconds, 3.0);
+}
+
+TEST_F(ViewSortTest, MillionRowTreeSort) {
+  view->AddColumn(u"Name", 80, -1, "t");
+  view->SetTyp(myListTree);
+  // 1000 parents with 999 children each, added in reverse order.
+  for (int p = 999; p >= 0; --p) {
+    tmylistitem* parent = view->AddItem(AnsiToWide("p" + std::to_string(100000 + p)));
+    for (int c = 998; c >= 0; --c) view->AddItem(AnsiToWide("c" + std::to_string(100000 + c)))->SetParent(parent);
+  }
+  ASSERT_EQ(view->GetCount(), 1000000);
+  auto t0 = std::chrono::steady_clock::now();
+  view->SetSortSpalte(0);
+  view->Sort(false);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(seconds, 2.0);
+  EXPECT_EQ(U8(view->Items()->GetItem(0)->GetCaption()), "p100000");
+  EXPECT_EQ(U8(view->Items()->GetItem(1)->GetCaption()), "c100000");
+  EXPECT_EQ(U8(view->Items()->GetItem(999)->GetCaption()), "c100998");
+  EXPECT_EQ(U8(view->Items()->GetItem(1000)->GetCaption()), "p100001");
+  EXPECT_EQ(view->Items()->GetItem(1999)->Parent(), view->Items()->GetItem(1000));
+}
+
+TEST_F(ViewSortTest, AnimationPlaysForSmallListsOnly) {
+  Stil.SortAnimation = true;
+  Columns(styText);
+  Rows({{"c", ""}, {"a", ""}, {"b", ""}});
+  view->SetSortSpalte(0);
+  auto t0 = std::chrono::steady_clock::now();
+  view->Sort(true);
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_GE(seconds, 0.2);  // 100 frames of about 3 ms
+  EXPECT_FALSE(view->Animating());
+  EXPECT_EQ(Order(), "a b c");
+  for (int i = 0; i < 40; ++i) view->AddItem(u"x");
+  t0 = std::chrono::steady_clock::now();
+  view->SetSortUp(false);
+  view->Sort(true);  // 43 rows: no animation
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(seconds, 0.2);
+}
+
+}  // namespace
