@@ -161,6 +161,11 @@ const bool kIniRegistered = [] {
     }
   };
   RegisterIniControl("TEdit2", io);
+  // The form styling gives the captions the style's text colour.
+  RegisterStyleHook("TEdit2", [](TComponent* c, const TStyleWalkInfo& info) {
+    if (info.Rule == 7)
+      if (auto* e = As<TEdit2>(c)) e->SetCaptionColor(info.Text);
+  });
   return true;
 }();
 

@@ -383,6 +383,7 @@ TEST_F(EditTest, MouseCaretAndDoubleClick) {
   b->SetCursorPos(2);
   testhooks::DblClick(b, 50, 10);
   EXPECT_EQ(b->Text(), u"ja");
+  EXPECT_EQ(b->CursorPos(), 0);  // the press of the double click was swallowed
   testhooks::DblClick(b, 50, 10);
   EXPECT_EQ(b->Text(), u"nein");
 }
@@ -435,6 +436,10 @@ TEST_F(EditTest, CaptionsLineUpInTheColumn) {
   EXPECT_EQ(a->CaptionedText(u"", true), u" rechts");
   a->SetText(u"Anna");
   EXPECT_EQ(a->CaptionedText(u": ", true), u"Name: Anna rechts");
+  // The form styling colours the captions.
+  ApplyFormStyle(form);
+  EXPECT_NE(a->CaptionColor(), -1);
+  EXPECT_EQ(a->LabelLinks()->Font()->Color(), a->CaptionColor());
   // Hiding the field hides its captions; an empty caption frees its label.
   a->SetVisible(false);
   EXPECT_FALSE(a->LabelLinks()->Visible());
