@@ -231,7 +231,8 @@ tbild tKalender::DayImage(TDateTime day) const {
 bool tKalender::DayHasEvent(TDateTime day) const {
   if (const auto* list = TagsOf(day))
     for (size_t i : *list)
-      if (!tags_[i].Feiertag && !tags_[i].Ferien) return true;
+      if (!tags_[i].Feiertag && !tags_[i].Ferien && tags_[i].Farbe == -1 && tags_[i].Bild == bi_none)
+        return true;
   return false;
 }
 

@@ -109,7 +109,8 @@ class tKalender : public tmycontrol {
   WideString DayText(TDateTime day) const;
   tbild DayImage(TDateTime day) const;
   bool DayHasTags(TDateTime day) const;
-  // A tag that is neither holiday nor school holiday (drawn as a red line).
+  // A tag that is neither holiday nor school holiday and has no colour or image of its own
+  // (drawn as a red line).
   bool DayHasEvent(TDateTime day) const;
 
   // The day under the mouse, remembered during a drag (drawn with a dotted frame); -1: none.
@@ -127,6 +128,8 @@ class tKalender : public tmycontrol {
   const std::vector<tKalenderZelle>& Zellen() const { return zellen_; }
   // The cell rectangle of a day (empty when not shown) and the day at a point (-1: none).
   TRect DayRect(TDateTime day);
+  // The ISO week shown beside the row of a day (-1 when the day is not laid out).
+  int WeekNumberOf(TDateTime day);
   TDateTime DayAt(int x, int y);
   int RowHeight() const { return rowH_; }
   int ColWidth() const { return colW_; }
@@ -182,7 +185,7 @@ class tKalender : public tmycontrol {
   TColor farbeListeTagBack_ = clRed;
 
   const int kopfH_ = 30;
-  int rowH_ = 0, colW_ = 0, areaH_ = 0;
+  int rowH_ = 0, colW_ = 0, areaH_ = 0, gridRows_ = 6;
   TDateTime ersterTag_ = 0, ansicht_ = 0;
   TDateTime mausTag_ = -1, anker_ = -1;
   bool dragging_ = false;

@@ -78,11 +78,15 @@ void tKalender::Aufbauen() {
   areaH_ = d;
   blocks_.clear();
   zellen_.clear();
+  infoText_.clear();
+  gridRows_ = kRows;
 
   if (ganzesJahr_) {
     rowH_ = (d / 3 - kopfH_ - kNamesH) / kRows;
     colW_ = (cw / 4 - kwW - 20 - 5) / 7 + 2;
     const int bw = cw / 4, bh = d / 3;
+    // The seven columns stay inside the block (Sundays would be cut off otherwise).
+    colW_ = std::max(0, std::min(colW_, (bw - dayLeft - 2) / 7));
     for (int k = 0; k < 12; ++k) {
       const int col = k % 4, row = k / 4;
       blocks_.push_back(TRect{col * bw, row * bh, col == 3 ? cw : (col + 1) * bw, (row + 1) * bh});
@@ -115,10 +119,12 @@ void tKalender::Aufbauen() {
   } else {
     rowH_ = (d - kopfH_ - kNamesH) / kRows;
     colW_ = (cw - kwW) / 7 - 2;
+    colW_ = std::max(0, std::min(colW_, (cw - dayLeft - 2) / 7));
     blocks_.push_back(TRect{0, 0, cw, d});
     int y0, m0, t0;
     DecodeDate(view, y0, m0, t0);
     const int lastIndex = static_cast<int>(FirstOfMonth(view) - first) + DaysInMonth(y0, m0) - 1;
+    gridRows_ = std::min(kRows, lastIndex / 7 + 1);
     zellen_.resize(44);
     for (int i = 0; i < 44; ++i) {
       int y, m, t;
@@ -151,6 +157,13 @@ TRect tKalender::DayRect(TDateTime day) {
   return i < 0 ? TRect{} : zellen_[static_cast<size_t>(i)].R;
 }
 
+int tKalender::WeekNumberOf(TDateTime day) {
+  Aufbauen();
+  const int i = CellIndex(day);
+  // Rows begin on the Mondays counted from the first shown day.
+  return i < 0 ? -1 : WeekOfYear(ersterTag_ + (i / 7) * 7);
+}
+
 TDateTime tKalender::DayAt(int x, int y) {
   Aufbauen();
   for (size_t i = 0; i < zellen_.size(); ++i) {
@@ -167,6 +180,7 @@ TDateTime tKalender::DayAt(int x, int y) {
 // ---------------------------------------------------------------- painting
 
 void tKalender::PlaceButtons() {
+  if (!btnOk_) return;  // still being built
   const int cw = ClientWidth(), ch = ClientHeight();
   btnMond_->SetVisible(ShowMondBtn);
   btnOk_->SetVisible(ShowCloseBtn);
@@ -242,9 +256,9 @@ void tKalender::PaintBlock(TCanvas* c, const TRect& b, int year, int month) {
   if (ShowGitter) {
     for (int col = 0; col <= 7; ++col) {
       const int x = std::min(b.Left + dayLeft + col * colW_, b.Right - 1);
-      DrawLine(c, x, gridTop, x, gridTop + kRows * rowH_);
+      DrawLine(c, x, gridTop, x, gridTop + gridRows_ * rowH_);
     }
-    for (int row = 0; row <= kRows; ++row) {
+    for (int row = 0; row <= gridRows_; ++row) {
       const int yy = gridTop + row * rowH_;
       DrawLine(c, b.Left + dayLeft, yy, std::min(b.Left + dayLeft + 7 * colW_, b.Right), yy);
     }
@@ -282,7 +296,7 @@ void tKalender::PaintCells(TCanvas* c) {
       c->SetFont(*Font());
       c->Font()->SetColor(clGray);
       c->Brush()->SetStyle(bsClear);
-      const WideString kw = AnsiToWide(IntToStr(WeekOfYear(day)));
+      const WideString kw = AnsiToWide(IntToStr(WeekOfYear(ersterTag_ + static_cast<double>(i / 7 * 7))));
       const TSize s = c->TextExtentW(kw);
       c->TextOutW(b.Left + 15 - s.cx / 2, z.R.Top + (z.R.Height() - s.cy) / 2, kw);
     }
