@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "controls/DirDialog_.h"
+#include "controls/tool_button_.h"
+#include "controls/tool_inputdialog_.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/TestHooks.h"
+#include "platform/system/Drives.h"
+#include "platform/system/Find.h"
+#include "resources/Resources_.h"
+#include "services/tools_style.h"
+#include "services/tools_translate.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::string ShotDir() {
+  std::string dir = testsupport::BuildDir() + "/screenshots";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+// The text of a message box.
+AnsiString BoxText(TModalRequest& r) {
+  if (!r.Form) return r.Text;
+  auto* l = As<TLabel>(r.Form->FindComponent("lblText"));
+  return l ? l->Caption() : AnsiString();
+}
+
+TControl* FindButton(TWinControl* parent, const AnsiString& part) {
+  for (int i = 0; i < parent->ControlCount(); ++i) {
+    TControl* c = parent->Controls(i);
+    if (c->Name().rfind("btn", 0) == 0 && AnsiUpperCase(c->Caption()).find(AnsiUpperCase(part)) != AnsiString::npos)
+      return c;
+    if (auto* w = As<TWinControl>(c))
+      if (TControl* b = FindButton(w, part)) return b;
+  }
+  return nullptr;
+}
+
+// Presses the message box button whose caption holds part.
+int Press(TModalRequest& r, const char* part) {
+  TControl* b = r.Form ? FindButton(r.Form, part) : nullptr;
+  EXPECT_NE(b, nullptr) << part;
+  if (b) testhooks::Click(b, 3, 3);
+  return mrNone;
+}
+
+AnsiString Filled(const AnsiString& text) { return WideToAnsi(FillTemplate(AnsiToWide(text))); }
+
+TEST(FileImageIndexTest, Table) {
+  struct Case { const char* name; uint32_t attr; int index; };
+  const Case cases[] = {
+      {"LIESMICH", 0, 10},          {"song.Mp3", 0, 15},       {"SONG.MP3", 0, 15},
+      {"bild.jpeg", 0, 13},         {"seite.HTML", 0, 11},     {"archiv.tar.ZIP", 0, 18},
+      {"daten.plr", 0, 22},         {"x.body", 0, 22},         {"tabelle.xlt", 0, 26},
+      {"doku.pdf", 0, 27},          {"prog.exe", 0, 17},       {"a.669", 0, 15},
+      {"name.", 0, 10},             {"name.xyz", 0, 10},       {"FOTOS", FILE_ATTRIBUTE_DIRECTORY, 0},
+      {"ordner.zip", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ARCHIVE, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileImageIndex(AnsiString(c.name), c.attr), c.index) << c.name;
+  EXPECT_EQ(FileImageIndex(W("Übung.TXT"), 0), 12);
+}
+
+TEST(SaveDialogTest, Defaults) {
+  TMySaveDialog d(nullptr);
+  EXPECT_EQ(d.Filter, "Alle Dateien (*.*)|*.*");
+  EXPECT_TRUE(d.Options & ofOverwritePrompt);
+  EXPECT_TRUE(d.Options & ofPathMustExist);
+  testhooks::PushModalAnswer([](TModalRequest& r) {
+    static_cast<TMySaveDialog*>(r.Dialog)->FileName = "Q:\\x.pdf";
+    return mrOk;
+  });
+  EXPECT_TRUE(d.Execute());
+  EXPECT_EQ(d.FileName, "Q:\\x.pdf");
+  testhooks::ClearModalHooks();
+}
+
+// Drives from a drive file: Q: a fixed drive on a scratch folder, N: a network drive, R: a
+// floppy, K: a CD drive whose folder is missing (not ready).
+class DirDialogTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterBuiltinResources();
+    LoadToolImages();
+    Stil.Images = ToolImages;
+  }
+  static void TearDownTestSuite() {
+    Stil.Images = nullptr;
+    FreeToolImages();
+  }
+  void SetUp() override {
+    SetDefaultStil();
+    root = testsupport::ScratchDir("qroot");
+    net = testsupport::ScratchDir("nroot");
+    std::filesystem::create_directories(root + "/Fotos/Urlaub");
+    std::filesystem::create_directories(root + "/archiv");
+    std::filesystem::create_directories(root + "/Bilder");
+    std::filesystem::create_directories(root + "/.versteckt");
+    testsupport::WriteBytes(root + "/Fotos/bild.jpg", "x");
+    testsupport::WriteBytes(root + "/liesmich.txt", "x");
+    const std::string ini = testsupport::ScratchDir("drives") + "/drives.ini";
+    testsupport::WriteBytes(ini, "[Host]\nMounts=0\n\n[Q]\nPath=" + root + "\nLabel=DATEN\nType=3\n"
+                                 "[N]\nPath=" + net + "\nType=4\n"
+                                 "[R]\nPath=" + root + "\nType=2\n"
+                                 "[K]\nPath=" + root + "/fehlt\nType=5\n");
+    setenv("PELORIN_DRIVES", ini.c_str(), 1);
+    ReloadDriveTable();
+    dlg = new TDirDialog(nullptr);
+    dlg->AfterConstruction();
+  }
+  void TearDown() override {
+    delete dlg;
+    testhooks::ClearModalHooks();
+    unsetenv("PELORIN_DRIVES");
+    ReloadDriveTable();
+  }
+  std::vector<AnsiString> Captions() const {
+    std::vector<AnsiString> v;
+    for (int i = 0; i < dlg->List->Count(); ++i) v.push_back(dlg->List->Item(i).Caption);
+    return v;
+  }
+  AnsiString SelectedCaption() const {
+    int i = dlg->List->Selected();
+    return i < 0 ? AnsiString("<none>") : dlg->List->Item(i).Caption;
+  }
+  void Select(const AnsiString& caption) {
+    int i = dlg->List->IndexWhere([&](const TDirListItem& it) { return it.Caption == caption; });
+    ASSERT_GE(i, 0) << caption;
+    dlg->List->SetSelected(i);
+    dlg->ListClick(dlg->List);
+  }
+  std::string root, net;
+  TDirDialog* dlg = nullptr;
+};
+
+TEST_F(DirDialogTest, DriveListFromTheDriveFile) {
+  dlg->Pfad.clear();
+  dlg->ReadFolder();
+  EXPECT_TRUE(dlg->DriveView());
+  const std::vector<AnsiString> want = {"K: CD-Rom", "N: ", "Q: DATEN", "R: Floppy"};
+  ASSERT_EQ(Captions().size(), want.size());
+  EXPECT_EQ(Captions()[0], want[0]);
+  EXPECT_EQ(Captions()[2], want[2]);
+  EXPECT_EQ(Captions()[3], want[3]);
+  EXPECT_EQ(dlg->List->Item(0).ImageIndex, fiCdrom);
+  EXPECT_EQ(dlg->List->Item(1).ImageIndex, fiNetwork);
+  EXPECT_EQ(dlg->List->Item(2).ImageIndex, fiFixed);
+  EXPECT_EQ(dlg->List->Item(3).ImageIndex, fiRemovable);
+  // The first fixed drive is preselected; its root is the chosen path.
+  EXPECT_EQ(SelectedCaption(), "Q: DATEN");
+  dlg->ListClick(dlg->List);
+  EXPECT_EQ(dlg->Label1->Caption(), "Q:\\");
+  EXPECT_TRUE(dlg->Okbutton->Enabled());
+  EXPECT_FALSE(dlg->NeuerOrdnerBtn->Enabled());
+}
+
+TEST_F(DirDialogTest, FolderViewNavigationAndResult) {
+  dlg->Pfad = "q:\\";
+  dlg->ReadFolder();
+  // Folders only, ".." first, sorted case-blind, hidden names left out.
+  EXPECT_EQ(Captions(), (std::vector<AnsiString>{"..", "archiv", "Bilder", "Fotos"}));
+  EXPECT_EQ(dlg->Pfad, "Q:\\");
+  EXPECT_EQ(SelectedCaption(), "..");
+  Select("Fotos");
+  EXPECT_EQ(dlg->Label1->Caption(), "Q:\\Fotos\\");
+  dlg->listDblClick(dlg->List);
+  EXPECT_EQ(dlg->Pfad, "Q:\\Fotos\\");
+  EXPECT_EQ(Captions(), (std::vector<AnsiString>{"..", "Urlaub"}));
+  // ".." goes up and keeps the folder we came from selected.
+  Select("..");
+  dlg->listDblClick(dlg->List);
+  EXPECT_EQ(dlg->Pfad, "Q:\\");
+  EXPECT_EQ(SelectedCaption(), "Fotos");
+  // ".." at the root shows the drives with the drive left selected.
+  Select("..");
+  dlg->listDblClick(dlg->List);
+  EXPECT_TRUE(dlg->DriveView());
+  EXPECT_EQ(SelectedCaption(), "Q: DATEN");
+}
+
+TEST_F(DirDialogTest, FileModeListsFilesAfterFolders) {
+  dlg->Titel = "Datei laden";
+  testhooks::PushModalAnswer([&](TModalRequest&) {
+    EXPECT_TRUE(dlg->FileMode());
+    EXPECT_EQ(dlg->Caption(), A("Datei wählen..."));
+    EXPECT_EQ(Captions(), (std::vector<AnsiString>{"..", "archiv", "Bilder", "Fotos", "liesmich.txt"}));
+    EXPECT_EQ(dlg->List->Item(4).ImageIndex, 12);
+    Select("liesmich.txt");
+    EXPECT_EQ(dlg->Label1->Caption(), "Q:\\");
+    return mrCancel;
+  });
+  dlg->Pfad = "Q:\\";
+  dlg->ShowModal();
+  // The title is reset on close.
+  EXPECT_TRUE(dlg->Titel.empty());
+}
+
+TEST_F(DirDialogTest, MissingFoldersFallBackToTheDeepestExisting) {
+  dlg->Pfad = "Q:\\Fotos\\Urlaub\\2019\\Juli\\";
+  dlg->ReadFolder();
+  EXPECT_EQ(dlg->Pfad, "Q:\\Fotos\\Urlaub\\");
+  dlg->Pfad = "Q:\\Fotos\\gibtsnicht";
+  dlg->ReadFolder();
+  EXPECT_EQ(dlg->Pfad, "Q:\\Fotos\\");
+  // A drive that does not exist at all: the drive list.
+  dlg->Pfad = "X:\\irgendwo\\";
+  dlg->ReadFolder();
+  EXPECT_TRUE(dlg->DriveView());
+}
+
+TEST_F(DirDialogTest, DriveNotReadyRetryThenCancel) {
+  std::vector<AnsiString> texts;
+  int calls = 0;
+  testhooks::SetModalHandler([&](TModalRequest& r) {
+    texts.push_back(BoxText(r));
+    return Press(r, ++calls == 1 ? "wiederholen" : "abbrechen");
+  });
+  dlg->Pfad = "K:\\";
+  dlg->ReadFolder();
+  EXPECT_EQ(calls, 2);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(Filled(texts[0]), "Laufwerk K:\\ ist nicht bereit.");
+  EXPECT_TRUE(dlg->DriveView());
+  EXPECT_TRUE(dlg->Pfad.empty());
+}
+
+TEST_F(DirDialogTest, ShowDirDialogKeepsPfadForX) {
+  testhooks::SetModalHandler([&](TModalRequest& r) {
+    if (r.Kind == mkForm) return mrOk;
+    return mrCancel;
+  });
+  EXPECT_EQ(ShowDirDialog("Q:\\Fotos\\"), mrOk);
+  ASSERT_NE(DirDialog, nullptr);
+  // OK on the preselected ".." keeps the folder itself.
+  EXPECT_EQ(DirDialog->Pfad, "Q:\\Fotos\\");
+  EXPECT_EQ(ShowDirDialog("x"), mrOk);
+  EXPECT_EQ(DirDialog->Pfad, "Q:\\Fotos\\");
+  FinalizeDirDialog();
+  EXPECT_EQ(DirDialog, nullptr);
+}
+
+TEST_F(DirDialogTest, OkOnAFolderGivesItAsPfad) {
+  testhooks::PushModalAnswer([&](TModalRequest&) {
+    Select("Bilder");
+    return mrOk;
+  });
+  dlg->Pfad = "Q:\\";
+  EXPECT_EQ(dlg->ShowModal(), mrOk);
+  EXPECT_EQ(dlg->Pfad, "Q:\\Bilder\\");
+}
+
+TEST_F(DirDialogTest, OkOnAVanishedFolderAsksAndStaysOpen) {
+  int asked = 0;
+  testhooks::PushModalAnswer([&](TModalRequest&) {
+    Select("Bilder");
+    std::filesystem::remove_all(root + "/Bilder");
+    return mrOk;
+  });
+  testhooks::SetModalHandler([&](TModalRequest& r) {
+    ++asked;
+    EXPECT_EQ(Filled(BoxText(r)), "Laufwerk Q:\\Bilder\\ ist nicht bereit.");
+    return Press(r, "abbr");
+  });
+  dlg->Pfad = "Q:\\";
+  dlg->ShowModal();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(dlg->Pfad.empty());
+}
+
+TEST_F(DirDialogTest, KeysBackslashShowsDrivesAndEnterOpens) {
+  dlg->Pfad = "Q:\\";
+  dlg->ReadFolder();
+  Select("archiv");
+  char k = '\r';
+  dlg->listKeyPress(dlg->List, k);
+  EXPECT_EQ(dlg->Pfad, "Q:\\archiv\\");
+  k = '\\';
+  dlg->listKeyPress(dlg->List, k);
+  EXPECT_TRUE(dlg->DriveView());
+  EXPECT_EQ(SelectedCaption(), "Q: DATEN");
+}
+
+TEST_F(DirDialogTest, NewFolderRefusesSeparatorsAndDots) {
+  dlg->Pfad = "Q:\\";
+  dlg->ReadFolder();
+  struct Case { const char* name; const char* shown; bool made; };
+  const Case cases[] = {
+      {"Neu", nullptr, true},         {"a:b", ":", false}, {"a/b:c", "/", false},
+      {"..\\raus", "\\", false},      {"..", "..", false}, {"  ", nullptr, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<AnsiString> infos;
+    testhooks::PushModalAnswer([&](TModalRequest& r) {
+      EXPECT_EQ(r.Kind, mkForm);
+      auto* dlgEdit = As<TEdit2>(r.Form->FindComponent("Edit"));
+      EXPECT_NE(dlgEdit, nullptr);
+      if (dlgEdit) dlgEdit->SetText(AnsiString(c.name));
+      return mrOk;
+    });
+    testhooks::SetModalHandler([&](TModalRequest& r) {
+      infos.push_back(Filled(BoxText(r)));
+      return mrOk;
+    });
+    dlg->NeuerOrdnerBtnClick(nullptr);
+    testhooks::ClearModalHooks();
+    if (c.shown) {
+      ASSERT_EQ(infos.size(), 1u) << c.name;
+      EXPECT_NE(infos[0].find(AnsiString("\"") + c.shown + "\""), AnsiString::npos) << infos[0];
+    } else {
+      EXPECT_TRUE(infos.empty()) << c.name;
+    }
+    if (c.made) {
+      EXPECT_TRUE(std::filesystem::is_directory(root + "/" + c.name));
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(testsupport::ScratchDir("x") + "/../raus"));
+  EXPECT_NE(dlg->List->IndexWhere([](const TDirListItem& i) { return i.Caption == "Neu"; }), -1);
+}
+
+TEST_F(DirDialogTest, Screenshot) {
+  Screen()->SetTestScreenSize(900, 640);
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    Select("Fotos");
+    EXPECT_TRUE(testhooks::RenderToPNG(r.Form, ShotDir() + "/dirdialog_folders.png"));
+    dlg->BitBtn1Click(nullptr);
+    EXPECT_TRUE(testhooks::RenderToPNG(r.Form, ShotDir() + "/dirdialog_drives.png"));
+    return mrCancel;
+  });
+  dlg->Pfad = "Q:\\";
+  dlg->ShowModal();
+}
+
+}  // namespace
