@@ -76,6 +76,16 @@ TEdit2::~TEdit2() {
   caretTimer_ = nullptr;
 }
 
+void TEdit2::Notification(TComponent* comp, TOperation op) {
+  tmycontrol::Notification(comp, op);
+  if (op != opRemove) return;
+  if (comp == lblLinks_) lblLinks_ = nullptr;
+  if (comp == lblOben_) lblOben_ = nullptr;
+  if (comp == lblRechts_) lblRechts_ = nullptr;
+  if (comp == textMenu_) textMenu_ = nullptr;
+  if (comp == caretTimer_) caretTimer_ = nullptr;
+}
+
 bool TEdit2::BeingRead() const { return HasState(csReading) || HasState(csLoading); }
 
 // ---------------------------------------------------------------- text and caret

@@ -177,6 +177,8 @@ class TEdit2 : public tmycontrol {
   static std::function<bool(TEdit2* field, TDateTime& date)> DatePickerProc;
 
  protected:
+  // Parts freed from outside (a parent that goes first) are forgotten.
+  void Notification(TComponent* comp, TOperation op) override;
   void ShowTextMenu(int x, int y);
   void CaretBlink();
   void CaretMove(int to, TShiftState shift);

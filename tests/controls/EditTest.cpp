@@ -445,6 +445,12 @@ TEST_F(EditTest, CaptionsLineUpInTheColumn) {
   EXPECT_FALSE(a->LabelLinks()->Visible());
   a->SetCapRechts(u"");
   EXPECT_EQ(a->LabelRechts(), nullptr);
+  // A label freed from outside is forgotten, and a new caption makes a new one.
+  delete b->LabelLinks();
+  EXPECT_EQ(b->LabelLinks(), nullptr);
+  b->SetCapLinks(u"Neu");
+  ASSERT_NE(b->LabelLinks(), nullptr);
+  Paint(form);
 }
 
 TEST_F(EditTest, OwnerDrawOnlyWhileNotEditing) {
@@ -497,11 +503,20 @@ TEST_F(EditTest, Screenshots) {
   foc->SetCapLinks(u"Fokus");
   foc->SetCapRechts(u"rechts");
   foc->SetText(u"mit Caret");
+  auto* date = Add(300, 20, 100);
+  date->SetNa_typ(na_datum);
+  date->SetCapOben(u"Datum");
+  date->SetText(u"24.12.2005");
   foc->SetFocus();
   foc->SelectFromCursor(0);
   foc->SetCursorPos(3);
   Paint(form);
   ASSERT_TRUE(testhooks::RenderToPNG(form, ShotDir() + "/edit_states.png"));
+  Stil.Modern = false;
+  Paint(form);
+  Paint(form);
+  ASSERT_TRUE(testhooks::RenderToPNG(form, ShotDir() + "/edit_states_classic.png"));
+  Stil.Modern = true;
   // Enlarged: selection and caret.
   auto* big = new TForm(nullptr);
   big->SetBounds(0, 0, 300, 80);
