@@ -31,6 +31,9 @@ bool AddMonths(TDateTime d, int months, TDateTime& out) {
   return TryEncodeDate(ny, nm, std::min(t, DaysInMonth(ny, nm)), out);
 }
 
+// 1.1.0001 to 31.12.9999.
+bool InDateRange(TDateTime d) { return d >= -693593.0 && d < 2958466.0; }
+
 WideString Tr(const char* text, TComponent* control = nullptr) {
   return TranslateText(W(text), "kalender", control);
 }
@@ -85,6 +88,10 @@ tKalender::~tKalender() = default;
 // ---------------------------------------------------------------- properties
 
 void tKalender::SetDatum(TDateTime value) {
+  if (!InDateRange(value)) {
+    LogLine(A("Kalender: Datum außerhalb des Kalenders übergangen"), 0);
+    return;
+  }
   TDateTime v = std::trunc(value);
   if (wochenBalken_) {
     v = MondayOfWeek(v);
@@ -101,6 +108,10 @@ void tKalender::SetDatum(TDateTime value) {
 
 void tKalender::SetDatumEnde(TDateTime value) {
   if (!Zeitraum) return;
+  if (value >= 0 && !InDateRange(value)) {
+    LogLine(A("Kalender: Enddatum außerhalb des Kalenders übergangen"), 0);
+    return;
+  }
   const TDateTime v = value < 0 ? -1 : std::trunc(value);
   if (v == datumEnde_) return;
   datumEnde_ = v;
@@ -152,6 +163,7 @@ void tKalender::AddDayTag(const tKalenderTag& tag) {
   const int year = ShownYear();
   TDateTime first = 0, last = 0;
   if (!TryEncodeDate(year, 1, 1, first) || !TryEncodeDate(year, 12, 31, last)) return;
+  if (!InDateRange(tag.Datum)) return;
   const TDateTime start = std::trunc(tag.Datum);
   const TDateTime from = std::max(start, first);
   const TDateTime to = std::min(start + tag.Tage - 1, last);
@@ -164,7 +176,7 @@ void tKalender::AddDayTag(const tKalenderTag& tag) {
 }
 
 void tKalender::AddOneDay(const tKalenderTag& tag) {
-  if (YearOf(tag.Datum) != ShownYear()) return;
+  if (!InDateRange(tag.Datum) || YearOf(tag.Datum) != ShownYear()) return;
   tKalenderTag t = tag;
   t.Datum = std::trunc(tag.Datum);
   if (t.Feiertag) t.Text = W("Feiertag ") + t.Text;

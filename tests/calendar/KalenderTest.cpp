@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "controls/tool_start_bild.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/Messages.h"
 #include "platform/gui/TestHooks.h"
 #include "platform/system/Process.h"
 #include "resources/Resources_.h"
@@ -190,9 +192,16 @@ TEST_F(KalenderTest, DatumWriter) {
   EXPECT_EQ(k->Datum(), 200);
   EXPECT_EQ(k->AnsichtDatum(), D(2021, 5, 3));
 
+  // Values outside the calendar are passed over.
+  for (TDateTime bad : {1e12, -1e9, std::nan("")}) k->SetDatum(bad);
+  EXPECT_EQ(k->Datum(), 200);
+  EXPECT_EQ(changes, 2);
+
   k->Zeitraum = true;
   k->SetDatum(D(2021, 6, 1));
   EXPECT_EQ(k->DatumEnde(), 200);  // range mode leaves the end alone
+  k->SetDatumEnde(1e12);
+  EXPECT_EQ(k->DatumEnde(), 200);
   k->SetDatumEnde(D(2021, 6, 9));
   EXPECT_EQ(k->DatumEnde(), D(2021, 6, 9));
   EXPECT_EQ(changes, 4);
@@ -278,6 +287,11 @@ TEST_F(KalenderTest, ShiftKeysSelectRange) {
   testhooks::SendKey(k, 37, ssShift);
   EXPECT_EQ(k->DatumEnde(), D(2021, 5, 20));
   EXPECT_EQ(k->Datum(), D(2021, 5, 19));
+  // Leaving the control forgets the anchor: the next Shift key anchors anew.
+  k->Perform(CM_MOUSELEAVE);
+  testhooks::SendKey(k, 37, ssShift);
+  EXPECT_EQ(k->DatumEnde(), D(2021, 5, 19));
+  EXPECT_EQ(k->Datum(), D(2021, 5, 18));
 }
 
 TEST_F(KalenderTest, MouseSelection) {
