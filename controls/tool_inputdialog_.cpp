@@ -87,6 +87,9 @@ bool TInputdlg::Execute(WideString& value) {
   Edit->SetNa_typ(InputType);
   Edit->SetNa_Stellen(std::abs(Decimals));
   Edit->Na_Negativ = Decimals < 0 || Edit->MinWert < 0;
+  // Without a range the field counts a negative number as an error once a minimum length is
+  // set; a field that allows negative numbers gets an open lower bound instead.
+  if (Decimals < 0 && Edit->MinWert == 0 && Edit->MaxWert == 0) Edit->MinWert = -1e15;
   Edit->SetAlignment(taLeftJustify);
   Edit->FehlerMinLength = MinLength;
   Edit->SetTop(24 + extra);
