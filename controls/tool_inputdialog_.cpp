@@ -58,6 +58,9 @@ TInputdlg::TInputdlg() {
   CancelBtn->Cancel = true;
   CancelBtn->SetTop(7);
   ApplyFormStyle(Form);
+  // Room for the captions of the program's button texts.
+  OkBtn->SetWidth(std::max(OkBtn->Width(), OkBtn->AutoWidth()));
+  CancelBtn->SetWidth(std::max(CancelBtn->Width(), CancelBtn->AutoWidth()));
 }
 
 TInputdlg::~TInputdlg() { delete Form; }
