@@ -67,11 +67,13 @@ void TmyToolButton::Paint() {
 // ---------------------------------------------------------------- bar
 
 TmyToolBar::TmyToolBar(TComponent* owner) : tmycontrol(owner) {
+  laying_ = true;  // no layout before the bar is complete
   ControlStyle |= csAcceptsControls;
   SetColor(clBtnFace);
   SetParentColor(true);
   SetBounds(Left(), Top(), 300, 22);
   SetAlign(alTop);
+  laying_ = false;
 }
 
 void TmyToolBar::SetButtonHeight(int h) {
