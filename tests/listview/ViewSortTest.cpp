@@ -316,3 +316,61 @@ TEST_F(ViewSortTest, AnimationPlaysForSmallListsOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+class ViewGroupTest : public ViewSortTest {};
+
+std::string Captions(Tmylistview* v) {
+  std::string s;
+  for (tmylistitem* r : v->RowList()) s += (r->Parent() ? "  " : "") + U8(r->GetCaption()) + "\n";
+  return s;
+}
+
+TEST_F(ViewGroupTest, NumberRangesAndRegrouping) {
+  view->AddColumn(u"Name", 80, -1, "t");
+  view->AddColumn(u"Wert", 80, -1, "z")->GruppenStep = 10;
+  view->AddColumn(u"Art", 80, -1, "t");
+  for (const char* r : {"a|27|x", "b|5|y", "c|23|x", "d|1.234|y"}) view->AddItem(W(r));
+  view->GroupBy(1);  // GruppierBar off: nothing
+  EXPECT_EQ(view->GroupColumn, -1);
+  view->GruppierBar = true;
+  view->SetItemIndex(0);  // row a
+  view->GroupBy(1);
+  EXPECT_EQ(view->GroupColumn, 1);
+  EXPECT_EQ(view->Typ(), myListSub);
+  EXPECT_EQ(view->SortSpalte(), 1);
+  EXPECT_EQ(Captions(view),
+            "0 - 9       1x\n  b\n20 - 29       2x\n  c\n  a\n1.230 - 1.239       1x\n  d\n");
+  tmylistitem* h = view->Items()->GetItem(2);
+  EXPECT_TRUE(h->TitelZeile);
+  EXPECT_FALSE(h->Enabled);
+  EXPECT_TRUE(h->Expanded());
+  EXPECT_EQ(h->GetDescendantCount(), 2);
+  EXPECT_EQ(U8(view->GetSelected()->GetCaption()), "a");
+
+  // Grouping again first dissolves the old headers.
+  view->GroupBy(2);
+  // Equal keys keep the order of the last grouping.
+  EXPECT_EQ(Captions(view), "x       2x\n  c\n  a\ny       2x\n  b\n  d\n");
+  EXPECT_EQ(view->GetCount(), 6);
+  view->GroupBy(7);  // beyond the columns: headers go, no grouping
+  EXPECT_EQ(view->GroupColumn, -1);
+  EXPECT_EQ(view->GetCount(), 4);
+  for (tmylistitem* r : view->RowList()) EXPECT_EQ(r->Parent(), nullptr);
+  EXPECT_EQ(U8(view->GetSelected()->GetCaption()), "a");
+}
+
+TEST_F(ViewGroupTest, StepsOfOneAndDates) {
+  view->GruppierBar = true;
+  view->AddColumn(u"Name", 80, -1, "t");
+  view->AddColumn(u"Wert", 80, -1, "z")->GruppenStep = 1;
+  view->AddColumn(u"Datum", 80, -1, "d")->GruppenStep = 30;
+  for (const char* r : {"a|2,5|03.02.2020", "b|3,5|28.02.2020", "c||01.03.2020"}) view->AddItem(W(r));
+  view->GroupBy(1);
+  EXPECT_EQ(Captions(view), "ab 0       1x\n  c\nab 2       1x\n  a\nab 4       1x\n  b\n");
+  view->GroupBy(2);
+  EXPECT_EQ(Captions(view), "2020.02       2x\n  a\n  b\n2020.03       1x\n  c\n");
+}
+
+}  // namespace
