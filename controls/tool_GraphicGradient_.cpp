@@ -18,7 +18,7 @@ uint32_t Entry(int r, int g, int b) {
   return uint32_t(b & 0xFF) | uint32_t(g & 0xFF) << 8 | uint32_t(r & 0xFF) << 16;
 }
 
-// One part of table entry i; see GradientColorTable.
+// One colour component of table entry i; see GradientColorTable.
 int RampPart(int s, int d, int i, int a) {
   if (a == 0) return s + i * d / 255;
   if (a > 0) {

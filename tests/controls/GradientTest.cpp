@@ -108,7 +108,7 @@ TEST(GradientTable, RotationFiftyRisesThenFalls) {
   EXPECT_EQ(RedOf(t[255]), 0);
 }
 
-// Every shift and rotation keeps each part between the two colours (no overflow, no
+// Every shift and rotation keeps each component between the two colours (no overflow, no
 // division by zero at the ends of the range).
 TEST(GradientTable, EveryShiftAndRotationStaysBetweenTheColours) {
   const TColor s = RGB(0, 200, 17), e = RGB(255, 3, 17);
@@ -135,7 +135,7 @@ TEST_F(GradientTest, ShiftAndRotationAreClamped) {
   }
 }
 
-// Patterns over an identity table: each pixel's blue part is its table index.
+// Patterns over an identity table: each pixel's blue byte is its table index.
 TEST(GradientPattern, SizesAndIndicesAtCornersAndCentre) {
   TGradientColors id{};
   for (int i = 0; i < 256; ++i) id[size_t(i)] = uint32_t(i);
