@@ -26,11 +26,14 @@ bool KeyMatches(const AnsiString& line, const AnsiString& ident) {
   return true;
 }
 
-bool SameHeader(const AnsiString& line, const AnsiString& section) {
-  if (line.size() != section.size() + 2 || line.front() != '[' || line.back() != ']') return false;
-  for (size_t i = 0; i < section.size(); ++i)
-    if (AnsiUpperChar(line[i + 1]) != AnsiUpperChar(section[i])) return false;
-  return true;
+// "[name]": a line that can stand for a section.
+bool IsHeader(const AnsiString& line) { return line.size() >= 2 && line.front() == '[' && line.back() == ']'; }
+
+// Index key of a section name: two names match case-blind when their keys are equal.
+AnsiString SectionKey(const char* name, size_t size) {
+  AnsiString key(name, size);
+  for (char& c : key) c = AnsiUpperChar(c);
+  return key;
 }
 
 constexpr char kMemoBreak = '\xFE';  // "þ"
@@ -86,8 +89,6 @@ TIniFile2::TIniFile2(const AnsiString& FileName) : fileName_(FileName), lines_(s
   }
   open_ = true;
   modified_ = false;
-  cachedIndex_ = -1;
-  cachedName_.clear();
 }
 
 TIniFile2::~TIniFile2() {
@@ -153,30 +154,31 @@ bool TIniFile2::Save() {
 }
 
 int TIniFile2::FindSection(const AnsiString& Section) {
-  if (cachedIndex_ >= 0 && cachedName_ == Section) return cachedIndex_;
-  cachedName_ = Section;
-  cachedIndex_ = -1;
-  const int n = lines_->Count();
-  for (int i = 0; i < n; ++i) {
-    const AnsiString& line = lines_->Strings(i);
-    if (BeginsWithBracket(line) && SameHeader(line, Section)) {
-      cachedIndex_ = i;
-      break;
+  if (!IndexValid()) {
+    sections_.clear();
+    lastHeader_ = -1;
+    const int n = lines_->Count();
+    for (int i = 0; i < n; ++i) {
+      const AnsiString& line = lines_->At(i);
+      if (IsHeader(line) && sections_.emplace(SectionKey(line.data() + 1, line.size() - 2), i).second)
+        lastHeader_ = i;
     }
+    KeepIndex();
   }
-  return cachedIndex_;
+  const auto it = sections_.find(SectionKey(Section.data(), Section.size()));
+  return it == sections_.end() ? -1 : it->second;
 }
 
 int TIniFile2::SectionEnd(int header) const {
   const int n = lines_->Count();
   int i = header + 1;
-  while (i < n && !BeginsWithBracket(lines_->Strings(i))) ++i;
+  while (i < n && !BeginsWithBracket(lines_->At(i))) ++i;
   return i;
 }
 
 int TIniFile2::FindKey(int header, int end, const AnsiString& Ident) const {
   for (int i = header + 1; i < end; ++i) {
-    const AnsiString line = lines_->Strings(i);
+    const AnsiString& line = lines_->At(i);
     if (!line.empty() && KeyMatches(line, Ident)) return i;
   }
   return -1;
@@ -192,7 +194,7 @@ AnsiString TIniFile2::ReadString(const AnsiString& Section, const AnsiString& Id
   if (h < 0) return Default;
   const int k = FindKey(h, SectionEnd(h), Ident);
   if (k < 0) return Default;
-  return lines_->Strings(k).substr(Ident.size() + 1);
+  return lines_->At(k).substr(Ident.size() + 1);
 }
 
 void TIniFile2::WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value) {
@@ -202,21 +204,28 @@ void TIniFile2::WriteString(const AnsiString& Section, const AnsiString& Ident, 
     return;
   }
   const AnsiString line = Ident + "=" + Value;
-  int h = FindSection(Section);
+  int h = FindSection(Section);  // leaves the index valid
+  const bool appendable = !lines_->Sorted() && !IsHeader(line);
   if (h < 0) {
     const int n = lines_->Count();
-    if (n > 0 && !lines_->Strings(n - 1).empty()) lines_->Add("");
-    cachedName_ = Section;
-    cachedIndex_ = lines_->Add("[" + Section + "]");
+    if (n > 0 && !lines_->At(n - 1).empty()) lines_->Add("");
+    h = lines_->Add("[" + Section + "]");
     lines_->Add(line);
+    if (appendable) {
+      sections_.emplace(SectionKey(Section.data(), Section.size()), h);
+      lastHeader_ = h;
+      KeepIndex();
+    }
     Changed();
     return;
   }
   const int end = SectionEnd(h);
   const int k = FindKey(h, end, Ident);
   if (k >= 0) {
-    if (lines_->Strings(k) != line) {
+    if (lines_->At(k) != line) {
+      // The section ends before any "[" line, so the replaced line was no header.
       lines_->Put(k, line);
+      if (appendable) KeepIndex();
       Changed();
     }
     return;
@@ -224,8 +233,9 @@ void TIniFile2::WriteString(const AnsiString& Section, const AnsiString& Ident, 
   // After the section's last non-empty line, so the blank line before the next header (or the
   // file's end) stays behind the section.
   int at = end;
-  while (at - 1 > h && lines_->Strings(at - 1).empty()) --at;
+  while (at - 1 > h && lines_->At(at - 1).empty()) --at;
   lines_->Insert(at, line);
+  if (appendable && at > lastHeader_) KeepIndex();
   Changed();
 }
 
@@ -234,7 +244,7 @@ bool TIniFile2::ReadBool(const AnsiString& Section, const AnsiString& Ident, boo
   if (h < 0) return Default;
   const int k = FindKey(h, SectionEnd(h), Ident);
   if (k < 0) return Default;
-  return lines_->Strings(k).substr(Ident.size() + 1) != "0";
+  return lines_->At(k).substr(Ident.size() + 1) != "0";
 }
 
 void TIniFile2::WriteBool(const AnsiString& Section, const AnsiString& Ident, bool Value) {
@@ -304,25 +314,18 @@ void TIniFile2::EraseSection(const AnsiString& Section) {
   // The header, then its lines up to the first empty line or the next header.
   lines_->Delete(h);
   while (h < lines_->Count()) {
-    const AnsiString& line = lines_->Strings(h);
+    const AnsiString& line = lines_->At(h);
     if (line.empty() || BeginsWithBracket(line)) break;
     lines_->Delete(h);
   }
   const int n = lines_->Count();
-  if (h < n && lines_->Strings(h).empty()) {
-    if (h > 0 && lines_->Strings(h - 1).empty())
+  if (h < n && lines_->At(h).empty()) {
+    if (h > 0 && lines_->At(h - 1).empty())
       lines_->Delete(h);
-    else if (h + 1 < n && lines_->Strings(h + 1).empty())
+    else if (h + 1 < n && lines_->At(h + 1).empty())
       lines_->Delete(h);
   }
-  if (h + 1 < lines_->Count() && BeginsWithBracket(lines_->Strings(h)) && lines_->Strings(h).back() == ']') {
-    const AnsiString& header = lines_->Strings(h);
-    cachedName_ = header.substr(1, header.size() - 2);
-    cachedIndex_ = h;
-  } else {
-    cachedName_.clear();
-    cachedIndex_ = -1;
-  }
+  // The deletions moved the headers behind: the next lookup rebuilds the index.
   Changed();
 }
 

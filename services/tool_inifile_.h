@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 #include "platform/classes/Classes.h"
 #include "platform/text/AnsiText.h"
@@ -31,7 +32,8 @@ class TIniFile2 {
   // without file name, for a read-only file (warning box) or when writing fails.
   bool Save();
 
-  // Line index of "[Section]" (case-blind, whole line), -1 when absent; the last one is cached.
+  // Line index of the first "[Section]" (case-blind, whole line), -1 when absent. Looked up in
+  // an index of the headers that appending keeps; any other change of the lines rebuilds it.
   int FindSection(const AnsiString& Section);
   bool SectionExists(const AnsiString& Section) { return FindSection(Section) >= 0; }
   bool ValueExists(const AnsiString& Section, const AnsiString& Ident);
@@ -75,13 +77,19 @@ class TIniFile2 {
   int SectionEnd(int header) const;  // index of the next line beginning with "["
   int FindKey(int header, int end, const AnsiString& Ident) const;
   void Changed() { modified_ = true; }
+  bool IndexValid() const { return indexedAt_ == lines_->ChangeCount(); }
+  // After an own change that moved no indexed header and made no new one.
+  void KeepIndex() { indexedAt_ = lines_->ChangeCount(); }
 
   AnsiString fileName_;
-  AnsiString cachedName_;
   bool open_ = false;
   bool modified_ = false;
-  int cachedIndex_ = -1;
   std::unique_ptr<TStringList> lines_;
+  // Upper-cased section name -> line of its first header; valid while the lines' change count
+  // equals indexedAt_. lastHeader_ is the highest line in it (-1: none).
+  std::unordered_map<AnsiString, int> sections_;
+  uint64_t indexedAt_ = UINT64_MAX;
+  int lastHeader_ = -1;
   bool packed_ = false;
   bool damaged_ = false;
   std::string originalBytes_;  // of a damaged packed file

@@ -513,6 +513,7 @@ void BasicStringList<Str, Base>::CheckIndex(int index) const {
 
 template <class Str, class Base>
 void BasicStringList<Str, Base>::Changing() {
+  ++changeCount_;
   if (this->UpdateCount() == 0 && this->OnChanging) this->OnChanging(this->EventSender);
 }
 
@@ -532,6 +533,12 @@ void BasicStringList<Str, Base>::SetUpdateState(bool updating) {
 
 template <class Str, class Base>
 Str BasicStringList<Str, Base>::Get(int index) const {
+  CheckIndex(index);
+  return items_[index].s;
+}
+
+template <class Str, class Base>
+const Str& BasicStringList<Str, Base>::At(int index) const {
   CheckIndex(index);
   return items_[index].s;
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Containers of the class library's shape: the pointer list and the string lists (8-bit and wide).
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -166,6 +167,10 @@ class BasicStringList : public Base {
 
   int Count() const override { return static_cast<int>(items_.size()); }
   Str Get(int index) const override;
+  // The line itself, without a copy (valid until the next change); range-checked like Get.
+  const Str& At(int index) const;
+  // Grows with every change of the lines or their objects; equal counts mean an unchanged list.
+  uint64_t ChangeCount() const { return changeCount_; }
   void Put(int index, const Str& s) override;
   void* GetObject(int index) const override;
   void PutObject(int index, void* obj) override;
@@ -212,6 +217,7 @@ class BasicStringList : public Base {
   void CheckIndex(int index) const;
   void SortItems(const std::function<bool(int, int)>& less);
   std::vector<Item> items_;
+  uint64_t changeCount_ = 0;
   bool sorted_ = false;
   bool caseSensitive_ = false;
 };

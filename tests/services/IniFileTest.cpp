@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <string>
 #include <vector>
 
 #include "platform/system/Paths.h"
@@ -141,6 +143,60 @@ TEST_F(IniFile, EraseSection) {
     EXPECT_EQ(ini.ReadString("B", "b", "-"), AnsiString(c.after).find("b=1") != AnsiString::npos ? "1" : "-");
     EXPECT_EQ(ini.FindSection(c.erase), -1);
   }
+}
+
+// The section index follows every change of the lines: own writes, erasing and edits made
+// through Lines(); the first of two equal headers wins.
+TEST_F(IniFile, SectionLookupFollowsEveryChange) {
+  TIniFile2 ini("");
+  ini.Lines()->SetText("[A]\r\na=1\r\n[B]\r\nb=1\r\n[a]\r\na=2\r\n");
+  EXPECT_EQ(ini.FindSection("a"), 0);
+  EXPECT_EQ(ini.ReadString("A", "a", "-"), "1");
+  ini.WriteString("A", "neu", "x");  // inserted before [B]: later headers move
+  EXPECT_EQ(ini.FindSection("B"), 3);
+  EXPECT_EQ(ini.ReadString("B", "b", "-"), "1");
+
+  ini.Lines()->Insert(0, "[Z]");
+  ini.Lines()->Insert(1, "");
+  EXPECT_EQ(ini.FindSection("Z"), 0);
+  EXPECT_EQ(ini.FindSection("b"), 5);
+  ini.Lines()->Put(5, "[C]");
+  EXPECT_EQ(ini.FindSection("B"), -1);
+  EXPECT_EQ(ini.ReadString("C", "b", "-"), "1");
+  ini.Lines()->Delete(2);  // the first [A]: the second one takes over
+  EXPECT_EQ(ini.ReadString("A", "a", "-"), "2");
+
+  ini.EraseSection("C");
+  EXPECT_EQ(ini.FindSection("C"), -1);
+  EXPECT_EQ(ini.ReadString("A", "a", "-"), "2");
+
+  // A key line that reads as a header is a section of its own.
+  ini.WriteString("Neu", "[x", "y]");
+  EXPECT_EQ(ini.FindSection("x=y"), ini.FindSection("neu") + 1);
+  ini.Lines()->Put(ini.FindSection("x=y"), "k=v");
+  EXPECT_EQ(ini.FindSection("x=y"), -1);
+  EXPECT_EQ(ini.ReadString("Neu", "k", "-"), "v");
+  ini.Lines()->Clear();
+  EXPECT_EQ(ini.FindSection("Neu"), -1);
+}
+
+// Appending sections keeps their index: many sections written key by key stay linear.
+TEST_F(IniFile, ManySectionsWrittenOneByOneStayLinear) {
+  TIniFile2 ini("");
+  constexpr int kSections = 10000;
+  const auto start = std::chrono::steady_clock::now();
+  for (int s = 0; s < kSections; ++s) {
+    const AnsiString section = "File" + std::to_string(s);
+    for (int k = 0; k < 5; ++k) ini.WriteString(section, "Key" + std::to_string(k), std::to_string(s * 10 + k));
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 1.0);
+  EXPECT_EQ(ini.Lines()->Count(), kSections * 7 - 1);  // header, 5 keys, a blank line between
+  EXPECT_EQ(ini.FindSection("file0"), 0);
+  EXPECT_EQ(ini.FindSection("FILE9999"), 9999 * 7);
+  EXPECT_EQ(ini.ReadString("File4711", "key3", ""), "47113");
+  EXPECT_EQ(ini.ReadString("File9999", "Key4", ""), "99994");
+  EXPECT_EQ(ini.Lines()->At(7 * 5000 + 6), "");
 }
 
 TEST_F(IniFile, PlainFileReadAndSaved) {
