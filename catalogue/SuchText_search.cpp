@@ -9,7 +9,6 @@
 #include "services/Utili2_log.h"
 #include "services/Utili2_text.h"
 #include "services/tool_inifile_.h"
-#include "services/tools_translate.h"
 
 AnsiString LastSearchTerm;
 
@@ -51,6 +50,10 @@ bool ContainsUpper(std::string_view line, std::string_view upperTerm) {
   }
   return false;
 }
+
+// Texts shown in labels and the status bar: translated, templates filled. Texts for message
+// boxes go to the seams as templates; the boxes translate and fill them.
+AnsiString Tr(const AnsiString& text) { return WideToAnsi(TranslateTextZ(AnsiToWide(text))); }
 
 AnsiString HitKey(std::string_view upperFolder, std::string_view upperName) {
   AnsiString k;
@@ -295,7 +298,7 @@ TSuchResult TSuchSearch::Search(const AnsiString& ArchiveDir, const AnsiString& 
     } while (FindNextW(rec));
     FindCloseW(rec);
   }
-  if (Ui.WaitStart) Ui.WaitStart(TranslateTextA("Durchsuche Dateien..."));
+  if (Ui.WaitStart) Ui.WaitStart(Tr("Durchsuche Dateien..."));
 
   auto running = [&] { return !Ui.WaitRunning || Ui.WaitRunning(); };
   int done = 0;
@@ -320,14 +323,14 @@ TSuchResult TSuchSearch::Search(const AnsiString& ArchiveDir, const AnsiString& 
 
   if (hits_.empty()) {
     if (Ui.WaitStop) Ui.WaitStop();
-    if (Ui.ShowInfo) Ui.ShowInfo(TranslateTextA("Suchtext nicht gefunden."));
+    if (Ui.ShowInfo) Ui.ShowInfo("Suchtext nicht gefunden.");
     return r;
   }
-  r.StatusText = TranslateTextA("Der Suchbegriff wurde %a Mal gefunden|" +
+  r.StatusText = Tr("Der Suchbegriff wurde %a Mal gefunden|" +
                                 FormatInt(true, static_cast<int64_t>(hits_.size())));
-  if (r.LimitReached) r.StatusText = TranslateTextA("Abbruch.") + " " + r.StatusText;
+  if (r.LimitReached) r.StatusText = Tr("Abbruch.") + " " + r.StatusText;
   if (Ui.Status) Ui.Status(r.StatusText);
-  if (Ui.WaitText) Ui.WaitText(TranslateTextA("Sortieren"));
+  if (Ui.WaitText) Ui.WaitText(Tr("Sortieren"));
   if (Ui.FillRows) Ui.FillRows();
   if (Ui.WaitStop) Ui.WaitStop();
   return r;
@@ -348,17 +351,17 @@ AnsiString TSuchSearch::HitCells(const Tname& Hit) {
 bool PrintSearchHits(TSuchPrintJob& Job, const std::vector<TSuchPrintRow>& Rows, const AnsiString& Term,
                      const AnsiString& StatusText, const AnsiString& Title, const AnsiString& TimeText) {
   if (Rows.empty()) return false;
-  const AnsiString result = TranslateTextA("Suchergebnis");
+  const AnsiString result = Tr("Suchergebnis");
   Job.ResetJob();
   Job.SetHeaderTexts(Title, result + ". " + TimeText, "", "???");
   Job.AddHeading(result);
-  Job.AddLine(TranslateTextA("Suchbegriff") + ": " + Term);
-  const AnsiString columns = TranslateTextA("Pfad") + "|" + TranslateTextA("Dateiname");
+  Job.AddLine(Tr("Suchbegriff") + ": " + Term);
+  const AnsiString columns = Tr("Pfad") + "|" + Tr("Dateiname");
   for (size_t k = 0; k < Rows.size(); ++k) {
     if (k == 0 || Rows[k].Archive != Rows[k - 1].Archive) {
       Job.AddEmptyLine();
       Job.AddBlockStart();
-      Job.AddHeading(TranslateTextA("PLR-Datei") + ": " + Rows[k].Archive);
+      Job.AddHeading(Tr("PLR-Datei") + ": " + Rows[k].Archive);
       Job.AddTableSpec("0,70,30");
       Job.AddLine(columns);
     }

@@ -54,7 +54,7 @@ struct TSuchUi {
   std::function<void(const AnsiString& text)> WaitText;
   std::function<void()> WaitStop;
   std::function<void(const AnsiString& text)> Status;    // status bar Statuscpt
-  std::function<void(const AnsiString& text)> ShowInfo;  // information box
+  std::function<void(const AnsiString& text)> ShowInfo;  // information box (the box translates)
   // Runs between the wait text "Sortieren" and the stop of the wait window: the window's
   // FillResultRows (row images, cells, name column width).
   std::function<void()> FillRows;

@@ -17,7 +17,6 @@
 #include "services/Utili2_log.h"
 #include "services/Utili2_text.h"
 #include "services/tool_inifile_.h"
-#include "services/tools_translate.h"
 
 namespace {
 
@@ -32,10 +31,13 @@ AnsiString Normalized(const AnsiString& path) {
   return p;
 }
 
+// Label texts: translated, templates filled. Message-box texts go to the seams as templates.
+AnsiString Tr(const AnsiString& text) { return WideToAnsi(TranslateTextZ(AnsiToWide(text))); }
+
 bool ByUpperName(const TAbziehName& a, const TAbziehName& b) { return a.Upper < b.Upper; }
 
 AnsiString Cancelled(const AnsiString& text, bool running) {
-  return running ? text : text + "  " + TranslateTextA("abgebrochen");
+  return running ? text : text + "  " + Tr("abgebrochen");
 }
 
 int RoundPercent(double x) { return static_cast<int>(std::lround(x)); }
@@ -194,7 +196,7 @@ void TAbziehLogic::ScanFolder(const AnsiString& access, const AnsiString& shown,
 bool TAbziehLogic::ScanSource(AnsiString& Path) {
   Path = Normalized(Path);
   if (Path.empty() || !DirectoryExists(Path)) {
-    if (Ui.ShowInfo) Ui.ShowInfo(TranslateTextA("Der Pfad %a existiert nicht.|" + Path));
+    if (Ui.ShowInfo) Ui.ShowInfo("Der Pfad %a existiert nicht.|" + Path);
     return false;
   }
   EnableStep(1, false, true);
@@ -436,7 +438,7 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, AnsiString& Zieltxt
     if (DirectoryExists(Dateitxt) ||
         (FileExists(Dateitxt) &&
          !(Ui.AskOverwrite &&
-           Ui.AskOverwrite(TranslateTextA(A("Die Datei %a existiert schon. Überschreiben?|") + Dateitxt))))) {
+           Ui.AskOverwrite(A("Die Datei %a existiert schon. Überschreiben?|") + Dateitxt)))) {
       allOn();
       res.FocusListFile = true;
       return res;
@@ -446,7 +448,7 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, AnsiString& Zieltxt
       res.Done = static_cast<int>(remaining_.size());
       if (Ui.WaitMs) Ui.WaitMs(1000);
     } else if (Ui.ShowInfo) {
-      Ui.ShowInfo(TranslateTextA("Die Datei %a kann nicht geschrieben werden.|" + Dateitxt));
+      Ui.ShowInfo("Die Datei %a kann nicht geschrieben werden.|" + Dateitxt);
     }
     allOn();
     return res;
@@ -459,7 +461,7 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, AnsiString& Zieltxt
   }
   Zieltxt = Normalized(Zieltxt);
   if (!DirectoryExists(Zieltxt)) {
-    if (Ui.ShowInfo) Ui.ShowInfo(TranslateTextA("Der Pfad %a existiert nicht.|" + Zieltxt));
+    if (Ui.ShowInfo) Ui.ShowInfo("Der Pfad %a existiert nicht.|" + Zieltxt);
     allOn();
     res.FocusTarget = true;
     return res;
@@ -483,7 +485,7 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, AnsiString& Zieltxt
           ++res.Done;
           break;
         }
-        const TModalResult answer = Ui.AskFileFailure ? Ui.AskFileFailure(TranslateTextA(failText + f.Name)) : mrAbort;
+        const TModalResult answer = Ui.AskFileFailure ? Ui.AskFileFailure(failText + f.Name) : mrAbort;
         if (answer == mrAbort) {
           res.Aborted = true;
           break;
@@ -508,8 +510,8 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, AnsiString& Zieltxt
 // ---- texts ---------------------------------------------------------------------------------
 
 AnsiString TAbziehLogic::SourceProgressText() const {
-  return Cancelled(TranslateTextA("Dateien") + ": " + FormatInt(true, sourceCount_) + "  " +
-                       TranslateTextA("belegen") + ": " + FormatByteSize(sourceSize_),
+  return Cancelled(Tr("Dateien") + ": " + FormatInt(true, sourceCount_) + "  " +
+                       Tr("belegen") + ": " + FormatByteSize(sourceSize_),
                    Running);
 }
 
@@ -530,7 +532,7 @@ AnsiString TAbziehLogic::RemainingText() const {
 }
 
 AnsiString TAbziehLogic::RemainingCaption() const {
-  return TranslateTextA("Neue Dateien...") + " " + FormatInt(true, static_cast<int64_t>(remaining_.size()));
+  return Tr("Neue Dateien...") + " " + FormatInt(true, static_cast<int64_t>(remaining_.size()));
 }
 
 std::vector<AnsiString> TAbziehLogic::RemainingLines() const {

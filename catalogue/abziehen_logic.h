@@ -83,7 +83,8 @@ struct TAbziehSteps {
 
 // The window around the logic. Every progress seam refreshes the window and processes pending
 // messages; a status-bar click seen there calls StatusBarClick. Unset seams do nothing; an unset
-// AskFileFailure counts as Abort, an unset AskOverwrite as No.
+// AskFileFailure counts as Abort, an unset AskOverwrite as No. Message texts are templates with
+// their "|" argument ("Der Pfad %a existiert nicht.|E:\X\"); the boxes translate and fill them.
 struct TAbziehUi {
   std::function<void()> ShowSourceProgress;   // Label7 := SourceProgressText()
   std::function<void()> ShowArchiveProgress;  // Label10 := ArchiveProgressText()

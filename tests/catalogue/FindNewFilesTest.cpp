@@ -1,0 +1,452 @@
+// Finding files that no archive holds yet: the source scan, reading the ticked archives, the
+// compare options, copy, move and the list file, cancel by the status bar, texts and settings.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "catalogue/Pelorunit_.h"
+#include "catalogue/abziehen_logic.h"
+#include "platform/system/Drives.h"
+#include "platform/system/Files.h"
+#include "platform/system/Paths.h"
+#include "services/tool_inifile_.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const char* kHome = "http://h";
+std::vector<AnsiString> g_archiveMessages;
+void CaptureArchiveMessage(const AnsiString& text) { g_archiveMessages.push_back(text); }
+
+int Shell(const std::string& cmd) { return std::system(("(" + cmd + ") >/dev/null 2>&1").c_str()); }
+
+plr::ArchiveLines Archive(const plr::ArchiveLines& blocks) {
+  plr::ArchiveLines l = {plr::HeaderLine("Pelorin", kHome), "Source:D:\\|Changed:1"};
+  l.insert(l.end(), blocks.begin(), blocks.end());
+  l.push_back(plr::EndMarkerLine(kHome));
+  l.push_back("\\DATEN\\X\\A.TXT");
+  l.push_back(" Beschreibung");
+  return l;
+}
+
+// D: the source carrier, E: the backup target, S: the archive folder.
+struct FindNew : ::testing::Test {
+  std::string src, dst, arc, drives;
+  TAbziehLogic logic;
+  std::vector<AnsiString> infos, asks;
+  int sourceShows = 0, archiveShows = 0, compareShows = 0, waits = 0;
+
+  void SetUp() override {
+    src = testsupport::ScratchDir("newsrc");
+    dst = testsupport::ScratchDir("newdst");
+    arc = testsupport::ScratchDir("newarc");
+    drives = testsupport::ScratchDir("newdrives") + "/drives.ini";
+    testsupport::WriteBytes(drives, "[Host]\nMounts=0\n\n[D]\nPath=" + src + "\n\n[E]\nPath=" + dst +
+                                        "\n\n[S]\nPath=" + arc + "\n");
+    setenv("PELORIN_DRIVES", drives.c_str(), 1);
+    ReloadDriveTable();
+    ClearPathCache();
+    g_archiveMessages.clear();
+    ArchiveInfoMessage = &CaptureArchiveMessage;
+
+    File("Daten/X/a.txt", "aaa", "2003-03-24 09:05:30");
+    File("Daten/X/Readme.TXT", "r", "2004-01-01 10:00:00");
+    File("Daten/Briefe/brief.doc", "brief", "2005-05-05 05:05:00");
+    File("Daten/neu.txt", "neu!", "2006-06-06 06:06:00");
+    File("Daten/.profile", "p", "2006-06-06 06:06:00");
+    File("Daten/.cache/x.txt", "x", "2006-06-06 06:06:00");
+    Shell("mkdir -p '" + dst + "/Sicherung'");
+
+    WriteArchive("CD1.plr", Archive({"\\DATEN\\X\\", "", plr::FolderEntryLine("01.01.03 00:00", ".."),
+                                     plr::FileEntryLine(3, "24.03.03 09:05", "a.txt"),
+                                     plr::FileEntryLine(1, "01.01.80  0:00", "README.TXT"), ""}));
+    WriteArchive("CD2.plr", Archive({"\\ANDERS\\", "", plr::FileEntryLine(999, "01.01.99 00:00", "brief.doc"), ""}));
+
+    logic.ArchiveDir = "S:\\";
+    logic.Ui.ShowInfo = [this](const AnsiString& t) { infos.push_back(t); };
+    logic.Ui.ShowSourceProgress = [this] { ++sourceShows; };
+    logic.Ui.ShowArchiveProgress = [this] { ++archiveShows; };
+    logic.Ui.ShowCompareProgress = [this] { ++compareShows; };
+    logic.Ui.WaitMs = [this](int ms) { waits += ms; };
+  }
+  void TearDown() override {
+    ArchiveInfoMessage = &LogArchiveMessage;
+    unsetenv("PELORIN_DRIVES");
+    ReloadDriveTable();
+    ClearPathCache();
+  }
+  void File(const std::string& rel, const std::string& bytes, const char* when) {
+    testsupport::WriteBytes(src + "/" + rel, bytes);
+    ASSERT_EQ(0, Shell("touch -d '" + std::string(when) + "' '" + src + "/" + rel + "'"));
+    ClearPathCache();
+  }
+  void WriteArchive(const std::string& name, const plr::ArchiveLines& lines) {
+    testsupport::WriteBytes(arc + "/" + name, JoinArchiveLines(lines));
+    ClearPathCache();
+  }
+  void Tick(const AnsiString& caption, bool on) {
+    for (TAbziehRow& r : logic.Rows)
+      if (r.Caption == caption) r.Checked = on;
+  }
+  // Scan of d:\daten, both archives read, compared with the options.
+  void Prepare(const TAbziehOptions& o) {
+    logic.FormShow();
+    AnsiString path = "d:\\daten";
+    ASSERT_TRUE(logic.ScanSource(path));
+    logic.CheckAll();
+    ASSERT_TRUE(logic.ReadArchives());
+    logic.Compare(o);
+  }
+  std::vector<AnsiString> Left() const { return logic.RemainingLines(); }
+};
+
+}  // namespace
+
+TEST_F(FindNew, ScanListsFilesSortedWithTheRootUpperCasedAndLeavesDotNamesOut) {
+  logic.FormShow();
+  AnsiString path = "d:\\daten";
+  ASSERT_TRUE(logic.ScanSource(path));
+  EXPECT_EQ("D:\\daten\\", path);
+  ASSERT_EQ(4u, logic.Source().size());
+  const char* want[][2] = {{"D:\\DATEN\\X\\", "a.txt"},
+                           {"D:\\DATEN\\Briefe\\", "brief.doc"},
+                           {"D:\\DATEN\\", "neu.txt"},
+                           {"D:\\DATEN\\X\\", "Readme.TXT"}};
+  for (size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(want[k][0], logic.Source()[k].Folder);
+    EXPECT_EQ(want[k][1], logic.Source()[k].Name);
+  }
+  EXPECT_EQ("README.TXT", logic.Source()[3].Upper);
+  EXPECT_EQ(4, logic.SourceCount());
+  EXPECT_EQ(13, logic.SourceSize());
+  EXPECT_EQ(0u, logic.SourceProgressText().find("Dateien: 4  belegen: "));
+  EXPECT_TRUE(logic.Steps.Enabled[2] && logic.Steps.Shown[2]);
+  EXPECT_FALSE(logic.Steps.Shown[3]);
+  EXPECT_FALSE(logic.Busy);
+
+  // A missing folder changes nothing.
+  AnsiString missing = "D:\\NICHTDA";
+  EXPECT_FALSE(logic.ScanSource(missing));
+  ASSERT_EQ(1u, infos.size());
+  EXPECT_EQ("Der Pfad %a existiert nicht.|D:\\NICHTDA\\", infos[0]);
+  EXPECT_EQ(4u, logic.Source().size());
+}
+
+TEST_F(FindNew, StatusBarClickStopsTheScanAndTheLabelSaysSo) {
+  for (int k = 0; k < 450; ++k) testsupport::WriteBytes(src + "/Daten/viele/f" + std::to_string(k), "1");
+  ClearPathCache();
+  logic.Ui.ShowSourceProgress = [this] {
+    if (++sourceShows == 1) logic.StatusBarClick();
+  };
+  AnsiString path = "D:\\DATEN\\";
+  ASSERT_TRUE(logic.ScanSource(path));
+  EXPECT_LT(logic.SourceCount(), 454);
+  EXPECT_GT(logic.SourceCount(), 0);
+  const AnsiString text = logic.SourceProgressText();
+  EXPECT_EQ("  abgebrochen", text.substr(text.size() - 13));
+  EXPECT_TRUE(logic.Steps.Shown[2]);  // what was found stays usable
+}
+
+TEST_F(FindNew, ArchiveRowsAreReadOnceWithCountsAndKiloBytes) {
+  plr::ArchiveLines big = {"\\BIG\\", ""};
+  for (int k = 0; k < 12345; ++k)
+    big.push_back(plr::FileEntryLine(k == 0 ? 2000000 - 162 * 12344 : 162, "01.01.05 10:00", "f" + std::to_string(k)));
+  big.push_back("");
+  WriteArchive("BIG.plr", Archive(big));
+  WriteArchive("kaputt.PLR", {plr::HeaderLine("Pelorin", kHome), "eins", "zwei"});
+  WriteArchive("notiz.txt", {"x"});
+  Shell("mkdir -p '" + arc + "/ORDNER.plr'");
+  ClearPathCache();
+  logic.FormShow();
+  std::vector<AnsiString> captions;
+  for (const TAbziehRow& r : logic.Rows) captions.push_back(r.Caption);
+  EXPECT_EQ((std::vector<AnsiString>{"BIG", "CD1", "CD2", "kaputt"}), captions);
+
+  AnsiString path = "D:\\DATEN";
+  ASSERT_TRUE(logic.ScanSource(path));
+  Tick("BIG", true);
+  Tick("kaputt", true);
+  EXPECT_TRUE(logic.ReadArchives());
+  EXPECT_EQ("12.345", logic.Rows[0].Dateien);
+  EXPECT_EQ("2.000", logic.Rows[0].KByte);
+  EXPECT_EQ("-", logic.Rows[1].Dateien);  // not ticked
+  EXPECT_EQ("0", logic.Rows[3].Dateien);  // no archive: no files
+  ASSERT_EQ(1u, g_archiveMessages.size());
+  EXPECT_EQ(6 + 1, archiveShows);  // every 2000 lines, and at the end
+  EXPECT_EQ(100, logic.Progress);
+  EXPECT_EQ(12345, logic.ArchiveFileCount());
+  EXPECT_EQ(0u, logic.ArchiveProgressText().find("12.345    "));
+  EXPECT_EQ(" 0,0 GByte", logic.ArchiveProgressText().substr(logic.ArchiveProgressText().size() - 10));
+
+  // Read rows are not read again; a newly ticked one is.
+  logic.CheckAll();
+  EXPECT_TRUE(logic.ReadArchives());
+  EXPECT_EQ(4u, logic.Archives().size());
+  EXPECT_EQ(12345 + 3, logic.ArchiveFileCount());
+  EXPECT_EQ("2", logic.Rows[1].Dateien);  // the ".." entry is no file
+}
+
+TEST_F(FindNew, CancelInsideAnArchiveLeavesItUnread) {
+  plr::ArchiveLines big = {"\\BIG\\", ""};
+  for (int k = 0; k < 5000; ++k) big.push_back(plr::FileEntryLine(1, "01.01.05 10:00", "f" + std::to_string(k)));
+  big.push_back("");
+  WriteArchive("BIG.plr", Archive(big));
+  logic.FormShow();
+  AnsiString path = "D:\\DATEN";
+  ASSERT_TRUE(logic.ScanSource(path));
+  logic.CheckAll();
+  logic.Ui.ShowArchiveProgress = [this] {
+    if (++archiveShows == 1) logic.StatusBarClick();
+  };
+  EXPECT_FALSE(logic.ReadArchives());
+  EXPECT_EQ("-", logic.Rows[0].Dateien);
+  EXPECT_TRUE(logic.Archives().empty());
+  EXPECT_EQ(0, logic.ArchiveFileCount());
+  EXPECT_NE(AnsiString::npos, logic.ArchiveProgressText().find("abgebrochen"));
+  logic.Ui.ShowArchiveProgress = nullptr;
+  EXPECT_TRUE(logic.ReadArchives());  // read whole the next time
+  EXPECT_EQ("5.000", logic.Rows[0].Dateien);
+}
+
+TEST_F(FindNew, CompareOptionsDecideWhichFilesCountAsSaved) {
+  struct Case {
+    const char* name;
+    TAbziehOptions options;
+    std::vector<AnsiString> left;
+  };
+  const Case cases[] = {
+      {"none: same name in any folder", {}, {"D:\\DATEN\\neu.txt"}},
+      {"folder", {false, false, true, false}, {"D:\\DATEN\\Briefe\\brief.doc", "D:\\DATEN\\neu.txt"}},
+      {"case", {false, false, false, true}, {"D:\\DATEN\\neu.txt", "D:\\DATEN\\X\\Readme.TXT"}},
+      {"size", {true, false, false, false}, {"D:\\DATEN\\Briefe\\brief.doc", "D:\\DATEN\\neu.txt"}},
+      {"date", {false, true, false, false},
+       {"D:\\DATEN\\Briefe\\brief.doc", "D:\\DATEN\\neu.txt", "D:\\DATEN\\X\\Readme.TXT"}},
+      {"all", {true, true, true, true},
+       {"D:\\DATEN\\Briefe\\brief.doc", "D:\\DATEN\\neu.txt", "D:\\DATEN\\X\\Readme.TXT"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare(c.options);
+    EXPECT_EQ(c.left, Left());
+    EXPECT_EQ(c.left.size(), logic.RemainingCount());
+    EXPECT_TRUE(logic.Steps.Shown[4]);
+    EXPECT_TRUE(logic.ViewEnabled());
+    EXPECT_EQ(100, logic.Progress);
+  }
+  // Size sums follow the files.
+  Prepare({false, false, true, false});
+  EXPECT_EQ(9, logic.RemainingSize());
+  EXPECT_EQ(0u, logic.SavedText().find("2  "));
+  EXPECT_EQ(0u, logic.RemainingText().find("2   "));
+  EXPECT_EQ("Neue Dateien... 2", logic.RemainingCaption());
+}
+
+TEST_F(FindNew, OnlyTickedArchivesTakePartAndProgressCountsTickedRows) {
+  Prepare({});
+  Tick("CD1", false);
+  logic.Compare({});
+  EXPECT_EQ((std::vector<AnsiString>{"D:\\DATEN\\X\\a.txt", "D:\\DATEN\\neu.txt", "D:\\DATEN\\X\\Readme.TXT"}), Left());
+  EXPECT_EQ(100, logic.Progress);
+  // A ticked row that step 2 has not read keeps the progress below 100 %.
+  WriteArchive("CD3.plr", Archive({"\\", "", plr::FileEntryLine(4, "01.01.05 10:00", "neu.txt"), ""}));
+  logic.FormShow();
+  AnsiString path = "D:\\DATEN";
+  ASSERT_TRUE(logic.ScanSource(path));
+  Tick("CD2", true);
+  ASSERT_TRUE(logic.ReadArchives());
+  Tick("CD3", true);
+  logic.Compare({});
+  EXPECT_EQ(50, logic.Progress);
+  EXPECT_EQ(3u, logic.RemainingCount());
+
+  // Nothing left: step 4 stays hidden.
+  logic.CheckAll();
+  ASSERT_TRUE(logic.ReadArchives());
+  logic.Compare({});
+  EXPECT_EQ(0u, logic.RemainingCount());
+  EXPECT_FALSE(logic.Steps.Shown[4]);
+  EXPECT_FALSE(logic.ViewEnabled());
+}
+
+TEST_F(FindNew, DateKeysMatchWhatTheScanWrites) {
+  EXPECT_EQ(TAbziehLogic::DateKeyOf(std::string_view("01.01.80  0:00")), TAbziehLogic::DateKeyOf(0.0));
+  const double t = EncodeDate(2003, 3, 24) + EncodeTime(9, 5, 58, 0);
+  EXPECT_EQ(TAbziehLogic::DateKeyOf(std::string_view("24.03.03 09:05")), TAbziehLogic::DateKeyOf(t));
+  EXPECT_NE(TAbziehLogic::DateKeyOf(std::string_view("24.03.03 09:06")), TAbziehLogic::DateKeyOf(t));
+  EXPECT_EQ(-1, TAbziehLogic::DateKeyOf(std::string_view("xx.03.03 09:05")));
+  EXPECT_EQ(-1, TAbziehLogic::DateKeyOf(std::string_view("24.03.03")));
+}
+
+TEST_F(FindNew, CopyRebuildsTheSourcePathUnderTheTarget) {
+  Prepare({false, false, true, false});
+  AnsiString ziel = "E:\\Sicherung", datei;
+  TAbziehStartResult r = logic.Start(TAbziehAction::Copy, ziel, datei);
+  EXPECT_EQ("E:\\Sicherung\\", ziel);
+  EXPECT_TRUE(r.Ran);
+  EXPECT_FALSE(r.Close);
+  EXPECT_EQ(2, r.Done);
+  EXPECT_EQ("brief", testsupport::ReadBytes(dst + "/Sicherung/DATEN/Briefe/brief.doc"));
+  EXPECT_EQ("neu!", testsupport::ReadBytes(dst + "/Sicherung/DATEN/neu.txt"));
+  EXPECT_EQ("neu!", testsupport::ReadBytes(src + "/Daten/neu.txt"));
+  EXPECT_EQ(100, logic.Progress);
+  // The list stays: a second run copies again, over the earlier copy.
+  testsupport::WriteBytes(dst + "/Sicherung/DATEN/neu.txt", "alt");
+  r = logic.Start(TAbziehAction::Copy, ziel, datei);
+  EXPECT_EQ(2, r.Done);
+  EXPECT_EQ("neu!", testsupport::ReadBytes(dst + "/Sicherung/DATEN/neu.txt"));
+}
+
+TEST_F(FindNew, TargetFieldMustNameAFolder) {
+  Prepare({});
+  AnsiString ziel = "  ", datei;
+  TAbziehStartResult r = logic.Start(TAbziehAction::Copy, ziel, datei);
+  EXPECT_TRUE(r.FocusTarget);
+  EXPECT_FALSE(r.Ran);
+  EXPECT_TRUE(infos.empty());
+  ziel = "E:\\Fehlt";
+  r = logic.Start(TAbziehAction::Move, ziel, datei);
+  EXPECT_TRUE(r.FocusTarget);
+  EXPECT_FALSE(r.Close);
+  ASSERT_EQ(1u, infos.size());
+  EXPECT_EQ("Der Pfad %a existiert nicht.|E:\\Fehlt\\", infos[0]);
+  for (int n = 1; n <= 4; ++n) EXPECT_TRUE(logic.Steps.Enabled[n]);
+  EXPECT_EQ("neu!", testsupport::ReadBytes(src + "/Daten/neu.txt"));
+}
+
+TEST_F(FindNew, FailedCopyAsksAbortRetryOrIgnore) {
+  struct Case {
+    const char* name;
+    std::vector<TModalResult> answers;
+    int done, failed;
+    bool aborted;
+  };
+  const Case cases[] = {
+      {"ignore", {mrIgnore}, 1, 1, false},
+      {"retry then ignore", {mrRetry, mrNone, mrIgnore}, 1, 1, false},
+      {"abort", {mrAbort}, 0, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prepare({false, false, true, false});  // brief.doc, neu.txt
+    Shell("rm -f '" + src + "/Daten/Briefe/brief.doc'");
+    ClearPathCache();
+    asks.clear();
+    size_t next = 0;
+    logic.Ui.AskFileFailure = [&](const AnsiString& t) {
+      asks.push_back(t);
+      return next < c.answers.size() ? c.answers[next++] : mrAbort;
+    };
+    AnsiString ziel = "E:\\Sicherung\\", datei;
+    const TAbziehStartResult r = logic.Start(TAbziehAction::Copy, ziel, datei);
+    EXPECT_EQ(c.answers.size(), asks.size());
+    EXPECT_EQ("Die Datei \"%a\" kann nicht kopiert werden.|brief.doc", asks[0]);
+    EXPECT_EQ(c.done, r.Done);
+    EXPECT_EQ(c.failed, r.Failed);
+    EXPECT_EQ(c.aborted, r.Aborted);
+    File("Daten/Briefe/brief.doc", "brief", "2005-05-05 05:05:00");
+  }
+}
+
+TEST_F(FindNew, MoveDeletesTheSourceOnlyOnceTheFileIsThereAndKeepsClashes) {
+  Prepare({false, false, true, false});
+  // A different file of the same name waits in the target.
+  testsupport::WriteBytes(dst + "/Sicherung/DATEN/neu.txt", "fremd");
+  ClearPathCache();
+  logic.Ui.AskFileFailure = [this](const AnsiString& t) {
+    asks.push_back(t);
+    return mrIgnore;
+  };
+  AnsiString ziel = "E:\\Sicherung\\", datei;
+  const TAbziehStartResult r = logic.Start(TAbziehAction::Move, ziel, datei);
+  EXPECT_TRUE(r.Close);
+  EXPECT_EQ(1, r.Done);
+  EXPECT_EQ(1, r.Failed);
+  ASSERT_EQ(1u, asks.size());
+  EXPECT_EQ("Die Datei \"%a\" kann nicht verschoben werden.|neu.txt", asks[0]);
+  EXPECT_EQ("brief", testsupport::ReadBytes(dst + "/Sicherung/DATEN/Briefe/brief.doc"));
+  EXPECT_EQ("", testsupport::ReadBytes(src + "/Daten/Briefe/brief.doc"));
+  EXPECT_FALSE(FileExists(AnsiString("D:\\DATEN\\Briefe\\brief.doc")));
+  EXPECT_EQ("fremd", testsupport::ReadBytes(dst + "/Sicherung/DATEN/neu.txt"));
+  EXPECT_EQ("neu!", testsupport::ReadBytes(src + "/Daten/neu.txt"));
+}
+
+TEST_F(FindNew, MoveByCopyComparesBeforeItDeletes) {
+  EXPECT_TRUE(TAbziehLogic::MoveFileVerified("D:\\DATEN\\neu.txt", "E:\\Sicherung\\neu.txt", false));
+  EXPECT_EQ("neu!", testsupport::ReadBytes(dst + "/Sicherung/neu.txt"));
+  EXPECT_FALSE(FileExists(AnsiString("D:\\DATEN\\neu.txt")));
+  // Existing target or missing source: nothing moves.
+  EXPECT_FALSE(TAbziehLogic::MoveFileVerified("D:\\DATEN\\X\\a.txt", "E:\\Sicherung\\neu.txt", false));
+  EXPECT_EQ("aaa", testsupport::ReadBytes(src + "/Daten/X/a.txt"));
+  EXPECT_FALSE(TAbziehLogic::MoveFileVerified("D:\\DATEN\\fehlt.txt", "E:\\Sicherung\\fehlt.txt"));
+  // Onto itself: the file stays.
+  EXPECT_FALSE(TAbziehLogic::MoveFileVerified("D:\\DATEN\\X\\a.txt", "D:\\DATEN\\X\\a.txt"));
+  EXPECT_EQ("aaa", testsupport::ReadBytes(src + "/Daten/X/a.txt"));
+}
+
+TEST_F(FindNew, ListFileHoldsOneLinePerFileAndAsksBeforeReplacing) {
+  Prepare({false, true, false, false});  // three left
+  AnsiString ziel, datei = "  E:\\liste.txt ";
+  TAbziehStartResult r = logic.Start(TAbziehAction::List, ziel, datei);
+  EXPECT_EQ("E:\\liste.txt", datei);
+  EXPECT_TRUE(r.Ran);
+  EXPECT_EQ(3, r.Done);
+  EXPECT_FALSE(r.Close);
+  EXPECT_EQ(1000, waits);
+  EXPECT_EQ("D:\\DATEN\\Briefe\\brief.doc\r\nD:\\DATEN\\neu.txt\r\nD:\\DATEN\\X\\Readme.TXT\r\n",
+            testsupport::ReadBytes(dst + "/liste.txt"));
+
+  // An existing file is replaced only on Yes.
+  testsupport::WriteBytes(dst + "/liste.txt", "wichtig");
+  ClearPathCache();
+  bool answer = false;
+  logic.Ui.AskOverwrite = [&](const AnsiString& t) {
+    asks.push_back(t);
+    return answer;
+  };
+  r = logic.Start(TAbziehAction::List, ziel, datei);
+  EXPECT_FALSE(r.Ran);
+  EXPECT_TRUE(r.FocusListFile);
+  EXPECT_EQ("wichtig", testsupport::ReadBytes(dst + "/liste.txt"));
+  ASSERT_EQ(1u, asks.size());
+  EXPECT_EQ(A("Die Datei %a existiert schon. Überschreiben?|E:\\liste.txt"), asks[0]);
+  answer = true;
+  r = logic.Start(TAbziehAction::List, ziel, datei);
+  EXPECT_TRUE(r.Ran);
+  EXPECT_EQ(0u, testsupport::ReadBytes(dst + "/liste.txt").find("D:\\DATEN\\Briefe\\brief.doc\r\n"));
+
+  // Empty field, a folder, a drive that does not exist.
+  datei = " ";
+  EXPECT_TRUE(logic.Start(TAbziehAction::List, ziel, datei).FocusListFile);
+  datei = "E:\\Sicherung";
+  EXPECT_FALSE(logic.Start(TAbziehAction::List, ziel, datei).Ran);
+  datei = "Y:\\liste.txt";
+  EXPECT_FALSE(logic.Start(TAbziehAction::List, ziel, datei).Ran);
+  ASSERT_EQ(1u, infos.size());
+  EXPECT_EQ("Die Datei %a kann nicht geschrieben werden.|Y:\\liste.txt", infos[0]);
+}
+
+TEST(FindNewTexts, StatusBarBarAndSettings) {
+  AnsiString text;
+  EXPECT_EQ(45, TAbziehLogic::StatusBarBar(220, 50, text));
+  EXPECT_EQ("50 %", text);
+  EXPECT_EQ(91, TAbziehLogic::StatusBarBar(220, 100, text));
+  EXPECT_EQ(0, TAbziehLogic::StatusBarBar(220, 200, text));
+  EXPECT_EQ("", text);
+
+  TIniFile2 ini("");
+  TAbziehSettings s;
+  s.Load(ini);
+  EXPECT_EQ("C:\\", s.Quellpfad);
+  EXPECT_EQ("C:\\liste.txt", s.Zieldatei);
+  EXPECT_FALSE(s.Size || s.Datum || s.Verzeichnis || s.Capital);
+  s.Capital = true;
+  s.Zielpfad = "E:\\Sicherung\\";
+  s.Save(ini);
+  TAbziehSettings t;
+  t.Load(ini);
+  EXPECT_TRUE(t.Capital);
+  EXPECT_EQ("E:\\Sicherung\\", t.Zielpfad);
+  EXPECT_EQ("1", ini.ReadString("Abzieh", "Capital", ""));
+}
