@@ -134,7 +134,8 @@ class TAbziehLogic {
   // archives hold files). A cancelled archive is dropped whole and its row stays unread.
   bool ReadArchives();
   // One archive file into A (appends); false when it is not an archive (the archive test shows
-  // its own message) or the read was cancelled.
+  // its own message) or the read was cancelled. Walks only while Running is set (ReadArchives
+  // sets it); an older-layout file is converted first.
   bool ReadArchiveFileList(const AnsiString& FileName, TAbziehArchiv& A);
   // Step 3.
   void Compare(const TAbziehOptions& Options);
