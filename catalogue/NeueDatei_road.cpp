@@ -5,9 +5,9 @@
 
 #include "catalogue/Archivinfo_reader.h"
 #include "catalogue/Pelorunit_.h"
-#include "platform/classes/HostFile.h"
 #include "platform/system/Drives.h"
 #include "platform/system/Files.h"
+#include "platform/system/HostFile.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Process.h"
 #include "platform/system/SysInfo.h"

@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "catalogue/tool_zip_.h"
-#include "platform/classes/HostFile.h"
+#include "platform/system/HostFile.h"
 #include "platform/system/Paths.h"
 #include "platform/text/Exceptions.h"
 #include "services/Utili2_files.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "catalogue/Pelor_model.h"
-#include "platform/classes/HostFile.h"
 #include "platform/gui/Graphics.h"
+#include "platform/system/HostFile.h"
 #include "platform/system/Paths.h"
 
 namespace {

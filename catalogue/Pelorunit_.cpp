@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "catalogue/Pelorunit_file.h"
-#include "platform/classes/HostFile.h"
+#include "platform/system/HostFile.h"
 #include "platform/system/Paths.h"
 #include "services/Utili2_log.h"
 #include "services/Utili2_start.h"

@@ -6,9 +6,9 @@
 
 #include "catalogue/Pelorunit_.h"
 #include "catalogue/Pelorunit_lines.h"
-#include "platform/classes/HostFile.h"
 #include "platform/classes/Streams.h"
 #include "platform/system/Files.h"
+#include "platform/classes/Classes.h"
 #include "platform/system/Paths.h"
 #include "platform/system/WinTypes.h"
 #include "platform/text/Exceptions.h"
@@ -403,20 +403,16 @@ bool TAbziehLogic::ActOnFile(TAbziehAction action, const TAbziehName& f, const A
 }
 
 bool TAbziehLogic::WriteList(const AnsiString& path) {
-  std::string bytes;
-  for (size_t k = 0; k < remaining_.size(); ++k) {
-    const TAbziehName& f = source_[remaining_[k]];
-    bytes += f.Folder;
-    bytes += f.Name;
-    bytes += "\r\n";
-  }
-  const std::string host = HostPath(path);
-  std::string error;
-  if (host.empty() || !WriteFileAtomic(host, bytes, &error)) {
-    LogLine("Liste nicht geschrieben: " + path + " " + error, 0);
+  // The string list writes through a temporary file and a rename: a failed write leaves an
+  // existing file whole.
+  TStringList list;
+  for (size_t k : remaining_) list.Add(source_[k].Folder + source_[k].Name);
+  try {
+    list.SaveToFile(path);
+  } catch (const Exception& e) {
+    LogLine("Liste nicht geschrieben: " + path + " " + e.Message, 0);
     return false;
   }
-  InvalidatePathCache(host.substr(0, host.rfind('/') + 1));
   return true;
 }
 

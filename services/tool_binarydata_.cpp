@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/classes/HostFile.h"
 #include "platform/gui/Resources.h"
 #include "platform/system/Files.h"
+#include "platform/system/HostFile.h"
 #include "platform/system/Paths.h"
 #include "services/Utili2_log.h"
 #include "services/tool_pack_.h"

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "platform/classes/HostFile.h"
 #include "platform/system/Files.h"
+#include "platform/system/HostFile.h"
 #include "platform/system/Paths.h"
 #include "platform/text/Format.h"
 #include "platform/text/Locale.h"

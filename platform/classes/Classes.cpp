@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
-#include "platform/classes/HostFile.h"
 #include "platform/classes/Streams.h"
+#include "platform/system/HostFile.h"
 #include "platform/system/Paths.h"
 #include "platform/text/Format.h"
 

@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/classes/HostFile.h"
+#include "platform/system/HostFile.h"
 #include "platform/system/Paths.h"
 #include "platform/text/Format.h"
 

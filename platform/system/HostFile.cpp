@@ -1,4 +1,4 @@
-#include "platform/classes/HostFile.h"
+#include "platform/system/HostFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -9,6 +9,9 @@
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/system/Internal.h"
+#include "platform/system/Paths.h"
 
 namespace {
 
@@ -74,9 +77,10 @@ bool ReadWholeFile(const std::string& hostPath, std::string& bytes) {
 }
 
 AtomicWriteResult WriteFileAtomicEx(const std::string& hostPath, const std::string& bytes,
-                                    std::string* error) {
+                                    std::string* error, int mode) {
   if (hostPath.empty() || hostPath.back() == '/') {
     SetError(error, "kein Dateiname", EINVAL);
+    sysimpl::SetErrno(EINVAL);
     return AtomicWriteResult::CreateFailed;
   }
   // A link is kept: its target gets the new contents.
@@ -93,6 +97,7 @@ AtomicWriteResult WriteFileAtomicEx(const std::string& hostPath, const std::stri
   bool hasOld = ::stat(target.c_str(), &old) == 0;
   if (hasOld && S_ISDIR(old.st_mode)) {
     SetError(error, target, EISDIR);
+    sysimpl::SetErrno(EISDIR);
     return AtomicWriteResult::CreateFailed;
   }
 
@@ -108,6 +113,7 @@ AtomicWriteResult WriteFileAtomicEx(const std::string& hostPath, const std::stri
   }
   if (fd < 0) {
     SetError(error, tmp, errno);
+    sysimpl::SetErrno(errno);
     return AtomicWriteResult::CreateFailed;
   }
 
@@ -116,12 +122,15 @@ AtomicWriteResult WriteFileAtomicEx(const std::string& hostPath, const std::stri
     if (fd >= 0) ::close(fd);
     ::unlink(tmp.c_str());
     SetError(error, what, e);
+    sysimpl::SetErrno(e);
     return AtomicWriteResult::WriteFailed;
   };
 
-  if (hasOld) (void)::fchmod(fd, old.st_mode & 07777);
+  if (mode != kKeepFileMode) (void)::fchmod(fd, static_cast<mode_t>(mode));
+  else if (hasOld) (void)::fchmod(fd, old.st_mode & 07777);
   if (!WriteAll(fd, bytes.data(), bytes.size())) return fail("write");
-  if (::fsync(fd) != 0) return fail("fsync");
+  // EINVAL: the file system cannot sync this file; what is written stays.
+  if (::fsync(fd) != 0 && errno != EINVAL) return fail("fsync");
   int c = ::close(fd);
   fd = -1;
   if (c != 0) return fail("close");
@@ -131,9 +140,14 @@ AtomicWriteResult WriteFileAtomicEx(const std::string& hostPath, const std::stri
     (void)::fsync(dfd);
     ::close(dfd);
   }
+  InvalidatePathCache(dir);
   return AtomicWriteResult::Ok;
 }
 
 bool WriteFileAtomic(const std::string& hostPath, const std::string& bytes, std::string* error) {
   return WriteFileAtomicEx(hostPath, bytes, error) == AtomicWriteResult::Ok;
+}
+
+bool WriteFileAtomic(const std::string& hostPath, const std::string& bytes, int mode) {
+  return WriteFileAtomicEx(hostPath, bytes, nullptr, mode) == AtomicWriteResult::Ok;
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/system/HostFile.h"
 #include "platform/system/Internal.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Process.h"

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/system/Files.h"
+#include "platform/system/HostFile.h"
 #include "platform/system/Internal.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Process.h"

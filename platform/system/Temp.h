@@ -22,7 +22,5 @@ UINT GetTempFileNameW(LPCWSTR dir, LPCWSTR prefix, UINT unique, LPWSTR buf);
 UINT GetTempFileNameA(LPCSTR dir, LPCSTR prefix, UINT unique, LPSTR buf);
 
 // open(O_CREAT|O_EXCL|O_NOFOLLOW|O_CLOEXEC); file descriptor or -1 (last error set).
+// Whole files are replaced with WriteFileAtomic (platform/system/HostFile.h).
 int CreateFileExclusive(const std::string& hostPath, int mode = 0600);
-// Writes bytes through a temporary file beside the target and a rename; false on any failure
-// (the old file stays whole).
-bool WriteFileAtomic(const std::string& hostPath, const std::string& bytes, int mode = 0644);

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "catalogue/NeueDatei_road.h"
-#include "platform/classes/HostFile.h"
+#include "platform/system/HostFile.h"
 #include "platform/system/SysInfo.h"
 #include "services/Utili2_start.h"
 #include "tests/catalogue/fixtures/scan/ScanFixture.h"

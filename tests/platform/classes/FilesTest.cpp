@@ -11,8 +11,8 @@
 #include <unistd.h>
 
 #include "platform/classes/Classes.h"
-#include "platform/classes/HostFile.h"
 #include "platform/classes/Streams.h"
+#include "platform/system/HostFile.h"
 #include "platform/system/Paths.h"
 #include "tests/support/TestSupport.h"
 

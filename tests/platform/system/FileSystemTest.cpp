@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "platform/system/Drives.h"
 #include "platform/system/Files.h"
 #include "platform/system/Find.h"
+#include "platform/system/HostFile.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Temp.h"
 #include "tests/platform/system/SystemTestEnv.h"
@@ -339,6 +341,46 @@ TEST(TempFolder, PrivateAndExclusive) {
   EXPECT_TRUE(WriteFileAtomic(target, "new"));
   EXPECT_EQ(ReadBytes(target), "new");
   EXPECT_FALSE(WriteFileAtomic(dir + "/no/such/dir/x", "y"));
+}
+
+// Both ways of replacing a file: a given mode is set exactly, otherwise the old one is kept;
+// a link stays and its target gets the bytes; nothing is left behind on failure.
+TEST(AtomicWrite, ModesLinksAndFailures) {
+  std::string dir = testsupport::ScratchDir("atomic");
+  auto modeOf = [](const std::string& p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  };
+  std::string f = dir + "/f";
+  WriteBytes(f, "old");
+  chmod(f.c_str(), 0640);
+  std::string err;
+  ASSERT_TRUE(WriteFileAtomic(f, "kept", &err)) << err;
+  EXPECT_EQ(modeOf(f), 0640);
+  ASSERT_TRUE(WriteFileAtomic(f, "private", 0600));
+  EXPECT_EQ(modeOf(f), 0600);
+  EXPECT_EQ(ReadBytes(f), "private");
+  ASSERT_TRUE(WriteFileAtomic(dir + "/script", "#!/bin/sh\n", 0755));
+  EXPECT_EQ(modeOf(dir + "/script"), 0755);
+
+  std::string link = dir + "/link";
+  ASSERT_EQ(symlink(f.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(WriteFileAtomic(link, "through", 0600));
+  ASSERT_TRUE(WriteFileAtomic(link, "again", &err)) << err;
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadBytes(f), "again");
+
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(WriteFileAtomicEx(dir + "/none/x", "y", &err, 0644), AtomicWriteResult::CreateFailed);
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_FALSE(err.empty());
+  EXPECT_FALSE(WriteFileAtomic(dir, "y", 0644));  // a folder is never replaced
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"f", "link", "script"}));
 }
 
 TEST(HostDrives, RootListingStaysOnTheRootFileSystem) {
