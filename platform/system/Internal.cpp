@@ -1,6 +1,9 @@
 #include "platform/system/Internal.h"
 
 #include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +14,8 @@
 #include <sstream>
 
 #include "platform/system/SysInfo.h"
+
+extern char** environ;
 
 namespace {
 std::mutex logMutex;
@@ -148,5 +153,61 @@ void Log(const std::string& line) {
 }
 
 WideString FromW(LPCWSTR s) { return s ? WideString(s) : WideString(); }
+
+int SpawnProcess(const std::vector<std::string>& argv, const std::string& dir, bool searchPath, pid_t& pid) {
+  if (argv.empty()) return EINVAL;
+  std::vector<char*> cargv;
+  for (auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
+  cargv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t def;
+  sigemptyset(&def);
+  sigaddset(&def, SIGPIPE);
+  sigaddset(&def, SIGCHLD);
+  posix_spawnattr_setsigdefault(&attr, &def);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  int rc = searchPath ? posix_spawnp(&pid, cargv[0], &fa, &attr, cargv.data(), environ)
+                      : posix_spawn(&pid, cargv[0], &fa, &attr, cargv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  posix_spawnattr_destroy(&attr);
+  return rc;
+}
+
+pid_t WaitProcess(pid_t pid, int& status, int flags) {
+  pid_t r;
+  do {
+    r = waitpid(pid, &status, flags);
+  } while (r < 0 && errno == EINTR);
+  return r;
+}
+
+std::string DesktopEscape(const std::string& s) {
+  std::string o;
+  for (char c : s) {
+    if (c == '\\') o += "\\\\";
+    else if (c == '\n') o += "\\n";
+    else if (c == '\t') o += "\\t";
+    else if (c == '\r') o += "\\r";
+    else o += c;
+  }
+  return o;
+}
+
+std::string DesktopExecQuote(const std::string& arg) {
+  std::string o = "\"";
+  for (char c : arg) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') o += '\\';
+    if (c == '%') o += '%';
+    o += c;
+  }
+  return o + "\"";
+}
 
 }  // namespace sysimpl

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by the files of the system layer (not for callers outside platform/system).
 #include <sys/stat.h>
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -31,5 +32,16 @@ WideString FromW(LPCWSTR s);  // null gives ""
 bool IsMountPoint(const std::string& hostPath);
 // Registry mirror hook, called after writes below HKEY_CLASSES_ROOT.
 void RegistryClassesChanged();
+
+// Starts argv (no shell) with SIGPIPE and SIGCHLD at their defaults and no signal blocked, in
+// dir when one is given; searchPath looks argv[0] up in PATH. 0 or the errno of the failure.
+int SpawnProcess(const std::vector<std::string>& argv, const std::string& dir, bool searchPath, pid_t& pid);
+// waitpid, repeated when a signal breaks it.
+pid_t WaitProcess(pid_t pid, int& status, int flags);
+
+// A value of a desktop entry: backslashes, line breaks and tabs escaped.
+std::string DesktopEscape(const std::string& s);
+// One argument of a desktop entry's Exec line, quoted.
+std::string DesktopExecQuote(const std::string& arg);
 
 }  // namespace sysimpl

@@ -1,7 +1,5 @@
 #include "platform/system/Mapi.h"
 
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -12,8 +10,6 @@
 
 #include "platform/system/Internal.h"
 #include "platform/system/Paths.h"
-
-extern char** environ;
 
 struct TModuleRecord {
   AnsiString Name;
@@ -58,30 +54,13 @@ void Seed() {
   table[Key("mapi32.dll")] = SimpleMapiExports(&DesktopSendMail);
 }
 
-int Spawn(const std::vector<std::string>& argv, int& exitCode) {
-  std::vector<char*> cargv;
-  for (auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
-  cargv.push_back(nullptr);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t def;
-  sigemptyset(&def);
-  sigaddset(&def, SIGPIPE);
-  sigaddset(&def, SIGCHLD);
-  posix_spawnattr_setsigdefault(&attr, &def);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+// Runs argv to its end; 0 or the errno of the start.
+int Run(const std::vector<std::string>& argv, int& exitCode) {
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, cargv[0], nullptr, &attr, cargv.data(), environ);
-  posix_spawnattr_destroy(&attr);
+  const int rc = sysimpl::SpawnProcess(argv, "", true, pid);
   if (rc != 0) return rc;
   int st = 0;
-  pid_t r;
-  do {
-    r = waitpid(pid, &st, 0);
-  } while (r < 0 && errno == EINTR);
+  const pid_t r = sysimpl::WaitProcess(pid, st, 0);
   exitCode = (r == pid && WIFEXITED(st)) ? WEXITSTATUS(st) : -1;
   return 0;
 }
@@ -99,7 +78,7 @@ ULONG DesktopSendMail(LHANDLE, ULONG_PTR, MapiMessage* message, FLAGS, ULONG) {
     }
   }
   int exitCode = 0;
-  const int err = Spawn(argv, exitCode);
+  const int err = Run(argv, exitCode);
   if (err != 0) {
     sysimpl::Log("xdg-email nicht gestartet: " + std::to_string(err));
     return MAPI_E_FAILURE;

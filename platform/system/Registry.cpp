@@ -199,29 +199,6 @@ void Load() {
 
 // --- ".plr" association on the desktop -----------------------------------------------------
 
-std::string DesktopEscape(const std::string& s) {
-  std::string o;
-  for (char c : s) {
-    if (c == '\\') o += "\\\\";
-    else if (c == '\n') o += "\\n";
-    else if (c == '\t') o += "\\t";
-    else if (c == '\r') o += "\\r";
-    else o += c;
-  }
-  return o;
-}
-
-// One argument of an Exec line, quoted as desktop entries want it.
-std::string ExecQuote(const std::string& arg) {
-  std::string o = "\"";
-  for (char c : arg) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') o += '\\';
-    if (c == '%') o += '%';
-    o += c;
-  }
-  return o + "\"";
-}
-
 std::string Lookup(const AnsiString& key, const AnsiString& name) {
   auto it = keys.find(Up(key));
   if (it == keys.end()) return "";
@@ -267,8 +244,8 @@ void WriteMirror() {
     std::string caption = Lookup(hkcr + cls + "\\shell\\" + verb, "");
     // The program is always the running one, quoted; "%1" becomes the file, other arguments stay.
     std::vector<std::string> args = SplitCommandLine(command);
-    std::string exec = ExecQuote(ProgramHostPath());
-    for (size_t i = 1; i < args.size(); ++i) exec += " " + (args[i] == "%1" ? std::string("%f") : ExecQuote(AnsiToUtf8(args[i])));
+    std::string exec = DesktopExecQuote(ProgramHostPath());
+    for (size_t i = 1; i < args.size(); ++i) exec += " " + (args[i] == "%1" ? std::string("%f") : DesktopExecQuote(AnsiToUtf8(args[i])));
     std::string safeVerb;
     for (char c : verb)
       if (isalnum(static_cast<unsigned char>(c))) safeVerb += static_cast<char>(tolower(c));

@@ -1,8 +1,6 @@
 #include "platform/system/Shell.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +16,6 @@
 #include "platform/system/Paths.h"
 #include "platform/system/Process.h"
 #include "platform/system/Temp.h"
-
-extern char** environ;
 
 using namespace sysimpl;
 
@@ -57,28 +53,7 @@ int Spawn(const std::vector<std::string>& argv, const std::string& dir, bool sea
       return 0;
     }
   }
-  std::vector<char*> cargv;
-  for (auto& a : argv) cargv.push_back(const_cast<char*>(a.c_str()));
-  cargv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t def;
-  sigemptyset(&def);
-  sigaddset(&def, SIGPIPE);
-  sigaddset(&def, SIGCHLD);
-  posix_spawnattr_setsigdefault(&attr, &def);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  int rc = searchPath ? posix_spawnp(&pid, cargv[0], &fa, &attr, cargv.data(), environ)
-                      : posix_spawn(&pid, cargv[0], &fa, &attr, cargv.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  posix_spawnattr_destroy(&attr);
-  return rc;
+  return SpawnProcess(argv, dir, searchPath, pid);
 }
 
 int CodeOf(int err) {
@@ -216,10 +191,7 @@ ProcHandle* Proc(HANDLE h) {
 void Poll(ProcHandle* p, bool block) {
   if (p->Done || p->Pid <= 0) return;
   int st = 0;
-  pid_t r;
-  do {
-    r = waitpid(p->Pid, &st, block ? 0 : WNOHANG);
-  } while (r < 0 && errno == EINTR);
+  const pid_t r = WaitProcess(p->Pid, st, block ? 0 : WNOHANG);
   if (r == p->Pid) {
     p->Done = true;
     p->Status = st;
@@ -428,17 +400,6 @@ BOOL SHGetSpecialFolderPathA(HWND, LPSTR buf, int csidl, BOOL create) {
 // --- shell links as desktop entries ----------------------------------------------------------
 
 namespace {
-std::string Esc(const std::string& s) {
-  std::string o;
-  for (char c : s) {
-    if (c == '\\') o += "\\\\";
-    else if (c == '\n') o += "\\n";
-    else if (c == '\t') o += "\\t";
-    else if (c == '\r') o += "\\r";
-    else o += c;
-  }
-  return o;
-}
 std::string Unesc(const std::string& s) {
   std::string o;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -450,15 +411,6 @@ std::string Unesc(const std::string& s) {
     }
   }
   return o;
-}
-std::string ExecArg(const std::string& a) {
-  std::string o = "\"";
-  for (char c : a) {
-    if (c == '"' || c == '`' || c == '$' || c == '\\') o += '\\';
-    if (c == '%') o += '%';
-    o += c;
-  }
-  return o + "\"";
 }
 std::string FileUrl(const std::string& host) {
   std::string o = "file://";
@@ -493,25 +445,25 @@ bool CreateShellLink(const WideString& linkPath, const WideString& target, const
   struct stat st;
   bool program = stat(targetHost.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & S_IXUSR);
   std::string text = "[Desktop Entry]\nVersion=1.0\n";
-  text += "Name=" + Esc(WideToUtf8(name)) + "\n";
-  if (!description.empty()) text += "Comment=" + Esc(WideToUtf8(description)) + "\n";
+  text += "Name=" + DesktopEscape(WideToUtf8(name)) + "\n";
+  if (!description.empty()) text += "Comment=" + DesktopEscape(WideToUtf8(description)) + "\n";
   if (program) {
-    std::string exec = ExecArg(targetHost);
-    for (auto& a : SplitCommandLine(WideToUtf8(args))) exec += " " + ExecArg(a);
-    text += "Type=Application\nExec=" + Esc(exec) + "\n";
+    std::string exec = DesktopExecQuote(targetHost);
+    for (auto& a : SplitCommandLine(WideToUtf8(args))) exec += " " + DesktopExecQuote(a);
+    text += "Type=Application\nExec=" + DesktopEscape(exec) + "\n";
     std::string wd = workDir.empty() ? "" : HostPathW(workDir);
-    if (!wd.empty()) text += "Path=" + Esc(wd) + "\n";
+    if (!wd.empty()) text += "Path=" + DesktopEscape(wd) + "\n";
   } else {
-    text += "Type=Link\nURL=" + Esc(FileUrl(targetHost)) + "\n";
+    text += "Type=Link\nURL=" + DesktopEscape(FileUrl(targetHost)) + "\n";
   }
   if (!icon.empty()) {
     WideString ic = icon.substr(0, icon.find(u','));
     std::string iconHost = HostPathW(ic);
-    if (!iconHost.empty()) text += "Icon=" + Esc(iconHost) + "\n";
+    if (!iconHost.empty()) text += "Icon=" + DesktopEscape(iconHost) + "\n";
   }
-  text += "X-Pelorin-Target=" + Esc(WideToUtf8(target)) + "\n";
-  if (!args.empty()) text += "X-Pelorin-Arguments=" + Esc(WideToUtf8(args)) + "\n";
-  if (!workDir.empty()) text += "X-Pelorin-WorkDir=" + Esc(WideToUtf8(workDir)) + "\n";
+  text += "X-Pelorin-Target=" + DesktopEscape(WideToUtf8(target)) + "\n";
+  if (!args.empty()) text += "X-Pelorin-Arguments=" + DesktopEscape(WideToUtf8(args)) + "\n";
+  if (!workDir.empty()) text += "X-Pelorin-WorkDir=" + DesktopEscape(WideToUtf8(workDir)) + "\n";
   if (!WriteFileAtomic(file, text, 0755)) return false;
   return true;
 }
