@@ -138,17 +138,25 @@ void BasicStrings<Str>::ListIndexError(int index) const {
 }
 
 template <class Str>
-void BasicStrings<Str>::Put(int index, const Str& s) {
-  void* obj = GetObject(index);
+template <class F>
+void BasicStrings<Str>::InUpdate(F&& change) {
   BeginUpdate();
   try {
-    Delete(index);
-    InsertObject(index, s, obj);
+    change();
   } catch (...) {
     EndUpdate();
     throw;
   }
   EndUpdate();
+}
+
+template <class Str>
+void BasicStrings<Str>::Put(int index, const Str& s) {
+  void* obj = GetObject(index);
+  InUpdate([&] {
+    Delete(index);
+    InsertObject(index, s, obj);
+  });
 }
 
 template <class Str>
@@ -195,8 +203,7 @@ int BasicStrings<Str>::IndexOf(const Str& s) const {
 
 template <class Str>
 void BasicStrings<Str>::Exchange(int index1, int index2) {
-  BeginUpdate();
-  try {
+  InUpdate([&] {
     Str s1 = Get(index1), s2 = Get(index2);
     void* o1 = GetObject(index1);
     void* o2 = GetObject(index2);
@@ -204,28 +211,19 @@ void BasicStrings<Str>::Exchange(int index1, int index2) {
     PutObject(index1, o2);
     Put(index2, s1);
     PutObject(index2, o1);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 template <class Str>
 void BasicStrings<Str>::Move(int curIndex, int newIndex) {
   if (curIndex == newIndex) return;
   if (newIndex < 0 || newIndex >= Count()) ListIndexError(newIndex);
-  BeginUpdate();
-  try {
+  InUpdate([&] {
     Str s = Get(curIndex);
     void* obj = GetObject(curIndex);
     Delete(curIndex);
     InsertObject(newIndex, s, obj);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 template <class Str>
@@ -321,8 +319,7 @@ Str BasicStrings<Str>::Text() const {
 
 template <class Str>
 void BasicStrings<Str>::SetText(const Str& text) {
-  BeginUpdate();
-  try {
+  InUpdate([&] {
     Clear();
     Lines lines;
     const size_t n = text.size();
@@ -340,11 +337,7 @@ void BasicStrings<Str>::SetText(const Str& text) {
       start = p;
     }
     AddLines(std::move(lines));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 template <class Str>
@@ -379,8 +372,7 @@ Str BasicStrings<Str>::Delimited(Char delimiter, Char quote, bool strict) const 
 template <class Str>
 void BasicStrings<Str>::SetDelimited(const Str& text, Char delimiter, Char quote, bool strict) {
   auto blank = [](Char c) { return static_cast<std::make_unsigned_t<Char>>(c) <= ' '; };
-  BeginUpdate();
-  try {
+  InUpdate([&] {
     Clear();
     Lines lines;
     auto Add = [&](Str v) { lines.emplace_back(std::move(v), nullptr); };
@@ -421,11 +413,7 @@ void BasicStrings<Str>::SetDelimited(const Str& text, Char delimiter, Char quote
       }
     }
     AddLines(std::move(lines));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 template <class Str>
@@ -454,14 +442,9 @@ void BasicStrings<Str>::AddStrings(const BasicStrings& source) {
   const int n = source.Count();
   lines.reserve(n);
   for (int i = 0; i < n; ++i) lines.emplace_back(source.Get(i), source.GetObject(i));
-  BeginUpdate();
-  try {
+  InUpdate([&] {
     AddLines(std::move(lines));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 template <class Str>
@@ -472,15 +455,10 @@ void BasicStrings<Str>::AddLines(Lines&& lines) {
 template <class Str>
 void BasicStrings<Str>::Assign(const BasicStrings& source) {
   if (&source == this) return;
-  BeginUpdate();
-  try {
+  InUpdate([&] {
     Clear();
     AddStrings(source);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 template <class Str>

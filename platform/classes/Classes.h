@@ -152,6 +152,9 @@ class BasicStrings {
   void SetDelimited(const Str& text, Char delimiter, Char quote, bool strict);
   void Error(const char* messageUtf8, int index) const;
   void ListIndexError(int index) const;
+  // Runs change between BeginUpdate and EndUpdate; the update also ends when change throws.
+  template <class F>
+  void InUpdate(F&& change);
 
  private:
   int updateCount_ = 0;

@@ -221,30 +221,30 @@ TFileStream::~TFileStream() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int64_t TFileStream::Read(void* buffer, int64_t count) {
-  if (count <= 0) return 0;
-  char* p = static_cast<char*>(buffer);
+namespace {
+// Moves count bytes with step(offset, size) in pieces of at most 1 GiB, again after a signal,
+// until an error or the end; the bytes moved.
+template <class Step>
+int64_t InPieces(int64_t count, Step step) {
   int64_t done = 0;
   while (done < count) {
-    ssize_t r = ::read(fd_, p + done, static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30)));
+    ssize_t r = step(done, static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30)));
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) break;
     done += r;
   }
   return done;
 }
+}  // namespace
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+  char* p = static_cast<char*>(buffer);
+  return InPieces(count, [&](int64_t at, size_t n) { return ::read(fd_, p + at, n); });
+}
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
-  if (count <= 0) return 0;
   const char* p = static_cast<const char*>(buffer);
-  int64_t done = 0;
-  while (done < count) {
-    ssize_t w = ::write(fd_, p + done, static_cast<size_t>(std::min<int64_t>(count - done, 1 << 30)));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;
-    done += w;
-  }
-  return done;
+  return InPieces(count, [&](int64_t at, size_t n) { return ::write(fd_, p + at, n); });
 }
 
 int64_t TFileStream::Seek(int64_t offset, int origin) {

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include "platform/system/Drives.h"
@@ -83,35 +82,22 @@ bool StatAt(int dirfd, const char* name, int flags, struct statx& st) {
   return statx(dirfd, name, flags | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &st) == 0;
 }
 
-template <typename Data>
-void CopyOut(const Entry& e, Data* d);
-
-template <>
-void CopyOut(const Entry& e, WIN32_FIND_DATAW* d) {
-  *d = WIN32_FIND_DATAW{};
+// The entry's facts and its name (cut to MAX_PATH - 1 characters) into a cleared record.
+template <typename Data, typename Name>
+void CopyOut(const Entry& e, const Name& name, Data* d) {
+  *d = Data{};
   d->dwFileAttributes = e.Attr;
   d->ftCreationTime = e.Created;
   d->ftLastAccessTime = e.Accessed;
   d->ftLastWriteTime = e.Written;
   d->nFileSizeHigh = static_cast<DWORD>(e.Size >> 32);
   d->nFileSizeLow = static_cast<DWORD>(e.Size);
-  size_t n = std::min<size_t>(e.Name.size(), MAX_PATH - 1);
-  std::copy(e.Name.begin(), e.Name.begin() + n, d->cFileName);
+  size_t n = std::min<size_t>(name.size(), MAX_PATH - 1);
+  std::copy(name.begin(), name.begin() + n, d->cFileName);
 }
 
-template <>
-void CopyOut(const Entry& e, WIN32_FIND_DATAA* d) {
-  *d = WIN32_FIND_DATAA{};
-  d->dwFileAttributes = e.Attr;
-  d->ftCreationTime = e.Created;
-  d->ftLastAccessTime = e.Accessed;
-  d->ftLastWriteTime = e.Written;
-  d->nFileSizeHigh = static_cast<DWORD>(e.Size >> 32);
-  d->nFileSizeLow = static_cast<DWORD>(e.Size);
-  AnsiString a = WideToAnsi(e.Name);
-  size_t n = std::min<size_t>(a.size(), MAX_PATH - 1);
-  std::memcpy(d->cFileName, a.data(), n);
-}
+void CopyOut(const Entry& e, WIN32_FIND_DATAW* d) { CopyOut(e, e.Name, d); }
+void CopyOut(const Entry& e, WIN32_FIND_DATAA* d) { CopyOut(e, WideToAnsi(e.Name), d); }
 
 // Lists the folder of a Windows-form mask; false (last error set) when the folder is missing.
 bool List(const WideString& winMask, Search& out) {

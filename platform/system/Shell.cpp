@@ -203,6 +203,21 @@ void Poll(ProcHandle* p, bool block) {
 
 WideString A2W(LPCSTR s) { return s ? AnsiToWide(s) : WideString(); }
 
+// Both ShellExecuteEx forms once their texts are wide: a handle is asked for by the mask.
+template <class Info>
+BOOL ExecuteEx(Info* info, Request rq) {
+  rq.WantHandle = (info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
+  rq.ProgramStart = rq.WantHandle;
+  HANDLE h = nullptr;
+  info->hInstApp = Execute(rq, &h);
+  info->hProcess = h;
+  if (info->hInstApp <= 32) {
+    SetLastError(static_cast<DWORD>(info->hInstApp));
+    return FALSE;
+  }
+  return TRUE;
+}
+
 }  // namespace
 
 INT_PTR ShellExecuteW(HWND, LPCWSTR verb, LPCWSTR file, LPCWSTR params, LPCWSTR dir, int) {
@@ -217,32 +232,12 @@ INT_PTR ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR params, LPCSTR dir,
 
 BOOL ShellExecuteExW(SHELLEXECUTEINFOW* info) {
   if (!info) return FALSE;
-  Request rq{FromW(info->lpVerb), FromW(info->lpFile), FromW(info->lpParameters), FromW(info->lpDirectory)};
-  rq.WantHandle = (info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
-  rq.ProgramStart = rq.WantHandle;
-  HANDLE h = nullptr;
-  info->hInstApp = Execute(rq, &h);
-  info->hProcess = h;
-  if (info->hInstApp <= 32) {
-    SetLastError(static_cast<DWORD>(info->hInstApp));
-    return FALSE;
-  }
-  return TRUE;
+  return ExecuteEx(info, {FromW(info->lpVerb), FromW(info->lpFile), FromW(info->lpParameters), FromW(info->lpDirectory)});
 }
 
 BOOL ShellExecuteExA(SHELLEXECUTEINFOA* info) {
   if (!info) return FALSE;
-  Request rq{A2W(info->lpVerb), A2W(info->lpFile), A2W(info->lpParameters), A2W(info->lpDirectory)};
-  rq.WantHandle = (info->fMask & SEE_MASK_NOCLOSEPROCESS) != 0;
-  rq.ProgramStart = rq.WantHandle;
-  HANDLE h = nullptr;
-  info->hInstApp = Execute(rq, &h);
-  info->hProcess = h;
-  if (info->hInstApp <= 32) {
-    SetLastError(static_cast<DWORD>(info->hInstApp));
-    return FALSE;
-  }
-  return TRUE;
+  return ExecuteEx(info, {A2W(info->lpVerb), A2W(info->lpFile), A2W(info->lpParameters), A2W(info->lpDirectory)});
 }
 
 DWORD WaitForSingleObject(HANDLE h, DWORD ms) {
