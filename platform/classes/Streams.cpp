@@ -41,6 +41,15 @@ void SaveBytes(const AnsiString& fileName, const std::string& bytes) {
     throw EWriteError(Format(A("Fehler beim Schreiben der Datei %s"), {fileName}));
 }
 
+// Copies up to count bytes of the size bytes at data from pos on and moves pos past them.
+int64_t ReadAt(const void* data, int64_t size, int64_t& pos, void* buffer, int64_t count) {
+  if (pos < 0 || count <= 0 || pos >= size) return 0;
+  int64_t n = std::min(count, size - pos);
+  std::memcpy(buffer, static_cast<const char*>(data) + pos, static_cast<size_t>(n));
+  pos += n;
+  return n;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -83,12 +92,7 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 // Memory streams
 
 int64_t TCustomMemoryStream::Read(void* buffer, int64_t count) {
-  const int64_t size = Size();
-  if (pos_ < 0 || count <= 0 || pos_ >= size) return 0;
-  int64_t n = std::min(count, size - pos_);
-  std::memcpy(buffer, data_.data() + pos_, static_cast<size_t>(n));
-  pos_ += n;
-  return n;
+  return ReadAt(data_.data(), Size(), pos_, buffer, count);
 }
 
 int64_t TCustomMemoryStream::Seek(int64_t offset, int origin) {
@@ -154,12 +158,7 @@ void TMemoryStream::LoadFromFile(const AnsiString& fileName) {
 // TStringStream
 
 int64_t TStringStream::Read(void* buffer, int64_t count) {
-  const int64_t size = Size();
-  if (pos_ < 0 || count <= 0 || pos_ >= size) return 0;
-  int64_t n = std::min(count, size - pos_);
-  std::memcpy(buffer, data_.data() + pos_, static_cast<size_t>(n));
-  pos_ += n;
-  return n;
+  return ReadAt(data_.data(), Size(), pos_, buffer, count);
 }
 
 int64_t TStringStream::Write(const void* buffer, int64_t count) {
