@@ -243,20 +243,18 @@ void tDiagramm::AutoRange() {
   const bool needY2 = Yachse2.Enabled && Yachse2.von == Yachse2.bis;
   if (!needX && !needY && !needY2) return;
 
-  bool any = false;
+  bool anyX = false, anyY = false;
   double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
   size_t most = 0;
   for (int i = 0; i < dat.Count(); ++i) {
     const tDatenreihe& s = *dat.Items(i);
     most = std::max(most, s.Punkte.size());
     for (const tDiaPunkt& p : s.Punkte) {
-      if (!any) {
-        xmin = xmax = p.x;
-        ymin = ymax = p.y;
-        any = true;
-      }
+      if (!anyX) xmin = xmax = p.x, anyX = true;
       xmin = std::min(xmin, p.x);
       xmax = std::max(xmax, p.x);
+      if (OnY2(s)) continue;  // drawn against the second axis
+      if (!anyY) ymin = ymax = p.y, anyY = true;
       ymin = std::min(ymin, p.y);
       ymax = std::max(ymax, p.y);
     }
@@ -267,6 +265,7 @@ void tDiagramm::AutoRange() {
     for (size_t k = 0; k < n0; ++k) {
       double pos = 0, neg = 0;
       for (int i = 0; i < dat.Count(); ++i) {
+        if (OnY2(*dat.Items(i))) continue;
         const auto& pts = dat.Items(i)->Punkte;
         if (k >= pts.size()) continue;
         if (pts[k].y > 0) pos += pts[k].y;

@@ -278,6 +278,15 @@ TEST(ChartRange, SecondAxisScaleValues) {
   }
 }
 
+TEST(ChartRange, SecondAxisSeriesDoNotWidenTheYAxis) {
+  for (int type : {2, 5}) {
+    auto d = MakeChart(type, {"Ntext:a", "1|5", "2|10", "yvon:0|bis:100", "Ntext:b", "1|80", "2|95"});
+    d->AutoRange();
+    EXPECT_DOUBLE_EQ(d->Yachse.bis, 10) << type;
+    EXPECT_DOUBLE_EQ(d->Xachse.bis, 2) << type;
+  }
+}
+
 TEST(ChartRange, HugeValuesDoNotFail) {
   auto d = MakeChart(1, {"y", "N", "1|1e12", "2|3e12"});
   EXPECT_NO_THROW(d->AutoRange());
