@@ -1,0 +1,517 @@
+#include "controls/tool_pagecontrol_.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+
+#include "platform/gui/Forms.h"
+#include "platform/gui/ImageList.h"
+#include "platform/text/Format.h"
+#include "services/Utili2_text.h"
+#include "services/tools_style.h"
+
+namespace {
+
+bool BeingRead(const TComponent* c) { return c->HasState(csLoading) || c->HasState(csReading); }
+
+// Runs a page event; an exception goes to the application's handler.
+void Guarded(const TNotifyEvent& e, TObject* sender) {
+  if (!e) return;
+  try {
+    e(sender);
+  } catch (const std::exception& x) {
+    Application()->HandleException(x);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TmyTabSheet
+
+TmyTabSheet::TmyTabSheet(TComponent* owner) : TWinControl(owner), fontTab_(std::make_unique<TFont>()) {
+  ControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csDoubleClicks;
+  visible_ = false;
+  SetAlign(alClient);
+}
+
+TmyTabSheet::~TmyTabSheet() {
+  if (pageControl_) pageControl_->RemovePage(this);
+}
+
+void TmyTabSheet::SetPageControl(TmyPageControl* control) { SetParent(control); }
+
+void TmyTabSheet::SetParent(TWinControl* parent) {
+  if (parent == Parent()) return;
+  if (pageControl_) pageControl_->RemovePage(this);
+  TWinControl::SetParent(parent);
+  if (auto* pc = As<TmyPageControl>(parent)) pc->InsertPage(this);
+}
+
+void TmyTabSheet::SetCaption(const WideString& text) {
+  if (text == caption_ && WideToAnsi(text) == TControl::GetText()) return;
+  caption_ = text;
+  settingText_ = true;
+  TControl::SetTextBuf(WideToAnsi(text));
+  settingText_ = false;
+  if (pageControl_) pageControl_->UpdateTab(this);
+}
+
+void TmyTabSheet::SetTextBuf(const AnsiString& s) {
+  if (settingText_) {
+    TControl::SetTextBuf(s);
+    return;
+  }
+  SetCaption(AnsiToWide(s));
+}
+
+void TmyTabSheet::SetTabVisible(bool on) {
+  if (on == tabVisible_) return;
+  tabVisible_ = on;
+  if (!pageControl_) return;
+  if (on) pageControl_->ShowTab(this);
+  else pageControl_->HideTab(this);
+}
+
+int TmyTabSheet::PageIndex() const { return pageControl_ ? pageControl_->IndexOfPage(this) : -1; }
+
+void TmyTabSheet::SetPageIndex(int n) {
+  if (!pageControl_) return;
+  int last = pageControl_->PageCount() - 1;
+  if (n < 0 || n > last)
+    throw EListError(IntToStr(n) + A(" ist ein ungültiger Wert für PageIndex. PageIndex muß einen Wert zwischen 0 und ") +
+                     IntToStr(last) + " besitzen");
+  pageControl_->MovePage(this, n);
+}
+
+int TmyTabSheet::TabIndex() const {
+  if (!tabShown_ || !pageControl_) return -1;
+  int n = 0;
+  for (TmyTabSheet* p : pageControl_->pages_) {
+    if (p == this) return n;
+    if (p->tabShown_) ++n;
+  }
+  return -1;
+}
+
+void TmyTabSheet::SetImage(tbild b) {
+  if (b == bi_Serviceauftrag) b = bi_serviceEinsatz;
+  image_ = b;
+  imageIndex_ = BildToImageIndex(b);
+  Changed();
+}
+
+void TmyTabSheet::SetImageIndex(int i) {
+  if (image_ != bi_none || i == imageIndex_) return;
+  imageIndex_ = i;
+  Changed();
+}
+
+void TmyTabSheet::SetHighlighted(bool on) {
+  if (on == highlighted_) return;
+  highlighted_ = on;
+  Changed();
+}
+
+void TmyTabSheet::SetFehler(bool on) {
+  if (on == fehler_) return;
+  fehler_ = on;
+  Changed();
+}
+
+void TmyTabSheet::SetTest(bool on) {
+  if (on == test_) return;
+  test_ = on;
+  Changed();
+}
+
+void TmyTabSheet::SetFontTabUse(bool on) {
+  if (on == fontTabUse_) return;
+  fontTabUse_ = on;
+  Changed();
+}
+
+void TmyTabSheet::Changed() {
+  if (pageControl_) pageControl_->UpdateTab(this);
+}
+
+int TmyTabSheet::Anzahl() const { return ParseCounts(caption_); }
+
+int TmyTabSheet::Anzahl2() const {
+  AnsiString s = WideToAnsi(caption_);
+  size_t open = s.rfind('(');
+  if (open == AnsiString::npos) return -1000;
+  size_t slash = s.find('/', open);
+  size_t close = s.find(')', open);
+  if (slash == AnsiString::npos || close == AnsiString::npos || close < slash) return -1000;
+  // A third count ("a/b/c") ends the second one.
+  size_t end = std::min(close, s.find('/', slash + 1));
+  AnsiString part = Trim(s.substr(slash + 1, end - slash - 1));
+  if (part.empty()) return -1000;
+  if (part == "?") return -2;
+  if (part == "-") return 0;
+  return static_cast<int>(StrToInt64Safe(part, false));
+}
+
+void TmyTabSheet::SetAnzahl(int v) {
+  SetCaption(AppendCounts(caption_, v, Anzahl2(), -1000));
+  if (pageControl_) pageControl_->Invalidate();
+}
+
+void TmyTabSheet::SetAnzahl2(int v) {
+  SetCaption(AppendCounts(caption_, Anzahl(), v, -1000));
+  if (pageControl_) pageControl_->Invalidate();
+}
+
+void TmyTabSheet::VisibleChanged() {
+  TWinControl::VisibleChanged();
+  if (BeingRead(this) || HasState(csDestroying)) return;
+  Guarded(Visible() ? OnShow : OnHide, this);
+}
+
+// ---------------------------------------------------------------- TmyPageControl
+
+TmyPageControl::TmyPageControl(TComponent* owner) : TCustomTabControl(owner) {
+  if (auto* w = As<TWinControl>(owner)) SetParent(w);
+  ControlStyle |= csOpaque | csDoubleClicks;
+  OwnerDraw = true;
+}
+
+TmyPageControl::~TmyPageControl() {
+  for (TmyTabSheet* p : pages_) {
+    p->pageControl_ = nullptr;
+    p->tabShown_ = false;
+  }
+  pages_.clear();
+  activePage_ = nullptr;
+}
+
+int TmyPageControl::IndexOfPage(const TmyTabSheet* page) const {
+  auto it = std::find(pages_.begin(), pages_.end(), page);
+  return it == pages_.end() ? -1 : static_cast<int>(it - pages_.begin());
+}
+
+void TmyPageControl::InsertPage(TmyTabSheet* page) {
+  pages_.push_back(page);
+  page->pageControl_ = this;
+  if (!tabsVisible_ && !HasState(csDesigning)) page->tabVisible_ = false;
+  if (page->tabVisible_) ShowTab(page);
+  Invalidate();
+}
+
+void TmyPageControl::RemovePage(TmyTabSheet* page) {
+  if (page->pageControl_ != this) return;
+  if (page == activePage_) {
+    TmyTabSheet* next = FindNextPage(page, true, !HasState(csDesigning));
+    if (next == page) next = nullptr;
+    ChangeActivePage(next);
+  }
+  HideTab(page);
+  page->pageControl_ = nullptr;
+  auto it = std::find(pages_.begin(), pages_.end(), page);
+  if (it != pages_.end()) pages_.erase(it);
+  SyncTabIndex();
+  Invalidate();
+}
+
+void TmyPageControl::ShowTab(TmyTabSheet* page) {
+  if (page->tabShown_) return;
+  page->tabShown_ = true;
+  tabs_->Insert(page->TabIndex(), page->TControl::GetText());
+  SyncTabIndex();
+}
+
+void TmyPageControl::HideTab(TmyTabSheet* page) {
+  if (!page->tabShown_) return;
+  int i = page->TabIndex();
+  page->tabShown_ = false;
+  tabs_->Delete(i);
+  SyncTabIndex();
+}
+
+void TmyPageControl::UpdateTab(TmyTabSheet* page) {
+  int i = page->TabIndex();
+  if (i >= 0) {
+    AnsiString text = page->TControl::GetText();
+    if (tabs_->Strings(i) != text) tabs_->Put(i, text);
+  }
+  Invalidate();
+}
+
+// The current tab is the active page's (none when that page has no tab).
+void TmyPageControl::SyncTabIndex() {
+  int want = activePage_ ? activePage_->TabIndex() : -1;
+  if (TabIndex() != want) SetTabIndex(want);
+}
+
+TmyTabSheet* TmyPageControl::PageOfTab(int tabIndex) const {
+  if (tabIndex < 0) return nullptr;
+  int n = 0;
+  for (TmyTabSheet* p : pages_) {
+    if (!p->tabShown_) continue;
+    if (n == tabIndex) return p;
+    ++n;
+  }
+  return nullptr;
+}
+
+TmyTabSheet* TmyPageControl::FindNextPage(TmyTabSheet* from, bool forward, bool tabsOnly) const {
+  const int count = PageCount();
+  if (count == 0) return nullptr;
+  int start = IndexOfPage(from);
+  if (start < 0) start = forward ? count - 1 : 0;
+  int i = start;
+  for (int k = 0; k < count; ++k) {
+    i = forward ? (i + 1) % count : (i + count - 1) % count;
+    if (!tabsOnly || pages_[static_cast<size_t>(i)]->tabShown_) return pages_[static_cast<size_t>(i)];
+  }
+  return nullptr;
+}
+
+void TmyPageControl::SetActivePage(TmyTabSheet* page) {
+  if (BeingRead(this) && ActivePageStart) page = ActivePageStart;
+  if (page && page->pageControl_ != this) return;
+  ChangeActivePage(page);
+  SyncTabIndex();
+}
+
+void TmyPageControl::SetActivePageIndex(int i) {
+  SetActivePage(i >= 0 && i < PageCount() ? pages_[static_cast<size_t>(i)] : nullptr);
+}
+
+bool TmyPageControl::FocusInside() const {
+  TCustomForm* form = GetParentForm(this);
+  if (!form) return false;
+  for (TControl* c = form->ActiveControl(); c; c = c->Parent())
+    if (c == this) return true;
+  return false;
+}
+
+void TmyPageControl::ChangeActivePage(TmyTabSheet* page) {
+  if (page == activePage_) return;
+  TmyTabSheet* old = activePage_;
+  TCustomForm* form = GetParentForm(this);
+  bool focusOnOld = false;
+  bool focusOnPage = false;
+  if (form && old) {
+    for (TControl* c = form->ActiveControl(); c; c = c->Parent())
+      if (c == old) focusOnOld = true;
+  }
+  if (form && page && form->ActiveControl() == page) focusOnPage = true;
+  activePage_ = page;
+  if (page) {
+    page->BringToFront();
+    page->SetVisible(true);
+  }
+  // Focus leaves the page that is hidden: to the new page's first control, else here.
+  if (focusOnOld || focusOnPage) {
+    TWinControl* target = page ? page->FindNextControl(nullptr, true, true, false) : nullptr;
+    if (target && target->CanFocus()) target->SetFocus();
+    else if (CanFocus()) SetFocus();
+  }
+  if (old && old->pageControl_ == this) old->SetVisible(false);
+  Invalidate();
+}
+
+void TmyPageControl::SyncActivePage() {
+  ChangeActivePage(TabIndex() < 0 ? nullptr : PageOfTab(TabIndex()));
+  Invalidate();
+}
+
+void TmyPageControl::Change() {
+  SyncActivePage();
+  TCustomTabControl::Change();
+}
+
+bool TmyPageControl::CanShowTab(int tabIndex) const {
+  TmyTabSheet* p = PageOfTab(tabIndex);
+  return p && p->Enabled();
+}
+
+void TmyPageControl::SelectNextPage(bool forward) {
+  TmyTabSheet* next = FindNextPage(activePage_, forward, true);
+  if (!next || next == activePage_ || !CanChange()) return;
+  SetTabIndex(next->TabIndex());
+  Change();
+}
+
+void TmyPageControl::SetTabsVisible(bool on) {
+  if (on == tabsVisible_) return;
+  tabsVisible_ = on;
+  if (!on && HasState(csDesigning)) return;
+  for (TmyTabSheet* p : std::vector<TmyTabSheet*>(pages_)) p->SetTabVisible(on);
+  Realign();
+  Invalidate();
+}
+
+void TmyPageControl::SetCanMoveSheet(bool on) {
+  canMoveSheet_ = on;
+  dragStartX_ = dragStartY_ = dragStartIndex_ = -1;
+  dragging_ = false;
+}
+
+void TmyPageControl::ShowControl(TControl* control) {
+  if (auto* p = As<TmyTabSheet>(control))
+    if (p->pageControl_ == this) SetActivePage(p);
+}
+
+void TmyPageControl::Loaded() {
+  TCustomTabControl::Loaded();
+  if (ActivePageStart && ActivePageStart->pageControl_ == this) SetActivePage(ActivePageStart);
+  Invalidate();
+}
+
+void TmyPageControl::MovePage(TmyTabSheet* page, int to) {
+  int from = IndexOfPage(page);
+  if (from < 0 || from == to) return;
+  bool shown = page->tabShown_;
+  if (shown) HideTab(page);
+  pages_.erase(pages_.begin() + from);
+  pages_.insert(pages_.begin() + to, page);
+  if (shown) ShowTab(page);
+  SyncTabIndex();
+  Invalidate();
+}
+
+void TmyPageControl::WndProc(TMessage& m) {
+  if (m.Msg == CM_DIALOGKEY && m.WParam == VK_TAB && GetKeyState(VK_CONTROL) < 0 && GetKeyState(VK_MENU) >= 0) {
+    if (Focused() || FocusInside()) {
+      SelectNextPage(GetKeyState(VK_SHIFT) >= 0);
+      m.Result = 1;
+      return;
+    }
+  }
+  TCustomTabControl::WndProc(m);
+}
+
+void TmyPageControl::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
+  if (b == mbLeft) {
+    int i = IndexOfTabAt(x, y);
+    if (i >= 0 && !CanShowTab(i)) {
+      TControl::MouseDown(b, s, x, y);
+      return;
+    }
+    if (canMoveSheet_ && (s & ssCtrl) && !HasState(csDesigning)) {
+      dragStartX_ = x;
+      dragStartY_ = y;
+      dragging_ = false;
+    }
+  }
+  TCustomTabControl::MouseDown(b, s, x, y);
+}
+
+void TmyPageControl::MouseMove(TShiftState s, int x, int y) {
+  TCustomTabControl::MouseMove(s, x, y);
+  if (!canMoveSheet_ || dragStartX_ < 0) return;
+  if (!dragging_) {
+    if (std::abs(x - dragStartX_) < Mouse()->DragThreshold + 3) return;
+    // Start of the drag: the tab under the start point becomes the active page.
+    if (PageCount() < 2) {
+      dragStartX_ = dragStartY_ = -1;
+      return;
+    }
+    dragging_ = true;
+    int t = IndexOfTabAt(dragStartX_, dragStartY_);
+    if (TmyTabSheet* p = PageOfTab(t)) SetActivePage(p);
+    dragStartIndex_ = ActivePageIndex();
+  }
+  // Over another tab: the active page moves there and travels with the mouse.
+  TmyTabSheet* over = PageOfTab(IndexOfTabAt(x, y));
+  if (over && activePage_ && over != activePage_) {
+    TmyTabSheet* moving = activePage_;
+    moving->SetPageIndex(over->PageIndex());
+    SetActivePage(moving);
+  }
+}
+
+void TmyPageControl::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
+  bool wasDragging = dragging_;
+  dragStartX_ = dragStartY_ = -1;
+  dragging_ = false;
+  TCustomTabControl::MouseUp(b, s, x, y);
+  if (wasDragging) {
+    int start = dragStartIndex_;
+    dragStartIndex_ = -1;
+    if (ActivePageIndex() != start && OnEndMoveSheet) OnEndMoveSheet(this);
+  }
+}
+
+// ---------------------------------------------------------------- tab drawing
+
+void TmyPageControl::DrawTab(int tabIndex, const TRect& rect, bool active) {
+  TmyTabSheet* page = PageOfTab(tabIndex);
+  if (!page) return;
+  TCanvas* c = Canvas();
+  TImageList* images = Images ? Images : ToolImages;
+  if (page->ImageIndex() >= 0 && !Images && ToolImages) Images = ToolImages;
+  if (page->FontTabUse()) c->SetFont(*page->FontTab());
+  else c->SetFont(*Font());
+
+  const bool isActive = activePage_ && page->PageIndex() == activePage_->PageIndex();
+  TColor accent = Stil.TabActiveColor;
+  if (page->Fehler()) accent = RGB(255, 0, 0);
+  else if (page->Highlighted()) accent = RGB(0, 255, 255);
+  if (isActive && page->Enabled()) {
+    if (Stil.Modern) GradientRect(c, Color(), accent, 0, rect);
+  } else if (page->Fehler() || page->Highlighted()) {
+    GradientRect(c, Color(), accent, 0, rect);
+  } else {
+    c->Brush()->SetColor(Color());
+    c->FillRect(rect);
+  }
+
+  c->Brush()->SetStyle(bsClear);
+  if (!page->Enabled()) c->Font()->SetColor(clGray);
+  else if (isActive) c->Font()->SetColor(Stil.TabActiveFontColor);
+  else c->Font()->SetColor(Stil.TabFontColor);
+
+  const bool hasImage = page->ImageIndex() >= 0 && images && page->ImageIndex() < images->Count();
+  const int iw = images ? images->Width() : 0, ih = images ? images->Height() : 0;
+  TRect tr = rect;
+  if (hasImage) {
+    if (TabPosition == tpLeft) tr.Bottom -= ih + 5;
+    else if (TabPosition == tpRight) tr.Top += ih + 5;
+    else tr.Left += iw + 5;
+  }
+
+  const WideString& text = page->Caption();
+  const AnsiString text8 = WideToAnsi(text);
+  const int tw = c->TextWidth(text8), th = c->TextHeight(text8);
+  int x = 0, y = 0;
+  if (TabPosition == tpLeft || TabPosition == tpRight) {
+    x = tr.Left + (tr.Width() - th) / 2;
+    y = tr.Top + (tr.Height() - tw) / 2;
+    TFont saved;
+    saved.Assign(*c->Font());
+    const int angle = TabPosition == tpLeft ? 90 : 270;
+    c->Font()->SetOrientation(angle * 10);
+    if (TabPosition == tpLeft) c->TextOutW(x, y + tw, text);
+    else c->TextOutW(x + th, y, text);
+    c->SetFont(saved);
+  } else {
+    x = tr.Left + std::abs(tr.Width() - tw) / 2;
+    y = tr.Top + (tr.Height() - th) / 2;
+    CanvasTextOutW(c, x, y, text);
+    if (page->Test()) {
+      c->Brush()->SetStyle(bsClear);
+      c->Pen()->SetColor(RGB(255, 0, 0));
+      c->Rectangle(rect.Left, rect.Top + 2, rect.Right, rect.Bottom);
+    }
+  }
+
+  if (hasImage) {
+    int ix, iy;
+    if (TabPosition == tpLeft) {
+      ix = tr.Left + (isActive ? 0 : 2);
+      iy = y + tw + 5;
+    } else if (TabPosition == tpRight) {
+      ix = tr.Left - (isActive ? 0 : 2);
+      iy = tr.Top - ih - 5;
+    } else {
+      ix = x - iw - 5;
+      iy = rect.Top + (rect.Height() - ih) / 2 + 1;
+    }
+    images->Draw(*c, ix, iy, page->ImageIndex(), page->Enabled());
+  }
+  c->Brush()->SetStyle(bsSolid);
+  (void)active;
+}
