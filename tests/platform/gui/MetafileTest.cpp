@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <cstring>
+#include <functional>
+
+#include "platform/classes/Streams.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/Metafile.h"
+#include "platform/gui/QtApp.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class MetafileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { EnsureGuiApplication(); }
+};
+
+using Scene = std::function<void(TCanvas&)>;
+
+// Shapes, pens, brushes, clip, viewport and a bitmap: everything that is drawn pixel-exact.
+void Shapes(TCanvas& c) {
+  c.Brush()->SetColor(clWhite);
+  c.FillRect(TRect{0, 0, 120, 90});
+  c.Pen()->SetColor(clNavy);
+  c.Brush()->SetColor(clYellow);
+  c.Rectangle(5, 5, 40, 30);
+  c.Pen()->SetStyle(psDash);
+  c.MoveTo(0, 40);
+  c.LineTo(119, 44);
+  c.Pen()->SetStyle(psSolid);
+  c.Pen()->SetWidth(3);
+  c.Pen()->SetColor(clRed);
+  c.Brush()->SetStyle(bsDiagCross);
+  c.Brush()->SetColor(clGreen);
+  c.Ellipse(45, 5, 85, 35);
+  c.Pen()->SetWidth(1);
+  c.Brush()->SetStyle(bsSolid);
+  c.Brush()->SetColor(clSkyBlue);
+  c.Polygon({TPoint{90, 5}, TPoint{115, 30}, TPoint{90, 30}});
+  c.SetViewportOrg(10, 50);
+  c.IntersectClipRect(TRect{0, 0, 30, 30});
+  c.Brush()->SetColor(clPurple);
+  c.FillRect(TRect{-5, -5, 50, 20});  // cut by the clip at x 30
+  c.SelectClipRect(nullptr);
+  c.SetViewportOrg(0, 0);
+  TBitmap bmp(6, 4);
+  bmp.Canvas()->Brush()->SetColor(clMaroon);
+  bmp.Canvas()->FillRect(TRect{0, 0, 6, 4});
+  bmp.Canvas()->SetPixels(1, 1, clLime);
+  c.Draw(60, 60, bmp);
+  c.StretchDraw(TRect{80, 60, 92, 68}, bmp);
+}
+
+void Texts(TCanvas& c) {
+  c.Brush()->SetColor(clWhite);
+  c.FillRect(TRect{0, 0, 120, 90});
+  c.Font()->SetName("Arial");
+  c.Font()->SetHeight(-14);
+  c.Font()->SetColor(clBlack);
+  c.Brush()->SetStyle(bsClear);
+  c.TextOut(4, 4, A("Größe"));
+  c.Font()->SetStyle(fsBold | fsUnderline);
+  c.TextOut(4, 30, "Seite 1");
+}
+
+std::unique_ptr<TBitmap> Direct(const Scene& s, int w, int h) {
+  auto b = std::make_unique<TBitmap>(w, h);
+  s(*b->Canvas());
+  return b;
+}
+
+void Record(TMetafile& mf, const Scene& s, int w, int h, int upi = 96) {
+  mf.SetSize(w, h);
+  mf.SetUnitsPerInch(upi);
+  TMetafileCanvas c(mf);
+  s(c);
+}
+
+std::unique_ptr<TBitmap> Played(const TMetafile& mf, int w, int h, TMetafilePlayOptions o = {}) {
+  auto b = std::make_unique<TBitmap>(w, h);
+  b->Canvas()->Brush()->SetColor(clWhite);
+  b->Canvas()->FillRect(TRect{0, 0, w, h});
+  mf.Play(*b->Canvas(), TRect{0, 0, w, h}, o);
+  return b;
+}
+
+int Differences(TBitmap& a, TBitmap& b, int* ink = nullptr) {
+  int diff = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x) {
+      if (a.Canvas()->Pixels(x, y) != b.Canvas()->Pixels(x, y)) ++diff;
+      if (ink && a.Canvas()->Pixels(x, y) != clWhite) ++*ink;
+    }
+  return diff;
+}
+
+TEST_F(MetafileTest, ReplayAtSameSizeEqualsDirectDrawing) {
+  auto direct = Direct(Shapes, 120, 90);
+  TMetafile mf;
+  Record(mf, Shapes, 120, 90);
+  ASSERT_FALSE(mf.Records().empty());
+  auto played = Played(mf, 120, 90);
+  EXPECT_EQ(Differences(*direct, *played), 0);
+  // The clip held: the purple fill stops at x 40 (30 + viewport 10).
+  EXPECT_EQ(played->Canvas()->Pixels(39, 55), clPurple);
+  EXPECT_EQ(played->Canvas()->Pixels(40, 55), clWhite);
+}
+
+TEST_F(MetafileTest, TextReplaysAsOutlinesCloseToTheGlyphs) {
+  auto direct = Direct(Texts, 120, 90);
+  TMetafile mf;
+  Record(mf, Texts, 120, 90);
+  auto played = Played(mf, 120, 90);
+  int ink = 0;
+  int diff = Differences(*direct, *played, &ink);
+  EXPECT_GT(ink, 100);
+  // Outlines and rasterised glyphs differ only at edges.
+  EXPECT_LT(diff, ink / 2) << "ink " << ink;
+  bool sawPath = false;
+  for (const auto& r : mf.Records()) sawPath |= r.Kind == TMetaRecordKind::Path;
+  EXPECT_TRUE(sawPath);
+}
+
+TEST_F(MetafileTest, BytesRoundTripExactlyAndPlayTheSame) {
+  TMetafile mf;
+  Record(mf, [](TCanvas& c) { Shapes(c); Texts(c); }, 120, 90, 254);
+  std::string bytes = mf.SaveToBytes();
+  TMetafile back;
+  back.LoadFromBytes(bytes);
+  EXPECT_EQ(back.Width(), 120);
+  EXPECT_EQ(back.Height(), 90);
+  EXPECT_EQ(back.UnitsPerInch(), 254);
+  EXPECT_EQ(back.Records(), mf.Records());
+  EXPECT_EQ(back.SaveToBytes(), bytes);
+  auto a = Played(mf, 60, 45), b = Played(back, 60, 45);
+  EXPECT_EQ(Differences(*a, *b), 0);
+
+  // Streams: two recordings in a row are read back one at a time.
+  TMemoryStream s;
+  mf.SaveToStream(s);
+  TMetafile small;
+  Record(small, [](TCanvas& c) { c.FillRect(TRect{0, 0, 5, 5}); }, 10, 10);
+  small.SaveToStream(s);
+  s.SetPosition(0);
+  TMetafile r1, r2;
+  r1.LoadFromStream(s);
+  r2.LoadFromStream(s);
+  EXPECT_EQ(r1.Records(), mf.Records());
+  EXPECT_EQ(r2.Records(), small.Records());
+  EXPECT_EQ(s.Position(), s.Size());
+}
+
+TEST_F(MetafileTest, ScaledAndRotatedIntoTheTargetRectangle) {
+  TMetafile mf;
+  Record(mf, [](TCanvas& c) {
+    c.Brush()->SetColor(clBlue);
+    c.FillRect(TRect{10, 10, 50, 30});
+  }, 100, 80);
+  auto big = Played(mf, 200, 160);
+  EXPECT_EQ(big->Canvas()->Pixels(20, 20), clBlue);
+  EXPECT_EQ(big->Canvas()->Pixels(99, 59), clBlue);
+  EXPECT_EQ(big->Canvas()->Pixels(100, 59), clWhite);
+  EXPECT_EQ(big->Canvas()->Pixels(99, 60), clWhite);
+  EXPECT_EQ(big->Canvas()->Pixels(19, 20), clWhite);
+
+  // A quarter turn clockwise into an 80 x 100 rectangle: page (x, y) -> (80 - y, x).
+  TMetafilePlayOptions o;
+  o.Rotate = 1;
+  auto turned = Played(mf, 80, 100, o);
+  EXPECT_EQ(turned->Canvas()->Pixels(55, 15), clBlue);   // page (15, 25)
+  EXPECT_EQ(turned->Canvas()->Pixels(25, 15), clWhite);  // page (15, 55): below the fill
+
+  // Through the canvas as any graphic, into a part of a bigger bitmap; nothing beyond it.
+  TBitmap host(300, 300);
+  host.Canvas()->Brush()->SetColor(clWhite);
+  host.Canvas()->FillRect(TRect{0, 0, 300, 300});
+  host.Canvas()->StretchDraw(TRect{100, 100, 150, 140}, mf);
+  EXPECT_EQ(host.Canvas()->Pixels(105, 105), clBlue);
+  EXPECT_EQ(host.Canvas()->Pixels(104, 104), clWhite);
+}
+
+TEST_F(MetafileTest, GreyMappingOfColoursAndPictures) {
+  TMetafile mf;
+  Record(mf, [](TCanvas& c) {
+    c.Brush()->SetColor(clRed);
+    c.FillRect(TRect{0, 0, 10, 10});
+    TBitmap bmp(4, 4);
+    bmp.Canvas()->Brush()->SetColor(RGB(0, 0, 255));
+    bmp.Canvas()->FillRect(TRect{0, 0, 4, 4});
+    c.Draw(10, 0, bmp);
+    c.Pen()->SetColor(RGB(0, 255, 0));
+    c.MoveTo(0, 15);
+    c.LineTo(20, 15);
+  }, 20, 20);
+  TMetafilePlayOptions o;
+  o.Grey = true;
+  auto b = Played(mf, 20, 20, o);
+  EXPECT_EQ(b->Canvas()->Pixels(2, 2), RGB(76, 76, 76));     // 30 * 255 / 100
+  EXPECT_EQ(b->Canvas()->Pixels(12, 2), RGB(28, 28, 28));    // 11 * 255 / 100
+  EXPECT_EQ(b->Canvas()->Pixels(5, 15), RGB(150, 150, 150));  // 59 * 255 / 100
+  auto colour = Played(mf, 20, 20);
+  EXPECT_EQ(colour->Canvas()->Pixels(2, 2), clRed);
+}
+
+TEST_F(MetafileTest, PageUnitsAndFontResolution) {
+  TMetafile mf;
+  mf.SetSize(2100, 2970);
+  mf.SetUnitsPerInch(254);
+  EXPECT_EQ(mf.MMWidth(), 21000);
+  EXPECT_EQ(mf.MMHeight(), 29700);
+  {
+    TMetafileCanvas c(mf);
+    c.Font()->SetName("Arial");
+    c.Font()->SetSize(10);
+    EXPECT_EQ(c.Font()->Height(), -35);
+    EXPECT_EQ(c.ClipRect().Right, 2100);
+    c.Rectangle(100, 100, 2000, 200);
+    EXPECT_FALSE(c.PendingRecords().empty());
+    EXPECT_TRUE(mf.Records().empty());  // handed over when the canvas closes
+  }
+  EXPECT_FALSE(mf.Records().empty());
+}
+
+TEST_F(MetafileTest, LargePictureKeptAtItsPlaceOnThePage) {
+  TBitmap photo(1500, 1000);
+  photo.Canvas()->Brush()->SetColor(clTeal);
+  photo.Canvas()->FillRect(TRect{0, 0, 1500, 1000});
+  TMetafile mf;
+  Record(mf, [&](TCanvas& c) { c.StretchDraw(TRect{0, 0, 30, 20}, photo); }, 40, 40);
+  const TMetaRecord* img = nullptr;
+  for (const auto& r : mf.Records())
+    if (r.Kind == TMetaRecordKind::Image) img = &r;
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->Values[8], 30);
+  EXPECT_EQ(img->Values[9], 20);
+  auto b = Played(mf, 40, 40);
+  EXPECT_EQ(b->Canvas()->Pixels(15, 10), clTeal);
+  EXPECT_EQ(b->Canvas()->Pixels(31, 10), clWhite);
+}
+
+TEST_F(MetafileTest, DamagedBytesAreRefusedAndThePictureStays) {
+  TMetafile mf;
+  Record(mf, Shapes, 120, 90);
+  const std::string good = mf.SaveToBytes();
+  auto with = [&](size_t at, const std::string& bytes) {
+    std::string s = good;
+    std::memcpy(s.data() + at, bytes.data(), bytes.size());
+    return s;
+  };
+  double nan = std::numeric_limits<double>::quiet_NaN();
+  std::string nanBytes(reinterpret_cast<const char*>(&nan), 8);
+  // The first record starts at 24: kind, value count, values.
+  struct Case {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"empty", ""},
+      {"header only", good.substr(0, 24)},
+      {"cut off", good.substr(0, good.size() - 3)},
+      {"trailing byte", good + "x"},
+      {"wrong magic", with(0, "XMF1")},
+      {"record count too large", with(20, std::string("\xFF\xFF\x00\x00", 4))},
+      {"unknown kind", with(24, std::string("\x63", 1))},
+      {"value count too large", with(25, std::string("\xFF\xFF\xFF\x0F", 4))},
+      {"not a number", with(29, nanBytes)},
+      {"zero units per inch", with(16, std::string("\0\0\0\0", 4))},
+  };
+  TMetafile target;
+  Record(target, [](TCanvas& c) { c.FillRect(TRect{0, 0, 3, 3}); }, 7, 8);
+  const auto before = target.Records();
+  for (const Case& c : cases) {
+    EXPECT_THROW(target.LoadFromBytes(c.bytes), EInvalidGraphic) << c.what;
+    EXPECT_EQ(target.Width(), 7) << c.what;
+    EXPECT_EQ(target.Records(), before) << c.what;
+  }
+  TStringStream cut(good.substr(0, 100));
+  EXPECT_THROW(target.LoadFromStream(cut), EInvalidGraphic);
+  EXPECT_EQ(target.Records(), before);
+}
+
+TEST_F(MetafileTest, DamagedImagePixelsAreLeftOutOnReplay) {
+  TMetafile mf;
+  Record(mf, [](TCanvas& c) {
+    TBitmap bmp(4, 4);
+    bmp.Canvas()->Brush()->SetColor(clRed);
+    bmp.Canvas()->FillRect(TRect{0, 0, 4, 4});
+    c.Draw(0, 0, bmp);
+  }, 10, 10);
+  auto recs = mf.Records();
+  for (auto& r : recs)
+    if (r.Kind == TMetaRecordKind::Image) r.Data = "nonsense";
+  mf.SetRecords(recs);
+  TMetafile back;
+  back.LoadFromBytes(mf.SaveToBytes());
+  auto b = Played(back, 10, 10);
+  EXPECT_EQ(b->Canvas()->Pixels(1, 1), clWhite);
+}
+
+TEST_F(MetafileTest, Screenshot) {
+  TMetafile mf;
+  Record(mf, [](TCanvas& c) {
+    Shapes(c);
+    c.Font()->SetName("Arial");
+    c.Font()->SetHeight(-11);
+    c.Brush()->SetStyle(bsClear);
+    c.TextOut(4, 72, A("Größe 1:2"));
+  }, 120, 90);
+  auto b = Played(mf, 240, 180);
+  std::string dir = testsupport::BuildDir() + "/screenshots";
+  QDir().mkpath(QString::fromStdString(dir));
+  EXPECT_TRUE(b->SaveToPNG(dir + "/metafile_scaled.png"));
+}
+
+}  // namespace
