@@ -161,6 +161,7 @@ bool ShapeOk(const TMetaRecord& r) {
     case K::Polygon: return rep(1, 2);
     case K::Path: return n == 1 && r.Data.size() % 9 == 0;
     case K::Image: return n == 11;
+    case K::Dots: return rep(0, 4);
   }
   return false;
 }
@@ -233,6 +234,7 @@ class RecEngine : public QPaintEngine {
     Emit(std::move(rec));
   }
   void drawPoints(const QPointF* p, int n) override {
+    if (DotRuns(p, n)) return;
     TMetaRecord rec{K::Points, {}, {}};
     for (int i = 0; i < n; ++i) rec.Values.insert(rec.Values.end(), {p[i].x(), p[i].y()});
     Emit(std::move(rec));
@@ -280,6 +282,34 @@ class RecEngine : public QPaintEngine {
   std::vector<TMetaRecord> recs;
 
  private:
+  // Thin lines arrive as single pixels; runs of neighbours become one record each.
+  bool DotRuns(const QPointF* p, int n) {
+    if (!pen_.isCosmetic() || pen_.widthF() > 1) return false;
+    for (int i = 0; i < n; ++i)
+      if (p[i].x() != std::floor(p[i].x()) || p[i].y() != std::floor(p[i].y())) return false;
+    TMetaRecord rec{K::Dots, {}, {}};
+    int x0 = 0, y0 = 0, len = 0, dir = 0;
+    auto flush = [&] {
+      if (len) rec.Values.insert(rec.Values.end(), {double(x0), double(y0), double(len), double(dir)});
+    };
+    for (int i = 0; i < n; ++i) {
+      int x = int(p[i].x()), y = int(p[i].y());
+      if (len && (len == 1 || dir == 0) && y == y0 && (x == x0 + len || x == x0 - 1)) {
+        if (x < x0) x0 = x;
+        ++len, dir = 0;
+      } else if (len && (len == 1 || dir == 1) && x == x0 && (y == y0 + len || y == y0 - 1)) {
+        if (y < y0) y0 = y;
+        ++len, dir = 1;
+      } else {
+        flush();
+        x0 = x, y0 = y, len = 1, dir = 0;
+      }
+    }
+    flush();
+    Emit(std::move(rec));
+    return true;
+  }
+
   void Clip(Qt::ClipOperation op, const QRegion& dev) {
     if (op == Qt::NoClip) {
       hasClip_ = false;
@@ -496,7 +526,7 @@ void TMetafile::LoadFromBytes(const std::string& bytes) {
   for (uint32_t i = 0; i < count; ++i) {
     TMetaRecord r;
     uint8_t kind = rd.U8();
-    if (kind < uint8_t(K::Pen) || kind > uint8_t(K::Image)) Corrupt();
+    if (kind < uint8_t(K::Pen) || kind > uint8_t(K::Dots)) Corrupt();
     r.Kind = K(kind);
     uint32_t n = rd.U32();
     if (n > rd.left / 8) Corrupt();
@@ -644,6 +674,26 @@ void TMetafile::Play(TCanvas& canvas, const TRect& dest, const TMetafilePlayOpti
         std::vector<QPointF> ps;
         for (size_t i = 0; i + 1 < v.size(); i += 2) ps.emplace_back(v[i], v[i + 1]);
         p->drawPoints(ps.data(), int(ps.size()));
+        break;
+      }
+      case K::Dots: {
+        // One unit per dot: squares when a unit is at least a pixel, else hairlines.
+        const bool cells = std::sqrt(std::abs((cur * full).determinant())) >= 0.999;
+        const QColor pc = p->pen().color();
+        QPen keep = p->pen();
+        if (!cells) p->setPen(QPen(pc, 0));
+        for (size_t i = 0; i + 3 < v.size(); i += 4) {
+          double x = v[i], y = v[i + 1], n = std::max(1.0, v[i + 2]);
+          bool down = v[i + 3] != 0;
+          if (cells)
+            p->fillRect(down ? QRectF(x, y, 1, n) : QRectF(x, y, n, 1), pc);
+          else if (n == 1)
+            p->drawPoint(QPointF(x + 0.5, y + 0.5));
+          else
+            p->drawLine(down ? QLineF(x + 0.5, y + 0.5, x + 0.5, y + n - 0.5)
+                             : QLineF(x + 0.5, y + 0.5, x + n - 0.5, y + 0.5));
+        }
+        p->setPen(keep);
         break;
       }
       case K::Ellipse: p->drawEllipse(QRectF(v[0], v[1], v[2], v[3])); break;

@@ -34,6 +34,8 @@ enum class TMetaRecordKind : uint8_t {
   Polygon = 16,     // mode (0 odd-even, 1 winding, 2 convex, 3 polyline), then x y per point
   Path = 17,        // fill rule; Data: path elements
   Image = 18,       // dest x y w h, source x y w h, width, height, alpha; Data: packed pixels
+  Dots = 19,        // x y count direction (0 across, 1 down) per run of one-unit dots in the pen
+                    // colour: the canvas's thin lines, kept visible at any scale
 };
 
 struct TMetaRecord {

@@ -181,6 +181,26 @@ TEST_F(MetafileTest, ScaledAndRotatedIntoTheTargetRectangle) {
   EXPECT_EQ(host.Canvas()->Pixels(104, 104), clWhite);
 }
 
+TEST_F(MetafileTest, ThinLinesStayWholeEnlargedAndVisibleReduced) {
+  TMetafile mf;
+  Record(mf, [](TCanvas& c) {
+    c.Pen()->SetColor(clBlack);
+    c.MoveTo(0, 40);
+    c.LineTo(400, 40);
+    c.MoveTo(200, 400);
+    c.LineTo(200, 0);  // drawn upwards
+  }, 400, 400, 254);
+  auto big = Played(mf, 800, 800);
+  for (int x = 0; x < 800; ++x) ASSERT_EQ(big->Canvas()->Pixels(x, 80), clBlack) << x;
+  EXPECT_EQ(big->Canvas()->Pixels(100, 81), clBlack);
+  EXPECT_EQ(big->Canvas()->Pixels(100, 82), clWhite);
+  for (int y = 2; y < 800; y += 7) ASSERT_EQ(big->Canvas()->Pixels(401, y), clBlack) << y;
+  auto small = Played(mf, 100, 100);
+  int dark = 0;
+  for (int x = 0; x < 100; ++x) dark += small->Canvas()->Pixels(x, 10) == clBlack;
+  EXPECT_GT(dark, 95);
+}
+
 TEST_F(MetafileTest, GreyMappingOfColoursAndPictures) {
   TMetafile mf;
   Record(mf, [](TCanvas& c) {
