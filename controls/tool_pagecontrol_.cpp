@@ -152,13 +152,25 @@ int TmyTabSheet::Anzahl2() const {
   return static_cast<int>(StrToInt64Safe(part, false));
 }
 
+namespace {
+
+// The caption with the counts a and b; an unknown second count shows as "?", as the first
+// one does.
+WideString WithCounts(const WideString& caption, int a, int b) {
+  WideString text = AppendCounts(caption, a, b == -2 ? -1000 : b, -1000);
+  if (b == -2 && a != -1000 && !text.empty() && text.back() == u')') text.insert(text.size() - 1, u"/?");
+  return text;
+}
+
+}  // namespace
+
 void TmyTabSheet::SetAnzahl(int v) {
-  SetCaption(AppendCounts(caption_, v, Anzahl2(), -1000));
+  SetCaption(WithCounts(caption_, v, Anzahl2()));
   if (pageControl_) pageControl_->Invalidate();
 }
 
 void TmyTabSheet::SetAnzahl2(int v) {
-  SetCaption(AppendCounts(caption_, Anzahl(), v, -1000));
+  SetCaption(WithCounts(caption_, Anzahl(), v));
   if (pageControl_) pageControl_->Invalidate();
 }
 
