@@ -17,7 +17,7 @@ namespace {
 
 using K = TMetaRecordKind;
 
-constexpr char kMagic[4] = {'P', 'M', 'F', '1'};
+constexpr char kMagic[4] = {'P', 'M', 'F', '2'};
 constexpr size_t kHeaderSize = 24;
 constexpr int kMaxSide = 1 << 20;
 constexpr int64_t kMaxImageBytes = int64_t(1) << 30;
@@ -496,19 +496,24 @@ void TMetafile::SetRecords(std::vector<TMetaRecord> records) {
 }
 
 std::string TMetafile::SaveToBytes() const {
+  std::string body;
+  for (const TMetaRecord& r : records_) {
+    body.push_back(char(r.Kind));
+    PutU32(body, uint32_t(r.Values.size()));
+    for (double v : r.Values) PutF64(body, v);
+    PutU32(body, uint32_t(r.Data.size()));
+    body += r.Data;
+  }
+  // The records are packed: outlines of text repeat a lot.
+  QByteArray packed = qCompress(reinterpret_cast<const uchar*>(body.data()),
+                                qsizetype(body.size()), 6);
   std::string out(kMagic, 4);
   PutU32(out, 0);  // total length, set below
   PutU32(out, uint32_t(width_));
   PutU32(out, uint32_t(height_));
   PutU32(out, uint32_t(unitsPerInch_));
   PutU32(out, uint32_t(records_.size()));
-  for (const TMetaRecord& r : records_) {
-    out.push_back(char(r.Kind));
-    PutU32(out, uint32_t(r.Values.size()));
-    for (double v : r.Values) PutF64(out, v);
-    PutU32(out, uint32_t(r.Data.size()));
-    out += r.Data;
-  }
+  out.append(packed.constData(), size_t(packed.size()));
   qToLittleEndian(uint32_t(out.size()), out.data() + 4);
   return out;
 }
@@ -519,6 +524,11 @@ void TMetafile::LoadFromBytes(const std::string& bytes) {
   if (rd.U32() != bytes.size()) Corrupt();
   uint32_t w = rd.U32(), h = rd.U32(), upi = rd.U32(), count = rd.U32();
   if (w > uint32_t(kMaxSide) || h > uint32_t(kMaxSide) || upi == 0 || upi > 100000) Corrupt();
+  // The packed records: their length (big-endian, 4 bytes), then zlib data.
+  if (rd.left < 4 || qFromBigEndian<uint32_t>(rd.p) > uint32_t(kMaxImageBytes)) Corrupt();
+  QByteArray unpacked = qUncompress(reinterpret_cast<const uchar*>(rd.p), qsizetype(rd.left));
+  if (unpacked.isEmpty() && count != 0) Corrupt();
+  rd = Reader{unpacked.constData(), size_t(unpacked.size())};
   // Every record takes at least 9 bytes: a count beyond that is a lie.
   if (count > rd.left / 9) Corrupt();
   std::vector<TMetaRecord> recs;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -235,6 +236,10 @@ TEST_F(PreviewTest, InterpreterJobRendersIntoThePageStore) {
   pages.EndDoc();
   EXPECT_EQ(pp.GetTotalPages(), int(job.PageStates.size()));
   ASSERT_GE(pp.GetTotalPages(), 2);
+  // Text is kept as outlines: a full list page stays well below a megabyte.
+  const int64_t perPage = pp.Pages().StreamSize() / pp.GetTotalPages();
+  EXPECT_LT(perPage, 1000000) << perPage;
+  std::printf("bytes per page: %lld\n", (long long)perPage);
   TBitmap bmp(2100 / 3, 2970 / 3);
   bmp.Canvas()->Brush()->SetColor(clWhite);
   bmp.Canvas()->FillRect(TRect{0, 0, bmp.Width(), bmp.Height()});

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -269,9 +270,28 @@ TEST_F(MetafileTest, DamagedBytesAreRefusedAndThePictureStays) {
     std::memcpy(s.data() + at, bytes.data(), bytes.size());
     return s;
   };
-  double nan = std::numeric_limits<double>::quiet_NaN();
-  std::string nanBytes(reinterpret_cast<const char*>(&nan), 8);
-  // The first record starts at 24: kind, value count, values.
+  // A recording made by hand: header, then the packed records.
+  auto recording = [](uint32_t count, const std::string& body) {
+    QByteArray packed = qCompress(QByteArray(body.data(), qsizetype(body.size())));
+    std::string s("PMF2", 4);
+    auto u32 = [&](uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); };
+    u32(uint32_t(24 + packed.size()));
+    u32(10), u32(10), u32(96), u32(count);
+    s.append(packed.constData(), size_t(packed.size()));
+    return s;
+  };
+  auto record = [](uint8_t kind, std::vector<double> values, uint32_t claimed = ~0u) {
+    std::string s(1, char(kind));
+    uint32_t n = claimed == ~0u ? uint32_t(values.size()) : claimed;
+    s.append(reinterpret_cast<const char*>(&n), 4);
+    for (double v : values) s.append(reinterpret_cast<const char*>(&v), 8);
+    s.append(4, '\0');
+    return s;
+  };
+  const uint8_t ellipse = uint8_t(TMetaRecordKind::Ellipse);
+  TMetafile fromHand;
+  fromHand.LoadFromBytes(recording(1, record(ellipse, {1, 1, 5, 5})));
+  EXPECT_EQ(fromHand.Records().size(), 1u);
   struct Case {
     const char* what;
     std::string bytes;
@@ -281,11 +301,13 @@ TEST_F(MetafileTest, DamagedBytesAreRefusedAndThePictureStays) {
       {"cut off", good.substr(0, good.size() - 3)},
       {"trailing byte", good + "x"},
       {"wrong magic", with(0, "XMF1")},
-      {"record count too large", with(20, std::string("\xFF\xFF\x00\x00", 4))},
-      {"unknown kind", with(24, std::string("\x63", 1))},
-      {"value count too large", with(25, std::string("\xFF\xFF\xFF\x0F", 4))},
-      {"not a number", with(29, nanBytes)},
       {"zero units per inch", with(16, std::string("\0\0\0\0", 4))},
+      {"packed data damaged", with(30, std::string("\xDE\xAD\xBE\xEF", 4))},
+      {"record count too large", recording(2, record(ellipse, {1, 1, 5, 5}))},
+      {"unknown kind", recording(1, record(99, {1, 1, 5, 5}))},
+      {"value count too large", recording(1, record(ellipse, {1, 1, 5, 5}, 0x0FFFFFFF))},
+      {"not a number", recording(1, record(ellipse, {1, std::nan(""), 5, 5}))},
+      {"values that do not fit the kind", recording(1, record(ellipse, {1, 1, 5}))},
   };
   TMetafile target;
   Record(target, [](TCanvas& c) { c.FillRect(TRect{0, 0, 3, 3}); }, 7, 8);
