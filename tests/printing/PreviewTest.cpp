@@ -252,6 +252,7 @@ TEST_F(PreviewTest, InterpreterJobRendersIntoThePageStore) {
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(bmp.SaveToPNG(dir + "/preview_page1.png"));
   pp.SetGrayscale(gsPreview);
+  bmp.Canvas()->FillRect(TRect{0, 0, bmp.Width(), bmp.Height()});
   pp.PaintPage(2, *bmp.Canvas(), TRect{0, 0, bmp.Width(), bmp.Height()});
   EXPECT_TRUE(bmp.SaveToPNG(dir + "/preview_page2_grey.png"));
 }
