@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <exception>
 
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImageList.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/text/Format.h"
 #include "services/Utili2_text.h"
 #include "services/tools_style.h"
@@ -397,22 +399,22 @@ void TmyPageControl::WndProc(TMessage& m) {
 
 void TmyPageControl::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
   if (b == mbLeft) {
-    int i = IndexOfTabAt(x, y);
-    if (i >= 0 && !CanShowTab(i)) {
-      TControl::MouseDown(b, s, x, y);
-      return;
-    }
     if (canMoveSheet_ && (s & ssCtrl) && !HasState(csDesigning)) {
       dragStartX_ = x;
       dragStartY_ = y;
       dragging_ = false;
     }
+    int i = SheetTabAt(x, y);
+    if (i >= 0 && CanShowTab(i)) {
+      if (CanFocus() && !Focused()) SetFocus();
+      SelectByUser(i);
+    }
   }
-  TCustomTabControl::MouseDown(b, s, x, y);
+  TCustomControl::MouseDown(b, s, x, y);
 }
 
 void TmyPageControl::MouseMove(TShiftState s, int x, int y) {
-  TCustomTabControl::MouseMove(s, x, y);
+  TCustomControl::MouseMove(s, x, y);
   if (!canMoveSheet_ || dragStartX_ < 0) return;
   if (!dragging_) {
     if (std::abs(x - dragStartX_) < Mouse()->DragThreshold + 3) return;
@@ -422,12 +424,12 @@ void TmyPageControl::MouseMove(TShiftState s, int x, int y) {
       return;
     }
     dragging_ = true;
-    int t = IndexOfTabAt(dragStartX_, dragStartY_);
+    int t = SheetTabAt(dragStartX_, dragStartY_);
     if (TmyTabSheet* p = PageOfTab(t)) SetActivePage(p);
     dragStartIndex_ = ActivePageIndex();
   }
   // Over another tab: the active page moves there and travels with the mouse.
-  TmyTabSheet* over = PageOfTab(IndexOfTabAt(x, y));
+  TmyTabSheet* over = PageOfTab(SheetTabAt(x, y));
   if (over && activePage_ && over != activePage_) {
     TmyTabSheet* moving = activePage_;
     moving->SetPageIndex(over->PageIndex());
@@ -439,12 +441,109 @@ void TmyPageControl::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
   bool wasDragging = dragging_;
   dragStartX_ = dragStartY_ = -1;
   dragging_ = false;
-  TCustomTabControl::MouseUp(b, s, x, y);
+  TCustomControl::MouseUp(b, s, x, y);
   if (wasDragging) {
     int start = dragStartIndex_;
     dragStartIndex_ = -1;
     if (ActivePageIndex() != start && OnEndMoveSheet) OnEndMoveSheet(this);
   }
+}
+
+// ---------------------------------------------------------------- tab layout
+
+// Length of a tab along its row: text, margins and the image.
+int TmyPageControl::TabExtent(int tabIndex) const {
+  if (TabWidth > 0) return TabWidth;
+  TCanvas* c = const_cast<TmyPageControl*>(this)->Canvas();
+  TmyTabSheet* page = PageOfTab(tabIndex);
+  c->SetFont(page && page->FontTabUse() ? *page->FontTab() : *Font());
+  int w = c->TextWidth(StripHotkey(tabs_->Strings(tabIndex))) + 12;
+  const TImageList* images = Images ? Images : ToolImages;
+  if (page && page->ImageIndex() >= 0 && images) w += images->Width() + 5;
+  return w;
+}
+
+TRect TmyPageControl::SheetTabRect(int tabIndex) const {
+  if (tabIndex < 0 || tabIndex >= tabs_->Count()) return TRect{};
+  const bool vertical = TabPosition == tpLeft || TabPosition == tpRight;
+  const int h = RowHeight(), length = vertical ? Height() : Width();
+  int pos = 2, row = 0;
+  for (int k = 0; k <= tabIndex; ++k) {
+    const int w = TabExtent(k);
+    if (MultiLine && pos + w > length - 2 && pos > 2) {
+      pos = 2;
+      ++row;
+    }
+    if (k == tabIndex) {
+      switch (TabPosition) {
+        case tpBottom: return Rect(pos, Height() - (row + 1) * h, pos + w, Height() - row * h);
+        case tpLeft: return Rect(row * h + 2, pos, (row + 1) * h + 2, pos + w);
+        case tpRight: return Rect(Width() - (row + 1) * h, pos, Width() - row * h, pos + w);
+        default: return Rect(pos, row * h + 2, pos + w, (row + 1) * h + 2);
+      }
+    }
+    pos += w;
+  }
+  return TRect{};
+}
+
+int TmyPageControl::SheetTabAt(int x, int y) const {
+  for (int i = 0; i < tabs_->Count(); ++i)
+    if (PtInRect(SheetTabRect(i), TPoint{x, y})) return i;
+  return -1;
+}
+
+int TmyPageControl::TabRows() const {
+  if (tabs_->Count() == 0) return 0;
+  if (!MultiLine) return 1;
+  TRect last = SheetTabRect(tabs_->Count() - 1);
+  const int h = std::max(1, RowHeight());
+  switch (TabPosition) {
+    case tpBottom: return std::max(1, (Height() - last.Top) / h);
+    case tpLeft: return std::max(1, (last.Right - 2) / h);
+    case tpRight: return std::max(1, (Width() - last.Left) / h);
+    default: return std::max(1, (last.Bottom - 2) / h);
+  }
+}
+
+void TmyPageControl::AdjustClientRect(TRect& rect) const {
+  const int rows = TabRows();
+  const int th = rows > 0 ? rows * RowHeight() + 2 : 0;
+  switch (TabPosition) {
+    case tpBottom: rect.Bottom -= th; break;
+    case tpLeft: rect.Left += th; break;
+    case tpRight: rect.Right -= th; break;
+    default: rect.Top += th; break;
+  }
+  InflateRect(rect, -2, -2);
+}
+
+void TmyPageControl::Paint() {
+  ControlState |= csCustomPaint;
+  TCanvas* c = Canvas();
+  c->Brush()->SetColor(Color());
+  c->FillRect(ClientRect());
+  TRect body = ClientRect();
+  AdjustClientRect(body);
+  InflateRect(body, 2, 2);
+  Frame3DBevel(*c, body, clBtnHighlight, clBtnShadow, 1);
+  for (int i = 0; i < tabs_->Count(); ++i) {
+    TRect r = SheetTabRect(i);
+    const bool active = i == TabIndex();
+    if (active) InflateRect(r, 2, 2);
+    c->SetFont(*Font());
+    c->Brush()->SetColor(Color());
+    c->FillRect(r);
+    TRect f = r;
+    Frame3DBevel(*c, f, clBtnHighlight, clBtnShadow, 1);
+    DrawTab(i, r, active);
+    if (active && Focused()) {
+      TRect fr = r;
+      InflateRect(fr, -3, -3);
+      c->DrawFocusRect(fr);
+    }
+  }
+  ControlState &= ~csCustomPaint;
 }
 
 // ---------------------------------------------------------------- tab drawing

@@ -122,6 +122,11 @@ class TmyPageControl : public TCustomTabControl {
   void Loaded() override;
   void WndProc(TMessage& m) override;
   void DrawTab(int tabIndex, const TRect& rect, bool active) override;
+  // Tabs laid out along any of the four sides, with room for their images.
+  TRect SheetTabRect(int tabIndex) const;
+  int SheetTabAt(int x, int y) const;
+  void AdjustClientRect(TRect& rect) const override;
+  void Paint() override;
 
  protected:
   void Change() override;
@@ -142,6 +147,8 @@ class TmyPageControl : public TCustomTabControl {
   void ChangeActivePage(TmyTabSheet* page);
   void MovePage(TmyTabSheet* page, int to);
   bool FocusInside() const;
+  int TabExtent(int tabIndex) const;
+  int TabRows() const;
   std::vector<TmyTabSheet*> pages_;
   TmyTabSheet* activePage_ = nullptr;
   bool tabsVisible_ = true, canMoveSheet_ = false;

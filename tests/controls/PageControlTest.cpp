@@ -61,7 +61,7 @@ class PageControlTest : public ::testing::Test {
     return r;
   }
   TPoint TabCenter(int tab) {
-    TRect r = pc->TabRect(tab);
+    TRect r = pc->SheetTabRect(tab);
     return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
   }
   void ClickTab(int tab, TShiftState s = 0) {
@@ -378,7 +378,7 @@ TEST_F(PageControlTest, TabColours) {
   pc->SetActivePage(p[0]);
   auto rightEdge = [&](int tab) {
     auto bmp = testhooks::RenderToBitmap(pc);
-    TRect r = pc->TabRect(tab);
+    TRect r = pc->SheetTabRect(tab);
     if (tab == pc->TabIndex()) InflateRect(r, 2, 2);
     return bmp->Canvas()->Pixels(r.Right - 3, r.Top + 3);
   };
@@ -399,17 +399,18 @@ TEST_F(PageControlTest, TabColours) {
   EXPECT_EQ(rightEdge(0), RGB(200, 200, 200));
 }
 
-// Both looks, tab positions top and left, active and inactive, disabled, marked, with
+// Both looks, tabs on every side, active and inactive, disabled, marked, with
 // images, to PNG.
 TEST_F(PageControlTest, Screenshots) {
   for (bool modern : {true, false}) {
-    for (TTabPosition pos : {tpTop, tpBottom, tpLeft}) {
+    for (TTabPosition pos : {tpTop, tpBottom, tpLeft, tpRight}) {
       Stil.Modern = modern;
+      const bool vertical = pos == tpLeft || pos == tpRight;
       auto* host = new TForm(nullptr);
-      host->SetBounds(0, 0, 460, 180);
+      host->SetBounds(0, 0, 460, vertical ? 500 : 180);
       host->SetColor(Stil.BackColor);
       auto* c = new TmyPageControl(host);
-      c->SetBounds(6, 6, 440, 160);
+      c->SetBounds(6, 6, 440, vertical ? 480 : 160);
       c->TabPosition = pos;
       c->SetColor(Stil.BackColor);
       const char* captions[] = {"Allgemein", "Dateien (12/3)", "Fehler", "Gesperrt", "Markiert", "Test"};
@@ -434,7 +435,7 @@ TEST_F(PageControlTest, Screenshots) {
       l->SetCaption(A("Inhalt der aktiven Seite"));
       l->SetBounds(10, 10, 200, 20);
       c->SetActivePage(s[1]);
-      const char* posName = pos == tpTop ? "top" : pos == tpBottom ? "bottom" : "left";
+      const char* posName = pos == tpTop ? "top" : pos == tpBottom ? "bottom" : pos == tpLeft ? "left" : "right";
       std::string name = std::string("pagecontrol_") + (modern ? "modern_" : "classic_") + posName + ".png";
       EXPECT_TRUE(testhooks::RenderToPNG(host, ShotDir() + "/" + name));
       delete host;
