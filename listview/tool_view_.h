@@ -23,6 +23,8 @@ class tmylistitem;
 class tmyListZellen;
 class tMyColumn;
 class TmyColumns;
+class TmyPopupMenu;
+class TmyMenuItem;
 
 enum TAlignmentH { alHNone, alHLeft, alHRight, alHCenter };
 enum tmylisttype { myListNormal, myListSub, myListTree, myListCheckbox, myListAblauf, myListTabelle };
@@ -325,6 +327,10 @@ class TmyColumns : public TPersistent {
   bool ColumnsChanged = true;
   int MenuColumn = -1;    // column the header menu was opened on
   int PressedColumn = -1; // column whose header is pressed or resized
+  int ResizeColumn = -1;  // column whose right edge is under the pointer
+  bool Resizing = false;  // an edge drag is under way
+  // The header menu while it exists (owned by the view as a component).
+  TmyPopupMenu* HeaderPopup = nullptr;
   std::unique_ptr<TBitmap> ArrowUp, ArrowDown, ArrowNone;
 
  private:
@@ -496,6 +502,51 @@ class tMylistviewBase : public tmycontrol {
   using tmycontrol::Click;
   void WndProc(TMessage& m) override;
 
+  // Keyboard, mouse, wheel and scroll bars (tool_view_input*.cpp).
+  void KeyDown(TObject* sender, uint16_t& key, TShiftState shift) override;
+  void KeyUp(TObject* sender, uint16_t& key, TShiftState shift) override;
+  void DblClick(TObject* sender) override;
+  void MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TObject* sender, TShiftState shift, int x, int y) override;
+  void MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y) override;
+  using tmycontrol::DblClick;
+  using tmycontrol::KeyDown;
+  using tmycontrol::KeyUp;
+  using tmycontrol::MouseDown;
+  using tmycontrol::MouseMove;
+  using tmycontrol::MouseUp;
+  void MouseWheel(TObject* sender, TShiftState shift, int delta, TPoint point, bool& handled);
+  bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+  void VScrollScroll(TObject* sender, int code, int& position);
+  void HScrollScroll(TObject* sender, int code, int& position);
+  void ClearSelection();
+  void SelectRange(int a, int b);
+  void SelectAll();
+  void InvertSelection();
+  void CheckAll(bool b);
+  void InvertChecks();
+  int GetColumnAt(int x, int y);
+  // The cell-edit dialog; true with the edited text on OK.
+  bool EditCellText(WideString& text);
+  // Header mouse and header menu (tool_view_header*.cpp).
+  void HeaderMouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void HeaderMouseMove(TObject* sender, TShiftState shift, int x, int y);
+  void HeaderMouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y);
+  void HeaderMenuCommand(TmyMenuItem* item);
+  void FireHeaderChangeMenu();
+  // Room the header keeps for the menu button at its right end (0 without).
+  int MenuButtonRoom() const;
+  // The pointer lies in the header strip.
+  bool InHeader(int y);
+
+  // Input state.
+  int SelectionAnchor = -1;
+  bool MousePressed = false;
+  TPoint PressPoint{};
+  tmylistitem* PressedRow = nullptr;
+  bool Dragging = false;
+  bool ThumbTracking = false;
+
  protected:
   friend class tmylistitem;
   friend class tmylistitems;
@@ -547,6 +598,21 @@ class tMylistviewBase : public tmycontrol {
   std::vector<AnimRow> animRows_;
   int animFrame_ = 0;
   bool inPaint_ = false;
+
+  // Input internals.
+  void InitInput();
+  void MoveByKey(bool down, TShiftState shift);
+  void SelectTarget(tmylistitem* target, TShiftState shift);
+  void FinishJump(TShiftState shift);
+  void ScrollPage(bool up);
+  void ExpandBoxHit(int x);
+  void EndRowDrag();
+  // Header menu internals.
+  void ShowHeaderMenu(TObject* sender, int x);
+  void BuildHeaderMenu();
+  int HeaderX(int x);
+  bool dblInHeader_ = false;
+  bool menuReshow_ = false, menuKeep_ = false, menuSorted_ = false;
 };
 
 // Sort keys of date texts "dd.mm.yyyy" with optional clock time; 0 for other texts.

@@ -32,6 +32,7 @@ tMylistviewBase::tMylistviewBase(TComponent* owner) : tmycontrol(owner) {
   HScroll->SetParent(this);
   HScroll->TabStop = false;
   HScroll->SetHeight(0);  // painting shows it when the columns are wider than the view
+  InitInput();
 }
 
 tMylistviewBase::~tMylistviewBase() {
@@ -570,6 +571,13 @@ void tMylistviewBase::Paint() {
 }
 
 void tMylistviewBase::WndProc(TMessage& m) {
+  if (m.Msg == WM_LBUTTONDBLCLK) {
+    // A double click in the header strip runs no double-click handling.
+    dblInHeader_ = InHeader(HiWordSigned(m.LParam));
+    tmycontrol::WndProc(m);
+    dblInHeader_ = false;
+    return;
+  }
   tmycontrol::WndProc(m);
   if (m.Msg == WM_SETFOCUS || m.Msg == WM_KILLFOCUS) Invalidate();
 }

@@ -137,7 +137,7 @@ void tMylistviewBase::PaintView() {
     TopIndex = std::clamp(TopIndex, 0, GetCount() - 1);
     int topLine = rows_[size_t(TopIndex)]->GetLinePosition();
     int y = rows.Top;
-    if (!allRowsFit_) {
+    if (!allRowsFit_ && !ThumbTracking) {  // a dragged thumb keeps its place
       VScroll->SetParams(VScroll->Position(), 0, TotalHeight + rowHeight_);
       VScroll->SetPosition(topLine * rowHeight_);
       y += topLine * rowHeight_ - VScroll->Position();
