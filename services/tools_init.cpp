@@ -1,5 +1,6 @@
 #include "services/tools_init.h"
 
+#include "services/tools_formcheck.h"
 #include "services/tools_lists.h"
 #include "services/tools_msgbox.h"
 #include "services/tools_style.h"
@@ -15,4 +16,5 @@ void InitToolUnits() {
 void DoneToolUnits() {
   FreeSprachcollector();
   FreeTimerList();
+  FreeCheckcontrolList();
 }
