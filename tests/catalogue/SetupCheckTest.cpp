@@ -189,7 +189,7 @@ TEST_F(SetupCheckTest, OlderCopyIsUpdatedOnYesAndOnlyStartedOnNo) {
   EXPECT_EQ(TSetupOutcome::HandedOver, RunSetupCheck(f, h));
   EXPECT_EQ("PROGRAM old", testsupport::ReadBytes(other + "/pelorin"));
   ASSERT_EQ(1u, questions.size());
-  EXPECT_NE(AnsiString::npos, questions[0].find("aktualisieren?4.8")) << questions[0];
+  EXPECT_NE(AnsiString::npos, questions[0].find("auf 4.8 aktualisieren?")) << questions[0];
   EXPECT_EQ(1u, starts.size());
 
   answerYes = true;
@@ -264,7 +264,7 @@ TEST_F(SetupCheckTest, SilentInstallIntoOwnFolderWritesLinksEntryAndMarker) {
     EXPECT_EQ(".desktop", fs::path(LinkHost(link)).extension());
     const std::string text = testsupport::ReadBytes(LinkHost(link));
     EXPECT_NE(std::string::npos, text.find("Name=Pelorin Katalog\n"));
-    EXPECT_NE(std::string::npos, text.find("Exec=" + (fs::path(exeHost) / "pelorin").string()));
+    EXPECT_NE(std::string::npos, text.find("Exec=\"" + (fs::path(exeHost) / "pelorin").string() + "\"\n")) << text;
   }
   EXPECT_EQ("akzeptiert", RegValue(SetupProgramKey(f), "Lizenzvertrag"));
   EXPECT_EQ("Anna Beispiel", RegValue(SetupProgramKey(f), "von"));
