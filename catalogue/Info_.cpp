@@ -1,5 +1,7 @@
 #include "catalogue/Info_.h"
 
+#include <algorithm>
+
 #include "controls/DirDialog_.h"
 #include "controls/tool_button_.h"
 #include "controls/tool_button_panel.h"
@@ -172,8 +174,9 @@ void TInfoForm::FormCreate(TObject* sender) {
   IconImage->SetBounds(16, 10, 32, 32);
   ca1->Font()->SetHeight(22);
   ca1->Font()->SetStyle(fsBold);
-  ca1->SetAutosize(true);
+  ca1->SetAutosize(false);
   ca1->SetBounds(kTextLeft, 10, cw - kTextLeft, 28);
+  ca1->SetAnchors(akLeft | akTop | akRight);
   for (TMyLabel* l : {ca2, ca3}) {
     l->Font()->SetHeight(16);
     l->SetAutosize(false);
@@ -268,9 +271,7 @@ void TInfoForm::BuildPage() {
       ca1->SetCaption(T("Setup-Optionen"));
       ca2->SetBounds(kTextLeft, kTextTop, cw - 92, chh - 40);
       ca2->SetCaption(T("Das Programm wird in dem folgenden Verzeichnis installiert."));
-      tc1->SetBounds(kTextLeft, 190, 260, 20);
       tc1->SetCaption(T("Link im Startmenü erstellen"));
-      tc2->SetBounds(kTextLeft, 210, 260, 20);
       tc2->SetCaption(T("Link auf dem Desktop erstellen"));
       startbtn->SetLeft(cw - startbtn->Width());
       startbtn->SetTop(112);
@@ -281,6 +282,9 @@ void TInfoForm::BuildPage() {
       ca3->SetCaption(T("Sie können ein anderes Verzeichnis wählen, wenn Sie den Durchsuchenknopf drücken.") +
                       kBreak + kBreak + kBreak + kBreak + kBreak + kBreak + kBreak +
                       T("Drücken Sie den Knopf \"Weiter\", um das Programm zu installieren."));
+      // The boxes sit in the gap of the text, below its first sentence (two lines).
+      tc1->SetBounds(kTextLeft, std::max(190, ca3->Top() + 2 * (ca3->Font()->Height() + 3)), 260, 20);
+      tc2->SetBounds(kTextLeft, tc1->Top() + 20, 260, 20);
       break;
     }
     case 3: {

@@ -91,6 +91,7 @@ class InfoFormTest : public ::testing::Test {
   static std::string Cap(TControl* c) { return WideToAnsi(static_cast<tmycontrol*>(c)->Caption()); }
   static std::string Label(TMyLabel* l) { return WideToAnsi(l->Caption()); }
   void Shot(TInfoForm& form, const std::string& name) {
+    testhooks::RenderToPNG(&form, ShotDir() + "/" + name + ".png");  // the first pass settles auto sizes
     EXPECT_TRUE(testhooks::RenderToPNG(&form, ShotDir() + "/" + name + ".png"));
   }
 
