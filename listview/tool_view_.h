@@ -611,7 +611,6 @@ class tMylistviewBase : public tmycontrol {
   void ShowHeaderMenu(TObject* sender, int x);
   void BuildHeaderMenu();
   int HeaderX(int x);
-  bool dblInHeader_ = false;
   bool menuReshow_ = false, menuKeep_ = false, menuSorted_ = false;
 };
 

@@ -572,10 +572,9 @@ void tMylistviewBase::Paint() {
 
 void tMylistviewBase::WndProc(TMessage& m) {
   if (m.Msg == WM_LBUTTONDBLCLK) {
-    // A double click in the header strip runs no double-click handling.
-    dblInHeader_ = InHeader(HiWordSigned(m.LParam));
+    // The double-click handling runs before the press, but not in the header strip.
+    if (!InHeader(HiWordSigned(m.LParam))) DblClick(this);
     tmycontrol::WndProc(m);
-    dblInHeader_ = false;
     return;
   }
   tmycontrol::WndProc(m);
