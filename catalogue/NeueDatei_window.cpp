@@ -44,7 +44,7 @@ TNeueDatei::TNeueDatei(TComponent* owner) : TForm(owner, 0) {
   Position = poScreenCenter;
   SetCaption(A("Neues Archiv erstellen"));
   SetClientWidth(kLeft + kWidth + kLeft);
-  SetClientHeight(316);
+  SetClientHeight(346);
 
   starttxt = AddField(this, "starttxt", A("In welchem Pfad soll gestartet werden"), 28, kWidth);
   starttxt->SetReadOnly(true);

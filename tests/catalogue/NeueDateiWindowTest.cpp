@@ -27,6 +27,13 @@ std::string ShotDir() {
   return dir;
 }
 
+// The first paint of an edit field only sizes it; the second one draws.
+bool Shot(TControl* c, const std::string& name) {
+  (void)testhooks::RenderToBitmap(c);
+  (void)testhooks::RenderToBitmap(c);
+  return testhooks::RenderToPNG(c, ShotDir() + "/" + name);
+}
+
 class NeueDateiWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -116,7 +123,7 @@ TEST_F(NeueDateiWindow, ShowsPathAndLabelTitleCleansMasksAndClosesWithOk) {
     EXPECT_EQ("Neu", window->KatBox->Item(window->KatBox->Selected()).Caption);
     EXPECT_TRUE(window->Okbutton1->Enabled());
     EXPECT_TRUE(window->KatBox->Visible());
-    EXPECT_TRUE(testhooks::RenderToPNG(window, ShotDir() + "/neuedatei_new.png"));
+    EXPECT_TRUE(Shot(window, "neuedatei_new.png"));
     // Masks: blanks out, upper case; a short include mask becomes "*.*".
     window->filter1->SetText(AnsiString(" *.jpg ; *.txt"));
     window->filter2->SetText(AnsiString("x"));
@@ -226,7 +233,7 @@ TEST_F(NeueDateiWindow, UpdateWithoutCategoriesHidesTheListAndKeepsItsText) {
     EXPECT_FALSE(window->KatLabel->Visible());
     window->cdcheck->SetChecked(true);
     window->zipchk->SetChecked(false);
-    EXPECT_TRUE(testhooks::RenderToPNG(window, ShotDir() + "/neuedatei_nokat.png"));
+    EXPECT_TRUE(Shot(window, "neuedatei_nokat.png"));
     return testhooks::ClickButton("Okbutton1")(r);
   });
   ASSERT_TRUE(ok);
