@@ -20,14 +20,16 @@ namespace {
 constexpr TColor kValueGrey = static_cast<TColor>(15592941);
 constexpr int kFieldLeft = 132;
 constexpr int kRow = 26;
+constexpr int kBoxRow = 24;
+constexpr int kBoxLeft = 150;  // room for the longest caption of the sheet
 
 // A read-only value field with its left caption.
 TEdit2* AddValue(TWinControl* parent, TComponent* owner, const char* name, const AnsiString& caption,
-                 int top, int width, bool right = false) {
+                 int top, int width, bool right = false, int left = kFieldLeft) {
   auto* e = new TEdit2(owner);
   e->SetName(name);
   e->SetParent(parent);
-  e->SetBounds(kFieldLeft, top, width, 22);
+  e->SetBounds(left, top, width, 22);
   e->SetCapLinks(AnsiToWide(caption));
   e->SetReadOnly(true);
   e->TabStop = false;
@@ -122,25 +124,27 @@ TArchivInfoForm::TArchivInfoForm(TComponent* owner) : TForm(owner, 0) {
   };
 
   // Sheet "Inhalt".
-  GroupBox2 = AddBox(TabSheet2, this, "GroupBox2", "Inhalt", 8, 9 * kRow + 32);
+  GroupBox2 = AddBox(TabSheet2, this, "GroupBox2", "Inhalt", 8, 9 * kBoxRow + 32);
+  auto value = [&](TWinControl* box, const char* name, const AnsiString& caption, int top, int width,
+                   bool right) { return AddValue(box, this, name, caption, top, width, right, kBoxLeft); };
   y = 24;
-  m_label = AddValue(GroupBox2, this, "m_label", "Laufwerksname", y, 200);
-  m_sn = AddValue(GroupBox2, this, "m_sn", "Seriennummer", y += kRow, 120);
-  m_typ = AddValue(GroupBox2, this, "m_typ", "Typ", y += kRow, 120);
-  belegttxt = AddValue(GroupBox2, this, "belegttxt", "Belegter Speicher", y += kRow, 140, true);
-  m_frei = AddValue(GroupBox2, this, "m_frei", "Freier Speicher", y += kRow, 140, true);
-  m_size = AddValue(GroupBox2, this, "m_size", A("Speicherkapazität"), y += kRow, 140, true);
-  anzdirtxt = AddValue(GroupBox2, this, "anzdirtxt", "Verzeichnisse", y += kRow, 140, true);
-  anzdattxt = AddValue(GroupBox2, this, "anzdattxt", "Anzahl Dateien", y += kRow, 140, true);
-  anzbytetxt = AddValue(GroupBox2, this, "anzbytetxt", "belegen", y += kRow, 140, true);
+  m_label = value(GroupBox2, "m_label", "Laufwerksname", y, 200, false);
+  m_sn = value(GroupBox2, "m_sn", "Seriennummer", y += kBoxRow, 120, false);
+  m_typ = value(GroupBox2, "m_typ", "Typ", y += kBoxRow, 120, false);
+  belegttxt = value(GroupBox2, "belegttxt", "Belegter Speicher", y += kBoxRow, 140, true);
+  m_frei = value(GroupBox2, "m_frei", "Freier Speicher", y += kBoxRow, 140, true);
+  m_size = value(GroupBox2, "m_size", A("Speicherkapazität"), y += kBoxRow, 140, true);
+  anzdirtxt = value(GroupBox2, "anzdirtxt", "Verzeichnisse", y += kBoxRow, 140, true);
+  anzdattxt = value(GroupBox2, "anzdattxt", "Anzahl Dateien", y += kBoxRow, 140, true);
+  anzbytetxt = value(GroupBox2, "anzbytetxt", "belegen", y += kBoxRow, 140, true);
   GroupBox3 = AddBox(TabSheet2, this, "GroupBox3", "Einstellungen", GroupBox2->Top() + GroupBox2->Height() + 8,
-                     4 * kRow + 32);
+                     4 * kBoxRow + 32);
   GroupBox3->SetImage(bi_setup);
   y = 24;
-  quellpfadtxt = AddValue(GroupBox3, this, "quellpfadtxt", "Quellpfad", y, 240);
-  kat2txt = AddValue(GroupBox3, this, "kat2txt", "Kategorie", y += kRow, 240);
-  filter1txt = AddValue(GroupBox3, this, "filter1txt", "Dateien aufgenommen", y += kRow, 240);
-  filter2txt = AddValue(GroupBox3, this, "filter2txt", "ausgeschlossen", y += kRow, 240);
+  quellpfadtxt = value(GroupBox3, "quellpfadtxt", "Quellpfad", y, 226, false);
+  kat2txt = value(GroupBox3, "kat2txt", "Kategorie", y += kBoxRow, 226, false);
+  filter1txt = value(GroupBox3, "filter1txt", "Dateien aufgenommen", y += kBoxRow, 226, false);
+  filter2txt = value(GroupBox3, "filter2txt", "ausgeschlossen", y += kBoxRow, 226, false);
 
   Okbutton1 = new TOkbutton(this);
   Okbutton1->SetName("Okbutton1");
@@ -198,10 +202,6 @@ void TArchivInfoForm::FillFields() {
   kat2txt->SetText(i.Kat);
   filter1txt->SetText(i.FilIn);
   filter2txt->SetText(i.FilEx);
-  for (TEdit2* e : {A_name, a_kat, a_ort, a_size, a_create, a_change, a_createwith})
-    e->AlignCaptions();
-  m_label->AlignCaptions();
-  quellpfadtxt->AlignCaptions();
 }
 
 void TArchivInfoForm::FormShow() {

@@ -81,21 +81,21 @@ Teinstellform::Teinstellform(TComponent* owner) : TForm(owner, 0) {
   UseKatchk = AddCheck(GroupBox1, this, "UseKatchk", "", A("Kategorien verwenden"), 70);
 
   GroupBox2 = AddBox(this, "GroupBox2", A("Inhalt dieser Textdateien als Beschreibung übernehmen"), 110,
-                     120);
+                     130);
   Label2 = AddLabel(GroupBox2, this, "Label2",
                     A("Geben Sie hier an, von welchen Textdateien der Inhalt automatisch als "
                       "Beschreibung übernommen werden soll. Dadurch können Sie sich später offline "
                       "den Text durchlesen. Zusätzliche Dateinamen mit ; voneinander trennen. "
                       "(* und ? möglich)"),
-                    22, 64);
-  Dateihinzu = AddEdit(GroupBox2, this, "Dateihinzu", "Dateihinzu", 88);
+                    22, 72);
+  Dateihinzu = AddEdit(GroupBox2, this, "Dateihinzu", "Dateihinzu", 98);
 
-  GroupBox3 = AddBox(this, "GroupBox3", A("Einlesen"), 236, 66);
+  GroupBox3 = AddBox(this, "GroupBox3", A("Einlesen"), 246, 66);
   LeereVerz = AddCheck(GroupBox3, this, "LeereVerz", "LeereVerz", A("Leere Verzeichnisse aufnehmen"), 22);
   zipchk = AddCheck(GroupBox3, this, "zipchk", "Zipadd", A("Dateinamen in ARJ- und Zip-Dateien aufnehmen"),
                     42);
 
-  GroupBox4 = AddBox(this, "GroupBox4", A("Filter - Vorgabe"), 308, 110);
+  GroupBox4 = AddBox(this, "GroupBox4", A("Filter - Vorgabe"), 318, 110);
   filterInclude = AddEdit(GroupBox4, this, "filterInclude", "Aufnehmen", 40);
   filterInclude->SetCapOben(W("Dateien mit der folgenden Maske aufnehmen (z.B. *.exe;*.gif)"));
   filterInclude->MaxLength = 100;
@@ -103,7 +103,7 @@ Teinstellform::Teinstellform(TComponent* owner) : TForm(owner, 0) {
   filterExclude->SetCapOben(W("Dateien ausschließen (z.B. *.bak;*.tmp;temp.$$$)"));
   filterExclude->MaxLength = 100;
 
-  GroupBox5 = AddBox(this, "GroupBox5", A("Memofarben"), 424, 64);
+  GroupBox5 = AddBox(this, "GroupBox5", A("Memofarben"), 434, 64);
   memoc = new TMemo(this);
   memoc->SetName("memoc");
   memoc->SetParent(GroupBox5);
@@ -129,7 +129,7 @@ Teinstellform::Teinstellform(TComponent* owner) : TForm(owner, 0) {
   Okbutton1->SetName("Okbutton1");
   Okbutton1->SetParent(Panel1);
   Okbutton1->Cancel = true;  // the only button: Esc closes with OK as well
-  SetClientHeight(496 + 38);
+  SetClientHeight(506 + 38);
 
   ApplyFormStyle(this);
   Okbutton1->SetWidth(std::max(Okbutton1->Width(), Okbutton1->AutoWidth()));
