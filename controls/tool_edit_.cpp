@@ -674,6 +674,15 @@ void TEdit2::Paint() {
                             : Stil.EditColor;
   ownColor_ = fill;
   if (OnSetColor) OnSetColor(this);
+  // The height follows the font before anything is drawn, so the first paint already shows the text.
+  if (AutoSize) {
+    int want = std::max(Stil.SmallFonts ? 10 : 16, cv->TextHeightW(W("Äy_")) + 2);
+    if (borderStyle_ == bsSingle) want += 4;
+    if (want != Height()) {
+      SetHeight(want);
+      Invalidate();
+    }
+  }
   const int w = Width(), h = Height();
   cv->Brush()->SetStyle(bsSolid);
   cv->Brush()->SetColor(ownColor_);
@@ -682,15 +691,6 @@ void TEdit2::Paint() {
   if (enabled && focused) state |= odFocused;
   if (!enabled) state |= odDisabled;
   if (borderStyle_ != bsNone) DrawEditFrame(cv, Rect(0, 0, w, h), false);
-  if (AutoSize) {
-    int want = std::max(Stil.SmallFonts ? 10 : 16, cv->TextHeightW(W("Äy_")) + 2);
-    if (borderStyle_ == bsSingle) want += 4;
-    if (want != h) {
-      SetHeight(want);
-      Invalidate();
-      return;
-    }
-  }
   TRect content;
   GetContentRect(content);
   if (image_ != bi_none && button_->Visible()) {

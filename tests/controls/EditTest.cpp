@@ -537,3 +537,19 @@ TEST_F(EditTest, Screenshots) {
 }
 
 }  // namespace
+
+namespace {
+
+// The auto-size height is applied before drawing: the very first paint of a field whose height
+// does not fit its font shows the text (its selection) already.
+TEST_F(EditTest, FirstPaintOfAnAutoSizedFieldShowsItsText) {
+  TEdit2* e = Add(10, 10, 200);
+  e->SetBounds(10, 10, 200, 40);
+  e->SetText(W("Urlaubsfotos"));
+  e->SelectAll();
+  auto bmp = testhooks::RenderToBitmap(form);
+  EXPECT_NE(e->Height(), 40);
+  EXPECT_EQ(bmp->Canvas()->Pixels(10 + 6, 10 + e->Height() / 2), ColorToRGB(clActiveCaption));
+}
+
+}  // namespace
