@@ -104,7 +104,7 @@ void tMylistviewBase::HeaderMouseDown(TObject* sender, TMouseButton button, TShi
       if (!col->Visible()) continue;
       left = right;
       right = left + col->Width;
-      if (i == last) right = std::max(right, bandEnd - room);
+      if (i == last && bandEnd - room > left) right = bandEnd - room;
       if (right > hx) {
         hit = i;
         break;
@@ -165,11 +165,18 @@ void tMylistviewBase::ShowHeaderMenu(TObject* sender, int x) {
   if (!cs->HeaderMenu) return;
   if (sender) {
     menuSorted_ = false;
+    // The last column ends where the menu button begins.
     const int hx = HeaderX(x);
-    int right = 0;
-    for (int i = 0; i < cs->Count(); ++i) {
+    const int last = LastVisible(cs);
+    const int bandEnd =
+        SpalteVartyp == svScrollbar ? std::max(GetInnerWidth(), TotalWidth) : GetInnerWidth();
+    const int room = MenuButtonRoom();
+    int left = 0, right = 0;
+    for (int i = 0; i <= last; ++i) {
       if (!cs->GetColumn(i)->Visible()) continue;
+      left = right;
       right += cs->GetColumn(i)->Width;
+      if (i == last && room && bandEnd - room > left) right = bandEnd - room;
       if (right > hx) {
         cs->MenuColumn = i;
         break;
