@@ -1,0 +1,352 @@
+// The archive view: opening an archive into tree and list, the rows of a folder, the sort rule,
+// the description memo, moving between folders, deleting entries and showing a search hit.
+#include <algorithm>
+
+#include "catalogue/Pelor_.h"
+#include "catalogue/Pelor_model_logo.h"
+#include "controls/DirDialog_.h"
+#include "controls/WartenForm_.h"
+#include "listview/tool_view_.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/system/WinTypes.h"
+#include "services/Utili2_start.h"
+#include "services/Utili2_text.h"
+#include "services/tools_msgbox.h"
+#include "services/tools_translate.h"
+
+namespace {
+
+Tname* NameOf(tmylistitem* r) { return r ? static_cast<Tname*>(r->Data) : nullptr; }
+
+Tname* NewName(tmylistitem* r) {
+  if (!r->Data) r->Data = new Tname();
+  return static_cast<Tname*>(r->Data);
+}
+
+// A tree path without its trailing separator ("NAME.plr\FOTOS\" -> "NAME.plr\FOTOS").
+AnsiString TreePath(AnsiString p) {
+  while (!p.empty() && p.back() == '\\') p.pop_back();
+  return p;
+}
+
+constexpr TDateTime kOldestShown = 33000;   // 7 May 1990
+constexpr TDateTime kShownInstead = 36526;  // 1 January 2000
+constexpr int kImageEnterable = 29;
+
+}  // namespace
+
+// ---- opening ---------------------------------------------------------------------------------
+
+bool TMainform::OpenArchive(const AnsiString& FileName) {
+  const TOpenResult r = model_.Open(FileName);
+  switch (r) {
+    case TOpenResult::Missing:
+    case TOpenResult::Cancelled:
+      return false;
+    case TOpenResult::AlreadyOpen:
+      if (viewMode_ == kViewArchive) return true;
+      break;
+    case TOpenResult::Invalid:
+    case TOpenResult::Unreadable:
+      SetViewMode(kViewOverview);
+      return false;
+    case TOpenResult::Opened:
+      break;
+  }
+  SetViewMode(kViewArchive);
+  LoadArchiveLogo(*virtimage->Picture(), model_.Path(),
+                  ProgrammInfo.AppIcon ? ProgrammInfo.AppIcon : Application()->Icon());
+  virtimage->PictureChanged();
+  FillTree();
+  settingMemo_ = true;
+  Memo1->Clear();
+  settingMemo_ = false;
+  SetModified(false);
+  lastShown_.clear();
+  return true;
+}
+
+void TMainform::FillTree() {
+  tree->Clear();
+  for (const TTreeFolder& f : model_.TreeFolders()) {
+    const AnsiString path = TreePath(f.Path);
+    if (path.empty()) continue;
+    tmylistitem* item = tree->AddPath(AnsiToWide(path));
+    if (!item) continue;
+    item->SetImageIndex(f.Image);
+    Tname* n = NewName(item);
+    n->Name = WideToAnsi(item->GetCaption());
+    n->Attr = kAttrFolder;
+  }
+  for (tmylistitem* r : tree->RowList())
+    if (r->ImageIndex() < 0) r->SetImageIndex(kTreeImageFolder);
+  if (tmylistitem* first = tree->GetFirst()) first->SetExpanded(true);
+  tree->Invalidate();
+}
+
+// ---- rows --------------------------------------------------------------------------------------
+
+void TMainform::BuildArchiveRows() {
+  model_.CommitMemo();
+  list->Clear();
+  rowCounter_ = -1;
+  const TFolderListing l = model_.ListFolder(model_.CurrentFolder());
+  for (const Tname& row : l.Rows) {
+    tmylistitem* r = list->AddItem(AnsiToWide(row.Name));
+    *NewName(r) = row;
+    ++rowCounter_;
+  }
+  waitStarted_ = l.WaitStarted;
+  const AnsiString cur = model_.CurrentFolder();
+  const AnsiString path = TreePath(model_.FileName() + (cur.size() > 2 ? cur.substr(2) : AnsiString()));
+  if (tmylistitem* item = tree->FindPath(AnsiToWide(path))) {
+    for (tmylistitem* p = item->Parent(); p; p = p->Parent()) p->SetExpanded(true);
+    tree->SetSelected(item);
+  }
+}
+
+void TMainform::FillListRows() {
+  if (Terminating) return;
+  if (viewMode_ != kViewArchive && main_.Kategorie) return;
+  const char16_t* captions[] = {u"Dateiname", u"Beschreibung", u"Grösse", u"Zeit"};
+  for (int i = 0; i < 4 && i < list->ColumnCount(); ++i)
+    list->Columns()->GetColumn(i)->SetCaption(TranslateText(captions[i]));
+  const bool archive = viewMode_ == kViewArchive;
+  const AnsiString cur = model_.CurrentFolder();
+  TCanvas* canvas = Canvas();
+  canvas->SetFont(*list->Font());
+  int widest = 40;
+  for (tmylistitem* r : list->RowList()) {
+    Tname* n = NewName(r);
+    widest = std::max(widest, canvas->TextWidth(n->Name));
+    const TDateTime date = n->Date < kOldestShown ? kShownInstead : n->Date;
+    AnsiString desc;
+    if (archive) {
+      desc = model_.GetDescriptionSummary(cur + n->Name);
+      n->Text = desc;
+      r->SetImageIndex(IsEnterableRow(*n) ? kImageEnterable : FileImageIndex(n->Name, n->Attr));
+    } else {
+      const TDatinf* e = collection_.FindEntry(n->Name);
+      if (!e) e = &collection_.AddEntry(n->Name, "NEU");
+      r->SetImageIndex(e->Ort == 1 ? kImageElsewhere : kImageInInventory);
+    }
+    const AnsiString size = IsFolderRow(*n) ? AnsiString("<Verz>") : FormatInt(false, RowSize(*n));
+    r->SetPipe(AnsiToWide(n->Name + "|" + desc + "|" + size + "|" + DateTimeToStr(date) + "|"));
+  }
+  list->Columns()->GetColumn(kColName)->Width = widest + 22;
+  SetupListColumns();
+  if (main_.SortierSpalte >= 0 && main_.SortierSpalte < list->ColumnCount() &&
+      list->SortSpalte() != main_.SortierSpalte)
+    list->SetSortSpalte(static_cast<int>(main_.SortierSpalte));
+  list->Sort(false);
+  list->Invalidate();
+}
+
+void TMainform::SetupListColumns() {
+  if (Starting || Terminating || !list) return;
+  if (viewMode_ != kViewArchive) list->Columns()->GetColumn(kColText)->SetVisible(false);
+  list->Columns()->GetColumn(kColDate)->Width = 110;
+  list->LayoutColumns(-1, 0);
+  list->Invalidate();
+}
+
+bool TMainform::listSort(tmylistitem* Row1, tmylistitem* Row2, int Column) {
+  const Tname* a = NameOf(Row1);
+  const Tname* b = NameOf(Row2);
+  if (!a || !b) return false;
+  const bool up = list->SortUp();
+  // The rule sees the direction: the view swaps the rows when it sorts downwards, so ".."
+  // and the folders keep their places. Equal rows never come before each other.
+  const bool dotA = a->Name == "..", dotB = b->Name == "..";
+  if (dotA && dotB) return false;
+  if (dotA) return up;
+  if (dotB) return !up;
+  const bool folderA = IsFolderRow(*a), folderB = IsFolderRow(*b);
+  if (folderA && folderB) {
+    const AnsiString na = AnsiUpperCase(a->Name), nb = AnsiUpperCase(b->Name);
+    if (na < nb) return up;
+    if (nb < na) return !up;
+    return false;
+  }
+  if (folderA) return up;
+  if (folderB) return !up;
+  switch (Column) {
+    case kColText: return AnsiUpperCase(a->Text) < AnsiUpperCase(b->Text);
+    case kColSize: return a->Size < b->Size;
+    case kColDate: return a->Date < b->Date;
+    default: return AnsiUpperCase(a->Name) < AnsiUpperCase(b->Name);
+  }
+}
+
+void TMainform::SelectListRow(const AnsiString& UpperName) {
+  for (tmylistitem* r : list->RowList()) {
+    if (AnsiUpperCase(WideToAnsi(r->GetCaption())) != UpperName) continue;
+    list->SetSelected(r);
+    list->SetFocused(r);
+    list->CenterRow(r);
+    ListClick();
+    return;
+  }
+}
+
+// ---- list handlers -----------------------------------------------------------------------------
+
+void TMainform::ListClick() {
+  if (viewMode_ != kViewArchive) {
+    Datei1Click();
+    return;
+  }
+  const Tname* n = NameOf(list->GetSelected());
+  if (!n) return;
+  LoadMemoOfSelected();
+}
+
+void TMainform::LoadMemoOfSelected() {
+  const Tname* n = NameOf(list->GetSelected());
+  if (!n) return;
+  const bool committed = model_.MemoModified();
+  const AnsiString oldKey = model_.MemoKey();
+  const std::vector<AnsiString> text = model_.LoadMemo(model_.CurrentFolder() + n->Name);
+  if (committed) {
+    // The row whose text was written back shows its new summary.
+    for (tmylistitem* r : list->RowList()) {
+      Tname* rn = NameOf(r);
+      if (!rn || AnsiUpperCase((model_.CurrentFolder() + rn->Name).substr(2)) != oldKey) continue;
+      rn->Text = model_.GetDescriptionSummary(model_.CurrentFolder() + rn->Name);
+      if (tmyListZelle* c = r->Cells()->GetZelle(kColText)) c->SetText(AnsiToWide(rn->Text));
+      list->Invalidate();
+      break;
+    }
+  }
+  settingMemo_ = true;
+  Memo1->Lines()->BeginUpdate();
+  Memo1->Lines()->Clear();
+  for (const AnsiString& line : text) Memo1->Lines()->Add(line);
+  Memo1->Lines()->EndUpdate();
+  Memo1->SetSelStart(0);
+  Memo1->SetSelLength(0);
+  Memo1->Invalidate();
+  settingMemo_ = false;
+}
+
+void TMainform::ListDblClick() {
+  if (list->GetCount() == 0) return;
+  const Tname* n = NameOf(list->GetSelected());
+  if (!n) return;
+  if (n->Name == "..") {
+    UpDirBtnClick();
+    return;
+  }
+  if (viewMode_ == kViewArchive) {
+    if (!IsFolderRow(*n) && !IsEnterableRow(*n)) return;
+    model_.CommitMemo();
+    model_.EnterFolder(n->Name);
+    RefreshView();
+  } else if (!main_.Kategorie) {
+    const AnsiString title = n->Name;
+    if (OpenArchive(overviewFolder_ + title + ".plr")) RefreshView();
+  }
+}
+
+void TMainform::ListKeyDown(uint16_t& Key) {
+  if (Key == VK_DELETE) {
+    Key = 0;
+    Lschen1Click();
+  }
+}
+
+void TMainform::LisKeyPress(char& Key) {
+  if (Key == '\r') {
+    Key = 0;
+    ListDblClick();
+  } else if (Key == '\b') {
+    Key = 0;
+    UpDirBtnClick();
+  }
+}
+
+void TMainform::ListKeyUp() { ListClick(); }
+
+void TMainform::Memo1Change() {
+  if (settingMemo_ || viewMode_ != kViewArchive || model_.MemoKey().empty()) return;
+  std::vector<AnsiString> lines;
+  TStringList* l = Memo1->Lines();
+  lines.reserve(static_cast<size_t>(l->Count()));
+  for (int i = 0; i < l->Count(); ++i) lines.push_back(l->Strings(i));
+  model_.MemoChanged(std::move(lines));
+}
+
+void TMainform::Memo1Exit() {
+  if (model_.Modified()) ListClick();
+}
+
+// ---- navigation --------------------------------------------------------------------------------
+
+void TMainform::UpDirBtnClick() {
+  if (viewMode_ != kViewArchive) return;
+  if (AnsiSameText(model_.CurrentFolder(), model_.TopFolder())) {
+    if (!QuerySaveArchive()) return;
+    const AnsiString title = AnsiUpperCase(model_.Title());
+    SetViewMode(kViewOverview);
+    SelectOverviewItem(title);
+    return;
+  }
+  model_.CommitMemo();
+  AnsiString select;
+  if (!model_.FolderUp(select)) return;
+  RefreshView();
+  SelectListRow(select);
+}
+
+// ---- delete --------------------------------------------------------------------------------------
+
+void TMainform::Lschen1Click() {
+  if (viewMode_ != kViewArchive) {
+    if (!SelectedCategory().empty()) Kategorieloeschen1Click();
+    else if (!SelectedArchive().empty()) Archivloeschen1Click();
+    return;
+  }
+  const Tname* n = NameOf(list->GetSelected());
+  if (!n || (n->Name.size() >= 2 && n->Name.compare(n->Name.size() - 2, 2, "..") == 0)) return;
+  const AnsiString name = n->Name;
+  const AnsiString cur = model_.CurrentFolder();
+  TDeleteResult result;
+  if (IsFolderRow(*n)) {
+    if (MessageDialog(W("Verzeichnis \"%a\" löschen?|") + AnsiToWide(name), mtWarning, mbYes | mbNo) != mrYes)
+      return;
+    result = model_.DeleteFolderEntry(AnsiUpperCase(cur.substr(2)) + name);
+  } else {
+    const int pos = model_.FindFolder(cur);
+    if (pos <= 0) return;
+    result = model_.DeleteFileEntry(pos, name);
+  }
+  if (!result.Done) return;
+  for (const AnsiString& p : result.RemovedTreePaths)
+    if (tmylistitem* item = tree->FindPath(AnsiToWide(TreePath(p)))) item->Delete();
+  settingMemo_ = true;
+  Memo1->Clear();
+  settingMemo_ = false;
+  SetModified(true);
+  lastShown_.clear();
+  RefreshView();
+}
+
+// ---- search hit ----------------------------------------------------------------------------------
+
+void TMainform::ShowFoundFile(const AnsiString& ArchivePath, const AnsiString& Folder, const AnsiString& Name) {
+  if (!OpenArchive(ArchivePath)) return;
+  model_.CommitMemo();
+  model_.SetCurrentFolder("?:" + Folder);
+  RefreshView();
+  const auto& rows = list->RowList();
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    const Tname* n = NameOf(*it);
+    if (!n || n->Name != Name) continue;
+    list->SetSelected(*it);
+    list->SetFocused(*it);
+    list->CenterRow(*it);
+    break;
+  }
+  ListClick();
+}

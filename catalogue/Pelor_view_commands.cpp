@@ -1,0 +1,181 @@
+// The main window's commands: new and updated archive, the collection's commands, and the
+// commands whose windows the main window opens.
+#include "catalogue/NeueDatei_road.h"
+#include "catalogue/NeueDatei_window.h"
+#include "catalogue/Pelor_.h"
+#include "controls/WartenForm_.h"
+#include "controls/tool_inputdialog_.h"
+#include "listview/tool_view_.h"
+#include "platform/system/Files.h"
+#include "services/Utili2_shell.h"
+#include "services/tools_msgbox.h"
+
+namespace {
+
+TRoadUi WindowRoadUi() {
+  TRoadUi ui;
+  ui.Ask = NeueDateiAsk;
+  ui.ShowInfoMessage = [](const AnsiString& t) { ShowInfoMessage(t); };
+  ui.ShowError = [](const AnsiString& t) { MessageDialog(t, mtError, mbOK); };
+  ui.WaitStart = [](const AnsiString& t) {
+    if (WartenForm) WartenForm->Start(t, wmCount, false);
+  };
+  ui.WaitStep = [](const AnsiString& t) {
+    if (!WartenForm || !WartenForm->Running()) return;
+    if (!t.empty()) WartenForm->SetText(t);
+    WartenForm->Step();
+  };
+  ui.WaitText = [](const AnsiString& t) {
+    if (WartenForm && WartenForm->Running()) WartenForm->SetText(t);
+  };
+  ui.WaitStop = [] {
+    if (WartenForm && WartenForm->Running()) WartenForm->Stop();
+  };
+  return ui;
+}
+
+}  // namespace
+
+// ---- new or updated archive ----------------------------------------------------------------
+
+static void RunRoad(TMainform* f, bool update) {
+  if (!f->NeueDateiWindow) {
+    f->NeueDateiWindow = new TNeueDatei(Application());
+    f->NeueDateiWindow->AfterConstruction();
+  }
+  TRoadSettings road = RoadSettingsFrom(f->Settings(), f->MainSettings());
+  TRoadHost host;
+  host.QuerySaveArchive = [f] { return f->QuerySaveArchive(); };
+  host.OpenSettings = [f] { f->Einstellungen1Click(); };
+  host.SetOverview = [f] {
+    if (f->ViewMode() != kViewOverview) f->SetViewMode(kViewOverview);
+  };
+  host.ShowDialog = NeueDateiDialogSeam(f->NeueDateiWindow);
+  host.DirDialog = SharedFolderDialog;
+  host.ArchiveSaved = [f] { f->SetModified(false); };
+  host.EnterIndex = IndexEntrySeam(f->Collection());
+  host.ShowArchive = [f](const WideString& title) {
+    f->ForgetLastShown();
+    f->RefreshView();
+    f->SelectOverviewItem(WideToAnsi(title));
+  };
+  host.Categories = f->Collection().CategoryNames();
+  if (update) {
+    const AnsiString title = f->SelectedArchive();
+    if (title.empty()) return;
+    host.Update = true;
+    host.SelectedTitle = AnsiToWide(title);
+    if (const TDatinf* e = f->Collection().FindEntry(title)) {
+      const AnsiString spelled = f->Collection().SpelledCategory(e->Kategorie);
+      host.SelectedKat = spelled.empty() ? e->Kategorie : spelled;
+    }
+  }
+  TRoadUi ui = WindowRoadUi();
+  NeueDateierstellen(road, host, ui);
+  TakeRoadSettings(road, f->MainSettings());
+}
+
+void TMainform::NeueDateierstellen1Click() { RunRoad(this, false); }
+
+void TMainform::Archivaktualisieren1Click() {
+  if (viewMode_ != kViewOverview || SelectedArchive().empty()) return;
+  RunRoad(this, true);
+}
+
+// ---- the collection's commands -------------------------------------------------------------
+
+TCollectionCommands TMainform::Commands() {
+  TCollectionPrompts p = MessageBoxPrompts();
+  p.Input = [](const AnsiString& caption, const AnsiString& prompt, AnsiString& value) {
+    WideString v = AnsiToWide(value);
+    if (!InputDialog(AnsiToWide(caption), AnsiToWide(prompt), v)) return false;
+    value = WideToAnsi(v);
+    return true;
+  };
+  return TCollectionCommands(collection_, p);
+}
+
+void TMainform::RunCollectionCommand(TCommandResult Result) {
+  if (Result.Image >= 0) {
+    tmylistitem* r = main_.Kategorie ? tree->GetSelected() : list->GetSelected();
+    if (r) r->SetImageIndex(Result.Image);
+    tree->Invalidate();
+    list->Invalidate();
+  }
+  if (!Result.Changed) return;
+  lastShown_.clear();
+  RefreshView();
+  SelectOverviewItem(Result.Select);
+}
+
+static bool ToOverview(TMainform* f) {
+  if (!f->QuerySaveArchive()) return false;
+  if (f->ViewMode() != kViewOverview) f->SetViewMode(kViewOverview);
+  return true;
+}
+
+void TMainform::NeueKategorie1Click() {
+  if (!ToOverview(this)) return;
+  RunCollectionCommand(Commands().NewCategory());
+}
+
+void TMainform::Kategorieumbenennen1Click() {
+  const AnsiString cat = SelectedCategory();
+  if (viewMode_ != kViewOverview || cat.empty()) return;
+  RunCollectionCommand(Commands().RenameCategory(cat));
+}
+
+void TMainform::Kategorieloeschen1Click() {
+  const AnsiString cat = SelectedCategory();
+  if (viewMode_ != kViewOverview || cat.empty()) return;
+  RunCollectionCommand(Commands().DeleteCategory(cat));
+}
+
+void TMainform::Archivloeschen1Click() {
+  const AnsiString title = SelectedArchive();
+  if (viewMode_ != kViewOverview || title.empty()) return;
+  RunCollectionCommand(Commands().DeleteArchiveFile(title));
+}
+
+void TMainform::Archivumbenennen1Click() {
+  const AnsiString title = SelectedArchive();
+  if (viewMode_ != kViewOverview || title.empty()) return;
+  RunCollectionCommand(Commands().RenameArchive(title));
+}
+
+void TMainform::Verzeichnisneueinlesen1Click() {
+  if (viewMode_ != kViewOverview) return;
+  lastShown_.clear();
+  const AnsiString keep = main_.Kategorie ? AnsiString() : SelectedArchive();
+  RefreshView();
+  SelectOverviewItem(keep);
+}
+
+// ---- windows of other commands ---------------------------------------------------------------
+
+void TMainform::Archivinfo1Click() { NotYetAvailable(A("Archivinformationen")); }
+
+void TMainform::Einstellungen1Click() { NotYetAvailable(A("Einstellungen")); }
+
+void TMainform::Drucken1Click() {
+  if (!QuerySaveArchive()) return;
+  NotYetAvailable(A("Drucken"));
+}
+
+void TMainform::SuchenbtnClick() {
+  if (!QuerySaveArchive()) return;
+  if (!DirectoryExists(archiveDir_)) {
+    Einstellungen1Click();
+    return;
+  }
+  NotYetAvailable(A("Text oder Datei suchen"));
+}
+
+void TMainform::NeueDateienfinden1Click() { NotYetAvailable(A("Noch nicht gesicherte Dateien finden")); }
+
+void TMainform::ber1Click() {
+  NotYetAvailable(A("Über dieses Programm"));
+  Verzeichnisneueinlesen1Click();
+}
+
+void TMainform::WindowsExplorer1Click() { StarteDateiP(u"explorer.exe", WideString(), true); }

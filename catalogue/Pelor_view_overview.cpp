@@ -1,0 +1,211 @@
+// The overview of the collection: the tree of categories with their archives, or the flat list
+// of archives; the tree's mouse and keys, the status bar, the switch back from an archive.
+#include <algorithm>
+
+#include "catalogue/Pelor_.h"
+#include "controls/tool_menu_.h"
+#include "listview/tool_view_.h"
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/system/Files.h"
+#include "platform/system/WinTypes.h"
+#include "services/Utili2_text.h"
+#include "services/tools_msgbox.h"
+#include "services/tools_translate.h"
+
+namespace {
+
+Tname* NameOf(tmylistitem* r) { return r ? static_cast<Tname*>(r->Data) : nullptr; }
+
+Tname* NewName(tmylistitem* r) {
+  if (!r->Data) r->Data = new Tname();
+  return static_cast<Tname*>(r->Data);
+}
+
+bool CaptionLess(const AnsiString& a, const AnsiString& b) { return AnsiCompareText(a, b) < 0; }
+
+}  // namespace
+
+void TMainform::BuildOverview() {
+  rowCounter_ = -1;
+  overviewFolder_ = archiveDir_;
+  list->Clear();
+  tree->Clear();
+  collection_.ArchiveDir = archiveDir_;
+  collection_.UseCategories = main_.Kategorie;
+  overview_ = collection_.BuildOverview();
+  rowCounter_ = overview_.ArchiveCount() - 1;
+  if (main_.Kategorie) {
+    std::vector<const TOverviewCategory*> cats;
+    cats.reserve(overview_.Categories.size());
+    for (const TOverviewCategory& c : overview_.Categories) cats.push_back(&c);
+    std::stable_sort(cats.begin(), cats.end(), [](const TOverviewCategory* a, const TOverviewCategory* b) {
+      return CaptionLess(a->Name, b->Name);
+    });
+    for (const TOverviewCategory* c : cats) {
+      tmylistitem* item = tree->AddItem(TranslateText(AnsiToWide(c->Name)));
+      item->SetImageIndex(kImageCategory);
+      Tname* n = NewName(item);
+      n->Name = c->Name;
+      n->Text = c->Name;
+      n->Attr = kAttrFolder;
+      std::vector<size_t> rows = c->Rows;
+      std::stable_sort(rows.begin(), rows.end(), [this](size_t a, size_t b) {
+        return CaptionLess(overview_.Rows[a].Title, overview_.Rows[b].Title);
+      });
+      for (size_t i : rows) {
+        const TOverviewRow& row = overview_.Rows[i];
+        tmylistitem* child = tree->AddChild(item, AnsiToWide(row.Title));
+        child->SetImageIndex(row.Image);
+        Tname* cn = NewName(child);
+        cn->Name = row.Title;
+        cn->Text = c->Name;
+        cn->Size = row.Size;
+        cn->Date = row.Date;
+        cn->Attr = static_cast<uint16_t>(row.Attr & ~kAttrFolder);
+      }
+    }
+    tree->Invalidate();
+  } else {
+    for (const TOverviewRow& row : overview_.Rows) {
+      tmylistitem* r = list->AddItem(AnsiToWide(row.Title));
+      Tname* n = NewName(r);
+      n->Name = row.Title;
+      n->Text = row.Category;
+      n->Size = row.Size;
+      n->Date = row.Date;
+      n->Attr = static_cast<uint16_t>(row.Attr & ~kAttrFolder);
+    }
+  }
+}
+
+AnsiString TMainform::SelectedArchive() const {
+  if (viewMode_ != kViewOverview) return AnsiString();
+  if (main_.Kategorie) {
+    tmylistitem* r = tree->GetSelected();
+    if (!r || r->GetLevel() != 1) return AnsiString();
+    const Tname* n = NameOf(r);
+    return n ? n->Name : WideToAnsi(r->GetCaption());
+  }
+  tmylistitem* r = list->GetSelected();
+  const Tname* n = NameOf(r);
+  return n ? n->Name : AnsiString();
+}
+
+AnsiString TMainform::SelectedCategory() const {
+  if (viewMode_ != kViewOverview || !main_.Kategorie) return AnsiString();
+  tmylistitem* r = tree->GetSelected();
+  if (!r || r->GetLevel() != 0) return AnsiString();
+  const Tname* n = NameOf(r);
+  return n ? n->Name : WideToAnsi(r->GetCaption());
+}
+
+void TMainform::SelectOverviewItem(const AnsiString& Name) {
+  if (Name.empty()) return;
+  if (main_.Kategorie) {
+    for (tmylistitem* r : tree->RowList()) {
+      if (!AnsiSameText(WideToAnsi(r->GetCaption()), Name)) continue;
+      if (tmylistitem* p = r->Parent()) p->SetExpanded(true);
+      tree->SetSelected(r);
+      tree->CenterRow(r);
+      TreeClick();
+      return;
+    }
+    return;
+  }
+  SelectListRow(AnsiUpperCase(Name));
+}
+
+// ---- tree handlers ---------------------------------------------------------------------------
+
+void TMainform::TreeMouseDown(int Button, int X, int Y) {
+  if (tmylistitem* r = tree->GetItemAt(X, Y)) tree->SetSelected(r);
+  if (Button == 1 && viewMode_ == kViewOverview) {
+    const TPoint p = tree->ClientToScreen(TPoint{X, Y});
+    PopupMenu1->Popup(p.X, p.Y);
+  }
+}
+
+void TMainform::TreeClick() {
+  Datei1Click();
+  tmylistitem* r = tree->GetSelected();
+  if (viewMode_ == kViewOverview) {
+    if (!r) return;
+    const Tname* n = NameOf(r);
+    auto panel = [this](int i, const AnsiString& text, int width) {
+      TStatusPanel* p = Statusbar->Panels()->Items(i);
+      p->SetText(text);
+      if (width > 0) p->SetWidth(width);
+    };
+    if (r->GetLevel() == 1) {
+      const AnsiString title = n ? n->Name : WideToAnsi(r->GetCaption());
+      panel(0, "Archivname: " + title, 200);
+      panel(1, WideToAnsi(TranslateText(W("Grösse: "))) + FormatInt(false, n ? n->Size : 0) + " Byte", 130);
+      panel(2, "Zeit: " + (n && n->Date > 0 ? DateTimeToStr(n->Date) : AnsiString()), 0);
+    } else {
+      int count = 0;
+      for (tmylistitem* c = r->GetFirstChild(); c; c = c->GetNextSibling()) ++count;
+      panel(0, "Kategorie: " + WideToAnsi(r->GetCaption()), 200);
+      panel(1, "Archive: " + FormatInt(false, count), 100);
+      panel(2, AnsiString(), 0);
+    }
+    return;
+  }
+  if (viewMode_ != kViewArchive || !r || !r->Parent()) return;
+  // The item's path without its first level (the archive's name).
+  AnsiString path = WideToAnsi(r->GetPath());
+  const size_t sep = path.find('\\');
+  path = sep == AnsiString::npos ? AnsiString("\\") : path.substr(sep);
+  if (path.back() != '\\') path += '\\';
+  model_.SetCurrentFolder("?:" + path);
+  RefreshView();
+}
+
+void TMainform::TreeDblClick() {
+  if (viewMode_ != kViewOverview) return;
+  tmylistitem* r = tree->GetSelected();
+  if (!r || r->GetLevel() != 1) return;
+  const Tname* n = NameOf(r);
+  const AnsiString title = n ? n->Name : WideToAnsi(r->GetCaption());
+  if (OpenArchive(ArchiveFileName(archiveDir_, title))) {
+    RefreshView();
+    if (tree->GetFirst()) tree->SetSelected(tree->GetFirst());
+  }
+}
+
+void TMainform::TreeKeyPress(char& Key) {
+  if (viewMode_ == kViewArchive) {
+    if (Key == '\r') TreeClick();
+    return;
+  }
+  tmylistitem* r = tree->GetSelected();
+  if (!r) return;
+  if (Key == '\r') {
+    if (r->GetLevel() == 0) r->SetExpanded(!r->Expanded());
+    else TreeDblClick();
+  } else if (Key == '-' && r->GetLevel() == 1) {
+    if (tmylistitem* p = r->Parent()) {
+      p->SetExpanded(false);
+      tree->SetSelected(p);
+    }
+  }
+}
+
+void TMainform::TreeKeyUp() {
+  if (viewMode_ == kViewOverview) TreeClick();
+}
+
+// ---- to the overview -------------------------------------------------------------------------
+
+void TMainform::StammwechselbtnClick() {
+  if (!QuerySaveArchive()) return;
+  const AnsiString title = model_.Title();
+  SetViewMode(kViewOverview);
+  if (DirectoryExists(archiveDir_)) {
+    overviewFolder_ = archiveDir_;
+  } else {
+    ShowInfoMessage(W("Der Pfad %a existiert nicht.|") + AnsiToWide(archiveDir_));
+  }
+  RefreshView();
+  SelectOverviewItem(title);
+}

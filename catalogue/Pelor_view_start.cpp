@@ -1,0 +1,138 @@
+// The main window's start (ini file, settings, collection, file association, command line)
+// and end (save question, ini file written).
+#include "catalogue/Pelor_.h"
+#include "catalogue/Pelorunit_.h"
+#include "listview/tool_view_.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/Timer.h"
+#include "platform/system/Files.h"
+#include "platform/system/Paths.h"
+#include "services/Utili2_log.h"
+#include "services/Utili2_shell.h"
+#include "services/Utili2_start.h"
+#include "services/tool_inifile_.h"
+#include "services/tools_msgbox.h"
+#include "services/tools_style.h"
+#include "services/tools_translate.h"
+
+namespace {
+
+AnsiString WithSlash(AnsiString d) {
+  if (!d.empty() && d.back() != '\\') d += '\\';
+  return d;
+}
+
+}  // namespace
+
+void TMainform::FormShow() {
+  if (Terminating || started_) return;
+  started_ = true;
+  Stil.Modern = true;
+  for (int i = 0; i < Screen()->FormCount(); ++i) ApplyFormStyle(Screen()->Forms(i));
+
+  std::unique_ptr<TIniFile2> ini = OpenFormIni(this, true, "");
+  settings_.LoadSettings(*ini);
+  main_.Load(*ini);
+  Memo1->SetHeight(static_cast<int>(std::max<int64_t>(40, main_.Memo)));
+  Memo1->SetColor(static_cast<TColor>(settings_.MemoFarbeBack));
+  Memo1->Font()->SetColor(static_cast<TColor>(settings_.MemoFarbeText));
+  list->Columns()->GetColumn(kColSize)->SetVisible(main_.Dateigroesse);
+  list->Columns()->GetColumn(kColDate)->SetVisible(main_.Datum);
+  main_.Baumbreite = TreeWidthFor(main_.Baumbreite, Width());
+  tree->SetWidth(static_cast<int>(main_.Baumbreite));
+  collection_.Load(*ini);
+  collection_.UseCategories = main_.Kategorie;
+  ini.reset();
+
+  ShowProgramLogo();
+  settings_.CheckArchiveDir(ProgrammInfo.DataDir);
+  archiveDir_ = WithSlash(settings_.ArchiveDir());
+  if (archiveDir_.size() < 3) archiveDir_ = WithSlash(ProgrammInfo.DataDir);
+  collection_.ArchiveDir = archiveDir_;
+  overviewFolder_ = archiveDir_;
+  SetModified(false);
+  LogLine("Mainshow", 0);
+  SetCaption(ProgrammInfo.TitleVersion.empty() ? ProgrammInfo.Title : ProgrammInfo.TitleVersion);
+
+  try {
+    const AnsiString exe = ProgrammInfo.ExeDir + ProgrammInfo.Name + ".exe";
+    const AnsiString command = ProgrammInfo.ExeDir + ProgrammInfo.Name + " %L";
+    RegisterFileType("plr", "plrfile", "PLR-Datei", exe);
+    RegisterCommand("plrfile", "open", AnsiString(), command);
+    RegisterCommand("plrfile", "add", WideToAnsi(TranslateText(W("Zum Archiv hinzufügen"))), command);
+  } catch (...) {
+    LogLine("Dateizuordnung nicht eingetragen", 0);
+  }
+
+  viewMode_ = kViewForceSwitch;
+  SetViewMode(kViewOverview);
+
+  const AnsiString tail = Trim(WideToAnsi(CommandTail));
+  if (!tail.empty()) {
+    const AnsiString file = ResolveCommandLineArchive(tail);
+    if (!file.empty()) OpenArchive(file);
+  }
+  RefreshView();
+  SetupListColumns();
+  PlaceLogo();
+  InstanceTimer->SetEnabled(true);
+}
+
+AnsiString TMainform::ResolveCommandLineArchive(const AnsiString& Tail) {
+  AnsiString file = Trim(Tail);
+  if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
+  if (file.empty()) return AnsiString();
+  if (file.find('\\') == AnsiString::npos) {
+    const AnsiString candidates[] = {WithSlash(WideToAnsi(GetCurrentDirW())) + file, archiveDir_ + file,
+                                     archiveDir_ + file + ".plr"};
+    for (const AnsiString& c : candidates)
+      if (FileExists(c)) {
+        file = c;
+        break;
+      }
+  }
+  if (!FileExists(file) || !IsValidArchive(file)) return AnsiString();
+  const size_t slash = file.find_last_of('\\');
+  const AnsiString folder = slash == AnsiString::npos ? AnsiString() : file.substr(0, slash + 1);
+  if (AnsiUpperCase(folder) == AnsiUpperCase(archiveDir_)) return file;
+  if (MessageDialog(W("Möchten Sie das Archiv ihrem Datenbestand hinzufügen?"), mtConfirmation, mbYes | mbNo) != mrYes)
+    return file;
+  const AnsiString target = archiveDir_ + file.substr(slash + 1);
+  bool copied = false;
+  if (!FileExists(target)) {
+    copied = CopyFile(file, target, true);
+  } else if (MessageDialog(W("Das Archiv existiert bereits. Überschreiben?"), mtWarning, mbYes | mbCancel) == mrYes) {
+    copied = CopyFile(file, target, false);
+  }
+  if (!copied) {
+    LogLine("Archiv nicht kopiert: " + file, 0);
+    return file;
+  }
+  return target;
+}
+
+void TMainform::FormCloseQuery(bool& CanClose) {
+  if (viewMode_ == kViewArchive && (model_.Modified() || model_.MemoModified())) CanClose = QuerySaveArchive();
+}
+
+void TMainform::FormClose() {
+  if (closed_) return;
+  closed_ = true;
+  LogLine("Mainclose", 0);
+  InstanceTimer->SetEnabled(false);
+  std::unique_ptr<TIniFile2> ini = SaveFormIni(this, true, "");
+  settings_.SaveSettings(*ini);
+  main_.SortierSpalte = list->SortSpalte();
+  main_.Memo = Memo1->Height();
+  if (viewMode_ == kViewArchive) main_.Baumbreite = tree->Width();
+  main_.Dateigroesse = list->Columns()->GetColumn(kColSize)->Visible();
+  main_.Datum = list->Columns()->GetColumn(kColDate)->Visible();
+  main_.Save(*ini);
+  collection_.Save(*ini);
+  collection_.SetIndex({});
+  if (!ini->Save()) LogLine("Ini-Datei nicht gespeichert: " + ini->FileName(), 0);
+  ini.reset();
+  Terminating = true;
+  model_.Close();
+}
