@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "catalogue/NeueDatei_window.h"
+#include "controls/tool_FarbDialog_.h"
 #include "controls/tool_button_.h"
 #include "controls/tool_button_panel.h"
 #include "controls/tool_edit_.h"
 #include "controls/tools_checkbox.h"
 #include "controls/tools_groupbox.h"
 #include "controls/tools_label.h"
-#include "platform/gui/Dialogs.h"
 #include "platform/gui/StdCtrls.h"
 #include "services/Utili2_log.h"
 #include "services/Utili2_start.h"
@@ -229,12 +229,7 @@ void Teinstellform::CDDateiPfadButtonClick() {
 }
 
 bool Teinstellform::PickColour(TColor& colour) {
-  if (ChooseColour) return ChooseColour(colour);
-  TColorDialog dlg(nullptr);
-  dlg.Color = colour;
-  if (!dlg.Execute()) return false;
-  colour = dlg.Color;
-  return true;
+  return ChooseColour ? ChooseColour(colour) : FarbeWaehlen(colour);
 }
 
 void Teinstellform::TextfarbebtnClick() {

@@ -50,7 +50,7 @@ class Teinstellform : public TForm {
   // Shows the window modally; its only button closes it, so the values always count.
   void Execute();
 
-  // Seams: the colour choice (unset: the class library's colour dialog) and the folder
+  // Seams: the colour choice (unset: FarbeWaehlen) and the folder
   // chooser (unset: the shared one). Both give false on Cancel.
   std::function<bool(TColor& colour)> ChooseColour;
   std::function<bool(WideString& path)> ChooseFolder;

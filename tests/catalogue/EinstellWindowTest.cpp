@@ -175,4 +175,16 @@ TEST_F(EinstellWindow, FolderAndColourButtonsAndEnter) {
   });
   window->Execute();
   EXPECT_EQ(0x0000FF, window->MemoTextColor());
+
+  // Unset, the colour dialog of the library asks; Cancel there keeps the colour.
+  window->ChooseColour = nullptr;
+  testhooks::ClearModalLog();
+  testhooks::PushModalAnswer([&](TModalRequest&) {
+    testhooks::Click(window->Textfarbebtn, 5, 5);
+    return mrOk;
+  });
+  testhooks::PushModalAnswer(testhooks::AnswerWith(mrCancel));
+  window->Execute();
+  EXPECT_EQ(2u, testhooks::ModalLog().size());
+  EXPECT_EQ(0x0000FF, window->MemoTextColor());
 }
