@@ -59,7 +59,7 @@ TEdit2::TEdit2(TComponent* owner) : tmycontrol(owner) {
   button_->TabStop = false;
   button_->SetAutosize(false);
   button_->SetWidth(0);
-  button_->OnClick = [this](TObject*) { ButtonClick(); };
+  button_->OnClick = [this](TObject*) { RunButton(); };
   button_->SetVisible(false);
   button_->SetEnabled(true);
 }
@@ -388,11 +388,16 @@ void TEdit2::CaretMove(int to, TShiftState shift) {
   Invalidate();
 }
 
+// The image button, by click or by F4/Down: the caller's handler, else the type's own action.
+void TEdit2::RunButton() {
+  if (OnButtonClick) OnButtonClick(this);
+  else ButtonClick();
+}
+
 void TEdit2::KeyDown(TObject* sender, uint16_t& key, TShiftState shift) {
   const TShiftState mods = shift & (ssShift | ssCtrl | ssAlt);
   if (((key == VK_F4 && mods == 0) || key == VK_DOWN) && image_ != bi_none && button_->Enabled()) {
-    if (OnButtonClick) OnButtonClick(this);
-    else ButtonClick();
+    RunButton();
     return;
   }
   const int n = static_cast<int>(text_.size());

@@ -136,6 +136,8 @@ class TEdit2 : public tmycontrol {
   void SetBool(bool on);
   // The image button's action when no OnButtonClick is set.
   void ButtonClick();
+  // OnButtonClick when assigned, else ButtonClick: the button's click and F4/Down.
+  void RunButton();
 
   // ---- virtuals ----
   virtual void GetTextRect(TRect& r);

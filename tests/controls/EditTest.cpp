@@ -323,6 +323,11 @@ TEST_F(EditTest, EnterMovesOnAndImageButtonKeys) {
   TRect r;
   b->GetTextRect(r);
   EXPECT_EQ(r.Right, b->Width() - 1 - 19);
+  // A click on the button runs the caller's handler too, like F4.
+  clicks = 0;
+  b->SetButtonEnabled(true);
+  testhooks::Click(b->ImageButton(), 5, 5);
+  EXPECT_EQ(clicks, 1);
   b->SetImage(bi_none);
   EXPECT_FALSE(b->ImageButton()->Visible());
   EXPECT_EQ(b->ImageButton()->Width(), 0);
