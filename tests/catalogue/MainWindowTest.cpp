@@ -1,0 +1,449 @@
+// The main window on a scratch collection: start with an empty and a filled archive folder,
+// the overview with and without categories, opening an archive, moving into folders and zips
+// and back, the sort rule, the status texts, the memo and the save question at the close, the
+// command line, the menu state, deleting entries and the new-archive command end to end.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "catalogue/NeueDatei_window.h"
+#include "catalogue/Pelor_.h"
+#include "catalogue/Pelorunit_.h"
+#include "controls/tool_bar_.h"
+#include "controls/tool_menu_.h"
+#include "listview/tool_view_.h"
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/TestHooks.h"
+#include "platform/system/Drives.h"
+#include "platform/system/Paths.h"
+#include "resources/Resources_.h"
+#include "services/Utili2_start.h"
+#include "services/tools_style.h"
+#include "tests/catalogue/fixtures/scan/ScanFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const char* const kHome = "http://h";
+
+std::string ShotDir() {
+  const std::string dir = testsupport::BuildDir() + "/screenshots";
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+plr::ArchiveLines CdLines() {
+  plr::Tarchivinfo info;
+  info.Source = "D:\\";
+  info.Kat = "Fotos";
+  info.FilIn = "*.*";
+  const AnsiString d = plr::EntryDateText(2003, 3, 24, 9, 5);
+  return {
+      plr::HeaderLine("Pelorin", kHome),
+      plr::ArchivInfoText(info),
+      "\\", "",
+      plr::FolderEntryLine(d, "FOTOS"),
+      plr::FileEntryLine(1234, d, "README.TXT"),
+      plr::FileEntryLine(500, d, "A.zip"),
+      plr::FileEntryLine(77, d, "B.ZIP"),
+      "",
+      "\\A.zip\\", "",
+      plr::FileEntryLine(10, plr::kDateNone, "IN.TXT"),
+      "",
+      "\\FOTOS\\", "",
+      plr::FolderEntryLine(d, ".."),
+      plr::FolderEntryLine(d, "2003"),
+      plr::FileEntryLine(2000, d, "BILD.JPG"),
+      plr::FileEntryLine(3000, plr::EntryDateText(1989, 3, 15, 12, 0), "ALT.JPG"),
+      "",
+      "\\FOTOS\\2003\\", "",
+      plr::FolderEntryLine(d, ".."),
+      "",
+      plr::EndMarkerLine(kHome),
+      "\\README.TXT", " Hallo", " Welt",
+      "\\FOTOS\\BILD.JPG", " Ein Bild",
+  };
+}
+
+// Scratch drive R: with the data folder R:\DATA\ and the archive folder R:\ARCHIV\, beside
+// the carrier Q: of the scan fixture.
+class MainWindow : public scantest::Carrier {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterBuiltinResources();
+    LoadToolImages();
+    Stil.Images = ToolImages;
+  }
+  static void TearDownTestSuite() {
+    Stil.Images = nullptr;
+    FreeToolImages();
+  }
+  void SetUp() override {
+    Carrier::SetUp();
+    rroot = testsupport::ScratchDir("rdrive");
+    std::filesystem::create_directories(rroot + "/DATA");
+    std::filesystem::create_directories(rroot + "/ARCHIV");
+    testsupport::WriteBytes(drives, "[Host]\nMounts=0\n\n[Q]\nPath=" + root +
+                                        "\nLabel=Urlaub 2003\nType=5\nSerial=0x1A2B3C4D\n"
+                                        "Free=1000\nSize=5000\nReady=1\n\n[R]\nPath=" + rroot +
+                                        "\nLabel=DATEN\nType=3\nReady=1\n");
+    ReloadDriveTable();
+    ClearPathCache();
+    ProgrammInfo.Name = "Pelorin";
+    ProgrammInfo.Title = "Pelorin";
+    ProgrammInfo.TitleVersion = "Pelorin 4.8";
+    ProgrammInfo.Homepage = kHome;
+    ProgrammInfo.DataDir = "R:\\DATA\\";
+    Starting = false;
+    Terminating = false;
+    CommandTail.clear();
+    kategorie = true;
+  }
+  void TearDown() override {
+    testhooks::ClearModalHooks();
+    delete w;
+    w = nullptr;
+    Terminating = false;
+    CommandTail.clear();
+    Carrier::TearDown();
+  }
+  std::string Host(const std::string& rel) const { return rroot + "/" + rel; }
+  void WriteArchive(const char* title, const plr::ArchiveLines& lines) {
+    ASSERT_TRUE(SaveArchiveLines(AnsiString("R:\\ARCHIV\\") + title + ".plr", lines));
+  }
+  void Start() {
+    testsupport::WriteBytes(Host("DATA/Pelorin.ini"),
+                            "[Einstellungen]\r\nCDDateiPfad=R:\\ARCHIV\\\r\nKategorie=" +
+                                std::string(kategorie ? "1" : "0") + "\r\n\r\n");
+    w = new TMainform(Application());
+    w->AfterConstruction();
+    w->Show();
+    ASSERT_TRUE(w->Started());
+  }
+  std::vector<std::string> Captions(Tmylistview* v) const {
+    std::vector<std::string> out;
+    for (tmylistitem* r : v->RowList()) out.push_back(WideToAnsi(r->GetCaption()));
+    return out;
+  }
+  tmylistitem* Row(Tmylistview* v, const char* caption) const {
+    for (tmylistitem* r : v->RowList())
+      if (WideToAnsi(r->GetCaption()) == caption) return r;
+    return nullptr;
+  }
+  void Open(const char* caption) {
+    tmylistitem* r = Row(w->list, caption);
+    ASSERT_NE(nullptr, r) << caption;
+    w->list->SetSelected(r);
+    w->ListDblClick();
+  }
+  std::string Cell(const char* caption, int column) const {
+    tmylistitem* r = Row(w->list, caption);
+    if (!r) return "?";
+    tmyListZelle* c = r->Cells()->Items(column);
+    return c ? WideToAnsi(c->Text()) : "";
+  }
+
+  std::string rroot;
+  bool kategorie = true;
+  TMainform* w = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MainWindow, StartsWithAnEmptyCollectionInTheOverview) {
+  Start();
+  EXPECT_EQ(kViewOverview, w->ViewMode());
+  EXPECT_EQ("R:\\ARCHIV\\", w->ArchiveDir());
+  EXPECT_EQ("Pelorin 4.8", w->Caption());
+  EXPECT_TRUE(w->tree->Visible());
+  EXPECT_FALSE(w->Panel3->Visible());
+  EXPECT_FALSE(w->Memo1->Visible());
+  EXPECT_FALSE(w->MaindirBtn->Enabled());
+  EXPECT_FALSE(w->savebtn->Enabled());
+  EXPECT_EQ(A("es stehen keine Dateien zur Auswahl"), w->statuscpt->Caption());
+  // The default categories as top-level items, sorted, none with archives.
+  const auto cats = Captions(w->tree);
+  ASSERT_FALSE(cats.empty());
+  EXPECT_TRUE(std::is_sorted(cats.begin(), cats.end()));
+  EXPECT_NE(nullptr, Row(w->tree, "Neu"));
+  for (tmylistitem* r : w->tree->RowList()) EXPECT_EQ(0, r->GetLevel());
+}
+
+TEST_F(MainWindow, FilledCollectionShowsArchivesUnderCategoriesOrAsList) {
+  WriteArchive("CD1", CdLines());
+  WriteArchive("Urlaub", CdLines());
+  for (bool cats : {true, false}) {
+    SCOPED_TRACE(cats);
+    kategorie = cats;
+    Start();
+    EXPECT_EQ(A("Archive zur Auswahl: 2"), w->statuscpt->Caption());
+    if (cats) {
+      tmylistitem* neu = Row(w->tree, "Neu");
+      ASSERT_NE(nullptr, neu);
+      ASSERT_NE(nullptr, neu->GetFirstChild());
+      EXPECT_EQ(u"CD1", neu->GetFirstChild()->GetCaption());
+      EXPECT_EQ(u"Urlaub", neu->GetFirstChild()->GetNextSibling()->GetCaption());
+      // The status bar follows the selected archive.
+      w->tree->SetSelected(neu->GetFirstChild());
+      w->TreeClick();
+      EXPECT_EQ("Archivname: CD1", w->Statusbar->Panels()->Items(0)->Text());
+      EXPECT_EQ("CD1", w->SelectedArchive());
+      EXPECT_TRUE(w->Archivaktualisieren1->Enabled);
+      EXPECT_TRUE(w->Archivloeschen1->Enabled);
+      EXPECT_EQ(ShortCut(VK_F8, 0), w->Archivloeschen1->ShortCut);
+      w->tree->SetSelected(neu);
+      w->TreeClick();
+      EXPECT_EQ("Archive: 2", w->Statusbar->Panels()->Items(1)->Text());
+      EXPECT_EQ(ShortCut(VK_F8, 0), w->Kategorieloeschen1->ShortCut);
+      EXPECT_EQ(scNone, w->Archivloeschen1->ShortCut);
+      EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_overview.png"));
+    } else {
+      EXPECT_FALSE(w->tree->Visible());
+      EXPECT_TRUE(w->Panel3->Visible());
+      EXPECT_EQ((std::vector<std::string>{"CD1", "Urlaub"}), Captions(w->list));
+      EXPECT_FALSE(w->list->Columns()->GetColumn(kColText)->Visible());
+      EXPECT_NE("<Verz>", Cell("CD1", kColSize));
+      EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_overview_list.png"));
+      // Enter on a row opens its archive.
+      Open("Urlaub");
+      EXPECT_EQ(kViewArchive, w->ViewMode());
+      EXPECT_EQ("R:\\ARCHIV\\Urlaub.plr", w->Model().Path());
+    }
+    delete w;
+    w = nullptr;
+  }
+}
+
+TEST_F(MainWindow, OpensAnArchiveAndNavigatesFoldersAndZips) {
+  WriteArchive("CD1", CdLines());
+  Start();
+  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
+  w->RefreshView();
+  EXPECT_EQ(kViewArchive, w->ViewMode());
+  EXPECT_TRUE(w->Memo1->Visible());
+  EXPECT_TRUE(w->MaindirBtn->Enabled());
+  // Tree: the archive's name with its folders; the zip block as a container.
+  EXPECT_EQ((std::vector<std::string>{"CD1.plr", "A.zip", "FOTOS", "2003"}), Captions(w->tree));
+  EXPECT_EQ(kTreeImageContainer, Row(w->tree, "A.zip")->ImageIndex());
+  // Top folder: ".." first, folders before files; the zip with a block is enterable.
+  EXPECT_EQ((std::vector<std::string>{"..", "FOTOS", "A.zip", "B.ZIP", "README.TXT"}), Captions(w->list));
+  EXPECT_EQ("Hallo  Welt  ", Cell("README.TXT", kColText));
+  EXPECT_EQ("1.234", Cell("README.TXT", kColSize));
+  EXPECT_EQ("<Verz>", Cell("FOTOS", kColSize));
+  EXPECT_EQ(A("1 Verzeichnis und 3 Dateien    1.811 Byte"), w->statuscpt->Caption());
+  EXPECT_EQ("CD1.plr:\\", w->aktpfadcpt->Caption());
+  EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_archive.png"));
+
+  // Into the zip and back up with Backspace.
+  Open("A.zip");
+  EXPECT_EQ("?:\\A.zip\\", w->Model().CurrentFolder());
+  EXPECT_EQ((std::vector<std::string>{"..", "IN.TXT"}), Captions(w->list));
+  char back = '\b';
+  w->LisKeyPress(back);
+  EXPECT_EQ("?:\\", w->Model().CurrentFolder());
+  EXPECT_EQ(u"A.zip", w->list->GetSelected()->GetCaption());
+
+  // Into FOTOS: an old date is shown as 01.01.2000; sizes descending keep ".." and folders.
+  Open("FOTOS");
+  EXPECT_EQ("CD1.plr:\\FOTOS\\", w->aktpfadcpt->Caption());
+  EXPECT_EQ(u"FOTOS", w->tree->GetSelected()->GetCaption());
+  EXPECT_EQ("01.01.2000", Cell("ALT.JPG", kColDate));
+  EXPECT_EQ(A("1 Verzeichnis und 2 Dateien    5.000 Byte"), w->statuscpt->Caption());
+  w->list->SetSortSpalte(kColSize);
+  w->list->SetSortUp(false);
+  w->list->Sort(false);
+  EXPECT_EQ((std::vector<std::string>{"..", "2003", "ALT.JPG", "BILD.JPG"}), Captions(w->list));
+  w->list->SetSortUp(true);
+  w->list->Sort(false);
+  EXPECT_EQ((std::vector<std::string>{"..", "2003", "BILD.JPG", "ALT.JPG"}), Captions(w->list));
+
+  // An empty folder: only "..", no byte part.
+  Open("2003");
+  EXPECT_EQ((std::vector<std::string>{".."}), Captions(w->list));
+  EXPECT_EQ(A("0 Verzeichnisse und 0 Dateien"), w->statuscpt->Caption());
+
+  // A tree click moves there; the root item changes nothing.
+  w->tree->SetSelected(Row(w->tree, "A.zip"));
+  w->TreeClick();
+  EXPECT_EQ("?:\\A.zip\\", w->Model().CurrentFolder());
+  w->tree->SetSelected(w->tree->GetFirst());
+  w->TreeClick();
+  EXPECT_EQ("?:\\A.zip\\", w->Model().CurrentFolder());
+
+  // Up to the top and once more: the overview with the archive selected.
+  w->UpDirBtnClick();
+  w->UpDirBtnClick();
+  EXPECT_EQ(kViewOverview, w->ViewMode());
+  EXPECT_EQ("CD1", w->SelectedArchive());
+  EXPECT_FALSE(w->Memo1->Visible());
+}
+
+TEST_F(MainWindow, MenuStateGivesF8ToTheDeleteItemOfTheView) {
+  WriteArchive("CD1", CdLines());
+  Start();
+  EXPECT_FALSE(w->Uebersicht1->Enabled);
+  EXPECT_TRUE(w->Verzeichnisneueinlesen1->Enabled);
+  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
+  w->RefreshView();
+  w->Datei1Click();
+  EXPECT_TRUE(w->Lschen1->Enabled);
+  EXPECT_EQ(ShortCut(VK_F8, 0), w->Lschen1->ShortCut);
+  for (TmyMenuItem* m : {w->Kategorieloeschen1, w->Archivloeschen1}) {
+    EXPECT_FALSE(m->Enabled);
+    EXPECT_EQ(scNone, m->ShortCut);
+  }
+  EXPECT_TRUE(w->Uebersicht1->Enabled);
+  EXPECT_FALSE(w->Verzeichnisneueinlesen1->Enabled);
+  EXPECT_TRUE(w->list->Columns()->GetColumn(kColText)->Visible());
+}
+
+TEST_F(MainWindow, EditedDescriptionMarksTheArchiveAndTheCloseOffersToSave) {
+  WriteArchive("CD1", CdLines());
+  Start();
+  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
+  w->RefreshView();
+  w->list->SetSelected(Row(w->list, "README.TXT"));
+  w->ListClick();
+  ASSERT_EQ(2, w->Memo1->Lines()->Count());
+  EXPECT_EQ("Hallo", w->Memo1->Lines()->Strings(0));
+  EXPECT_FALSE(w->Modified());
+  w->Memo1->SetText("Neuer Text");
+  EXPECT_TRUE(w->Modified());
+  EXPECT_TRUE(w->savebtn->Enabled());
+
+  // Abort keeps the window open and the change.
+  testhooks::PushModalAnswer(testhooks::ClickButton("btn2"));
+  w->Close();
+  ASSERT_FALSE(testhooks::ModalLog().empty());
+  EXPECT_EQ(A("Archiv wurde verändert. Sichern?"), testhooks::ModalLog().back().Text);
+  EXPECT_FALSE(Terminating);
+  EXPECT_TRUE(w->Modified());
+
+  // Yes saves, then the close writes the ini file.
+  testhooks::PushModalAnswer(testhooks::ClickButton("btn0"));
+  w->Close();
+  EXPECT_TRUE(Terminating);
+  plr::ArchiveLines saved;
+  ASSERT_TRUE(LoadArchiveLines("R:\\ARCHIV\\CD1.plr", saved));
+  EXPECT_NE(saved.end(), std::find(saved.begin(), saved.end(), " Neuer Text"));
+  EXPECT_EQ(saved.end(), std::find(saved.begin(), saved.end(), " Hallo"));
+  const std::string ini = testsupport::ReadBytes(Host("DATA/Pelorin.ini"));
+  EXPECT_NE(std::string::npos, ini.find("[FensterMainform]")) << ini;
+  EXPECT_NE(std::string::npos, ini.find("Baumbreite=")) << ini;
+  EXPECT_NE(std::string::npos, ini.find("CD1")) << ini;  // the collection index
+}
+
+TEST_F(MainWindow, SaveButtonWritesAndNoLeavesTheFileAlone) {
+  WriteArchive("CD1", CdLines());
+  Start();
+  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
+  w->RefreshView();
+  w->list->SetSelected(Row(w->list, "B.ZIP"));
+  w->ListClick();
+  w->Memo1->SetText("Packe");
+  w->SaveBtnClick();
+  EXPECT_FALSE(w->Modified());
+  EXPECT_FALSE(w->savebtn->Enabled());
+  EXPECT_EQ("Packe  ", Cell("B.ZIP", kColText));
+  w->Memo1->SetText("Anders");
+  testhooks::PushModalAnswer(testhooks::ClickButton("btn1"));  // No
+  w->StammwechselbtnClick();
+  EXPECT_EQ(kViewOverview, w->ViewMode());
+  EXPECT_EQ("CD1", w->SelectedArchive());
+  plr::ArchiveLines saved;
+  ASSERT_TRUE(LoadArchiveLines("R:\\ARCHIV\\CD1.plr", saved));
+  EXPECT_NE(saved.end(), std::find(saved.begin(), saved.end(), " Packe"));
+  EXPECT_EQ(saved.end(), std::find(saved.begin(), saved.end(), " Anders"));
+}
+
+TEST_F(MainWindow, DeletesFileRowsAtOnceAndFoldersAfterTheQuestion) {
+  WriteArchive("CD1", CdLines());
+  Start();
+  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
+  w->RefreshView();
+  w->list->SetSelected(Row(w->list, "README.TXT"));
+  uint16_t del = VK_DELETE;
+  w->ListKeyDown(del);
+  EXPECT_EQ(nullptr, Row(w->list, "README.TXT"));
+  EXPECT_TRUE(w->Modified());
+  EXPECT_TRUE(w->Model().Description("?:\\README.TXT").empty());
+
+  w->list->SetSelected(Row(w->list, "FOTOS"));
+  testhooks::PushModalAnswer(testhooks::ClickButton("btn1"));  // No
+  w->Lschen1Click();
+  EXPECT_NE(nullptr, Row(w->list, "FOTOS"));
+  EXPECT_EQ(A("Verzeichnis \"FOTOS\" löschen?"), testhooks::ModalLog().back().Text);
+  w->list->SetSelected(Row(w->list, "FOTOS"));
+  testhooks::PushModalAnswer(testhooks::ClickButton("btn0"));  // Yes
+  w->Lschen1Click();
+  EXPECT_EQ(nullptr, Row(w->list, "FOTOS"));
+  EXPECT_EQ(nullptr, Row(w->tree, "FOTOS"));
+  EXPECT_EQ(nullptr, Row(w->tree, "2003"));
+  EXPECT_TRUE(w->Model().Description("?:\\FOTOS\\BILD.JPG").empty());
+  // ".." cannot be deleted.
+  w->list->SetSelected(Row(w->list, ".."));
+  w->Lschen1Click();
+  EXPECT_NE(nullptr, Row(w->list, ".."));
+}
+
+TEST_F(MainWindow, CommandLineOpensByBareNameAndOffersToCopyForeignArchives) {
+  WriteArchive("CD1", CdLines());
+  CommandTail = u"cd1";
+  Start();
+  EXPECT_EQ(kViewArchive, w->ViewMode());
+  EXPECT_TRUE(AnsiSameText("R:\\ARCHIV\\cd1.plr", w->Model().Path())) << w->Model().Path();
+  delete w;
+  w = nullptr;
+
+  // Outside the archive folder, answered No: opened where it lies, not copied.
+  ASSERT_TRUE(SaveArchiveLines("R:\\DATA\\Fremd.plr", CdLines()));
+  CommandTail = u"R:\\DATA\\Fremd.plr";
+  testhooks::PushModalAnswer(testhooks::ClickButton("btn1"));
+  Start();
+  EXPECT_EQ("R:\\DATA\\Fremd.plr", w->Model().Path());
+  EXPECT_FALSE(std::filesystem::exists(Host("ARCHIV/Fremd.plr")));
+  delete w;
+  w = nullptr;
+
+  // Yes copies it into the archive folder and opens the copy.
+  testhooks::PushModalAnswer(testhooks::ClickButton("btn0"));
+  Start();
+  EXPECT_EQ("R:\\ARCHIV\\Fremd.plr", w->Model().Path());
+  EXPECT_TRUE(std::filesystem::exists(Host("ARCHIV/Fremd.plr")));
+  delete w;
+  w = nullptr;
+
+  // A name that leads nowhere opens nothing.
+  CommandTail = u"gibtsnicht";
+  Start();
+  EXPECT_EQ(kViewOverview, w->ViewMode());
+}
+
+TEST_F(MainWindow, NewArchiveCommandScansTheDriveAndAddsItToTheIndex) {
+  Start();
+  w->MainSettings().Scanpfad = "Q:\\";
+  // The dialog: path and title (the volume label) stand; OK.
+  testhooks::PushModalAnswer([this](TModalRequest& r) {
+    EXPECT_EQ(r.Form, static_cast<TCustomForm*>(w->NeueDateiWindow));
+    return testhooks::ClickButton("Okbutton1")(r);
+  });
+  testhooks::SetModalHandler(testhooks::AnswerWith(mrOk));  // "Fertig."
+  w->NeueDateierstellen1Click();
+  testhooks::SetModalHandler(nullptr);
+  EXPECT_TRUE(std::filesystem::exists(Host("ARCHIV/Urlaub 2003.plr")));
+  const TDatinf* e = w->Collection().FindEntry("Urlaub 2003");
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ("NEU", e->Kategorie);
+  EXPECT_EQ("Urlaub 2003", w->SelectedArchive());
+  EXPECT_EQ(A("Archive zur Auswahl: 1"), w->statuscpt->Caption());
+  bool fertig = false;
+  for (const TModalRecord& m : testhooks::ModalLog()) fertig |= m.Text == "Fertig.";
+  EXPECT_TRUE(fertig);
+  // The new archive opens and lists the carrier.
+  w->TreeDblClick();
+  EXPECT_EQ(kViewArchive, w->ViewMode());
+  EXPECT_NE(nullptr, Row(w->list, "FOTOS"));
+}
