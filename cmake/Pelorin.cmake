@@ -5,8 +5,8 @@ function(pelorin_options target)
   if(kind STREQUAL "INTERFACE_LIBRARY")
     return()
   endif()
-  # GCC 12 reports false -Wrestrict warnings inside std::string at -O3.
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter -Wno-error=restrict -Wno-restrict)
+  # GCC 12 reports false -Wrestrict and -Wstringop-overflow warnings inside the standard library at -O3.
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter -Wno-error=restrict -Wno-restrict -Wno-error=stringop-overflow)
 endfunction()
 
 # pelorin_library(<name> [DEPS ...] [EXCLUDE file ...])
