@@ -162,7 +162,7 @@ void TMainform::ShowStatusText() {
   AnsiString text;
   if (viewMode_ != kViewArchive) {
     const int n = overview_.ArchiveCount();
-    text = n > 0 ? WideToAnsi(TranslateText(W("Archive zur Auswahl: %a|") + AnsiToWide(FormatInt(false, n))))
+    text = n > 0 ? WideToAnsi(FillTemplate(TranslateText(W("Archive zur Auswahl: %a|") + AnsiToWide(FormatInt(false, n)))))
                  : WideToAnsi(TranslateText(W("es stehen keine Dateien zur Auswahl")));
   } else {
     int folders = 0, files = 0;

@@ -22,6 +22,7 @@
 #include "resources/Resources_.h"
 #include "services/Utili2_start.h"
 #include "services/tools_style.h"
+#include "services/tools_translate.h"
 #include "tests/catalogue/fixtures/scan/ScanFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -76,8 +77,10 @@ class MainWindow : public scantest::Carrier {
     RegisterBuiltinResources();
     LoadToolImages();
     Stil.Images = ToolImages;
+    CreateSprachcollector();
   }
   static void TearDownTestSuite() {
+    FreeSprachcollector();
     Stil.Images = nullptr;
     FreeToolImages();
   }
@@ -146,7 +149,17 @@ class MainWindow : public scantest::Carrier {
     return c ? WideToAnsi(c->Text()) : "";
   }
 
+  // Clicks a button of the message box and keeps its text.
+  TModalHandler Press(const char* button) {
+    return [this, button](TModalRequest& r) {
+      if (r.Form)
+        if (auto* l = dynamic_cast<TLabel*>(r.Form->FindComponent("lblText"))) messages.push_back(l->Caption());
+      return testhooks::ClickButton(button)(r);
+    };
+  }
+
   std::string rroot;
+  std::vector<AnsiString> messages;
   bool kategorie = true;
   TMainform* w = nullptr;
 };
@@ -315,10 +328,9 @@ TEST_F(MainWindow, EditedDescriptionMarksTheArchiveAndTheCloseOffersToSave) {
   EXPECT_TRUE(w->savebtn->Enabled());
 
   // Abort keeps the window open and the change.
-  testhooks::PushModalAnswer(testhooks::ClickButton("btn2"));
+  testhooks::PushModalAnswer(Press("btn2"));
   w->Close();
-  ASSERT_FALSE(testhooks::ModalLog().empty());
-  EXPECT_EQ(A("Archiv wurde verändert. Sichern?"), testhooks::ModalLog().back().Text);
+  EXPECT_EQ((std::vector<AnsiString>{A("Archiv wurde verändert. Sichern?")}), messages);
   EXPECT_FALSE(Terminating);
   EXPECT_TRUE(w->Modified());
 
@@ -372,10 +384,10 @@ TEST_F(MainWindow, DeletesFileRowsAtOnceAndFoldersAfterTheQuestion) {
   EXPECT_TRUE(w->Model().Description("?:\\README.TXT").empty());
 
   w->list->SetSelected(Row(w->list, "FOTOS"));
-  testhooks::PushModalAnswer(testhooks::ClickButton("btn1"));  // No
+  testhooks::PushModalAnswer(Press("btn1"));  // No
   w->Lschen1Click();
   EXPECT_NE(nullptr, Row(w->list, "FOTOS"));
-  EXPECT_EQ(A("Verzeichnis \"FOTOS\" löschen?"), testhooks::ModalLog().back().Text);
+  EXPECT_EQ((std::vector<AnsiString>{A("Verzeichnis \"FOTOS\" löschen?")}), messages);
   w->list->SetSelected(Row(w->list, "FOTOS"));
   testhooks::PushModalAnswer(testhooks::ClickButton("btn0"));  // Yes
   w->Lschen1Click();
@@ -430,7 +442,7 @@ TEST_F(MainWindow, NewArchiveCommandScansTheDriveAndAddsItToTheIndex) {
     EXPECT_EQ(r.Form, static_cast<TCustomForm*>(w->NeueDateiWindow));
     return testhooks::ClickButton("Okbutton1")(r);
   });
-  testhooks::SetModalHandler(testhooks::AnswerWith(mrOk));  // "Fertig."
+  testhooks::SetModalHandler(Press("btn0"));  // "Fertig."
   w->NeueDateierstellen1Click();
   testhooks::SetModalHandler(nullptr);
   EXPECT_TRUE(std::filesystem::exists(Host("ARCHIV/Urlaub 2003.plr")));
@@ -439,9 +451,7 @@ TEST_F(MainWindow, NewArchiveCommandScansTheDriveAndAddsItToTheIndex) {
   EXPECT_EQ("NEU", e->Kategorie);
   EXPECT_EQ("Urlaub 2003", w->SelectedArchive());
   EXPECT_EQ(A("Archive zur Auswahl: 1"), w->statuscpt->Caption());
-  bool fertig = false;
-  for (const TModalRecord& m : testhooks::ModalLog()) fertig |= m.Text == "Fertig.";
-  EXPECT_TRUE(fertig);
+  EXPECT_EQ((std::vector<AnsiString>{"Fertig."}), messages);
   // The new archive opens and lists the carrier.
   w->TreeDblClick();
   EXPECT_EQ(kViewArchive, w->ViewMode());
