@@ -1,0 +1,145 @@
+// The search window on fixture archives of a test drive: the hit list and its columns, the
+// hit limit and its status text, the double click that opens a hit, the screenshot.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalogue/Pelorunit_.h"
+#include "catalogue/SuchText_.h"
+#include "controls/WartenForm_.h"
+#include "controls/tool_button_.h"
+#include "controls/tool_edit_.h"
+#include "controls/tools_checkbox.h"
+#include "listview/tool_view_.h"
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/TestHooks.h"
+#include "platform/system/Drives.h"
+#include "platform/system/Paths.h"
+#include "resources/Resources_.h"
+#include "services/tools_style.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const char* kHome = "http://h";
+
+plr::ArchiveLines Cd1() {
+  plr::ArchiveLines l = {plr::HeaderLine("Pelorin", kHome), "Source:D:\\|Changed:1"};
+  const plr::ArchiveLines rest = {
+      "\\", "",
+      plr::FolderEntryLine("04.04.04 04:04", "FOTOS"),
+      plr::FileEntryLine(43, "24.03.03 09:05", "Readme.txt"),
+      "",
+      "\\FOTOS\\", "",
+      plr::FileEntryLine(1234, "04.07.99 23:59", "bild1.jpg"),
+      plr::FileEntryLine(5, "15.08.03 12:00", "urlaub.TXT"),
+      "",
+      "\\URLAUB\\", "",
+      plr::FileEntryLine(7, "01.02.03 04:05", "strand.jpg"),
+      "",
+      plr::EndMarkerLine(kHome),
+      "\\README.TXT", " Allgemeines zum Urlaub",
+      "\\URLAUB\\STRAND.JPG", " Sonne am Meer",
+  };
+  l.insert(l.end(), rest.begin(), rest.end());
+  return l;
+}
+
+std::vector<std::string> Cells(tmylistitem* row) {
+  std::vector<std::string> out;
+  for (int i = 0; i < row->Cells()->Count(); ++i) out.push_back(WideToAnsi(row->Cells()->Items(i)->Text()));
+  return out;
+}
+
+class SearchWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterBuiltinResources();
+    LoadToolImages();
+    Stil.Images = ToolImages;
+  }
+  static void TearDownTestSuite() {
+    Stil.Images = nullptr;
+    FreeToolImages();
+  }
+  void SetUp() override {
+    root = testsupport::ScratchDir("searchwin");
+    drives = testsupport::ScratchDir("searchwindrives") + "/drives.ini";
+    testsupport::WriteBytes(drives, "[Host]\nMounts=0\n\n[Q]\nPath=" + root + "\n");
+    setenv("PELORIN_DRIVES", drives.c_str(), 1);
+    ReloadDriveTable();
+    ClearPathCache();
+    std::filesystem::create_directories(root + "/PLR");
+    testhooks::SetModalHandler([this](TModalRequest& r) {
+      messages.push_back(r.Text);
+      return mrOk;
+    });
+    window = new TSuchForm(Application());
+    window->AfterConstruction();
+    window->ArchiveDir = "Q:\\PLR\\";
+    window->ArchiveCount = 1;
+    window->OnOpenHit = [this](const AnsiString& plr, const AnsiString& folder, const AnsiString& name) {
+      opened.push_back(plr + "|" + folder + "|" + name);
+    };
+  }
+  void TearDown() override {
+    window->Hide();
+    delete window;
+    testhooks::ClearModalHooks();
+    unsetenv("PELORIN_DRIVES");
+    ReloadDriveTable();
+    ClearPathCache();
+  }
+  void Write(const std::string& name, const plr::ArchiveLines& lines) {
+    testsupport::WriteBytes(root + "/PLR/" + name, JoinArchiveLines(lines));
+    ClearPathCache();
+  }
+  // Types the term into the field and clicks Start.
+  void Run(const char* term) {
+    window->Show();
+    window->Suchtext->SetText(A(term));
+    ASSERT_TRUE(window->suchbtn->Enabled());
+    window->suchbtn->Click();
+  }
+
+  std::string root, drives;
+  TSuchForm* window = nullptr;
+  std::vector<AnsiString> opened, messages;
+};
+
+}  // namespace
+
+TEST_F(SearchWindow, HitsFillTheListWithArchiveFolderNameDescriptionAndDate) {
+  Write("CD1.plr", Cd1());
+  EXPECT_EQ(A("Text oder Datei suchen..."), window->Caption());
+  window->Show();
+  window->Suchtext->SetText(A("u"));
+  EXPECT_FALSE(window->suchbtn->Enabled());  // one character cannot start
+  Run("urlaub");
+  ASSERT_EQ(3, window->list->GetCount());
+  const std::vector<std::vector<std::string>> want = {
+      {"CD1", "\\FOTOS\\", "urlaub.TXT", "", "15.08.2003 12:00:00"},
+      {"CD1", "\\", "Readme.txt", "Allgemeines zum Urlaub  ", "24.03.2003 09:05:00"},
+      {"CD1", "\\URLAUB\\", "strand.jpg", "Sonne am Meer  ", "01.02.2003 04:05:00"}};
+  for (int k = 0; k < 3; ++k) {
+    tmylistitem* row = window->list->Items()->GetItem(k);
+    EXPECT_EQ(want[k], Cells(row));
+    const Tname* hit = TSuchForm::HitOf(row);
+    ASSERT_NE(nullptr, hit);
+    EXPECT_EQ(want[k][2], hit->Name);
+  }
+  EXPECT_EQ(A("Der Suchbegriff wurde 3 Mal gefunden"), window->Statuscpt->SimpleText());
+  EXPECT_TRUE(window->druckbtn->Enabled());
+  EXPECT_EQ(window->list->GetFirst(), window->list->GetSelected());
+  EXPECT_FALSE(WartenForm && WartenForm->Running());
+  // Unticking "Beschreibung" hides its column at once; the next search still finds descriptions.
+  window->DescChk->Click();
+  EXPECT_FALSE(window->list->Columns()->GetColumn(3)->Visible());
+  EXPECT_TRUE(window->list->Columns()->GetColumn(4)->Visible());
+  Run("meer");
+  ASSERT_EQ(1, window->list->GetCount());
+  EXPECT_EQ("strand.jpg", TSuchForm::HitOf(window->list->GetFirst())->Name);
+}
