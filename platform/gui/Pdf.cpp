@@ -1,0 +1,195 @@
+#include "platform/gui/Pdf.h"
+
+#include <QByteArray>
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QString>
+#include <algorithm>
+
+#include "platform/gui/Metafile.h"
+#include "platform/gui/QtApp.h"
+#include "platform/gui/QtCanvasBridge.h"
+#include "platform/system/Paths.h"
+
+namespace {
+
+constexpr int kPdfResolution = 1200;  // device units per inch of the writer
+
+QString Q(const AnsiString& s) { return QString::fromStdString(AnsiToUtf8(s)); }
+
+QString XmlEscaped(const QString& s) { return s.toHtmlEscaped(); }
+
+// The page layout of a paper in 0.01 mm; a missing side falls back to A4.
+QPageLayout LayoutOf(int width, int height) {
+  if (width <= 0 || height <= 0) width = 21000, height = 29700;
+  const int shortSide = std::min(width, height), longSide = std::max(width, height);
+  QPageSize size(QSizeF(shortSide / 100.0, longSide / 100.0), QPageSize::Millimeter, QString(),
+                 QPageSize::ExactMatch);
+  return QPageLayout(size, width > height ? QPageLayout::Landscape : QPageLayout::Portrait,
+                     QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+}  // namespace
+
+struct TPdfDocument::Impl {
+  std::unique_ptr<QSaveFile> file;
+  std::unique_ptr<QPdfWriter> writer;
+  std::unique_ptr<QPainter> painter;
+  QString info[5];
+  QPageLayout layout = LayoutOf(21000, 29700);
+  bool newPagePending = false;
+  bool failed = false;
+  int pages = 0;
+  AnsiString error;
+
+  void Drop() {
+    if (painter && painter->isActive()) painter->end();
+    painter.reset();
+    writer.reset();
+    if (file) file->cancelWriting();
+    file.reset();
+  }
+
+  void Fail(const AnsiString& why) {
+    if (!failed) error = why;
+    failed = true;
+  }
+
+  QByteArray Xmp() const {
+    QString x;
+    x += "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+         "<x:xmpmeta xmlns:x='adobe:ns:meta/'>\n"
+         "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+         "<rdf:Description rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/' "
+         "xmlns:pdf='http://ns.adobe.com/pdf/1.3/' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>\n";
+    x += "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" + XmlEscaped(info[pdfInfoTitle]) +
+         "</rdf:li></rdf:Alt></dc:title>\n";
+    x += "<dc:creator><rdf:Seq><rdf:li>" + XmlEscaped(info[pdfInfoAuthor]) +
+         "</rdf:li></rdf:Seq></dc:creator>\n";
+    x += "<dc:description><rdf:Alt><rdf:li xml:lang='x-default'>" +
+         XmlEscaped(info[pdfInfoSubject]) + "</rdf:li></rdf:Alt></dc:description>\n";
+    x += "<xmp:CreatorTool>" + XmlEscaped(info[pdfInfoCreator]) + "</xmp:CreatorTool>\n";
+    x += "<pdf:Producer>" + XmlEscaped(info[pdfInfoProducer]) + "</pdf:Producer>\n";
+    x += "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end='w'?>";
+    return x.toUtf8();
+  }
+
+  // Opens the first page, or the next one when NewPage asked for it.
+  bool PageReady() {
+    if (!writer) return false;
+    if (!painter) {
+      writer->setTitle(info[pdfInfoTitle]);
+      writer->setCreator(info[pdfInfoCreator]);
+      writer->setDocumentXmpMetadata(Xmp());
+      writer->setPageLayout(layout);
+      painter = std::make_unique<QPainter>();
+      if (!painter->begin(writer.get())) {
+        Fail(A("Die PDF-Datei kann nicht angelegt werden."));
+        return false;
+      }
+      pages = 1;
+      newPagePending = false;
+    } else if (newPagePending) {
+      writer->setPageLayout(layout);
+      if (!writer->newPage()) {
+        Fail(A("Eine PDF-Seite kann nicht angelegt werden."));
+        return false;
+      }
+      ++pages;
+      newPagePending = false;
+    }
+    return painter->isActive();
+  }
+};
+
+TPdfDocument::TPdfDocument() : d_(std::make_unique<Impl>()) {}
+
+TPdfDocument::~TPdfDocument() { d_->Drop(); }
+
+void TPdfDocument::BeginDoc(const AnsiString& fileName) {
+  EnsureGuiApplication();
+  d_->Drop();
+  for (QString& s : d_->info) s.clear();
+  d_->layout = LayoutOf(21000, 29700);
+  d_->newPagePending = false;
+  d_->failed = false;
+  d_->pages = 0;
+  d_->error.clear();
+  const std::string host = HostPath(fileName);
+  d_->file = std::make_unique<QSaveFile>(QString::fromStdString(host));
+  if (host.empty() || !d_->file->open(QIODevice::WriteOnly)) {
+    d_->Fail(A("Die PDF-Datei kann nicht geschrieben werden: ") + fileName);
+    d_->file.reset();
+    return;
+  }
+  d_->writer = std::make_unique<QPdfWriter>(d_->file.get());
+  d_->writer->setResolution(kPdfResolution);
+  d_->writer->setPageLayout(d_->layout);
+}
+
+void TPdfDocument::SetDocumentInfo(int index, const AnsiString& text) {
+  if (index < 0 || index > 4) return;
+  d_->info[index] = Q(text);
+}
+
+void TPdfDocument::NewPage() {
+  if (d_->painter) d_->newPagePending = true;
+}
+
+void TPdfDocument::SetPage(int /*paperCode*/, int orientation, int width, int height) {
+  // The size decides; the paper code only names it. A landscape orientation with the sides
+  // given in portrait order still makes a landscape page.
+  if (orientation == 1 && width < height) std::swap(width, height);
+  d_->layout = LayoutOf(width, height);
+}
+
+bool TPdfDocument::PrintPageM(const void* data, int size) {
+  if (!d_->writer) return false;
+  TMetafile page;
+  try {
+    page.LoadFromBytes(std::string(static_cast<const char*>(data), size > 0 ? size_t(size) : 0));
+  } catch (const std::exception&) {
+    d_->Fail(A("Eine Seite für die PDF-Datei ist beschädigt."));
+    // The page is still made, blank, so later pages keep their numbers.
+    d_->PageReady();
+    return false;
+  }
+  if (!d_->PageReady()) return false;
+  QPainter& p = *d_->painter;
+  const int w = d_->writer->width(), h = d_->writer->height();
+  TCanvas canvas;
+  if (!qtcanvas::BeginPaintOn(canvas, &p, TPoint{0, 0}, TRect{0, 0, w, h})) return false;
+  page.Play(canvas, TRect{0, 0, w, h}, TMetafilePlayOptions{});
+  qtcanvas::EndPaint(canvas);
+  return true;
+}
+
+bool TPdfDocument::EndDoc() {
+  Impl& d = *d_;
+  if (!d.writer) {
+    d.Drop();
+    return false;
+  }
+  if (!d.painter) d.PageReady();  // no pages: one blank page keeps the file readable
+  if (d.painter && d.painter->isActive()) d.painter->end();
+  d.painter.reset();
+  d.writer.reset();
+  bool ok = !d.failed;
+  if (ok && !d.file->commit()) {
+    d.Fail(A("Die PDF-Datei kann nicht geschrieben werden."));
+    ok = false;
+  }
+  if (!ok && d.file) d.file->cancelWriting();
+  d.file.reset();
+  return ok;
+}
+
+bool TPdfDocument::Active() const { return d_->writer != nullptr; }
+
+int TPdfDocument::PageCount() const { return d_->pages; }
+
+const AnsiString& TPdfDocument::LastError() const { return d_->error; }
