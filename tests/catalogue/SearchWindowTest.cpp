@@ -74,7 +74,8 @@ class SearchWindow : public ::testing::Test {
     ClearPathCache();
     std::filesystem::create_directories(root + "/PLR");
     testhooks::SetModalHandler([this](TModalRequest& r) {
-      messages.push_back(r.Text);
+      if (r.Form)
+        if (auto* l = As<TControl>(r.Form->FindComponent("lblText"))) messages.push_back(l->Caption());
       return mrOk;
     });
     window = new TSuchForm(Application());
@@ -136,10 +137,88 @@ TEST_F(SearchWindow, HitsFillTheListWithArchiveFolderNameDescriptionAndDate) {
   EXPECT_EQ(window->list->GetFirst(), window->list->GetSelected());
   EXPECT_FALSE(WartenForm && WartenForm->Running());
   // Unticking "Beschreibung" hides its column at once; the next search still finds descriptions.
+  window->DescChk->SetChecked(true);  // the ini file may hold an earlier state
   window->DescChk->Click();
   EXPECT_FALSE(window->list->Columns()->GetColumn(3)->Visible());
   EXPECT_TRUE(window->list->Columns()->GetColumn(4)->Visible());
   Run("meer");
   ASSERT_EQ(1, window->list->GetCount());
   EXPECT_EQ("strand.jpg", TSuchForm::HitOf(window->list->GetFirst())->Name);
+}
+
+TEST_F(SearchWindow, StopsAtOneThousandAndOneRowsAndSaysSo) {
+  plr::ArchiveLines l = {plr::HeaderLine("Pelorin", kHome), "Source:D:\\|Changed:1", "\\", ""};
+  for (int k = 0; k < 1200; ++k) l.push_back(plr::FileEntryLine(k, "01.01.05 10:00", "treffer" + std::to_string(k)));
+  l.push_back("");
+  l.push_back(plr::EndMarkerLine(kHome));
+  Write("VIEL.plr", l);
+  Run("treffer");
+  EXPECT_EQ(1001, window->list->GetCount());
+  EXPECT_TRUE(window->LastResult().LimitReached);
+  EXPECT_EQ(A("Abbruch. Der Suchbegriff wurde 1.001 Mal gefunden"), window->Statuscpt->SimpleText());
+  EXPECT_EQ("treffer1000", TSuchForm::HitOf(window->list->Items()->GetItem(1000))->Name);
+}
+
+TEST_F(SearchWindow, NoHitTellsTheUserAndLeavesTheListEmpty) {
+  Write("CD1.plr", Cd1());
+  Run("gibtsnicht");
+  EXPECT_EQ(0, window->list->GetCount());
+  EXPECT_FALSE(window->druckbtn->Enabled());
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ("Suchtext nicht gefunden.", messages.back());
+  EXPECT_EQ(window->Suchtext, window->ActiveControl());
+}
+
+TEST_F(SearchWindow, DoubleClickOpensTheHitThroughTheCallback) {
+  Write("CD1.plr", Cd1());
+  Write("CD2.plr", Cd1());
+  Run("strand");
+  ASSERT_EQ(2, window->list->GetCount());
+  window->list->UpdateLayout();
+  // The second row, clicked twice where its name stands.
+  const int y = window->list->HeaderHeight() + window->list->RowHeight() + window->list->RowHeight() / 2;
+  testhooks::Click(window->list, 250, y);
+  testhooks::DblClick(window->list, 250, y);
+  ASSERT_EQ(1u, opened.size());
+  const Tname* hit = TSuchForm::HitOf(window->list->GetSelected());
+  ASSERT_NE(nullptr, hit);
+  EXPECT_EQ("Q:\\PLR\\" + hit->Archive + ".plr|\\URLAUB\\|strand.jpg", opened[0]);
+  EXPECT_EQ(window->list->Items()->GetItem(1), window->list->GetSelected());
+  // No selected row: nothing is opened.
+  window->list->Clear();
+  window->ListDblClick();
+  EXPECT_EQ(1u, opened.size());
+}
+
+TEST_F(SearchWindow, PrintsTheRowsOnTheJobTheMainWindowGives) {
+  struct Job : TSuchPrintJob {
+    std::vector<std::string> lines;
+    void ResetJob() override {}
+    void SetHeaderTexts(const AnsiString&, const AnsiString&, const AnsiString&, const AnsiString&) override {}
+    void AddHeading(const AnsiString& t) override { lines.push_back("# " + t); }
+    void AddLine(const AnsiString& t) override { lines.push_back(t); }
+    void AddEmptyLine() override {}
+    void AddBlockStart() override {}
+    void AddTableSpec(const AnsiString&) override {}
+    void ShowModal() override { lines.push_back("show"); }
+  } job;
+  window->PrintJob = [&job]() -> TSuchPrintJob* { return &job; };
+  Write("CD1.plr", Cd1());
+  Run("strand");
+  window->druckbtn->Click();
+  const std::vector<std::string> want = {"# Suchergebnis", "Suchbegriff: STRAND", "# PLR-Datei: CD1",
+                                         "Pfad|Dateiname", "\\URLAUB\\|strand.jpg",
+                                         A("Der Suchbegriff wurde 1 Mal gefunden"), "show"};
+  EXPECT_EQ(want, job.lines);
+}
+
+TEST_F(SearchWindow, Screenshot) {
+  Write("CD1.plr", Cd1());
+  Write("CD2.plr", Cd1());
+  window->SetBounds(0, 0, 760, 360);
+  Run("*.jpg");
+  const std::string dir = testsupport::BuildDir() + "/screenshots";
+  std::filesystem::create_directories(dir);
+  (void)testhooks::RenderToBitmap(window);
+  EXPECT_TRUE(testhooks::RenderToPNG(window, dir + "/SearchWindow.png"));
 }
