@@ -2,6 +2,8 @@
 // the menu state and the small handlers.
 #include "catalogue/Pelor_.h"
 
+#include <algorithm>
+
 #include "controls/WartenForm_.h"
 #include "controls/tool_bar_.h"
 #include "controls/tool_menu_.h"
@@ -64,9 +66,12 @@ void TMainform::ApplyViewLayout() {
     Splitter2->SetVisible(true);
     Panel3->SetVisible(true);
     Statusbar->SetVisible(false);
-    Splitter1->SetVisible(true);
+    // Memo at the bottom, its splitter right above it.
+    const int mh = std::clamp(Memo1->Height(), 40, std::max(40, ClientHeight() / 2));
+    Memo1->SetBounds(0, ClientHeight() - mh, ClientWidth(), mh);
     Memo1->SetVisible(true);
-    Memo1->SetTop(Panel2->Top() + Panel2->Height());
+    Splitter1->SetBounds(0, ClientHeight() - mh - 4, ClientWidth(), 4);
+    Splitter1->SetVisible(true);
     return;
   }
   Memo1->SetVisible(false);

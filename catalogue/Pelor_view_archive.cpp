@@ -133,6 +133,8 @@ void TMainform::FillListRows() {
     }
     const AnsiString size = IsFolderRow(*n) ? AnsiString("<Verz>") : FormatInt(false, RowSize(*n));
     r->SetPipe(AnsiToWide(n->Name + "|" + desc + "|" + size + "|" + DateTimeToStr(date) + "|"));
+    // The view's own measure (image included) when its font draws wider.
+    widest = std::max(widest, list->GetCellTextWidth(r, kColName) - 16);
   }
   list->Columns()->GetColumn(kColName)->Width = widest + 22;
   SetupListColumns();
@@ -146,6 +148,8 @@ void TMainform::FillListRows() {
 void TMainform::SetupListColumns() {
   if (Starting || Terminating || !list) return;
   if (viewMode_ != kViewArchive) list->Columns()->GetColumn(kColText)->SetVisible(false);
+  // The description takes the room left; without it the name does.
+  list->SpalteVariabel = list->Columns()->GetColumn(kColText)->Visible() ? kColText : kColName;
   list->Columns()->GetColumn(kColDate)->Width = 110;
   list->LayoutColumns(-1, 0);
   list->Invalidate();

@@ -127,6 +127,13 @@ void TMainform::BuildControls() {
   aktpfadcpt->SetWidth(520);
   aktpfadcpt->SetCaption("");
   aktpfadcpt->Font()->SetStyle(fsBold);
+  // The bar keeps the order of the places: left to right as built.
+  int x = 0;
+  for (TControl* c : std::initializer_list<TControl*>{NeueDateierstellen, savebtn, Druckbtn, Suchenbtn, ToolSep1,
+                                                       MaindirBtn, updirbtn, aktpfadcpt}) {
+    c->SetBounds(x, 0, c->Width(), 30);
+    x += c->Width();
+  }
   myToolBar1->LayoutButtons();
 
   LogoPanel = new TPanel(this);
