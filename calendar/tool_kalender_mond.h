@@ -1,0 +1,69 @@
+#pragma once
+// The sun and moon window: sun and moon times, distances, the moon's age and phase and facts
+// about the day for a city chosen from the built-in list and a date. The list of places is
+// carried packed in the window; the chosen city is remembered in ProgrammInfo.MoonCity.
+#include "platform/gui/Forms.h"
+#include "platform/text/AnsiText.h"
+#include "platform/text/DateTime.h"
+
+class TEdit2;
+class TMyGroupBox;
+class TBinaryData;
+class TPanelBtn;
+class TOkbutton;
+class Tmylistview;
+class tSonnenMond;
+class tKalender;
+
+// The list of places as 1252 text, one place a line up to the first empty line.
+extern const char* const kMondCityList;
+
+// Row selected when no city is remembered.
+constexpr int kMondDefaultCityRow = 178;
+
+// Degrees of a text like 6° 05' 04" O; east longitudes and south latitudes are negative.
+double ParseCoordinate(const WideString& text);
+// One line of the list as the five "|"-separated columns of its row.
+WideString CityLineToRow(const AnsiString& line);
+// The sign of a day and month, the default outside 1..31 and 1..12.
+WideString ZodiacSign(int day, int month, const WideString& fallback);
+// The default for dates below 1000.
+WideString ZodiacSignOfDate(const WideString& fallback, TDateTime date);
+
+class TMondform : public TForm {
+  PELORIN_CLASS(TMondform, TForm)
+ public:
+  explicit TMondform(TComponent* owner);
+  ~TMondform() override;
+
+  void FormCreate(TObject* sender);
+  void cityChangeHier(TObject* sender);
+  void ShowData();
+  void FormDestroy(TObject* sender);
+  void FormClick(TObject* sender);
+
+  tSonnenMond* SonneMond() const { return sonneMond_; }
+
+  TMyGroupBox *zeitbox = nullptr, *erdebox = nullptr, *sonnebox = nullptr, *mondbox = nullptr;
+  TEdit2 *datum = nullptr, *Uhrzeit = nullptr, *restzeit = nullptr, *bisheute = nullptr,
+         *wochentag = nullptr, *tageimjahr = nullptr, *xteTag = nullptr, *jahresende = nullptr,
+         *jahreszeit = nullptr, *sterntxt = nullptr;
+  Tmylistview* city = nullptr;
+  TEdit2 *laengetxt = nullptr, *breitetxt = nullptr;
+  TEdit2 *sonnenauf = nullptr, *sonnenmax = nullptr, *sonnenunter = nullptr, *tageslaenge = nullptr,
+         *sonnenkm = nullptr;
+  TEdit2 *mondauf = nullptr, *mondmax = nullptr, *mondunter = nullptr, *mondalter = nullptr,
+         *mondphase = nullptr, *mondkm = nullptr;
+  TBinaryData* citydat = nullptr;
+  TPanelBtn* PanelBtn1 = nullptr;
+  TOkbutton* Okbutton1 = nullptr;
+
+ private:
+  tSonnenMond* sonneMond_ = nullptr;
+  bool changing_ = false;
+};
+
+// Shows the window modally for a date (below 1: today) and frees it.
+void ShowMondFenster(TDateTime date);
+// Lets the calendar's sun and moon button open the window.
+void InstallMondFenster();
