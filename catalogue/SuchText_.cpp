@@ -58,18 +58,18 @@ TSuchForm::TSuchForm(TComponent* owner) : TForm(owner, 0) {
   Label2 = new TLabel(this);
   Label2->SetName("Label2");
   Label2->SetParent(Panel1);
-  Label2->SetBounds(70, 36, 250, 16);
+  Label2->SetBounds(70, 36, 320, 16);
   Label2->SetCaption(A("macht keinen Unterschied zwischen gross und klein"));
 
   DescChk = new TMyCheckbox(this);
   DescChk->SetName("DescChk");
   DescChk->SetParent(Panel1);
-  DescChk->SetBounds(340, 8, 110, 18);
+  DescChk->SetBounds(400, 8, 110, 18);
   DescChk->SetCaption(W("Beschreibung"));
   Zeitchk = new TMyCheckbox(this);
   Zeitchk->SetName("Zeitchk");
   Zeitchk->SetParent(Panel1);
-  Zeitchk->SetBounds(340, 32, 110, 18);
+  Zeitchk->SetBounds(400, 32, 110, 18);
   Zeitchk->SetCaption(W("Zeit"));
 
   suchbtn = new Tmybtn(this);
