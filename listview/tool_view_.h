@@ -42,6 +42,13 @@ using tmyDrawZellEvent =
     std::function<void(TObject* sender, tmylistitem* row, tmyListZelle* cell, const TRect& rect, bool& handled)>;
 using TmySortproc = std::function<bool(tmylistitem* row1, tmylistitem* row2, int column)>;
 
+// Dragging rows inside one view (tool_view_move*.cpp).
+enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+using TStartDragEvent = std::function<void(TObject* sender, TObject*& dragObject)>;
+using TDragOverEvent =
+    std::function<void(TObject* sender, TObject* source, int x, int y, TDragState state, bool& accept)>;
+using TDragDropEvent = std::function<void(TObject* sender, TObject* source, int x, int y)>;
+
 // ---------------------------------------------------------------------------------------------
 // Cells
 
@@ -539,6 +546,34 @@ class tMylistviewBase : public tmycontrol {
   // The pointer lies in the header strip.
   bool InHeader(int y);
 
+  // Moving rows, the move menu and row drags (tool_view_move*.cpp).
+  void MoveItem(int from, int to);
+  bool CanMoveUp(tmylistitem* row);
+  bool CanMoveDown(tmylistitem* row);
+  bool CanMoveLeft(tmylistitem* row);
+  bool CanMoveRight(tmylistitem* row);
+  void MoveUp();
+  void MoveDown();
+  void MoveLeft(tmylistitem* row);
+  void MoveRight(tmylistitem* row);
+  void MoveSelectedLeft();
+  void MoveSelectedRight();
+  void BuildMoveMenu();
+  // The picture of the selected row for a drag (made at the first use, kept by the view).
+  TImageList* GetDragImages();
+  TPoint DragHotSpot{};
+  TStartDragEvent OnStartDrag;
+  TDragOverEvent OnDragOver;
+  TDragDropEvent OnDragDrop;
+  TNotifyEvent OnEndDrag;
+  // Ctrl with the arrow keys moves rows; Esc cancels a row drag.
+  void KeyDownVor(TObject* sender, uint16_t& key, TShiftState shift) override;
+  // While a row drag runs, moves and the release go to the drag instead of the input handlers.
+  void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
+  void MouseMove(TShiftState shift, int x, int y) override;
+  void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+  bool DragAccepted() const { return dragAccept_; }
+
   // Input state.
   int SelectionAnchor = -1;
   bool MousePressed = false;
@@ -612,6 +647,13 @@ class tMylistviewBase : public tmycontrol {
   void BuildHeaderMenu();
   int HeaderX(int x);
   bool menuReshow_ = false, menuKeep_ = false, menuSorted_ = false;
+  // Move internals.
+  void MoveSubtree(int from, int to);
+  void RotateRows(int first, int middle, int last);
+  void DragOverAt(int x, int y, TDragState state);
+  void DropAt(int x, int y);
+  std::unique_ptr<TImageList> dragImages_;
+  bool dragStarted_ = false, dragAccept_ = false;
 };
 
 // Sort keys of date texts "dd.mm.yyyy" with optional clock time; 0 for other texts.

@@ -1,0 +1,214 @@
+// Moving rows of the list view: exchanging rows, subtree moves among siblings, outdent and
+// indent, the move menu and Ctrl with the arrow keys.
+#include <algorithm>
+
+#include "controls/tool_menu_.h"
+#include "listview/tool_view_.h"
+#include "platform/gui/ImageList.h"
+#include "platform/gui/Menus.h"
+
+namespace {
+
+tmylistitem* SkipTitlesBack(tmylistitem* r) {
+  while (r && r->TitelZeile) r = r->GetPrevVisible();
+  return r;
+}
+
+}  // namespace
+
+// Rotates rows [first, last) so that middle comes first; only that span is renumbered.
+void tMylistviewBase::RotateRows(int first, int middle, int last) {
+  std::rotate(rows_.begin() + first, rows_.begin() + middle, rows_.begin() + last);
+  if (validBelow_ >= first) {
+    for (int k = first; k < last; ++k) rows_[static_cast<size_t>(k)]->index_ = k;
+    validBelow_ = std::max(validBelow_, last);
+  }
+  relayoutNeeded_ = true;
+}
+
+// A row with its subtree goes before (target above) or behind the subtree of (target below) a
+// sibling. Targets inside the row's own subtree and rows of another parent are refused, so the
+// list keeps its tree order.
+void tMylistviewBase::MoveSubtree(int from, int to) {
+  const int n = GetCount();
+  if (from == to || from < 0 || from >= n || to < 0 || to >= n) return;
+  tmylistitem* row = rows_[static_cast<size_t>(from)];
+  if (OnCanMoveItem && !OnCanMoveItem(this, row)) return;
+  const int end = from + row->descendants_ + 1;
+  if (to > from && to < end) return;
+  tmylistitem* target = rows_[static_cast<size_t>(to)];
+  if (target->Parent() != row->Parent()) return;
+  if (to < from) RotateRows(to, from, end);
+  else RotateRows(from, end, to + target->descendants_ + 1);
+  SetSelected(row);
+  if (OnItemMoved) OnItemMoved(this, row);
+  MarkRelayout(true);
+  Invalidate();
+}
+
+void tMylistviewBase::MoveItem(int from, int to) {
+  const int n = GetCount();
+  if (from < 0 || from >= n) return;
+  tmylistitem* a = rows_[static_cast<size_t>(from)];
+  if (IsTree() || a->HasChildren()) {
+    MoveSubtree(from, to);
+    return;
+  }
+  if (to < 0 || to >= n || to == from) return;
+  tmylistitem* b = rows_[static_cast<size_t>(to)];
+  if (b->HasChildren()) {
+    MoveSubtree(from, to);
+    return;
+  }
+  if (a->Parent() != b->Parent()) return;  // an exchange would break the group order
+  if (OnCanMoveItem && !OnCanMoveItem(this, a)) return;
+  std::swap(rows_[static_cast<size_t>(from)], rows_[static_cast<size_t>(to)]);
+  if (from < validBelow_) rows_[static_cast<size_t>(from)]->index_ = from;
+  if (to < validBelow_) rows_[static_cast<size_t>(to)]->index_ = to;
+  if (OnItemMoved) OnItemMoved(this, a);
+  MarkRelayout(true);
+  Invalidate();
+}
+
+bool tMylistviewBase::CanMoveUp(tmylistitem* row) {
+  return row && ItemsVerschieben && row->GetPrevSibling() && (!OnCanMoveItem || OnCanMoveItem(this, row));
+}
+
+bool tMylistviewBase::CanMoveDown(tmylistitem* row) {
+  return row && ItemsVerschieben && row->GetNextSibling() && (!OnCanMoveItem || OnCanMoveItem(this, row));
+}
+
+bool tMylistviewBase::CanMoveLeft(tmylistitem* row) {
+  if (!row || !ItemsVerschieben || row->GetLevel() == 0) return false;
+  if (OnCanMoveItem && !OnCanMoveItem(this, row)) return false;
+  return OnCanMoveLeft ? OnCanMoveLeft(this, row) : ItemsVerschiebenImmer;
+}
+
+bool tMylistviewBase::CanMoveRight(tmylistitem* row) {
+  if (!row || !ItemsVerschieben || !row->GetPrevSibling()) return false;
+  if (typ_ == myListSub && (row->GetLevel() > 0 || row->HasChildren())) return false;
+  if (OnCanMoveItem && !OnCanMoveItem(this, row)) return false;
+  return OnCanMoveRight ? OnCanMoveRight(this, row) : ItemsVerschiebenImmer;
+}
+
+void tMylistviewBase::MoveUp() {
+  tmylistitem* sel = GetSelected();
+  if (!CanMoveUp(sel)) return;
+  MoveItem(sel->GetPrevSibling()->GetIndex(), itemIndex_);
+  SetSortSpalte(-1);
+  SetSelected(sel);
+}
+
+void tMylistviewBase::MoveDown() {
+  tmylistitem* sel = GetSelected();
+  if (!CanMoveDown(sel)) return;
+  MoveItem(itemIndex_, sel->GetNextSibling()->GetIndex());
+  SetSortSpalte(-1);
+  SetSelected(sel);
+}
+
+void tMylistviewBase::MoveLeft(tmylistitem* row) {
+  if (!CanMoveLeft(row)) return;
+  tmylistitem* parent = row->Parent();
+  const int i = row->GetIndex();
+  const int end = i + row->descendants_ + 1;
+  const int parentEnd = parent->GetIndex() + parent->descendants_ + 1;
+  RotateRows(i, end, parentEnd);
+  row->SetParent(parent->Parent());
+  SetSelected(row);
+  if (OnItemMoved) OnItemMoved(this, row);
+  MarkRelayout(true);
+  Invalidate();
+}
+
+void tMylistviewBase::MoveRight(tmylistitem* row) {
+  if (!CanMoveRight(row)) return;
+  tmylistitem* sibling = row->GetPrevSibling();
+  row->SetParent(sibling);  // the row follows the sibling's subtree, so it becomes its last child
+  sibling->SetExpanded(true);
+  if (OnItemMoved) OnItemMoved(this, row);
+  MarkRelayout(true);
+  Invalidate();
+}
+
+void tMylistviewBase::MoveSelectedLeft() { MoveLeft(GetSelected()); }
+void tMylistviewBase::MoveSelectedRight() { MoveRight(GetSelected()); }
+
+void tMylistviewBase::BuildMoveMenu() {
+  auto* root = dynamic_cast<TMenuItem*>(PopupMenuMove);
+  if (!root) return;
+  if (root->Count() == 0) {
+    struct Entry {
+      const char* caption;
+      uint16_t key;
+      tbild image;
+      void (tMylistviewBase::*run)();
+    };
+    static const Entry entries[] = {
+        {"hoch", VK_UP, bi_hochklein, &tMylistviewBase::MoveUp},
+        {"runter", VK_DOWN, bi_runterklein, &tMylistviewBase::MoveDown},
+        {"links", VK_LEFT, bi_linksklein, &tMylistviewBase::MoveSelectedLeft},
+        {"rechts", VK_RIGHT, bi_rechtsklein, &tMylistviewBase::MoveSelectedRight},
+    };
+    for (const Entry& e : entries) {
+      auto* item = new TmyMenuItem(root);
+      item->SetName(AnsiString("Move_") + e.caption);
+      item->SetCaption(AnsiString(e.caption));
+      item->ShortCut = ShortCut(e.key, ssCtrl);
+      item->SetImage(e.image);
+      auto run = e.run;
+      item->OnClick = [this, run](TObject*) { (this->*run)(); };
+      root->Add(item);
+    }
+  }
+  tmylistitem* sel = GetSelected();
+  root->Enabled = sel != nullptr;
+  const bool can[] = {CanMoveUp(sel), CanMoveDown(sel), CanMoveLeft(sel), CanMoveRight(sel)};
+  for (int i = 0; i < root->Count() && i < 4; ++i) root->Items(i)->Enabled = can[i];
+}
+
+void tMylistviewBase::KeyDownVor(TObject* sender, uint16_t& key, TShiftState shift) {
+  tmycontrol::KeyDownVor(sender, key, shift);
+  if (Dragging && key == VK_ESCAPE) {
+    if (dragStarted_ && OnEndDrag) OnEndDrag(this);
+    Dragging = false;
+    dragStarted_ = false;
+    MousePressed = false;
+    SetCursor(crDefault);
+    key = 0;
+    return;
+  }
+  if (!(shift & ssCtrl) || rows_.empty()) return;
+  tmylistitem* focused = GetFocused();
+  if (!focused) return;
+  switch (key) {
+    case VK_DOWN: {
+      const bool focusTypes = (typ_ != myListNormal && !IsTree()) || (shift & ssShift);
+      if (focusedIndex_ < GetCount() - 1 && !focusTypes && ItemsVerschieben) MoveDown();
+      break;
+    }
+    case VK_UP: {
+      if (focusedIndex_ < 1 || !ItemsVerschieben || !itemsSortierbar_) break;
+      if (IsTree()) {
+        tmylistitem* sel = GetSelected();
+        if (!sel) break;
+        if (tmylistitem* prev = sel->GetPrevSibling()) MoveItem(itemIndex_, prev->GetIndex());
+        SetSelected(sel);
+        SetSortSpalte(-1);
+      } else {
+        tmylistitem* start = SelectedDblClick ? GetSelected() : focused;
+        if (start && SkipTitlesBack(start->GetPrevVisible())) MoveUp();
+      }
+      break;
+    }
+    case VK_LEFT:
+    case VK_RIGHT:
+      if (!ZellenSelect && (IsTree() || typ_ == myListAblauf) && ItemsVerschiebenImmer) {
+        if (key == VK_LEFT) MoveSelectedLeft();
+        else MoveSelectedRight();
+      }
+      break;
+    default:
+      break;
+  }
+}
