@@ -457,12 +457,3 @@ TEST_F(MainWindow, NewArchiveCommandScansTheDriveAndAddsItToTheIndex) {
   EXPECT_EQ(kViewArchive, w->ViewMode());
   EXPECT_NE(nullptr, Row(w->list, "FOTOS"));
 }
-
-TEST_F(MainWindow, DISABLED_DumpBounds) {
-  WriteArchive("CD1", CdLines());
-  Start();
-  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
-  w->RefreshView();
-  for (TControl* c : std::vector<TControl*>{w, w->ToolPanel, w->myToolBar1, w->Panel2, w->tree, w->Splitter2, w->Panel3, w->list, w->Panel4, w->Statusbar, w->Splitter1, w->Memo1, w->aktpfadcpt, w->NeueDateierstellen})
-    printf("%s %d %d %d %d vis=%d\n", c->Name().c_str(), c->Left(), c->Top(), c->Width(), c->Height(), c->Visible());
-}
