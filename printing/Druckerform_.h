@@ -1,0 +1,96 @@
+#pragma once
+// TDruck: the print window and the owner of the print job. Callers reset the job, add header
+// texts and job lines, and show the window; showing renders the job into the preview, which
+// can then be paged, zoomed, saved as PDF or mailed as PDF.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/gui/Forms.h"
+#include "platform/text/AnsiText.h"
+#include "printing/Druckerform_job.h"
+#include "printing/druck_preview_.h"
+
+class Tmybtn;
+class TLabel;
+class TPanel;
+class TPaintBox;
+struct TMapiMail;
+
+// The grey switch is DiaSW (printing/druck_Diagramm_.h): preview in shades of grey, charts in
+// black and white; ini key "DiaSW".
+
+class TDruck : public TForm {
+  PELORIN_CLASS(TDruck, TForm)
+ public:
+  explicit TDruck(TComponent* owner);
+  ~TDruck() override;
+
+  // ---- job interface (8-bit lines)
+  void ResetJob();
+  void AddLine(const AnsiString& line);
+  void AddText(const AnsiString& text, bool addEmptyLine);
+  void AddTextPrefixed(const AnsiString& prefix, const AnsiString& text, bool addEmptyLine);
+  void AddEmptyLine();
+  void AddFontSize(int n);
+  void AddHeading(const AnsiString& text);
+  void SetHeaderTexts(const AnsiString& line1, const AnsiString& line2, const AnsiString& line3,
+                      const AnsiString& footer);
+  void AddBlockStart();
+  void AddChartHeader(int typ, int links, int breite, int hoehe, const AnsiString& text,
+                      bool hliniex, bool hliniey);
+  void AddTableSpec(const AnsiString& spec);
+
+  // ---- inside the subsystem
+  void RenderJob();
+  void UpdateStatus();
+  void ClearGraphics(bool second);
+  void ClearPageStates();
+  int ConvertToPageUnits(int value, TUnits from, TUnits to) const;
+  // Saves the pages as PDF under the name (Windows form); false with the message shown.
+  bool SavePdfTo(const AnsiString& fileName);
+  void SavePDFButtonClick();
+  void mailbtnClick();
+  void PageStep(int delta);
+  void ZoomClick(Tmybtn* sender);
+
+  TDruckJob Job;
+  std::vector<AnsiString> KeptCopy;
+  TPrintPreview PP;
+  AnsiString PdfFileName;
+  bool AutoOpen = true;
+  AnsiString Subject, Author, Recipient;
+  int ZoomStateKept = 0, ZoomKept = 100;
+  bool Busy() const { return busy_; }
+  bool Fax = false;
+  bool Created() const { return created_; }
+
+  // Seams: the save dialog (true with the chosen name), the shell start of a saved file, the
+  // mail hand-over and the information box. Defaults are the program's own.
+  std::function<bool(AnsiString& name)> ChooseSaveName;
+  std::function<void(const AnsiString& file)> OpenFile;
+  std::function<bool(const TMapiMail& mail)> SendMail;
+  std::function<void(const WideString& text)> ShowInfo;
+
+  TPanel* Panel1 = nullptr;
+  Tmybtn *menubtn = nullptr, *Druckenbtn = nullptr, *faxbtn = nullptr, *mailbtn = nullptr,
+         *SavePDFButton = nullptr, *PageBackbtn = nullptr, *PageVorbtn = nullptr,
+         *Zoominbtn = nullptr, *ZoomOutBtn = nullptr, *zoomOriginalbtn = nullptr,
+         *zoomHeightbtn = nullptr, *zoomWidthbtn = nullptr, *zoomFitbtn = nullptr;
+  TLabel *Labelseite = nullptr, *labelzoom = nullptr;
+  TPaintBox* PreviewBox = nullptr;
+
+ private:
+  void BuildControls();
+  void FormShow();
+  void FormClose();
+  void FormKeyDown(uint16_t& key, TShiftState shift);
+  void PaintPreview();
+  bool created_ = false;
+  bool busy_ = false;
+};
+
+// Job lines: CR LF and single CR inside a line become the byte 0xFE.
+AnsiString JobLineOf(const AnsiString& line);
+
+extern TDruck* Druck;

@@ -1,0 +1,451 @@
+#include <algorithm>
+#include <cmath>
+
+#include "controls/tool_button_.h"
+#include "controls/tool_start_bild.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Messages.h"
+#include "platform/gui/StdCtrls.h"
+#include "printing/Druckerform_.h"
+#include "printing/druck_Diagramm_.h"
+#include "printing/druck_objects_.h"
+#include "printing/druck_pdf_.h"
+#include "services/Utili2_log.h"
+#include "services/Utili2_shell.h"
+#include "services/Utili2_start.h"
+#include "services/Utili2_text.h"
+#include "services/tool_inifile_.h"
+#include "services/tool_mail_.h"
+#include "services/tools_msgbox.h"
+#include "services/tools_translate.h"
+
+TDruck* Druck = nullptr;
+
+namespace {
+const char* const kSection = "FensterDruck";
+const char* const kProducer = "Pelorin PDF";
+}  // namespace
+
+AnsiString JobLineOf(const AnsiString& line) {
+  AnsiString out;
+  out.reserve(line.size());
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\r') {
+      out += '\xFE';
+      if (i + 1 < line.size() && line[i + 1] == '\n') ++i;
+    } else {
+      out += line[i];
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- creation
+
+TDruck::TDruck(TComponent* owner) : TForm(owner, 0) {
+  LogLine("Druckform", 0);
+  SetName("Druck");
+  SetCaption(WideToAnsi(TranslateText(u"Druckvorschau")));
+  PP.SetUnits(mmLoMetric);
+  PP.SetZoomMax(400);
+  PP.SetZoom(100);
+  DiaSW = false;
+  BuildControls();
+  created_ = true;
+  ResetJob();
+  if (!Druck) Druck = this;
+}
+
+TDruck::~TDruck() {
+  Terminating = true;
+  ResetJob();
+  if (Druck == this) Druck = nullptr;
+}
+
+void TDruck::BuildControls() {
+  SetBounds(0, 0, 900, 700);
+  KeyPreview = true;
+  Panel1 = new TPanel(this);
+  Panel1->SetName("Panel1");
+  Panel1->SetParent(this);
+  Panel1->SetAlign(alTop);
+  Panel1->SetHeight(38);
+  Panel1->SetCaption(AnsiString());
+  int x = 6;
+  auto button = [&](const char* name, const AnsiString& caption, const AnsiString& hint, tbild img,
+                    int width) {
+    Tmybtn* b = new Tmybtn(this);
+    b->SetName(name);
+    b->SetParent(Panel1);
+    b->SetCaption(caption);
+    b->Hint = hint;
+    b->SetShowHint(true);
+    b->SetImage(img);
+    b->SetBounds(x, 6, width, 26);
+    x += width + 4;
+    return b;
+  };
+  menubtn = button("menubtn", A("&Menü"), "", bi_menu, 80);
+  Druckenbtn = button("Druckenbtn", "&drucken", "Seiten drucken...", bi_Drucken, 90);
+  faxbtn = button("faxbtn", "", "Seiten faxen...", bi_Telefax, 28);
+  faxbtn->SetVisible(false);
+  mailbtn = button("mailbtn", "", "Seiten als PDF-Mail verschicken...", bi_mail, 28);
+  SavePDFButton = button("SavePDFButton", "", "Seiten als PDF-Datei sichern...", bi_pdf, 28);
+  x += 8;
+  PageBackbtn = button("PageBackbtn", "", A("Zurück"), bi_back, 28);
+  Labelseite = new TLabel(this);
+  Labelseite->SetName("Labelseite");
+  Labelseite->SetParent(Panel1);
+  Labelseite->SetBounds(x, 12, 80, 16);
+  x += 84;
+  PageVorbtn = button("PageVorbtn", "", "Vor", bi_next, 28);
+  x += 8;
+  Zoominbtn = button("Zoominbtn", "", A("vergrößern"), bi_ZoomIn, 28);
+  ZoomOutBtn = button("ZoomOutBtn", "", "verkleinern", bi_ZoomOut, 28);
+  zoomOriginalbtn = button("zoomOriginalbtn", "", "verkleinern", bi_ZoomOrignal, 28);
+  zoomHeightbtn = button("zoomHeightbtn", "", "", bi_ZoomHeight, 28);
+  zoomWidthbtn = button("zoomWidthbtn", "", "", bi_ZoomWidth, 28);
+  zoomFitbtn = button("zoomFitbtn", "", "ganze Seite", bi_ZoomFit, 28);
+  labelzoom = new TLabel(this);
+  labelzoom->SetName("labelzoom");
+  labelzoom->SetParent(Panel1);
+  labelzoom->SetBounds(x + 4, 12, 90, 16);
+  PreviewBox = new TPaintBox(this);
+  PreviewBox->SetName("PreviewBox");
+  PreviewBox->SetParent(this);
+  PreviewBox->SetAlign(alClient);
+  PreviewBox->OnPaint = [this](TObject*) { PaintPreview(); };
+
+  for (Tmybtn* b : {PageBackbtn, PageVorbtn, Zoominbtn, ZoomOutBtn, zoomOriginalbtn}) b->SetTimer(true);
+  PageBackbtn->OnClick = [this](TObject*) { PageStep(-1); };
+  PageVorbtn->OnClick = [this](TObject*) { PageStep(1); };
+  for (Tmybtn* b : {Zoominbtn, ZoomOutBtn, zoomOriginalbtn, zoomHeightbtn, zoomWidthbtn, zoomFitbtn})
+    b->OnClick = [this, b](TObject*) { ZoomClick(b); };
+  SavePDFButton->OnClick = [this](TObject*) { SavePDFButtonClick(); };
+  mailbtn->OnClick = [this](TObject*) { mailbtnClick(); };
+  faxbtn->OnClick = [this](TObject*) { SetModalResult(8); };
+  PP.OnChange = [this] { UpdateStatus(); };
+  OnShow = [this](TObject*) { FormShow(); };
+  OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
+  OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) { FormKeyDown(key, shift); };
+}
+
+// ---------------------------------------------------------------- job interface
+
+void TDruck::ResetJob() {
+  // Header set 1 lines and the date text outlive a reset.
+  const tkopfzeilen kept1 = Job.Kopf1;
+  const AnsiString date = Job.DateText;
+  Job.ResetJob();
+  for (int i = 0; i < 3; ++i) Job.Kopf1.Lines[i] = kept1.Lines[i];
+  Job.DateText = date;
+  KeptCopy.clear();
+  ClearGraphics(true);
+  ClearPageStates();
+  Job.TopMargin = 20;
+  Job.BottomMargin = 20;
+  Job.LeftMargin = 200;
+  Job.RightMargin = 200;
+  Job.HeaderPos = 100;
+  Job.FooterPos = 150;
+  PP.SetOrientation(poPortrait);
+  Job.Kopf1.Footer = "\xB0";
+  Job.Kopf2.Lines[0] = "-";
+  Job.Kopf2.Lines[1].clear();
+  Job.Kopf2.Lines[2].clear();
+  Job.Kopf2.Footer = "-";
+  Subject.clear();
+  Author.clear();
+  Recipient.clear();
+  Job.LogoSpec.clear();
+  Job.FooterGraphicSpec.clear();
+}
+
+void TDruck::AddLine(const AnsiString& line) {
+  if (!created_) return;
+  Job.Lines.push_back(JobLineOf(line));
+}
+
+void TDruck::AddText(const AnsiString& text, bool addEmptyLine) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t cr = text.find('\r', start);
+    size_t lf = text.find('\n', start);
+    size_t end = std::min(cr, lf);
+    if (end == AnsiString::npos) {
+      if (start < text.size() || start == 0) AddLine(text.substr(start));
+      break;
+    }
+    AddLine(text.substr(start, end - start));
+    start = end + 1;
+    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
+    if (start == text.size()) break;
+  }
+  if (addEmptyLine) AddEmptyLine();
+}
+
+void TDruck::AddTextPrefixed(const AnsiString& prefix, const AnsiString& text, bool addEmptyLine) {
+  if (prefix.empty()) return AddText(text, addEmptyLine);
+  AnsiString row = prefix;
+  if (row.back() != '|') row += '|';
+  for (char c : text) {
+    if (c == '\r') row += '\xFE';
+    else if (c != '\n') row += c;
+  }
+  AddLine(row);
+  if (addEmptyLine) AddEmptyLine();
+}
+
+void TDruck::AddEmptyLine() { AddLine(AnsiString()); }
+
+void TDruck::AddFontSize(int n) { AddLine("\xB0H" + std::to_string(n <= 0 ? 10 : n)); }
+
+void TDruck::AddHeading(const AnsiString& text) {
+  AddLine("\xB0\xDC" + WideToAnsi(TranslateText(AnsiToWide(text))));
+}
+
+void TDruck::SetHeaderTexts(const AnsiString& line1, const AnsiString& line2,
+                            const AnsiString& line3, const AnsiString& footer) {
+  AddLine("\xB0KS1_0_" + line1);
+  AddLine("\xB0KS1_1_" + line2);
+  AddLine("\xB0KS1_2_" + line3);
+  Job.Kopf1.Lines[0] = line1;
+  Job.Kopf1.Lines[1] = line2;
+  Job.Kopf1.Lines[2] = line3;
+  if (footer != "???") Job.Kopf1.Footer = footer;
+}
+
+void TDruck::AddBlockStart() { AddLine("\xB0XB"); }
+
+void TDruck::AddChartHeader(int typ, int links, int breite, int hoehe, const AnsiString& text,
+                            bool hliniex, bool hliniey) {
+  AnsiString s = "\xB0" "Dctyp:" + std::to_string(typ) + "|links:" + std::to_string(links) +
+                 "|breite:" + std::to_string(breite) + "|hoehe:" + std::to_string(hoehe) +
+                 "|text:" + text;
+  if (hliniex) s += "|hliniex:1";
+  if (hliniey) s += "|hliniey:1";
+  AddLine(s);
+}
+
+void TDruck::AddTableSpec(const AnsiString& spec) { AddLine("\xB0T" + spec); }
+
+void TDruck::ClearGraphics(bool /*second*/) { Job.Graphics.clear(); }
+
+void TDruck::ClearPageStates() { Job.PageStates.clear(); }
+
+int TDruck::ConvertToPageUnits(int value, TUnits from, TUnits to) const {
+  return ConvertUnits(value, kScreenPixelsPerInch, from, to);
+}
+
+// ---------------------------------------------------------------- rendering and status
+
+void TDruck::RenderJob() {
+  if (busy_) return;
+  LogLine("druck.ausgabe", 1);
+  busy_ = true;
+  LogLine("prescan", 0);
+  try {
+    Job.Lines = KeptCopy;
+    Job.PrintObjects = DruckObjectLookup();
+    Job.ChartFactory = DiagrammFactory();
+    PP.SetGrayscale(DiaSW ? (gsPreview | gsPrint) : 0);
+    TPreviewPages pages(PP);
+    Job.RunScript(pages);
+    pages.EndDoc();
+  } catch (const std::exception&) {
+    LogLine("druck.exception", 0);
+    if (PP.State() != 0) PP.AbortDoc();
+  }
+  busy_ = false;
+  LogLine("druck.ausgabe", -1);
+  if (PP.GetTotalPages() > 0 && (PP.CurrentPage() < 1 || PP.CurrentPage() > PP.GetTotalPages()))
+    PP.SetCurrentPage(1);
+  UpdateStatus();
+  if (PreviewBox) PreviewBox->Invalidate();
+}
+
+void TDruck::UpdateStatus() {
+  const int page = PP.CurrentPage(), total = PP.GetTotalPages();
+  PageVorbtn->SetEnabled(page < total);
+  PageBackbtn->SetEnabled(page > 1);
+  Zoominbtn->SetEnabled(PP.Zoom() < PP.ZoomMax());
+  ZoomOutBtn->SetEnabled(PP.ZoomMin() < PP.Zoom());
+  Labelseite->SetCaption(WideToAnsi(TranslateText(
+      u"Seite %a/%b|" + AnsiToWide(std::to_string(page)) + u"|" + AnsiToWide(std::to_string(total)))));
+  labelzoom->SetCaption(WideToAnsi(
+      TranslateText(u"Zoom: %a%|" + AnsiToWide(std::to_string(PP.Zoom())))));
+  const bool pdf = CanSaveAsPDF(PP);
+  SavePDFButton->SetEnabled(pdf);
+  mailbtn->SetEnabled(pdf);
+}
+
+void TDruck::PageStep(int delta) {
+  Tmybtn* b = delta < 0 ? PageBackbtn : PageVorbtn;
+  if (!b->Enabled()) return;
+  PP.SetCurrentPage(PP.CurrentPage() + delta);
+  UpdateStatus();
+  PreviewBox->Invalidate();
+}
+
+void TDruck::ZoomClick(Tmybtn* sender) {
+  if (sender == zoomHeightbtn) PP.SetZoomState(zsZoomToHeight);
+  else if (sender == zoomWidthbtn) PP.SetZoomState(zsZoomToWidth);
+  else if (sender == zoomFitbtn) PP.SetZoomState(zsZoomToFit);
+  else if (sender == zoomOriginalbtn) PP.SetZoom(100);
+  else if (sender == Zoominbtn) PP.SetZoom(PP.Zoom() + PP.ZoomStep());
+  else if (sender == ZoomOutBtn) PP.SetZoom(PP.Zoom() - PP.ZoomStep());
+  UpdateStatus();
+  PreviewBox->Invalidate();
+}
+
+void TDruck::PaintPreview() {
+  TCanvas* c = PreviewBox->Canvas();
+  const int cw = PreviewBox->Width(), ch = PreviewBox->Height();
+  c->Brush()->SetColor(clBtnShadow);
+  c->FillRect(TRect{0, 0, cw, ch});
+  const int page = PP.CurrentPage();
+  if (page < 1 || page > PP.GetTotalPages()) return;
+  // Paper in screen pixels at the zoom, or fitted by the zoom state.
+  const double pw = ConvertUnits(PP.PaperWidth(), kScreenPixelsPerInch, PP.Units(), mmPixel);
+  const double ph = ConvertUnits(PP.PaperHeight(), kScreenPixelsPerInch, PP.Units(), mmPixel);
+  if (pw <= 0 || ph <= 0) return;
+  const double fitW = (cw - 20) / pw, fitH = (ch - 20) / ph;
+  double scale = PP.Zoom() / 100.0;
+  switch (PP.ZoomState()) {
+    case zsZoomToWidth: scale = fitW; break;
+    case zsZoomToHeight: scale = fitH; break;
+    case zsZoomToFit: scale = std::min(fitW, fitH); break;
+    default: break;
+  }
+  scale = std::max(scale, 0.05);
+  const int w = int(pw * scale), h = int(ph * scale);
+  const int x = std::max(10, (cw - w) / 2), y = 10;
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(TRect{x, y, x + w, y + h});
+  PP.PaintPage(page, *c, TRect{x, y, x + w, y + h});
+}
+
+// ---------------------------------------------------------------- showing and closing
+
+void TDruck::FormShow() {
+  KeptCopy = Job.Lines;
+  AnsiString caption = ProgrammInfo.Company + " - " + ProgrammInfo.Title + " - " +
+                       WideToAnsi(TranslateText(u"Druckvorschau"));
+  if (!Subject.empty()) caption += "  " + Subject;
+  SetCaption(caption);
+  int zoomState = ZoomStateKept;
+  if (ProgrammInfo.PrintKeepSettings) {
+    TIniFile2 ini(FormIniFileName());
+    AutoOpen = ini.ReadBool(kSection, "AutoOpen", true);
+    PdfFileName = ini.ReadString(kSection, "Filename", ProgrammInfo.PersonalDir);
+    zoomState = int(ini.ReadInteger(kSection, "ZoomState", 0));
+    ZoomKept = int(ini.ReadFloat(kSection, "zoom", 1) * 100);
+    DiaSW = ini.ReadBool(kSection, "DiaSW", false);
+  }
+  faxbtn->SetVisible(Fax);
+  LogLine("Druck.show", 0);
+  zoomState = std::clamp(zoomState, 0, 3);
+  RenderJob();
+  PP.SetZoomState(TZoomState(zoomState));
+  if (zoomState == zsZoomOther) PP.SetZoom(ZoomKept);
+  UpdateStatus();
+}
+
+void TDruck::FormClose() {
+  ZoomStateKept = PP.ZoomState();
+  ZoomKept = PP.Zoom();
+  if (ProgrammInfo.PrintKeepSettings) {
+    TIniFile2 ini(FormIniFileName());
+    ini.WriteBool(kSection, "AutoOpen", AutoOpen);
+    ini.WriteString(kSection, "Filename", PdfFileName);
+    ini.WriteBool(kSection, "DiaSW", DiaSW);
+    ini.WriteInteger(kSection, "ZoomState", ZoomStateKept);
+    if (ZoomStateKept == zsZoomOther) ini.WriteFloat(kSection, "zoom", 1, 3, ZoomKept / 100.0);
+  }
+  if (ModalResult() != 8) ClearPageStates();
+  LogLine("Druck.Close", 0);
+}
+
+void TDruck::FormKeyDown(uint16_t& key, TShiftState shift) {
+  (void)shift;
+  switch (key) {
+    case VK_ESCAPE: Close(); key = 0; break;
+    case VK_ADD: case 0xBB /* "+" / "=" */:
+      if (Zoominbtn->Enabled()) ZoomClick(Zoominbtn);
+      key = 0;
+      break;
+    case VK_SUBTRACT: case 0xBD /* "-" */:
+      if (ZoomOutBtn->Enabled()) ZoomClick(ZoomOutBtn);
+      key = 0;
+      break;
+    case VK_HOME:
+      if (PP.GetTotalPages() > 0) PP.SetCurrentPage(1);
+      UpdateStatus();
+      PreviewBox->Invalidate();
+      key = 0;
+      break;
+    case VK_END:
+      if (PP.GetTotalPages() > 0) PP.SetCurrentPage(PP.GetTotalPages());
+      UpdateStatus();
+      PreviewBox->Invalidate();
+      key = 0;
+      break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------- PDF and mail
+
+bool TDruck::SavePdfTo(const AnsiString& fileName) {
+  AnsiString err;
+  if (SaveAsPDF(PP, fileName, &err)) return true;
+  const WideString text = TranslateText(u"Fehler beim Speichern der Datei %a|" + AnsiToWide(fileName));
+  if (ShowInfo) ShowInfo(text);
+  else ShowInfoMessage(text);
+  if (!err.empty()) LogLine("PDF: " + err, 0);
+  return false;
+}
+
+void TDruck::SavePDFButtonClick() {
+  const AnsiString start = PdfDialogStart(PdfFileName, ProgrammInfo.PersonalDir);
+  PP.info_Producer = AnsiToWide(kProducer);
+  PP.info_Creator = AnsiToWide(ProgrammInfo.TitleVersion);
+  PP.info_Author = AnsiToWide(Author);
+  PP.info_Title.clear();
+  PP.info_Subject = AnsiToWide(Subject);
+  AnsiString chosen = start;
+  bool ok;
+  if (ChooseSaveName) {
+    ok = ChooseSaveName(chosen);
+  } else {
+    TSaveDialog dlg(this);
+    dlg.DefaultExt = "PDF";
+    dlg.Filter = "PDF-Datei (*.pdf)|*.pdf";
+    dlg.FileName = start;
+    dlg.Options = ofOverwritePrompt | ofPathMustExist | ofNoReadOnlyReturn | ofEnableSizing;
+    ok = dlg.Execute();
+    chosen = dlg.FileName;
+  }
+  if (!ok) return;
+  PdfFileName = TrimStr(chosen);
+  const AnsiString name = PdfSaveName(PdfFileName);
+  if (!SavePdfTo(name)) return;
+  if (!AutoOpen) return;
+  if (OpenFile) OpenFile(name);
+  else StarteDatei(AnsiToWide(name));
+}
+
+void TDruck::mailbtnClick() {
+  AnsiString dir = ProgrammInfo.TempDir;
+  if (!dir.empty() && dir.back() != '\\') dir += '\\';
+  const AnsiString path = dir + MailPdfName(Subject);
+  if (!SavePdfTo(path)) return;
+  TMapiMail mail;
+  ClearMapiMail(mail);
+  mail.To = Recipient;
+  mail.Subject = TrimStr(Subject);
+  mail.Attachments = path;
+  if (SendMail) SendMail(mail);
+  else SendMapiMail(mail, true);
+}

@@ -1,0 +1,192 @@
+// The print window: the job interface, rendering into the preview, paging and zoom keys, PDF
+// saving and the PDF for mail.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "controls/tool_button_.h"
+#include "platform/gui/Messages.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/TestHooks.h"
+#include "platform/system/Paths.h"
+#include "printing/Druckerform_.h"
+#include "printing/druck_Diagramm_.h"
+#include "resources/Resources_.h"
+#include "services/Utili2_start.h"
+#include "services/tool_mail_.h"
+#include "services/tools_style.h"
+#include "services/tools_translate.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class PrintWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterBuiltinResources();
+    LoadToolImages();
+    Stil.Images = ToolImages;
+    CreateSprachcollector();
+  }
+  static void TearDownTestSuite() {
+    FreeSprachcollector();
+    Stil.Images = nullptr;
+    FreeToolImages();
+  }
+  void SetUp() override {
+    temp = testsupport::ScratchDir("temp");
+    ProgrammInfo.TempDir = WinPath(temp) + "\\";
+    ProgrammInfo.PrintKeepSettings = false;
+    form = std::make_unique<TDruck>(nullptr);
+    form->ShowInfo = [this](const WideString& t) { infos.push_back(WideToAnsi(t)); };
+    form->OpenFile = [this](const AnsiString& f) { opened.push_back(f); };
+    form->SendMail = [this](const TMapiMail& m) {
+      mails.push_back(m);
+      return true;
+    };
+  }
+  void TearDown() override { form.reset(); }
+
+  // A job of two pages, rendered as showing does.
+  void TwoPages() {
+    form->ResetJob();
+    form->SetHeaderTexts("Pelorin", "", "Archivliste", "Seite [seite]/[seiten]");
+    form->AddHeading("Fotos");
+    form->AddTableSpec("1,50,25,*");
+    form->AddLine(A("Name|Größe|Datum"));
+    for (int k = 0; k < 60; ++k)
+      form->AddLine("Bild" + std::to_string(k) + ".jpg|" + std::to_string(k * 1024) + "|01.03.2004");
+    form->KeptCopy = form->Job.Lines;
+    form->RenderJob();
+  }
+
+  std::string temp;
+  std::unique_ptr<TDruck> form;
+  std::vector<AnsiString> infos, opened;
+  std::vector<TMapiMail> mails;
+};
+
+TEST_F(PrintWindow, JobInterfaceWritesTheLines) {
+  form->ResetJob();
+  form->AddLine("a\r\nb\rc");
+  form->AddFontSize(0);
+  form->AddFontSize(12);
+  form->AddText("eins\r\nzwei\rdrei\n", true);
+  form->AddTextPrefixed("x|", "p\r\nq", false);
+  form->AddTextPrefixed("y", "r", false);
+  form->AddTextPrefixed("", "s", false);
+  form->AddBlockStart();
+  form->AddChartHeader(2, 10, 100, 50, "Umsatz", true, false);
+  form->AddTableSpec("0,37,30,-13,20");
+  form->AddHeading(A("Übersicht"));
+  const std::vector<AnsiString> want = {
+      "a\xFE" "b\xFE" "c", A("°H10"), A("°H12"), "eins", "zwei", "drei", "", "x|p\xFEq", "y|r", "s",
+      A("°XB"), A("°Dctyp:2|links:10|breite:100|hoehe:50|text:Umsatz|hliniex:1"),
+      A("°T0,37,30,-13,20"), A("°ÜÜbersicht")};
+  EXPECT_EQ(form->Job.Lines, want);
+
+  // Header texts: "???" keeps the footer.
+  form->SetHeaderTexts("k1", "k2", "k3", "F");
+  form->SetHeaderTexts("n1", "n2", "n3", "???");
+  EXPECT_EQ(form->Job.Kopf1.Footer, "F");
+  EXPECT_EQ(form->Job.Kopf1.Lines[0], "n1");
+  EXPECT_EQ(form->Job.Lines.back(), A("°KS1_2_n3"));
+
+  // Reset: job and texts emptied, geometry back, set 1 lines kept.
+  form->Subject = "S";
+  form->Job.LeftMargin = 5;
+  form->ResetJob();
+  EXPECT_TRUE(form->Job.Lines.empty());
+  EXPECT_TRUE(form->Subject.empty());
+  EXPECT_EQ(form->Job.LeftMargin, 200);
+  EXPECT_EQ(form->Job.Kopf1.Footer, A("°"));
+  EXPECT_EQ(form->Job.Kopf2.Lines[0], "-");
+  EXPECT_EQ(form->Job.Kopf1.Lines[0], "n1");
+}
+
+TEST_F(PrintWindow, RenderPagesAndKeys) {
+  TwoPages();
+  ASSERT_EQ(form->PP.GetTotalPages(), 2);
+  EXPECT_EQ(form->PP.CurrentPage(), 1);
+  EXPECT_EQ(form->Labelseite->Caption(), "Seite 1/2");
+  EXPECT_FALSE(form->PageBackbtn->Enabled());
+  EXPECT_TRUE(form->PageVorbtn->Enabled());
+  // Renderings restore the job from the kept copy and never change it.
+  const auto kept = form->KeptCopy;
+  form->RenderJob();
+  EXPECT_EQ(form->KeptCopy, kept);
+  EXPECT_EQ(form->PP.GetTotalPages(), 2);
+
+  uint16_t end = VK_END;
+  form->OnKeyDown(form.get(), end, 0);
+  EXPECT_EQ(form->PP.CurrentPage(), 2);
+  EXPECT_EQ(form->Labelseite->Caption(), "Seite 2/2");
+  EXPECT_FALSE(form->PageVorbtn->Enabled());
+  uint16_t home = VK_HOME;
+  form->OnKeyDown(form.get(), home, 0);
+  EXPECT_EQ(form->PP.CurrentPage(), 1);
+
+  // Zoom keys stop at the limit.
+  form->PP.SetZoom(400);
+  form->UpdateStatus();
+  uint16_t plus = VK_ADD;
+  form->OnKeyDown(form.get(), plus, 0);
+  EXPECT_EQ(form->PP.Zoom(), 400);
+  EXPECT_FALSE(form->Zoominbtn->Enabled());
+  uint16_t minus = VK_SUBTRACT;
+  form->OnKeyDown(form.get(), minus, 0);
+  EXPECT_EQ(form->PP.Zoom(), 390);
+  EXPECT_EQ(form->labelzoom->Caption(), "Zoom: 390%");
+
+  form->PP.SetZoomState(zsZoomToFit);
+  const std::string dir = testsupport::BuildDir() + "/screenshots";
+  std::filesystem::create_directories(dir);
+  (void)testhooks::RenderToBitmap(form.get());
+  EXPECT_TRUE(testhooks::RenderToPNG(form.get(), dir + "/print_window.png"));
+}
+
+TEST_F(PrintWindow, SaveAndMailPdf) {
+  TwoPages();
+  form->Author = A("Jörg");
+  form->Subject = "Fotos: 2004";
+  const std::string out = testsupport::ScratchDir("out");
+  form->ChooseSaveName = [&](AnsiString& name) {
+    EXPECT_EQ(name, ProgrammInfo.PersonalDir);
+    name = WinPath(out) + "\\report. ";
+    return true;
+  };
+  form->SavePDFButtonClick();
+  EXPECT_TRUE(infos.empty());
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], WinPath(out) + "\\report.pdf");
+  EXPECT_EQ(testsupport::ReadBytes(out + "/report.pdf").substr(0, 4), "%PDF");
+  EXPECT_EQ(form->PP.info_Author, W("Jörg"));
+
+  // Mail with a subject: its name, characters cleaned.
+  form->mailbtnClick();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].Attachments, ProgrammInfo.TempDir + "Fotos- 2004.pdf");
+  EXPECT_EQ(mails[0].Subject, "Fotos: 2004");
+  // Without a subject: "brief.pdf" in the temp folder.
+  form->Subject.clear();
+  form->Recipient = "a@b.de";
+  form->mailbtnClick();
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_EQ(mails[1].Attachments, ProgrammInfo.TempDir + "brief.pdf");
+  EXPECT_EQ(mails[1].To, "a@b.de");
+  EXPECT_TRUE(std::filesystem::exists(temp + "/brief.pdf"));
+
+  // A folder that is missing: the message, no mail, no opened file.
+  form->ChooseSaveName = [&](AnsiString& name) {
+    name = WinPath(out) + "\\fehlt\\x.pdf";
+    return true;
+  };
+  form->SavePDFButtonClick();
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_EQ(infos[0], "Fehler beim Speichern der Datei " + WinPath(out) + "\\fehlt\\x.pdf");
+  EXPECT_EQ(opened.size(), 1u);
+}
+
+}  // namespace
