@@ -16,10 +16,14 @@
 #include "services/tool_inifile_.h"
 #include "services/tools_msgbox.h"
 #include "services/tools_style.h"
+#include "services/tools_translate.h"
 
 TAbziehForm* AbziehForm = nullptr;
 
 namespace {
+
+// The logic hands templates with their "|" arguments; the boxes show them filled.
+WideString Filled(const AnsiString& t) { return FillTemplate(AnsiToWide(t)); }
 
 constexpr int kPanel6Height = 159;
 constexpr const char* kSection = "Abzieh";
@@ -214,11 +218,11 @@ TAbziehForm::TAbziehForm(TComponent* owner) : TForm(owner, 0) {
   };
   logic_.Ui.StatusRepaint = [this] { Refresh(); };
   logic_.Ui.RowsChanged = [this] { RowsChanged(); };
-  logic_.Ui.ShowInfo = [](const AnsiString& t) { ShowInfoMessage(t); };
+  logic_.Ui.ShowInfo = [](const AnsiString& t) { ShowInfoMessage(Filled(t)); };
   logic_.Ui.AskFileFailure = [](const AnsiString& t) {
-    return MessageDialog(t, mtConfirmation, mbAbort | mbRetry | mbIgnore);
+    return MessageDialog(Filled(t), mtConfirmation, mbAbort | mbRetry | mbIgnore);
   };
-  logic_.Ui.AskOverwrite = [](const AnsiString& t) { return MessageDialog(t, mtConfirmation, mbYes | mbNo) == mrYes; };
+  logic_.Ui.AskOverwrite = [](const AnsiString& t) { return MessageDialog(Filled(t), mtConfirmation, mbYes | mbNo) == mrYes; };
   logic_.Ui.WaitMs = [](int ms) { WaitMs(ms, false); };
 
   OnShow = [this](TObject*) { FormShow(); };

@@ -1,0 +1,188 @@
+// The find-new-files window shown modally on a test drive: the four steps through its buttons,
+// the files left, the list file, the archive rows and the screenshot.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalogue/Pelorunit_.h"
+#include "catalogue/abziehen_.h"
+#include "controls/tool_button_.h"
+#include "controls/tool_edit_.h"
+#include "controls/tools_checkbox.h"
+#include "controls/tools_radiobutton.h"
+#include "listview/tool_view_.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/TestHooks.h"
+#include "platform/system/Drives.h"
+#include "platform/system/Paths.h"
+#include "resources/Resources_.h"
+#include "services/tools_style.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const char* kHome = "http://h";
+
+plr::ArchiveLines Archive(const plr::ArchiveLines& blocks) {
+  plr::ArchiveLines l = {plr::HeaderLine("Pelorin", kHome), "Source:D:\\|Changed:1"};
+  l.insert(l.end(), blocks.begin(), blocks.end());
+  l.push_back(plr::EndMarkerLine(kHome));
+  return l;
+}
+
+std::string Cell(tmylistitem* row, int i) { return WideToAnsi(row->Cells()->Items(i)->Text()); }
+
+class FindNewWindow : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterBuiltinResources();
+    LoadToolImages();
+    Stil.Images = ToolImages;
+  }
+  static void TearDownTestSuite() {
+    Stil.Images = nullptr;
+    FreeToolImages();
+  }
+  void SetUp() override {
+    src = testsupport::ScratchDir("fnwsrc");
+    arc = testsupport::ScratchDir("fnwarc");
+    drives = testsupport::ScratchDir("fnwdrives") + "/drives.ini";
+    testsupport::WriteBytes(drives, "[Host]\nMounts=0\n\n[D]\nPath=" + src + "\n\n[S]\nPath=" + arc + "\n");
+    setenv("PELORIN_DRIVES", drives.c_str(), 1);
+    ReloadDriveTable();
+    ClearPathCache();
+    testsupport::WriteBytes(src + "/Daten/X/a.txt", "aaa");
+    testsupport::WriteBytes(src + "/Daten/Briefe/brief.doc", "brief");
+    testsupport::WriteBytes(src + "/Daten/neu.txt", "neu!");
+    testsupport::WriteBytes(arc + "/CD1.plr",
+                            JoinArchiveLines(Archive({"\\DATEN\\X\\", "", plr::FileEntryLine(3, "24.03.03 09:05", "a.txt"), ""})));
+    testsupport::WriteBytes(arc + "/CD2.plr",
+                            JoinArchiveLines(Archive({"\\ANDERS\\", "", plr::FileEntryLine(5, "01.01.99 00:00", "brief.doc"), ""})));
+    testsupport::WriteBytes(arc + "/notiz.txt", "kein Archiv");
+    ClearPathCache();
+    window = new TAbziehForm(Application());
+    window->AfterConstruction();
+    window->Logic().ArchiveDir = "S:\\";
+  }
+  void TearDown() override {
+    testhooks::ClearModalHooks();
+    delete window;
+    unsetenv("PELORIN_DRIVES");
+    ReloadDriveTable();
+    ClearPathCache();
+  }
+  std::string src, arc, drives;
+  TAbziehForm* window = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FindNewWindow, StepsRunThroughTheButtonsAndTheListFileIsWritten) {
+  const std::string listFile = src + "/liste.txt";
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    EXPECT_EQ(window, r.Form);
+    EXPECT_EQ(A("Neue Dateien finden"), window->Caption());
+    // Only the archives are rows, sorted, unticked and unread; steps 2-4 are hidden.
+    EXPECT_EQ(2, window->view->GetCount());
+    EXPECT_EQ("CD1", Cell(window->view->GetFirst(), 0));
+    EXPECT_EQ("-", Cell(window->view->GetFirst(), 1));
+    EXPECT_FALSE(window->Panel2->Visible());
+
+    window->starttxt->SetText(A("d:\\daten"));
+    window->scan1btn->Click();
+    EXPECT_EQ(u"D:\\daten\\", window->starttxt->Text());
+    EXPECT_TRUE(window->Panel2->Visible());
+    EXPECT_FALSE(window->Panel4->Visible());
+    EXPECT_NE(std::string::npos, window->Label7->Caption().find("Dateien: 3"));
+
+    // Step 2 reads the ticked archives and runs step 3 at once (no option: names only; the
+    // ini file may hold the boxes of an earlier run).
+    for (TMyCheckbox* c : {window->sizechk, window->datumchk, window->dirchk, window->bigchk}) c->SetChecked(false);
+    window->allebtn->Click();
+    window->PLRbtn->Click();
+    EXPECT_EQ("1", Cell(window->view->GetFirst(), 1));
+    EXPECT_EQ("0", Cell(window->view->GetFirst(), 2));
+    EXPECT_TRUE(window->Panel4->Visible());
+    EXPECT_TRUE(window->Panel6->Visible());
+    EXPECT_TRUE(window->viewbtn->Enabled());
+    EXPECT_EQ(1u, window->Logic().RemainingCount());  // a.txt is in CD1, brief.doc in CD2 by name
+    EXPECT_NE(std::string::npos, window->Label11->Caption().find("1   "));
+
+    // The folder option keeps brief.doc: CD2 holds it elsewhere.
+    window->dirchk->SetChecked(false);
+    window->dirchk->Click();
+    EXPECT_EQ(2u, window->Logic().RemainingCount());
+
+    // Step 4 in list mode.
+    window->RadioButton3->SetChecked(true);
+    window->dateitxt->SetText(AnsiString("D:\\liste.txt"));
+    window->startbtn->Click();
+    return mrCancel;
+  });
+  window->ShowModal();
+  const std::string written = testsupport::ReadBytes(listFile);
+  // Two files left with the folder option: brief.doc and neu.txt, one line each.
+  EXPECT_EQ("D:\\DATEN\\Briefe\\brief.doc\r\nD:\\DATEN\\neu.txt\r\n", written);
+}
+
+TEST_F(FindNewWindow, MissingSourceFolderIsReportedAndNothingOpens) {
+  std::vector<AnsiString> boxes;
+  testhooks::PushModalAnswer([&](TModalRequest&) {
+    testhooks::PushModalAnswer([&](TModalRequest& r) {
+      if (r.Form)
+        if (auto* l = As<TControl>(r.Form->FindComponent("lblText"))) boxes.push_back(l->Caption());
+      return mrOk;
+    });
+    window->starttxt->SetText(A("d:\\gibtsnicht"));
+    window->scan1btn->Click();
+    EXPECT_FALSE(window->Panel2->Visible());
+    EXPECT_TRUE(window->scan1btn->Enabled());
+    return mrCancel;
+  });
+  window->ShowModal();
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(A("Der Pfad D:\\gibtsnicht\\ existiert nicht."), boxes[0]);
+}
+
+TEST_F(FindNewWindow, RemainingFilesWindowListsEveryFile) {
+  std::vector<std::string> lines;
+  std::string caption;
+  testhooks::PushModalAnswer([&](TModalRequest&) {
+    window->starttxt->SetText(A("d:\\daten"));
+    window->scan1btn->Click();
+    window->view->GetFirst()->SetChecked(true);
+    window->PLRbtn->Click();
+    testhooks::PushModalAnswer([&](TModalRequest& r) {
+      caption = r.Form->Caption();
+      if (auto* m = As<TMemo>(r.Form->FindComponent("Memo1")))
+        for (int i = 0; i < m->Lines()->Count(); ++i) lines.push_back(m->Lines()->Strings(i));
+      return mrOk;
+    });
+    window->viewbtn->Click();
+    return mrCancel;
+  });
+  window->ShowModal();
+  EXPECT_EQ("Neue Dateien... 2", caption);
+  ASSERT_EQ(2u, lines.size());
+  EXPECT_NE(std::string::npos, lines[0].find("brief.doc"));
+}
+
+TEST_F(FindNewWindow, Screenshot) {
+  testhooks::PushModalAnswer([&](TModalRequest&) {
+    window->starttxt->SetText(A("d:\\daten"));
+    window->scan1btn->Click();
+    window->allebtn->Click();
+    window->PLRbtn->Click();
+    const std::string dir = testsupport::BuildDir() + "/screenshots";
+    std::filesystem::create_directories(dir);
+    (void)testhooks::RenderToBitmap(window);
+    (void)testhooks::RenderToBitmap(window);
+    EXPECT_TRUE(testhooks::RenderToPNG(window, dir + "/FindNewWindow.png"));
+    return mrCancel;
+  });
+  window->ShowModal();
+}
