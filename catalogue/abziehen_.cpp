@@ -119,13 +119,16 @@ TAbziehForm::TAbziehForm(TComponent* owner) : TForm(owner, 0) {
   GroupBox1->SetAlign(alTop);
   GroupBox1->SetHeight(58);
   GroupBox1->SetCaption(W("Schritt 1: Quellverzeichnis wählen"));
-  starttxt = AddField(this, GroupBox1, "starttxt", 90, 24, 380);
+  starttxt = AddField(this, GroupBox1, "starttxt", 100, 24, 370);
   starttxt->SetCapLinks(W("Lokaler Pfad"));
   starttxt->SetImage(bi_durchsuchen);
   starttxt->SetHintButton(W("Verzeichnis wählen"));
   scan1btn = AddButton(this, GroupBox1, "scan1btn", "scannen", 480, 23, 96);
 
-  Panel3 = AddPanel(this, this, "Panel3", alTop, 24);
+  // Below step 1: aligned panels keep the order of their tops.
+  Panel3 = AddPanel(this, this, "Panel3", alNone, 24);
+  Panel3->SetTop(GroupBox1->Top() + GroupBox1->Height() + 1);
+  Panel3->SetAlign(alTop);
   Label3 = AddLabel(this, Panel3, "Label3", "gefunden:", 10, 4, 78);
   Label7 = AddLabel(this, Panel3, "Label7", "-", 90, 4, 480);
 
