@@ -74,10 +74,11 @@ TEdit2* MakeField(TMondform* form, TWinControl* box, const AnsiString& name, Edi
   e->SetName(name);
   e->SetParent(box);
   e->SetNa_typ(typ);
-  e->SetBounds(112, top, width, 21);
+  // Room for the captions at the left.
+  const int left = box->Name() == "zeitbox" ? 132 : 120;
+  e->SetBounds(left, top, width, 21);
   if (typ == na_zahl) e->SetAlignment(taRightJustify);
-  e->SetCapLinks(W(caption));
-  if (right && *right) e->SetCapRechts(W(right));
+  form->Captions.push_back({e, W(caption), right ? W(right) : WideString()});
   e->SetReadOnly(true);
   e->SetColor(kFeldFarbe);
   return e;
@@ -176,7 +177,7 @@ TMondform::TMondform(TComponent* owner) : TForm(owner, 0) {
   SetClientSize(457, 616);
 
   zeitbox = MakeBox(this, "zeitbox", "Zeitpunkt", bi_Kalender, 6, 4, 222, 276);
-  datum = MakeField(this, zeitbox, "datum", na_datum, "Datum", "", 24, 100);
+  datum = MakeField(this, zeitbox, "datum", na_datum, "Datum", "", 24, 88);
   datum->SetReadOnly(false);
   datum->SetColor(clWindow);
   datum->SetImage(bi_Kalender);
@@ -184,12 +185,12 @@ TMondform::TMondform(TComponent* owner) : TForm(owner, 0) {
   restzeit = MakeField(this, zeitbox, "restzeit", na_zeit, "Restzeit", "Std:Min", 74, 46);
   restzeit->SetHint(W("Stunden:Minuten bis Mitternacht"));
   bisheute = MakeField(this, zeitbox, "bisheute", na_zahl, "Tage bis heute", "", 99, 60);
-  wochentag = MakeField(this, zeitbox, "wochentag", na_text, "Wochentag", "", 124, 100);
+  wochentag = MakeField(this, zeitbox, "wochentag", na_text, "Wochentag", "", 124, 88);
   tageimjahr = MakeField(this, zeitbox, "tageimjahr", na_zahl, "Tage im Jahr", "", 149, 60);
   xteTag = MakeField(this, zeitbox, "xteTag", na_zahl, ". Tag im Jahr", "", 174, 60);
   jahresende = MakeField(this, zeitbox, "jahresende", na_zahl, "Tage bis Jahresende", "", 199, 60);
-  jahreszeit = MakeField(this, zeitbox, "jahreszeit", na_text, "Jahreszeit", "", 224, 100);
-  sterntxt = MakeField(this, zeitbox, "sterntxt", na_text, "Sternzeichen", "", 249, 100);
+  jahreszeit = MakeField(this, zeitbox, "jahreszeit", na_text, "Jahreszeit", "", 224, 88);
+  sterntxt = MakeField(this, zeitbox, "sterntxt", na_text, "Sternzeichen", "", 249, 88);
 
   sonnebox = MakeBox(this, "sonnebox", "Sonne", bi_Sonne, 232, 4, 219, 142);
   sonnenauf = MakeField(this, sonnebox, "sonnenauf", na_text, "Sonnenaufgang", "", 24, 46);
@@ -214,17 +215,16 @@ TMondform::TMondform(TComponent* owner) : TForm(owner, 0) {
   city->SetName("city");
   city->SetParent(erdebox);
   city->SetBounds(10, 22, 425, 150);
-  city->AddColumn(W("Stadt"), 160, -1, "t");
-  city->AddColumn(W("Längengrad"), 84, -1, "r");
-  city->AddColumn(W("Breitengrad"), 84, -1, "r");
-  city->AddColumn(u"GMT", 40, -1, "r");
-  city->AddColumn(W("Höhe über NN"), 40, -1, "r");
+  city->AddColumn(W("Stadt"), 148, -1, "t");
+  city->AddColumn(W("Längengrad"), 92, -1, "r");
+  city->AddColumn(W("Breitengrad"), 92, -1, "r");
+  city->AddColumn(u"GMT", 34, -1, "r");
+  city->AddColumn(W("Höhe über NN"), 42, -1, "r");
   city->SetHint(W("Ort"));
   city->OnClickItem = [this](TObject* s, tmylistitem*) { cityChangeHier(s); };
   laengetxt = MakeField(this, erdebox, "laengetxt", na_text, "Längengrad", "", 178, 100);
   breitetxt = MakeField(this, erdebox, "breitetxt", na_text, "Breitengrad", "", 203, 100);
-  laengetxt->SetLeft(82);
-  breitetxt->SetLeft(82);
+
 
   citydat = new TBinaryData(this);
   citydat->SetName("citydat");
@@ -246,6 +246,8 @@ TMondform::TMondform(TComponent* owner) : TForm(owner, 0) {
   Okbutton1->SetBounds(8, 7, 90, 25);
 
   OnClick = [this](TObject* s) { FormClick(s); };
+  OnShow = [this](TObject* s) { FormShow(s); };
+  FormShow(this);
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
   datum->OnChange = [this](TObject* s) { cityChangeHier(s); };
   FormCreate(this);
@@ -256,6 +258,7 @@ TMondform::~TMondform() {
   datum->OnChange = nullptr;
   city->OnClickItem = nullptr;
   OnClick = nullptr;
+  OnShow = nullptr;
   OnDestroy = nullptr;
   FormDestroy(this);
 }
@@ -378,6 +381,15 @@ void TMondform::ShowData() {
     LogLine(A("Mond- und Sonnendaten: kein Auf- oder Untergang an diesem Ort und Tag"), 0);
     ShowInfoMessage(W("An diesem Ort bleibt die Sonne oder der Mond an diesem Tag über oder unter dem "
                       "Horizont: Auf- und Untergänge sind nicht berechenbar."));
+  }
+}
+
+void TMondform::FormShow(TObject*) {
+  // Captions measured in the font the style gave the fields.
+  for (const FieldCaption& c : Captions) {
+    c.Field->SetCapLinks(WideString());
+    c.Field->SetCapLinks(c.Links);
+    if (!c.Rechts.empty()) c.Field->SetCapRechts(c.Rechts);
   }
 }
 

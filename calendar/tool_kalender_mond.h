@@ -2,6 +2,8 @@
 // The sun and moon window: sun and moon times, distances, the moon's age and phase and facts
 // about the day for a city chosen from the built-in list and a date. The list of places is
 // carried packed in the window; the chosen city is remembered in ProgrammInfo.MoonCity.
+#include <vector>
+
 #include "platform/gui/Forms.h"
 #include "platform/text/AnsiText.h"
 #include "platform/text/DateTime.h"
@@ -41,6 +43,14 @@ class TMondform : public TForm {
   void ShowData();
   void FormDestroy(TObject* sender);
   void FormClick(TObject* sender);
+  // Sets the fields' captions (again after the form took its style).
+  void FormShow(TObject* sender);
+
+  struct FieldCaption {
+    TEdit2* Field;
+    WideString Links, Rechts;
+  };
+  std::vector<FieldCaption> Captions;
 
   tSonnenMond* SonneMond() const { return sonneMond_; }
 

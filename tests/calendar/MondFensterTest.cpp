@@ -208,6 +208,7 @@ TEST_F(MondFensterTest, CalendarButtonOpensTheWindowForItsDate) {
 TEST_F(MondFensterTest, ScreenshotBerlin) {
   TMondform form(nullptr);
   ApplyFormStyle(&form);
+  form.FormShow(&form);
   form.datum->SetDateTime(D(2021, 6, 21));
   EXPECT_TRUE(testhooks::RenderToPNG(&form, ShotDir() + "/mondfenster_berlin.png"));
 }
