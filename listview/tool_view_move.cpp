@@ -16,14 +16,35 @@ tmylistitem* SkipTitlesBack(tmylistitem* r) {
 
 }  // namespace
 
-// Rotates rows [first, last) so that middle comes first; only that span is renumbered.
+// Rotates rows [first, last) so that middle comes first. Only that span is renumbered, and
+// when the last layout still holds, only the span's line positions are recomputed (the span
+// keeps its line count), so a move costs the span, not the list.
 void tMylistviewBase::RotateRows(int first, int middle, int last) {
+  const bool layoutValid = !relayoutNeeded_ && rowHeight_ >= 4 && TotalWidth > 0;
+  tmylistitem* oldHead = rows_[static_cast<size_t>(first)];
+  const bool headShown = oldHead->lineStamp_ == layoutStamp_;
+  const int startLine = oldHead->linePos_;
   std::rotate(rows_.begin() + first, rows_.begin() + middle, rows_.begin() + last);
   if (validBelow_ >= first) {
     for (int k = first; k < last; ++k) rows_[static_cast<size_t>(k)]->index_ = k;
     validBelow_ = std::max(validBelow_, last);
   }
-  relayoutNeeded_ = true;
+  if (!layoutValid) {
+    relayoutNeeded_ = true;
+    return;
+  }
+  if (!rowsDiffer_) return;  // line positions are the indexes
+  tmylistitem* head = rows_[static_cast<size_t>(first)];
+  if (!headShown || !head->visible_ || oldHead->parent_ != head->parent_) {
+    relayoutNeeded_ = true;
+    return;
+  }
+  int line = startLine;
+  for (tmylistitem* r = head; r && r->GetIndex() < last; r = r->GetNextVisible()) {
+    r->linePos_ = line;
+    r->lineStamp_ = layoutStamp_;
+    line += r->CalcLines();
+  }
 }
 
 // A row with its subtree goes before (target above) or behind the subtree of (target below) a
@@ -42,7 +63,6 @@ void tMylistviewBase::MoveSubtree(int from, int to) {
   else RotateRows(from, end, to + target->descendants_ + 1);
   SetSelected(row);
   if (OnItemMoved) OnItemMoved(this, row);
-  MarkRelayout(true);
   Invalidate();
 }
 
@@ -66,7 +86,7 @@ void tMylistviewBase::MoveItem(int from, int to) {
   if (from < validBelow_) rows_[static_cast<size_t>(from)]->index_ = from;
   if (to < validBelow_) rows_[static_cast<size_t>(to)]->index_ = to;
   if (OnItemMoved) OnItemMoved(this, a);
-  MarkRelayout(true);
+  if (rowsDiffer_) MarkRelayout(true);
   Invalidate();
 }
 
@@ -114,6 +134,7 @@ void tMylistviewBase::MoveLeft(tmylistitem* row) {
   const int end = i + row->descendants_ + 1;
   const int parentEnd = parent->GetIndex() + parent->descendants_ + 1;
   RotateRows(i, end, parentEnd);
+  relayoutNeeded_ = true;
   row->SetParent(parent->Parent());
   SetSelected(row);
   if (OnItemMoved) OnItemMoved(this, row);
