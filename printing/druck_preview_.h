@@ -11,6 +11,7 @@
 #include "controls/tool_canvas_.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Metafile.h"
+#include "platform/gui/Printers.h"
 #include "platform/text/AnsiText.h"
 #include "printing/Druckerform_job.h"
 
@@ -64,7 +65,6 @@ class TMetafileList {
 // ---------------------------------------------------------------- preview core
 
 enum TGrayscaleOption : uint8_t { gsPreview = 1, gsPrint = 2 };
-enum TPrinterOrientation : uint8_t { poPortrait, poLandscape };
 enum TZoomState : uint8_t { zsZoomOther, zsZoomToWidth, zsZoomToHeight, zsZoomToFit };
 
 class TPrintPreview {

@@ -1,0 +1,330 @@
+#include "platform/gui/Printers.h"
+
+#include <QMarginsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QString>
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include "platform/gui/Dispatch.h"
+#include "platform/gui/QtApp.h"
+#include "platform/gui/QtCanvasBridge.h"
+
+namespace {
+
+constexpr int kPdfDpi = 300;
+
+struct PdfHook {
+  bool on = false;
+  std::string path;
+  std::vector<AnsiString> printers;
+  int documents = 0;
+  std::vector<testhooks::TPrintedDocument> log;
+};
+
+PdfHook& Hook() {
+  static PdfHook h;
+  return h;
+}
+
+QString Q(const AnsiString& s) { return QString::fromStdString(AnsiToUtf8(s)); }
+AnsiString FromQ(const QString& s) { return Utf8ToAnsi(s.toStdString()); }
+
+std::string NumberedPath(const std::string& pattern, int n) {
+  std::string out = pattern;
+  const size_t at = out.find("%d");
+  if (at != std::string::npos) out.replace(at, 2, std::to_string(n));
+  return out;
+}
+
+}  // namespace
+
+struct TPrinter::Impl {
+  // Settings object for the geometry queries, remade when a setting changes.
+  std::unique_ptr<QPrinter> probe;
+  // The document's printer and painter while printing.
+  std::unique_ptr<QPrinter> job;
+  std::unique_ptr<QPainter> painter;
+  std::string finalFile, partFile;
+  testhooks::TPrintedDocument record;
+};
+
+TPrinter::TPrinter()
+    : d_(std::make_unique<Impl>()),
+      canvas_(std::make_unique<TCanvas>()),
+      names_(std::make_unique<TStringList>()) {}
+
+TPrinter::~TPrinter() { Abort(); }
+
+// ---------------------------------------------------------------- printers
+
+TStrings* TPrinter::Printers() {
+  names_->Clear();
+  if (Hook().on) {
+    for (const AnsiString& n : Hook().printers) names_->Add(n);
+  } else {
+    EnsureGuiApplication();
+    for (const QString& n : QPrinterInfo::availablePrinterNames()) names_->Add(FromQ(n));
+  }
+  return names_.get();
+}
+
+int TPrinter::PrinterIndex() {
+  TStrings* list = Printers();
+  if (list->Count() == 0) return -1;
+  AnsiString name = chosen_;
+  if (name.empty())
+    name = Hook().on ? list->Strings(0) : FromQ(QPrinterInfo::defaultPrinterName());
+  for (int i = 0; i < list->Count(); ++i)
+    if (list->Strings(i) == name) return i;
+  return 0;
+}
+
+void TPrinter::SetPrinterIndex(int index) {
+  if (printing_) return;
+  if (index < 0) {
+    chosen_.clear();
+  } else {
+    TStrings* list = Printers();
+    if (index >= list->Count()) throw EPrinter("Druckerauswahl ist ungültig.");
+    chosen_ = list->Strings(index);
+  }
+  SettingsChanged();
+}
+
+AnsiString TPrinter::PrinterName() {
+  const int i = PrinterIndex();
+  return i < 0 ? AnsiString() : names_->Strings(i);
+}
+
+// ---------------------------------------------------------------- settings
+
+void TPrinter::SettingsChanged() { d_->probe.reset(); }
+
+void TPrinter::SetOrientation(TPrinterOrientation o) {
+  if (printing_ || o == orientation_) return;
+  orientation_ = o;
+  SettingsChanged();
+}
+
+void TPrinter::SetCopies(int n) {
+  if (printing_) return;
+  copies_ = std::max(1, n);
+  SettingsChanged();
+}
+
+void TPrinter::SetCollate(bool on) {
+  if (printing_) return;
+  collate_ = on;
+  SettingsChanged();
+}
+
+void TPrinter::SetPaper(int id, int width, int height) {
+  if (printing_) return;
+  width = std::clamp(width, 1, 32767);
+  height = std::clamp(height, 1, 32767);
+  if (width > height) std::swap(width, height);
+  paperId_ = id;
+  paperW_ = width;
+  paperH_ = height;
+  SettingsChanged();
+}
+
+namespace {
+
+// A printer set up as the settings say; a PDF printer under the hook.
+std::unique_ptr<QPrinter> MakePrinter(const AnsiString& name, TPrinterOrientation o, int copies,
+                                      bool collate, int paperW, int paperH) {
+  EnsureGuiApplication();
+  std::unique_ptr<QPrinter> p;
+  if (Hook().on) {
+    p = std::make_unique<QPrinter>(QPrinter::ScreenResolution);
+    p->setOutputFormat(QPrinter::PdfFormat);
+    p->setResolution(kPdfDpi);
+  } else {
+    p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!name.empty()) p->setPrinterName(Q(name));
+  }
+  p->setFullPage(false);
+  const QPageSize size(QSizeF(paperW / 10.0, paperH / 10.0), QPageSize::Millimeter, QString(),
+                       QPageSize::FuzzyMatch);
+  p->setPageSize(size);
+  p->setPageOrientation(o == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  if (Hook().on) p->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+  p->setCopyCount(copies);
+  p->setCollateCopies(collate);
+  return p;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- geometry
+
+namespace {
+QPrinter& Probe(TPrinter::Impl& d, const std::function<std::unique_ptr<QPrinter>()>& make) {
+  if (d.job) return *d.job;
+  if (!d.probe) d.probe = make();
+  return *d.probe;
+}
+}  // namespace
+
+#define PROBE \
+  Probe(*d_, [this] { return MakePrinter(chosen_, orientation_, copies_, collate_, paperW_, paperH_); })
+
+int TPrinter::XDPI() { return PROBE.logicalDpiX(); }
+int TPrinter::YDPI() { return PROBE.logicalDpiY(); }
+int TPrinter::PageWidth() { return PROBE.width(); }
+int TPrinter::PageHeight() { return PROBE.height(); }
+int TPrinter::PhysicalWidth() { return PROBE.paperRect(QPrinter::DevicePixel).toRect().width(); }
+int TPrinter::PhysicalHeight() { return PROBE.paperRect(QPrinter::DevicePixel).toRect().height(); }
+int TPrinter::PhysicalOffsetX() {
+  QPrinter& p = PROBE;
+  return int(p.pageRect(QPrinter::DevicePixel).left() - p.paperRect(QPrinter::DevicePixel).left() + 0.5);
+}
+int TPrinter::PhysicalOffsetY() {
+  QPrinter& p = PROBE;
+  return int(p.pageRect(QPrinter::DevicePixel).top() - p.paperRect(QPrinter::DevicePixel).top() + 0.5);
+}
+
+#undef PROBE
+
+// ---------------------------------------------------------------- documents
+
+namespace {
+void AttachCanvas(TCanvas& canvas, QPainter* painter, QPrinter& printer) {
+  qtcanvas::BeginPaintOn(canvas, painter, TPoint{0, 0}, TRect{0, 0, printer.width(), printer.height()});
+  canvas.Font()->SetPixelsPerInch(printer.logicalDpiY());
+}
+}  // namespace
+
+void TPrinter::BeginDoc() {
+  if (printing_) throw EPrinter("Der Drucker druckt bereits.");
+  if (!HasPrinters()) throw EPrinter(A("Es ist kein Drucker installiert."));
+  Impl& d = *d_;
+  d.probe.reset();
+  d.job = MakePrinter(chosen_, orientation_, copies_, collate_, paperW_, paperH_);
+  d.job->setDocName(Q(Title.empty() ? AnsiString("Dokument") : Title));
+  d.record = testhooks::TPrintedDocument{};
+  d.record.Title = Title;
+  d.record.PrinterName = PrinterName();
+  d.record.Copies = copies_;
+  d.record.Landscape = orientation_ == poLandscape;
+  d.record.PaperWidth = paperW_;
+  d.record.PaperHeight = paperH_;
+  if (Hook().on) {
+    // Written beside its name and renamed at the end: an aborted or failed document leaves
+    // no half file.
+    d.finalFile = NumberedPath(Hook().path, ++Hook().documents);
+    d.partFile = d.finalFile + ".part";
+    d.job->setOutputFileName(QString::fromStdString(d.partFile));
+  }
+  d.painter = std::make_unique<QPainter>();
+  if (!d.painter->begin(d.job.get())) {
+    d.painter.reset();
+    d.job.reset();
+    if (!d.partFile.empty()) std::remove(d.partFile.c_str());
+    d.partFile.clear();
+    throw EPrinter(A("Der Drucker kann nicht geöffnet werden."));
+  }
+  printing_ = true;
+  aborted_ = false;
+  pageNumber_ = 1;
+  AttachCanvas(*canvas_, d.painter.get(), *d.job);
+  layer::LogLine("Druck begonnen: " + Title);
+}
+
+void TPrinter::NewPage() {
+  if (!printing_) throw EPrinter("Der Drucker druckt nicht.");
+  Impl& d = *d_;
+  qtcanvas::EndPaint(*canvas_);
+  d.job->newPage();
+  ++pageNumber_;
+  AttachCanvas(*canvas_, d.painter.get(), *d.job);
+}
+
+void TPrinter::EndDoc() {
+  if (!printing_) throw EPrinter("Der Drucker druckt nicht.");
+  Impl& d = *d_;
+  qtcanvas::EndPaint(*canvas_);
+  const bool ended = d.painter->end();
+  d.painter.reset();
+  d.job.reset();
+  printing_ = false;
+  d.record.Pages = pageNumber_;
+  if (Hook().on) {
+    std::error_code ec;
+    if (ended) std::filesystem::rename(d.partFile, d.finalFile, ec);
+    if (!ended || ec) std::filesystem::remove(d.partFile, ec);
+    else d.record.File = d.finalFile;
+    Hook().log.push_back(d.record);
+    d.partFile.clear();
+  }
+  if (!ended) throw EPrinter("Der Druck ist fehlgeschlagen.");
+}
+
+void TPrinter::Abort() {
+  if (!printing_) return;
+  Impl& d = *d_;
+  qtcanvas::EndPaint(*canvas_);
+  if (!Hook().on) d.job->abort();
+  if (d.painter->isActive()) d.painter->end();
+  d.painter.reset();
+  d.job.reset();
+  printing_ = false;
+  aborted_ = true;
+  if (Hook().on) {
+    std::error_code ec;
+    std::filesystem::remove(d.partFile, ec);
+    d.partFile.clear();
+    d.record.Pages = pageNumber_;
+    d.record.Aborted = true;
+    Hook().log.push_back(d.record);
+  }
+  layer::LogLine("Druck abgebrochen: " + Title);
+}
+
+// ---------------------------------------------------------------- the program's printer
+
+namespace {
+std::unique_ptr<TPrinter>& Global() {
+  static std::unique_ptr<TPrinter> p;
+  return p;
+}
+}  // namespace
+
+TPrinter* Printer() {
+  if (!Global()) Global() = std::make_unique<TPrinter>();
+  return Global().get();
+}
+
+void FreePrinter() { Global().reset(); }
+
+namespace testhooks {
+
+void PrintToPdf(const std::string& hostPath, std::vector<AnsiString> printers) {
+  PdfHook& h = Hook();
+  h.on = true;
+  h.path = hostPath;
+  h.printers = std::move(printers);
+  h.documents = 0;
+  if (Global()) Global()->SetPrinterIndex(-1);
+}
+
+void PrintToDevice() {
+  Hook().on = false;
+  if (Global()) Global()->SetPrinterIndex(-1);
+}
+
+bool PrintingToPdf() { return Hook().on; }
+
+const std::vector<TPrintedDocument>& PrintedDocuments() { return Hook().log; }
+
+void ClearPrintedDocuments() { Hook().log.clear(); }
+
+}  // namespace testhooks
