@@ -150,7 +150,12 @@ void TMainform::SetupListColumns() {
   if (viewMode_ != kViewArchive) list->Columns()->GetColumn(kColText)->SetVisible(false);
   // The description takes the room left; without it the name does.
   list->SpalteVariabel = list->Columns()->GetColumn(kColText)->Visible() ? kColText : kColName;
-  list->Columns()->GetColumn(kColDate)->Width = 110;
+  // 110 pixels, or what a date with its time needs in the list's font, with the header's
+  // menu button at the right end.
+  TCanvas* canvas = Canvas();
+  canvas->SetFont(*list->Font());
+  const int dateWidth = canvas->TextWidth("00.00.0000 00:00:00") + 12 + list->MenuButtonRoom();
+  list->Columns()->GetColumn(kColDate)->Width = std::max(110, dateWidth);
   list->LayoutColumns(-1, 0);
   list->Invalidate();
 }

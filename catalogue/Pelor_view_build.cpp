@@ -24,7 +24,7 @@ TmyToolButton* AddToolButton(TmyToolBar* bar, TComponent* owner, const char* nam
   b->SetName(name);
   b->SetParent(bar);
   b->SetImage(image);
-  b->SetImageOnly(true);
+  // A flat button with its image centred; an image-only button would shrink to the image.
   b->SetAutosize(false);
   b->SetWidth(32);
   if (hint && *hint) {
@@ -124,6 +124,7 @@ void TMainform::BuildControls() {
   aktpfadcpt->SetParent(myToolBar1);
   aktpfadcpt->SetAutoSize(false);
   aktpfadcpt->SetLayout(tlCenter);
+  aktpfadcpt->SetTransparent(true);
   aktpfadcpt->SetWidth(520);
   aktpfadcpt->SetCaption("");
   aktpfadcpt->Font()->SetStyle(fsBold);
@@ -140,6 +141,7 @@ void TMainform::BuildControls() {
   LogoPanel->SetName("LogoPanel");
   LogoPanel->SetParent(ToolPanel);
   LogoPanel->SetBevelOuter(bvNone);
+  LogoPanel->SetParentColor(true);
   LogoPanel->SetCaption("");
   LogoPanel->SetBounds(0, 1, 34, 32);
   virtimage = new TImage(this);

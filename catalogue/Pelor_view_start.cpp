@@ -2,6 +2,7 @@
 // and end (save question, ini file written).
 #include "catalogue/Pelor_.h"
 #include "catalogue/Pelorunit_.h"
+#include "controls/tool_bar_.h"
 #include "listview/tool_view_.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/StdCtrls.h"
@@ -30,6 +31,8 @@ void TMainform::FormShow() {
   started_ = true;
   Stil.Modern = true;
   for (int i = 0; i < Screen()->FormCount(); ++i) ApplyFormStyle(Screen()->Forms(i));
+  // The panel around the tool bar and the logo takes the bar's colour.
+  ToolPanel->SetColor(myToolBar1->Color());
 
   std::unique_ptr<TIniFile2> ini = OpenFormIni(this, true, "");
   settings_.LoadSettings(*ini);

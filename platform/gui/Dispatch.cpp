@@ -571,10 +571,20 @@ std::unique_ptr<TBitmap> RenderPopupMenu(TPopupMenu* menu, int hotIndex) {
 std::unique_ptr<TBitmap> RenderToBitmap(TControl* control) {
   EnsureGuiApplication();
   int w = std::max(1, control->ClientWidth()), h = std::max(1, control->ClientHeight());
-  auto bmp = std::make_unique<TBitmap>(w, h, pf24bit);
+  // A form's menu bar stands above its client area, as on the screen.
+  auto* form = As<TCustomForm>(control);
+  const int mb = form ? layer::MenuBarHeight(form) : 0;
+  auto bmp = std::make_unique<TBitmap>(w, h + mb, pf24bit);
   qtcanvas::PaintIntoBitmap(*bmp, [&](QPainter& p) {
+    if (mb > 0) {
+      TControlCanvas bar;
+      if (layer::AttachTop(bar, &p, TPoint{}, Rect(0, 0, w, mb))) {
+        layer::PaintMenuBar(form, bar, w);
+        layer::DetachTop(bar);
+      }
+    }
     if (auto* wc = As<TWinControl>(control)) {
-      layer::PaintWinTree(wc, p, TPoint{}, Rect(0, 0, w, h));
+      layer::PaintWinTree(wc, p, TPoint{0, mb}, Rect(0, mb, w, h + mb));
     } else {
       // A windowless control on its parent's colour.
       TColor back = control->Parent() ? control->Parent()->Color() : clBtnFace;

@@ -183,6 +183,22 @@ TEST_F(MainWindow, StartsWithAnEmptyCollectionInTheOverview) {
   EXPECT_TRUE(std::is_sorted(cats.begin(), cats.end()));
   EXPECT_NE(nullptr, Row(w->tree, "Neu"));
   for (tmylistitem* r : w->tree->RowList()) EXPECT_EQ(0, r->GetLevel());
+  // The tool buttons keep their full size in one row, left to right, inside the bar and its panel.
+  int x = 0;
+  for (TmyToolButton* b : {w->NeueDateierstellen, w->savebtn, w->Druckbtn, w->Suchenbtn, w->ToolSep1,
+                           w->MaindirBtn, w->updirbtn}) {
+    SCOPED_TRACE(b->Name());
+    EXPECT_EQ(x, b->Left());
+    EXPECT_EQ(1, b->Top());
+    EXPECT_EQ(30, b->Height());
+    EXPECT_EQ(b == w->ToolSep1 ? 10 : 32, b->Width());
+    x += b->Width();
+  }
+  EXPECT_EQ(x, w->aktpfadcpt->Left());
+  EXPECT_EQ(1, w->myToolBar1->RowCount());
+  EXPECT_LE(w->myToolBar1->Height(), w->ToolPanel->Height());
+  // The form's menu bar is part of the rendered picture.
+  EXPECT_GT(testhooks::RenderToBitmap(w)->Height(), w->ClientHeight());
 }
 
 TEST_F(MainWindow, FilledCollectionShowsArchivesUnderCategoriesOrAsList) {
@@ -248,7 +264,19 @@ TEST_F(MainWindow, OpensAnArchiveAndNavigatesFoldersAndZips) {
   EXPECT_EQ("<Verz>", Cell("FOTOS", kColSize));
   EXPECT_EQ(A("1 Verzeichnis und 3 Dateien    1.811 Byte"), w->statuscpt->Caption());
   EXPECT_EQ("CD1.plr:\\", w->aktpfadcpt->Caption());
+  // The time column holds a date with its time.
+  {
+    TCanvas* c = w->Canvas();
+    c->SetFont(*w->list->Font());
+    EXPECT_GT(w->list->Columns()->GetColumn(kColDate)->Width,
+              c->TextWidth(AnsiString(Cell("README.TXT", kColDate))) + w->list->MenuButtonRoom());
+  }
+  // The shot shows a description in the memo.
+  w->list->SetSelected(Row(w->list, "README.TXT"));
+  w->ListClick();
   EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_archive.png"));
+  w->list->SetSelected(w->list->GetFirst());
+  w->ListClick();
 
   // Into the zip and back up with Backspace.
   Open("A.zip");
