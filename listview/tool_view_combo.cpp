@@ -295,6 +295,30 @@ void TMyComboBox::KeyDown(TObject* sender, uint16_t& key, TShiftState shift) {
   TEdit2::KeyDown(sender, key, shift);
 }
 
+void TMyComboBox::KeyPress(TObject* sender, char& key) {
+  const WideString before = StoredText();
+  const bool printable = static_cast<unsigned char>(key) >= 32;
+  TEdit2::KeyPress(sender, key);
+  const WideString typed = StoredText();
+  if (!printable || typed == before || typed.empty()) return;
+  const int typedLen = static_cast<int>(typed.size());
+  if (CursorPos() != typedLen) return;
+  if (ExaktString) {
+    selIndex_ = ItemIndex();
+    return;
+  }
+  SetText(typed);
+  if (StoredText().size() > typed.size() && LowerW(StoredText()).compare(0, typed.size(), LowerW(typed)) == 0) {
+    // The completed part stays selected.
+    anchor_ = static_cast<int>(StoredText().size());
+    caret_ = typedLen;
+  } else {
+    caret_ = static_cast<int>(StoredText().size());
+    anchor_ = -1;
+  }
+  Invalidate();
+}
+
 bool TMyComboBox::DoMouseWheel(TShiftState, int wheelDelta, TPoint) {
   if (wheelDelta < 0) {
     if (ItemIndex() + 1 < items_.Count()) SetItemIndex(ItemIndex() + 1);
@@ -400,11 +424,12 @@ void TMyComboBox::DropDown() {
     if (selected < 0 && !current.empty() && row->GetCaption() == current) selected = i;
   }
   list_->SetItemIndex(selected);
+  list_->SetFocusedIndex(selected);
 
   // Column widths from the texts.
   TCanvas* cv = list_->Canvas();
   cv->SetFont(*list_->Font());
-  int need = 4;
+  int need = 8;
   for (int c = 0; c < cols->Count(); ++c) {
     tMyColumn* col = cols->GetColumn(c);
     if (!col->Visible()) continue;

@@ -73,8 +73,12 @@ class TMyComboBox : public TEdit2 {
   void MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y) override;
   void Click(TObject* sender) override;
   void KeyDown(TObject* sender, uint16_t& key, TShiftState shift) override;
+  // Typing completes the text to the last item that begins with it; the added part stays
+  // selected, so the next key replaces it.
+  void KeyPress(TObject* sender, char& key) override;
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
   using TEdit2::Click;
+  using TEdit2::KeyPress;
   using TEdit2::KeyDown;
   using TEdit2::MouseDown;
 
