@@ -15,6 +15,9 @@ class Tmybtn;
 class TLabel;
 class TPanel;
 class TPaintBox;
+class TPrintPreviewView;
+class TThumbnailPreview;
+class TmySplitter;
 struct TMapiMail;
 
 // The grey switch is DiaSW (printing/druck_Diagramm_.h): preview in shades of grey, charts in
@@ -52,6 +55,12 @@ class TDruck : public TForm {
   void SavePDFButtonClick();
   void mailbtnClick();
   void PageStep(int delta);
+  // Printing (Druckerform_print.cpp): the print dialog, then the chosen pages once per copy
+  // onto Printer(), with the wait window, whose "&Abbruch" stops it.
+  void DruckenbtnClick();
+  bool PrintingPages() const { return printing_; }
+  // Seam: every progress report while printing (page, per cent), after the wait window's.
+  std::function<void(int page, int percent)> OnPrintProgress;
   void ZoomClick(Tmybtn* sender);
 
   TDruckJob Job;
@@ -78,16 +87,20 @@ class TDruck : public TForm {
          *Zoominbtn = nullptr, *ZoomOutBtn = nullptr, *zoomOriginalbtn = nullptr,
          *zoomHeightbtn = nullptr, *zoomWidthbtn = nullptr, *zoomFitbtn = nullptr;
   TLabel *Labelseite = nullptr, *labelzoom = nullptr;
-  TPaintBox* PreviewBox = nullptr;
+  // Left column with the thumbnails, splitter, and the paper view of PP.
+  TPanel *Panel2 = nullptr, *Panel4 = nullptr;
+  TThumbnailPreview* ThumbnailPreview = nullptr;
+  TmySplitter* Splitter = nullptr;
+  TPrintPreviewView* PreviewView = nullptr;
 
  private:
   void BuildControls();
   void FormShow();
   void FormClose();
   void FormKeyDown(uint16_t& key, TShiftState shift);
-  void PaintPreview();
   bool created_ = false;
   bool busy_ = false;
+  bool printing_ = false;
 };
 
 // Job lines: CR LF and single CR inside a line become the byte 0xFE.

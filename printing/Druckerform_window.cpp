@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/tool_Graphic_Splitter_.h"
 #include "controls/tool_button_.h"
 #include "controls/tool_start_bild.h"
 #include "platform/gui/Dialogs.h"
@@ -10,7 +11,9 @@
 #include "printing/Druckerform_.h"
 #include "printing/druck_Diagramm_.h"
 #include "printing/druck_objects_.h"
+#include "printing/druck_paperview_.h"
 #include "printing/druck_pdf_.h"
+#include "printing/druck_thumbs_.h"
 #include "services/Utili2_log.h"
 #include "services/Utili2_shell.h"
 #include "services/Utili2_start.h"
@@ -18,6 +21,7 @@
 #include "services/tool_inifile_.h"
 #include "services/tool_mail_.h"
 #include "services/tools_msgbox.h"
+#include "services/tools_style.h"
 #include "services/tools_translate.h"
 
 TDruck* Druck = nullptr;
@@ -59,6 +63,8 @@ TDruck::TDruck(TComponent* owner) : TForm(owner, 0) {
 
 TDruck::~TDruck() {
   Terminating = true;
+  // The view gives the page store back before the store goes.
+  if (PreviewView) PreviewView->SetPreview(nullptr);
   ResetJob();
   if (Druck == this) Druck = nullptr;
 }
@@ -111,11 +117,38 @@ void TDruck::BuildControls() {
   labelzoom->SetName("labelzoom");
   labelzoom->SetParent(Panel1);
   labelzoom->SetBounds(x + 4, 12, 90, 16);
-  PreviewBox = new TPaintBox(this);
-  PreviewBox->SetName("PreviewBox");
-  PreviewBox->SetParent(this);
-  PreviewBox->SetAlign(alClient);
-  PreviewBox->OnPaint = [this](TObject*) { PaintPreview(); };
+  Panel2 = new TPanel(this);
+  Panel2->SetName("Panel2");
+  Panel2->SetParent(this);
+  Panel2->SetAlign(alLeft);
+  Panel2->SetWidth(150);
+  Panel2->SetBevelOuter(bvNone);
+  Panel2->SetCaption(AnsiString());
+  ThumbnailPreview = new TThumbnailPreview(this);
+  ThumbnailPreview->SetName("ThumbnailPreview");
+  ThumbnailPreview->SetParent(Panel2);
+  ThumbnailPreview->SetAlign(alClient);
+  Splitter = new TmySplitter(this);
+  Splitter->SetName("Splitter");
+  Splitter->SetParent(this);
+  Splitter->SetAlign(alLeft);
+  Splitter->SetLeft(Panel2->Width());
+  Splitter->MinSize = 80;
+  Panel4 = new TPanel(this);
+  Panel4->SetName("Panel4");
+  Panel4->SetParent(this);
+  Panel4->SetAlign(alClient);
+  Panel4->SetBevelOuter(bvNone);
+  Panel4->SetCaption(AnsiString());
+  PreviewView = new TPrintPreviewView(this);
+  PreviewView->SetName("PreviewView");
+  PreviewView->SetParent(Panel4);
+  PreviewView->SetAlign(alClient);
+  // Gradient from the style's preview colour (the background colour when that is the button
+  // bar's) to the footer colour.
+  PreviewView->SetGradientColorBegin(Stil.BackColor == Stil.ButtonBarColor ? Stil.BackColor
+                                                                           : Stil.PreviewColor);
+  PreviewView->SetGradientColorEnd(Stil.FooterColor);
 
   for (Tmybtn* b : {PageBackbtn, PageVorbtn, Zoominbtn, ZoomOutBtn, zoomOriginalbtn}) b->SetTimer(true);
   PageBackbtn->OnClick = [this](TObject*) { PageStep(-1); };
@@ -124,8 +157,12 @@ void TDruck::BuildControls() {
     b->OnClick = [this, b](TObject*) { ZoomClick(b); };
   SavePDFButton->OnClick = [this](TObject*) { SavePDFButtonClick(); };
   mailbtn->OnClick = [this](TObject*) { mailbtnClick(); };
+  Druckenbtn->OnClick = [this](TObject*) { DruckenbtnClick(); };
   faxbtn->OnClick = [this](TObject*) { SetModalResult(8); };
   PP.OnChange = [this] { UpdateStatus(); };
+  PreviewView->SetPreview(&PP);  // runs the handler above after its own
+  PreviewView->OnChange = [this](TObject*) { UpdateStatus(); };
+  ThumbnailPreview->SetPrintPreview(PreviewView);
   OnShow = [this](TObject*) { FormShow(); };
   OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
   OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) { FormKeyDown(key, shift); };
@@ -262,7 +299,7 @@ void TDruck::RenderJob() {
   if (PP.GetTotalPages() > 0 && (PP.CurrentPage() < 1 || PP.CurrentPage() > PP.GetTotalPages()))
     PP.SetCurrentPage(1);
   UpdateStatus();
-  if (PreviewBox) PreviewBox->Invalidate();
+  if (PreviewView) PreviewView->SyncLayout();
 }
 
 void TDruck::UpdateStatus() {
@@ -283,47 +320,18 @@ void TDruck::UpdateStatus() {
 void TDruck::PageStep(int delta) {
   Tmybtn* b = delta < 0 ? PageBackbtn : PageVorbtn;
   if (!b->Enabled()) return;
-  PP.SetCurrentPage(PP.CurrentPage() + delta);
+  PreviewView->SetCurrentPage(PP.CurrentPage() + delta);
   UpdateStatus();
-  PreviewBox->Invalidate();
 }
 
 void TDruck::ZoomClick(Tmybtn* sender) {
-  if (sender == zoomHeightbtn) PP.SetZoomState(zsZoomToHeight);
-  else if (sender == zoomWidthbtn) PP.SetZoomState(zsZoomToWidth);
-  else if (sender == zoomFitbtn) PP.SetZoomState(zsZoomToFit);
-  else if (sender == zoomOriginalbtn) PP.SetZoom(100);
-  else if (sender == Zoominbtn) PP.SetZoom(PP.Zoom() + PP.ZoomStep());
-  else if (sender == ZoomOutBtn) PP.SetZoom(PP.Zoom() - PP.ZoomStep());
+  if (sender == zoomHeightbtn) PreviewView->SetZoomState(zsZoomToHeight);
+  else if (sender == zoomWidthbtn) PreviewView->SetZoomState(zsZoomToWidth);
+  else if (sender == zoomFitbtn) PreviewView->SetZoomState(zsZoomToFit);
+  else if (sender == zoomOriginalbtn) PreviewView->SetZoom(100);
+  else if (sender == Zoominbtn) PreviewView->SetZoom(PP.Zoom() + PP.ZoomStep());
+  else if (sender == ZoomOutBtn) PreviewView->SetZoom(PP.Zoom() - PP.ZoomStep());
   UpdateStatus();
-  PreviewBox->Invalidate();
-}
-
-void TDruck::PaintPreview() {
-  TCanvas* c = PreviewBox->Canvas();
-  const int cw = PreviewBox->Width(), ch = PreviewBox->Height();
-  c->Brush()->SetColor(clBtnShadow);
-  c->FillRect(TRect{0, 0, cw, ch});
-  const int page = PP.CurrentPage();
-  if (page < 1 || page > PP.GetTotalPages()) return;
-  // Paper in screen pixels at the zoom, or fitted by the zoom state.
-  const double pw = ConvertUnits(PP.PaperWidth(), kScreenPixelsPerInch, PP.Units(), mmPixel);
-  const double ph = ConvertUnits(PP.PaperHeight(), kScreenPixelsPerInch, PP.Units(), mmPixel);
-  if (pw <= 0 || ph <= 0) return;
-  const double fitW = (cw - 20) / pw, fitH = (ch - 20) / ph;
-  double scale = PP.Zoom() / 100.0;
-  switch (PP.ZoomState()) {
-    case zsZoomToWidth: scale = fitW; break;
-    case zsZoomToHeight: scale = fitH; break;
-    case zsZoomToFit: scale = std::min(fitW, fitH); break;
-    default: break;
-  }
-  scale = std::max(scale, 0.05);
-  const int w = int(pw * scale), h = int(ph * scale);
-  const int x = std::max(10, (cw - w) / 2), y = 10;
-  c->Brush()->SetColor(clWhite);
-  c->FillRect(TRect{x, y, x + w, y + h});
-  PP.PaintPage(page, *c, TRect{x, y, x + w, y + h});
 }
 
 // ---------------------------------------------------------------- showing and closing
@@ -347,8 +355,8 @@ void TDruck::FormShow() {
   LogLine("Druck.show", 0);
   zoomState = std::clamp(zoomState, 0, 3);
   RenderJob();
-  PP.SetZoomState(TZoomState(zoomState));
-  if (zoomState == zsZoomOther) PP.SetZoom(ZoomKept);
+  PreviewView->SetZoomState(TZoomState(zoomState));
+  if (zoomState == zsZoomOther) PreviewView->SetZoom(ZoomKept);
   UpdateStatus();
 }
 
@@ -382,13 +390,11 @@ void TDruck::FormKeyDown(uint16_t& key, TShiftState shift) {
     case VK_HOME:
       if (PP.GetTotalPages() > 0) PP.SetCurrentPage(1);
       UpdateStatus();
-      PreviewBox->Invalidate();
       key = 0;
       break;
     case VK_END:
       if (PP.GetTotalPages() > 0) PP.SetCurrentPage(PP.GetTotalPages());
       UpdateStatus();
-      PreviewBox->Invalidate();
       key = 0;
       break;
     default: break;

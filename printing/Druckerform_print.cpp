@@ -1,0 +1,140 @@
+// Printing the preview's pages: the print dialog chooses range and copies; every copy is one
+// printer document of the chosen pages, played from the page store onto Printer()'s canvas.
+// The wait window shows the progress and its "&Abbruch" ends the run after the current page.
+#include <algorithm>
+#include <memory>
+
+#include "controls/WartenForm_.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/Printers.h"
+#include "printing/Druckerform_.h"
+#include "printing/druck_paper_.h"
+#include "services/Utili2_log.h"
+#include "services/Utili2_start.h"
+#include "services/tools_msgbox.h"
+#include "services/tools_translate.h"
+
+namespace {
+
+// The preview's paper and orientation into the printer settings.
+void WritePrinterOptions(TPrintPreview& pp, TPrinter& printer) {
+  const int w = ConvertUnits(pp.PaperWidth(), kScreenPixelsPerInch, pp.Units(), mmLoMetric);
+  const int h = ConvertUnits(pp.PaperHeight(), kScreenPixelsPerInch, pp.Units(), mmLoMetric);
+  const TPaperType t = PaperTypeOf(pp);
+  printer.SetPaper(t == pCustom ? kPaperCustom : PaperSizeInfo(t).ID, w, h);
+  printer.SetOrientation(pp.Orientation());
+}
+
+// Pages from..to of the store as one printer document. progress(page, done, total) is asked
+// before and after each page and answers false to stop. False when the run was not complete
+// (stopped, or the printer refused); the printer's job is then aborted.
+bool PrintPages(TPrintPreview& pp, TPrinter& printer, int from, int to,
+                const std::function<bool(int, int, int)>& progress) {
+  const int total = to - from + 1;
+  if (total <= 0) return false;
+  printer.SetCopies(1);
+  printer.BeginDoc();
+  int done = 0;
+  bool complete = false;
+  try {
+    const bool portraitPrinter = printer.Orientation() == poPortrait;
+    const int offX = printer.PhysicalOffsetX(), offY = printer.PhysicalOffsetY();
+    const TRect sheet{-offX, -offY, printer.PhysicalWidth() - offX, printer.PhysicalHeight() - offY};
+    for (int n = from; n <= to; ++n) {
+      if (!progress(n, done, total)) break;
+      const TMetafile* page = pp.GetPage(n);
+      if (page) {
+        const bool landscape = page->Width() > page->Height();
+        TMetafilePlayOptions o;
+        o.Grey = (pp.Grayscale() & gsPrint) != 0;
+        // A landscape page on a portrait sheet is turned a quarter.
+        o.Rotate = landscape && portraitPrinter ? 1 : 0;
+        page->Play(*printer.Canvas(), sheet, o);
+      }
+      ++done;
+      if (!progress(n, done, total)) break;
+      if (n < to) printer.NewPage();
+    }
+    complete = done == total;
+  } catch (...) {
+    printer.Abort();
+    throw;
+  }
+  if (complete) {
+    printer.EndDoc();
+  } else {
+    printer.Abort();
+  }
+  return complete;
+}
+
+}  // namespace
+
+void TDruck::DruckenbtnClick() {
+  if (printing_ || busy_) return;
+  const int count = PP.GetTotalPages();
+  if (count <= 0) return;
+  TPrinter& printer = *Printer();
+  auto inform = [this](const WideString& text) {
+    if (ShowInfo) ShowInfo(text);
+    else ShowInfoMessage(text);
+  };
+  if (!printer.HasPrinters()) {
+    inform(W("Es ist kein Drucker installiert."));
+    return;
+  }
+  WritePrinterOptions(PP, printer);
+
+  TPrintDialog dlg(this);
+  dlg.Options = poPageNums | poSelection | poWarning;
+  dlg.MinPage = 1;
+  dlg.MaxPage = count;
+  dlg.FromPage = 1;
+  dlg.ToPage = count;
+  dlg.Collate = true;
+  dlg.Copies = 1;
+  if (!dlg.Execute()) return;
+
+  int from = 1, to = count;
+  if (dlg.PrintRange == prSelection) {
+    from = to = std::clamp(PP.CurrentPage(), 1, count);
+  } else if (dlg.PrintRange == prPageNums) {
+    from = std::clamp(dlg.FromPage, 1, count);
+    to = std::clamp(dlg.ToPage, 1, count);
+  }
+  const int copies = std::max(1, dlg.Copies);
+
+  LogLine("Drucken", 0);
+  printing_ = true;
+  std::unique_ptr<TWartenForm> ownWait;
+  TWartenForm* wait = WartenForm;
+  if (!wait) {
+    ownWait = std::make_unique<TWartenForm>(nullptr);
+    wait = ownWait.get();
+  }
+  wait->StartPercent(TranslateText(u"Seiten werden gedruckt..."), true);
+  printer.Title = ProgrammInfo.Title;
+  auto progress = [&](int page, int done, int total) {
+    if (!wait->Running()) return false;
+    const int percent = (100 * done + total / 2) / total;
+    wait->SetPercent(percent);
+    if (OnPrintProgress) OnPrintProgress(page, percent);
+    return wait->Running();
+  };
+  try {
+    for (int c = 0; c < copies; ++c)
+      if (!PrintPages(PP, printer, from, to, progress)) break;
+  } catch (const EPrinter& e) {
+    LogLine("Drucken: " + e.Message, 0);
+    wait->Stop();
+    printing_ = false;
+    inform(AnsiToWide(e.Message));
+    return;
+  } catch (...) {
+    wait->Stop();
+    printing_ = false;
+    throw;
+  }
+  wait->Stop();
+  printing_ = false;
+}

@@ -1,0 +1,280 @@
+// Printing from the print window through the PDF printer hook: the print dialog's range and
+// copies, the wait window with its "&Abbruch", no printer, rotation of landscape pages.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "controls/WartenForm_.h"
+#include "controls/tool_button_.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/Printers.h"
+#include "platform/gui/TestHooks.h"
+#include "platform/system/Paths.h"
+#include "printing/Druckerform_.h"
+#include "resources/Resources_.h"
+#include "services/Utili2_start.h"
+#include "services/tools_style.h"
+#include "services/tools_translate.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+bool HavePoppler() { return !Shell("command -v pdftoppm 2>/dev/null").empty(); }
+
+// A grey image of one PDF page (pdftoppm at 20 dpi).
+struct Grey {
+  int w = 0, h = 0;
+  std::string px;
+  int at(int x, int y) const { return uint8_t(px[size_t(y) * w + x]); }
+};
+
+Grey RenderPage(const std::string& pdf, int page, const std::string& dir) {
+  const std::string base = dir + "/page" + std::to_string(page);
+  Shell("pdftoppm -r 20 -gray -singlefile -f " + std::to_string(page) + " -l " +
+        std::to_string(page) + " '" + pdf + "' '" + base + "'");
+  Grey g;
+  const std::string img = testsupport::ReadBytes(base + ".pgm");
+  int maxv = 0, used = 0;
+  if (std::sscanf(img.c_str(), "P5 %d %d %d%n", &g.w, &g.h, &maxv, &used) == 3)
+    g.px = img.substr(size_t(used) + 1);
+  return g;
+}
+
+// Answers the print dialog: range, from, to, copies; records what the dialog was given.
+struct DialogAnswer {
+  TPrintRange range = prAllPages;
+  int from = 0, to = 0, copies = 1;
+  bool accept = true;
+  TPrintDialog given{nullptr};
+};
+
+class PrintPages : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterBuiltinResources();
+    LoadToolImages();
+    Stil.Images = ToolImages;
+    CreateSprachcollector();
+  }
+  static void TearDownTestSuite() {
+    FreeSprachcollector();
+    Stil.Images = nullptr;
+    FreeToolImages();
+  }
+  void SetUp() override {
+    dir = testsupport::ScratchDir("print");
+    ProgrammInfo.TempDir = WinPath(dir) + "\\";
+    ProgrammInfo.PrintKeepSettings = false;
+    ProgrammInfo.Title = "Pelorin";
+    testhooks::PrintToPdf(dir + "/out%d.pdf");
+    testhooks::ClearPrintedDocuments();
+    testhooks::ClearModalHooks();
+    FreePrinter();
+    wait = new TWartenForm(nullptr);
+    form = std::make_unique<TDruck>(nullptr);
+    form->ShowInfo = [this](const WideString& t) { infos.push_back(WideToAnsi(t)); };
+  }
+  void TearDown() override {
+    form.reset();
+    delete wait;
+    testhooks::ClearModalHooks();
+    FreePrinter();
+    testhooks::PrintToDevice();
+  }
+
+  // A job of three pages, rendered as showing does.
+  void ThreePages() {
+    form->ResetJob();
+    form->SetHeaderTexts("Pelorin", "", "", "???");
+    form->AddTableSpec("0,50,-20,-25");
+    for (int k = 0; k < 110; ++k) form->AddLine("Bild" + std::to_string(k) + ".jpg|1.024|01.03.2004");
+    form->KeptCopy = form->Job.Lines;
+    form->RenderJob();
+    ASSERT_EQ(form->PP.GetTotalPages(), 3);
+  }
+
+  void Answer(DialogAnswer& a) {
+    testhooks::PushModalAnswer([&a](TModalRequest& r) {
+      auto* d = static_cast<TPrintDialog*>(r.Dialog);
+      a.given.MinPage = d->MinPage;
+      a.given.MaxPage = d->MaxPage;
+      a.given.FromPage = d->FromPage;
+      a.given.ToPage = d->ToPage;
+      a.given.Copies = d->Copies;
+      a.given.Collate = d->Collate;
+      a.given.Options = d->Options;
+      d->PrintRange = a.range;
+      d->FromPage = a.from;
+      d->ToPage = a.to;
+      d->Copies = a.copies;
+      return a.accept ? mrOk : mrCancel;
+    });
+  }
+
+  std::string dir;
+  TWartenForm* wait = nullptr;
+  std::unique_ptr<TDruck> form;
+  std::vector<AnsiString> infos;
+};
+
+TEST_F(PrintPages, TheButtonPrintsAllPagesThroughTheDialog) {
+  ThreePages();
+  DialogAnswer a;
+  Answer(a);
+  testhooks::Click(form->Druckenbtn, 5, 5);
+  // The dialog offers every page, one copy, collated, with page numbers and selection.
+  EXPECT_EQ(a.given.MinPage, 1);
+  EXPECT_EQ(a.given.MaxPage, 3);
+  EXPECT_EQ(a.given.FromPage, 1);
+  EXPECT_EQ(a.given.ToPage, 3);
+  EXPECT_EQ(a.given.Copies, 1);
+  EXPECT_TRUE(a.given.Collate);
+  EXPECT_TRUE(a.given.Options & poPageNums);
+  EXPECT_TRUE(a.given.Options & poSelection);
+  ASSERT_EQ(testhooks::PrintedDocuments().size(), 1u);
+  const testhooks::TPrintedDocument& d = testhooks::PrintedDocuments()[0];
+  EXPECT_EQ(d.Title, "Pelorin");
+  EXPECT_EQ(d.Pages, 3);
+  EXPECT_FALSE(d.Aborted);
+  EXPECT_FALSE(d.Landscape);
+  EXPECT_EQ(d.PaperWidth, 2100);
+  EXPECT_EQ(d.PaperHeight, 2970);
+  EXPECT_FALSE(wait->Running());
+  EXPECT_FALSE(wait->Visible());
+  EXPECT_FALSE(form->PrintingPages());
+  EXPECT_TRUE(infos.empty());
+}
+
+TEST_F(PrintPages, RangeAndCopies) {
+  ThreePages();
+  form->PP.SetCurrentPage(2);
+  struct Case {
+    TPrintRange range;
+    int from, to, copies;
+    std::vector<int> firstPages;  // per document: the pages printed (count)
+  } cases[] = {
+      {prAllPages, 0, 0, 1, {3}},
+      {prSelection, 0, 0, 1, {1}},       // the current page
+      {prPageNums, 2, 3, 1, {2}},
+      {prPageNums, 3, 9, 1, {1}},        // "to" beyond the last page is the last
+      {prPageNums, 3, 2, 1, {}},         // from above to: nothing
+      {prAllPages, 0, 0, 2, {3, 3}},     // one document per copy
+      {prPageNums, 1, 2, 0, {2}},        // no copies at all still prints once
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.range) + " " + std::to_string(c.from) + "-" + std::to_string(c.to) +
+                 " x" + std::to_string(c.copies));
+    testhooks::ClearPrintedDocuments();
+    DialogAnswer a;
+    a.range = c.range;
+    a.from = c.from;
+    a.to = c.to;
+    a.copies = c.copies;
+    Answer(a);
+    form->DruckenbtnClick();
+    ASSERT_EQ(testhooks::PrintedDocuments().size(), c.firstPages.size());
+    for (size_t i = 0; i < c.firstPages.size(); ++i) {
+      EXPECT_EQ(testhooks::PrintedDocuments()[i].Pages, c.firstPages[i]);
+      EXPECT_FALSE(testhooks::PrintedDocuments()[i].Aborted);
+    }
+  }
+}
+
+TEST_F(PrintPages, CancelledDialogPrintsNothing) {
+  ThreePages();
+  DialogAnswer a;
+  a.accept = false;
+  Answer(a);
+  form->DruckenbtnClick();
+  EXPECT_TRUE(testhooks::PrintedDocuments().empty());
+  EXPECT_FALSE(wait->Visible());
+  // Nothing to print: no dialog at all.
+  form->ResetJob();
+  form->KeptCopy.clear();
+  form->PP.ClearPages();
+  testhooks::ClearModalLog();
+  form->DruckenbtnClick();
+  EXPECT_TRUE(testhooks::ModalLog().empty());
+}
+
+TEST_F(PrintPages, AbbruchStopsTheRunAndTheFurtherCopies) {
+  ThreePages();
+  DialogAnswer a;
+  a.copies = 3;
+  Answer(a);
+  std::vector<int> seen;
+  form->OnPrintProgress = [&](int page, int percent) {
+    seen.push_back(page * 1000 + percent);
+    if (page == 2) testhooks::Click(wait->Abbruchbutton1, 5, 5);
+  };
+  form->DruckenbtnClick();
+  ASSERT_EQ(testhooks::PrintedDocuments().size(), 1u);
+  EXPECT_TRUE(testhooks::PrintedDocuments()[0].Aborted);
+  EXPECT_TRUE(testhooks::PrintedDocuments()[0].File.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir + "/out1.pdf"));
+  EXPECT_FALSE(wait->Running());
+  EXPECT_FALSE(wait->Visible());
+  // Reports before and after each page: 0 %, 33 %, then page 2 at 33 % and the stop.
+  EXPECT_EQ(seen, (std::vector<int>{1000, 1033, 2033}));
+  EXPECT_FALSE(form->PrintingPages());
+}
+
+TEST_F(PrintPages, NoPrinterGivesTheMessageAndNoDialog) {
+  ThreePages();
+  testhooks::PrintToPdf(dir + "/x.pdf", {});
+  testhooks::ClearModalLog();
+  form->DruckenbtnClick();
+  EXPECT_EQ(infos, (std::vector<AnsiString>{"Es ist kein Drucker installiert."}));
+  EXPECT_TRUE(testhooks::ModalLog().empty());
+  EXPECT_TRUE(testhooks::PrintedDocuments().empty());
+}
+
+TEST_F(PrintPages, LandscapePageOnPortraitSheetIsTurned) {
+  // Page 1 portrait, page 2 landscape, each with a black square at its top-left corner.
+  TPrintPreview& pp = form->PP;
+  pp.SetOrientation(poPortrait);
+  pp.BeginDoc();
+  pp.GetCanvas()->Brush()->SetColor(clBlack);
+  pp.GetCanvas()->FillRect(TRect{0, 0, 400, 400});
+  pp.NewPage();
+  pp.SetOrientation(poLandscape);
+  pp.GetCanvas()->Brush()->SetColor(clBlack);
+  pp.GetCanvas()->FillRect(TRect{0, 0, 400, 400});
+  pp.EndDoc();
+  pp.SetOrientation(poPortrait);
+  ASSERT_EQ(pp.GetTotalPages(), 2);
+  ASSERT_GT(pp.GetPage(2)->Width(), pp.GetPage(2)->Height());
+  DialogAnswer a;
+  Answer(a);
+  form->DruckenbtnClick();
+  ASSERT_EQ(testhooks::PrintedDocuments().size(), 1u);
+  const std::string pdf = testhooks::PrintedDocuments()[0].File;
+  ASSERT_FALSE(pdf.empty());
+  if (!HavePoppler()) GTEST_SKIP() << "poppler tools missing";
+  const Grey p1 = RenderPage(pdf, 1, dir), p2 = RenderPage(pdf, 2, dir);
+  ASSERT_GT(p1.w, 0);
+  ASSERT_GT(p2.w, 0);
+  // Both sheets portrait.
+  EXPECT_LT(p1.w, p1.h);
+  EXPECT_LT(p2.w, p2.h);
+  // Page 1: the square at the top left. Page 2, turned clockwise: at the top right.
+  EXPECT_LT(p1.at(8, 8), 80);
+  EXPECT_GT(p1.at(p1.w - 8, 8), 200);
+  EXPECT_GT(p2.at(8, 8), 200);
+  EXPECT_LT(p2.at(p2.w - 8, 8), 80);
+}
+
+}  // namespace
