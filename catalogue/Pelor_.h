@@ -7,6 +7,7 @@
 // Files: Pelor_.cpp (state, saving, view modes), Pelor_view_build.cpp (controls and menus),
 // Pelor_view_start.cpp (show and close), Pelor_view_overview.cpp (overview),
 // Pelor_view_archive.cpp (archive view and navigation), Pelor_view_commands.cpp (commands).
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,10 @@ class TmyPopupMenu;
 class TmyMenuItem;
 class TNeueDatei;
 class TIniFile2;
+class Teinstellform;
+class TArchivInfoForm;
+class TSuchPrintJob;
+struct TInfoPrintJob;
 
 // View modes.
 constexpr int kViewOverview = 0;
@@ -100,8 +105,15 @@ class TMainform : public TForm {
   void ForgetLastShown() { lastShown_.clear(); }
   bool Modified() const { return model_.Modified(); }
   const TOverview& Overview() const { return overview_; }
-  // The new-archive dialog (created on first use when the main block made none).
+  // The new-archive, settings and archive-information windows (each created on first use
+  // when the main block made none).
   TNeueDatei* NeueDateiWindow = nullptr;
+  Teinstellform* EinstellWindow = nullptr;
+  TArchivInfoForm* ArchivInfoWindow = nullptr;
+  Teinstellform* SettingsWindow();
+  TArchivInfoForm* ArchiveInfoWindow();
+  // The print job of the print command (unset: the print window's, nullptr without one).
+  std::function<TSuchPrintJob*()> PrintJob;
   bool Started() const { return started_; }
 
   // ---- operations ----
@@ -144,6 +156,7 @@ class TMainform : public TForm {
   void Archivinfo1Click();
   void Einstellungen1Click();
   void Drucken1Click();
+  void DruckbtnClick();
   void Lschen1Click();
 
   void TreeMouseDown(int Button, int X, int Y);
@@ -205,3 +218,8 @@ class TMainform : public TForm {
 };
 
 extern TMainform* Mainform;
+
+// The job interface of the print window Druck (nullptr while there is none).
+TSuchPrintJob* PrintWindowJob();
+// Hands the information window's job to a print job and shows it.
+void PrintInfoJob(TSuchPrintJob& Job, const TInfoPrintJob& Info);

@@ -1,14 +1,21 @@
 // The main window's commands: new and updated archive, the collection's commands, and the
 // commands whose windows the main window opens.
+#include "catalogue/Archivinfo_.h"
+#include "catalogue/Info_.h"
 #include "catalogue/NeueDatei_road.h"
 #include "catalogue/NeueDatei_window.h"
 #include "catalogue/Pelor_.h"
+#include "catalogue/SuchText_.h"
+#include "catalogue/abziehen_.h"
+#include "catalogue/einstell_window.h"
 #include "controls/WartenForm_.h"
 #include "controls/tool_inputdialog_.h"
 #include "listview/tool_view_.h"
 #include "platform/system/Files.h"
 #include "services/Utili2_shell.h"
+#include "platform/gui/StdCtrls.h"
 #include "services/tools_msgbox.h"
+#include "services/tools_translate.h"
 
 namespace {
 
@@ -153,14 +160,82 @@ void TMainform::Verzeichnisneueinlesen1Click() {
 
 // ---- windows of other commands ---------------------------------------------------------------
 
-void TMainform::Archivinfo1Click() { NotYetAvailable(A("Archivinformationen")); }
-
-void TMainform::Einstellungen1Click() { NotYetAvailable(A("Einstellungen")); }
-
-void TMainform::Drucken1Click() {
-  if (!QuerySaveArchive()) return;
-  NotYetAvailable(A("Drucken"));
+Teinstellform* TMainform::SettingsWindow() {
+  if (!EinstellWindow) {
+    EinstellWindow = new Teinstellform(Application());
+    EinstellWindow->AfterConstruction();
+  }
+  return EinstellWindow;
 }
+
+TArchivInfoForm* TMainform::ArchiveInfoWindow() {
+  if (!ArchivInfoWindow) {
+    ArchivInfoWindow = new TArchivInfoForm(Application());
+    ArchivInfoWindow->AfterConstruction();
+  }
+  if (!ArchivInfoWindow->OnPrint)
+    ArchivInfoWindow->OnPrint = [this](const TInfoPrintJob& job) {
+      if (TSuchPrintJob* p = PrintJob ? PrintJob() : PrintWindowJob()) PrintInfoJob(*p, job);
+    };
+  return ArchivInfoWindow;
+}
+
+void TMainform::Archivinfo1Click() {
+  AnsiString title, path;
+  if (viewMode_ == kViewArchive) {
+    path = model_.Path();
+    title = path.substr(path.find_last_of('\\') == AnsiString::npos ? 0 : path.find_last_of('\\') + 1);
+    if (const size_t dot = title.find_last_of('.'); dot != AnsiString::npos) title.resize(dot);
+  } else {
+    title = SelectedArchive();
+    path = archiveDir_ + title + ".plr";
+  }
+  if (title.empty()) return;
+  TArchivInfoForm* f = ArchiveInfoWindow();
+  const TDatinf* e = collection_.FindEntry(title);
+  f->ArchivePath = path;
+  if (e) {
+    const AnsiString spelled = collection_.SpelledCategory(e->Kategorie);
+    f->Kategorie = WideToAnsi(TranslateText(AnsiToWide(spelled.empty() ? e->Kategorie : spelled)));
+  } else {
+    f->Kategorie = "-";
+  }
+  f->Inventar = !e || e->Ort == 0;
+  f->Orttext = e ? e->Orttext : AnsiString();
+  f->Seit = e ? e->Seit : AnsiString();
+  if (!f->Execute()) return;
+  const TCommandResult r = Commands().SetPlace(title, !f->Inventar, f->Orttext, f->Seit);
+  if (viewMode_ != kViewOverview || r.Image < 0) return;
+  tmylistitem* row = main_.Kategorie ? tree->GetSelected() : list->GetSelected();
+  if (row) row->SetImageIndex(r.Image);
+  tree->Invalidate();
+  list->Invalidate();
+}
+
+void TMainform::Einstellungen1Click() {
+  Teinstellform* f = SettingsWindow();
+  f->SetSettings(settings_);
+  f->SetUseKategorien(main_.Kategorie);
+  f->SetMemoColors(Memo1->Font()->Color(), Memo1->Color());
+  f->Execute();
+  settings_ = f->Settings();
+  main_.Kategorie = f->UseKategorien();
+  collection_.UseCategories = main_.Kategorie;
+  Memo1->Font()->SetColor(f->MemoTextColor());
+  Memo1->SetColor(f->MemoBackColor());
+  // A folder that does not exist keeps the one in use.
+  const AnsiString dir = settings_.ArchiveDir();
+  if (dir.size() >= 3 && DirectoryExists(dir)) archiveDir_ = dir;
+  collection_.ArchiveDir = archiveDir_;
+  if (viewMode_ != kViewOverview) return;
+  viewMode_ = kViewForceSwitch;
+  SetViewMode(kViewOverview);
+  aktpfadcpt->SetCaption(archiveDir_);
+  lastShown_.clear();
+  RefreshView();
+}
+
+void TMainform::Drucken1Click() { DruckbtnClick(); }
 
 void TMainform::SuchenbtnClick() {
   if (!QuerySaveArchive()) return;
@@ -168,13 +243,37 @@ void TMainform::SuchenbtnClick() {
     Einstellungen1Click();
     return;
   }
-  NotYetAvailable(A("Text oder Datei suchen"));
+  if (!SuchForm) {
+    NotYetAvailable(A("Text oder Datei suchen"));
+    return;
+  }
+  SuchForm->ArchiveDir = archiveDir_;
+  SuchForm->ArchiveCount = overview_.ArchiveCount();
+  SuchForm->OnOpenHit = [this](const AnsiString& plr, const AnsiString& folder, const AnsiString& name) {
+    ShowFoundFile(plr, folder, name);
+  };
+  if (!SuchForm->PrintJob)
+    SuchForm->PrintJob = [this] { return PrintJob ? PrintJob() : PrintWindowJob(); };
+  SuchForm->Show();
 }
 
-void TMainform::NeueDateienfinden1Click() { NotYetAvailable(A("Noch nicht gesicherte Dateien finden")); }
+void TMainform::NeueDateienfinden1Click() {
+  if (!AbziehForm) {
+    NotYetAvailable(A("Noch nicht gesicherte Dateien finden"));
+    return;
+  }
+  AbziehForm->Logic().ArchiveDir = archiveDir_;
+  AbziehForm->ShowModal();
+}
 
 void TMainform::ber1Click() {
-  NotYetAvailable(A("Über dieses Programm"));
+  if (!InfoForm) {
+    // The about page only: the setup check ran when the main block made the window.
+    InfoForm = new TInfoForm(Application(), nullptr, nullptr, false);
+    InfoForm->AfterConstruction();
+  }
+  InfoForm->SetPage(10);
+  InfoForm->ShowModal();
   Verzeichnisneueinlesen1Click();
 }
 

@@ -1,13 +1,22 @@
 // The program's main block: unit start-up, program start, the windows, the message loop,
 // and the finalisations in reverse order.
+#include "catalogue/Archivinfo_.h"
+#include "catalogue/Info_.h"
 #include "catalogue/NeueDatei_window.h"
 #include "catalogue/Pelor_.h"
+#include "catalogue/SuchText_.h"
+#include "catalogue/abziehen_.h"
+#include "catalogue/einstell_window.h"
 #include "controls/DirDialog_.h"
 #include "controls/WartenForm_.h"
 #include "controls/tool_button_msgparts.h"
+#include "controls/tool_formcheck_register.h"
 #include "controls/tool_start_bild.h"
+#include "listview/tool_view_.h"
 #include "platform/gui/Forms.h"
 #include "platform/system/Process.h"
+#include "printing/Druckerform_.h"
+#include "printing/druck_objects_.h"
 #include "resources/Resources_.h"
 #include "services/Utili2_log.h"
 #include "services/Utili2_start.h"
@@ -18,11 +27,15 @@ int main(int argc, char** argv) {
   InitProcess(argc, argv, "pelorin");
   Application()->Initialize();
 
-  // Library units: style, language collector, message seams, image set.
+  // Library units: print objects, streamed view items, style, language collector, message
+  // seams, form-check controls, image set.
+  RegisterPrintObjects();
+  RegisterViewClasses();
   InitToolUnits();
   RegisterBuiltinResources();
   LoadToolImages();
   UseLibraryMessageBoxParts();
+  RegisterFormCheckControls();
 
   ProgrammInfo.Name = "Pelorin";
   ProgrammInfo.Title = "Pelorin";
@@ -30,10 +43,17 @@ int main(int argc, char** argv) {
   ProgramStart(true);
 
   Application()->Title = ProgrammInfo.Title;
-  // The main window first: it becomes the application's main form.
+  // The windows in their order; the main window first: it becomes the application's main form.
   Mainform = Application()->CreateForm<TMainform>();
+  Druck = Application()->CreateForm<TDruck>();
+  Mainform->ArchivInfoWindow = Application()->CreateForm<TArchivInfoForm>();
   Mainform->NeueDateiWindow = Application()->CreateForm<TNeueDatei>();
+  SuchForm = Application()->CreateForm<TSuchForm>();
   DirDialog = Application()->CreateForm<TDirDialog>();
+  AbziehForm = Application()->CreateForm<TAbziehForm>();
+  Mainform->EinstellWindow = Application()->CreateForm<Teinstellform>();
+  // Its creation runs the setup check; a run that does not go on ends there.
+  InfoForm = Application()->CreateForm<TInfoForm>();
   WartenForm = Application()->CreateForm<TWartenForm>();
   if (Application()->MainForm() == WartenForm) Application()->SetMainForm(nullptr);
   // The windows are complete: column setup and focus moves may run.
