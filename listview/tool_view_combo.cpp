@@ -55,7 +55,10 @@ TMyComboBox::TMyComboBox(TComponent* owner) : TEdit2(owner) {
       if (r != list_->GetSelected()) list_->SetSelected(r);
   };
   list_->tmycontrol::OnKeyDown = [this](TObject*, uint16_t& key, TShiftState) { ListKey(key); };
-  list_->OnClickItem = [this](TObject*, tmylistitem*) { CloseUp(false); };
+  list_->OnClickItem = [this](TObject*, tmylistitem*) {
+    CloseUp(false);
+    closedByPress_ = false;
+  };
   SetImage(bi_DropDown);
   SetOnDrawItem([this](TWinControl*, TCanvas* c, TRect r, TOwnerDrawState st, int) { DrawField(c, r, st); });
   OnButtonClick = [this](TObject*) { ButtonPressed(); };
@@ -274,6 +277,11 @@ void TMyComboBox::DrawField(TCanvas* c, TRect r, TOwnerDrawState state) {
 
 // ---------------------------------------------------------------- mouse and keys
 
+void TMyComboBox::SetEnabled(bool e) {
+  TEdit2::SetEnabled(e);
+  UpdateButton();
+}
+
 void TMyComboBox::MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
   if (!Enabled()) return;
   if (TabStop && CanFocus() && Parent()) SetFocus();
@@ -342,6 +350,7 @@ void TMyComboBox::ListKey(uint16_t& key) {
     const bool cancelled = key == VK_ESCAPE;
     key = 0;
     CloseUp(cancelled);
+    closedByPress_ = false;  // only a press on the button that closed the list is swallowed
   }
 }
 

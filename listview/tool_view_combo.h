@@ -70,6 +70,7 @@ class TMyComboBox : public TEdit2 {
   bool DroppedDown() const;
   bool Filling() const { return filling_; }
 
+  void SetEnabled(bool e) override;
   void MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y) override;
   void Click(TObject* sender) override;
   void KeyDown(TObject* sender, uint16_t& key, TShiftState shift) override;

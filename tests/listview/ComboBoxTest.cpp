@@ -225,11 +225,39 @@ TEST_F(ComboBoxTest, ListSelectsByKeysAndMouse) {
   testhooks::Click(combo->List(), p.X, p.Y);
   EXPECT_FALSE(combo->DroppedDown());
   EXPECT_EQ(Text(), "Bonn");
+  // A click on a read-only box opens the list.
+  combo->SetReadOnly(true);
+  testhooks::Click(combo, 10, 8);
+  EXPECT_TRUE(combo->DroppedDown());
+  testhooks::SendKey(combo->List(), VK_ESCAPE);
+  EXPECT_FALSE(combo->DroppedDown());
+  combo->SetReadOnly(false);
+  // A disabled box has no button.
+  combo->SetEnabled(false);
+  EXPECT_FALSE(combo->ButtonEnabled());
+  combo->SetEnabled(true);
+  EXPECT_TRUE(combo->ButtonEnabled());
   // The button toggles.
   combo->RunButton();
   EXPECT_TRUE(combo->DroppedDown());
   combo->RunButton();
   EXPECT_FALSE(combo->DroppedDown());
+  // A press on the button while the list is open closes it through the lost activation; the
+  // click that follows does not open it again, the next one does.
+  combo->RunButton();
+  ASSERT_TRUE(combo->DroppedDown());
+  combo->ImageButton()->Perform(CM_MOUSEENTER);
+  combo->DropDownForm()->OnDeactivate(combo->DropDownForm());
+  EXPECT_FALSE(combo->DroppedDown());
+  combo->RunButton();
+  EXPECT_FALSE(combo->DroppedDown());
+  combo->RunButton();
+  EXPECT_TRUE(combo->DroppedDown());
+  // Closed by Enter with the mouse resting on the button: the next click opens.
+  testhooks::SendKey(combo->List(), VK_RETURN);
+  combo->RunButton();
+  EXPECT_TRUE(combo->DroppedDown());
+  combo->CloseUp(true);
 }
 
 TEST_F(ComboBoxTest, TypingCompletesToAnItem) {
