@@ -1,0 +1,86 @@
+// The print-choice dialog: texts, the folder tree preselected at every showing, OK and
+// cancel, screenshot.
+#include "printing/WasDruck_.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "controls/tool_button_.h"
+#include "controls/tools_radiobutton.h"
+#include "platform/gui/TestHooks.h"
+#include "resources/Resources_.h"
+#include "services/tools_style.h"
+#include "services/tools_translate.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class PrintChoice : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterBuiltinResources();
+    LoadToolImages();
+    Stil.Images = ToolImages;
+    CreateSprachcollector();
+  }
+  static void TearDownTestSuite() {
+    FreeSprachcollector();
+    Stil.Images = nullptr;
+    FreeToolImages();
+  }
+  void SetUp() override {
+    testhooks::ClearModalHooks();
+    form = std::make_unique<TWasDruckform>(nullptr);
+  }
+  void TearDown() override {
+    form.reset();
+    testhooks::ClearModalHooks();
+  }
+  std::unique_ptr<TWasDruckform> form;
+};
+
+TEST_F(PrintChoice, TextsAndGlobal) {
+  EXPECT_EQ(WasDruckform, form.get());
+  EXPECT_EQ(form->Caption(), "Was wollen Sie drucken?");
+  EXPECT_EQ(WideToAnsi(form->radio1->Caption()), "Verzeichnisbaum");
+  EXPECT_EQ(WideToAnsi(form->radio2->Caption()), "aktuelles Verzeichnis");
+  EXPECT_EQ(WideToAnsi(form->radio3->Caption()), "Memo");
+  EXPECT_EQ(form->Position, poScreenCenter);
+  EXPECT_TRUE(form->Okbutton1->Default());
+  EXPECT_TRUE(form->Abbruchbutton1->Cancel);
+  EXPECT_FALSE(form->Icon()->Empty());
+  form.reset();
+  EXPECT_EQ(WasDruckform, nullptr);
+}
+
+TEST_F(PrintChoice, EveryShowingStartsAtTheFolderTree) {
+  // First showing: choose the memo, confirm.
+  testhooks::PushModalAnswer([this](TModalRequest& r) {
+    EXPECT_TRUE(form->radio1->Checked());
+    form->radio3->SetChecked(true);
+    return testhooks::ClickButton("Okbutton1")(r);
+  });
+  EXPECT_EQ(form->ShowModal(), mrOk);
+  EXPECT_TRUE(form->radio3->Checked());
+  EXPECT_FALSE(form->radio1->Checked());
+  // Second showing: the tree is checked again; cancel.
+  testhooks::PushModalAnswer([this](TModalRequest& r) {
+    EXPECT_TRUE(form->radio1->Checked());
+    EXPECT_FALSE(form->radio3->Checked());
+    return testhooks::ClickButton("Abbruchbutton1")(r);
+  });
+  EXPECT_EQ(form->ShowModal(), mrCancel);
+}
+
+TEST_F(PrintChoice, Screenshot) {
+  form->radio3->SetEnabled(false);
+  form->FormShow();
+  const std::string dir = testsupport::BuildDir() + "/screenshots";
+  std::filesystem::create_directories(dir);
+  (void)testhooks::RenderToBitmap(form.get());
+  EXPECT_TRUE(testhooks::RenderToPNG(form.get(), dir + "/PrintChoice.png"));
+}
+
+}  // namespace
