@@ -45,7 +45,7 @@ void TPaperPreview::ResizeBitmap() {
   TCustomControl::Invalidate();
 }
 
-void TPaperPreview::FrameChanged() {
+void TPaperPreview::InvalidateAll() {
   frameDrawn_ = pageDrawn_ = false;
   TCustomControl::Invalidate();
 }
@@ -53,19 +53,19 @@ void TPaperPreview::FrameChanged() {
 void TPaperPreview::SetPaperColor(TColor c) {
   if (c == paperColor_) return;
   paperColor_ = c;
-  FrameChanged();
+  InvalidateAll();
 }
 
 void TPaperPreview::SetBorderColor(TColor c) {
   if (c == borderColor_) return;
   borderColor_ = c;
-  FrameChanged();
+  InvalidateAll();
 }
 
 void TPaperPreview::SetShadowColor(TColor c) {
   if (c == shadowColor_) return;
   shadowColor_ = c;
-  FrameChanged();
+  InvalidateAll();
 }
 
 void TPaperPreview::SetBorderSize(int s) {
@@ -74,7 +74,7 @@ void TPaperPreview::SetBorderSize(int s) {
   const int w = PaperWidth(), h = PaperHeight();
   borderSize_ = s;
   SetPaperSize(w, h);
-  FrameChanged();
+  InvalidateAll();
 }
 
 void TPaperPreview::SetShadowSize(int s) {
@@ -83,10 +83,10 @@ void TPaperPreview::SetShadowSize(int s) {
   const int w = PaperWidth(), h = PaperHeight();
   shadowSize_ = s;
   SetPaperSize(w, h);
-  FrameChanged();
+  InvalidateAll();
 }
 
-void TPaperPreview::ColorChanged() { FrameChanged(); }
+void TPaperPreview::ColorChanged() { InvalidateAll(); }
 
 void TPaperPreview::Invalidate() {
   pageDrawn_ = false;
@@ -261,6 +261,9 @@ void TPaperScrollBox::UpdateScrollBars() {
   SyncBar(VBar, vert_, vs);
   if (hs) HBar->SetBounds(0, h - barSize_, v.Width(), barSize_);
   if (vs) VBar->SetBounds(w - barSize_, 0, barSize_, v.Height());
+  // Above the content, which is made later.
+  if (hs) HBar->BringToFront();
+  if (vs) VBar->BringToFront();
   Invalidate();
 }
 

@@ -52,6 +52,8 @@ class TPaperPreview : public TCustomControl {
   TPoint OuterToPage(TPoint outer) const;
   // The content is painted again (the frame stays).
   void Invalidate() override;
+  // Frame and content are painted again.
+  void InvalidateAll();
   // False while the bitmap could not take the control's size; nothing is painted then.
   bool BitmapUsable() const { return bitmapOk_; }
   // The off-screen picture (tests).
@@ -68,7 +70,6 @@ class TPaperPreview : public TCustomControl {
 
  private:
   void ResizeBitmap();
-  void FrameChanged();
   std::unique_ptr<TBitmap> bitmap_;
   bool bitmapOk_ = true, frameDrawn_ = false, pageDrawn_ = false;
   TColor paperColor_ = clWhite, borderColor_ = clBlack, shadowColor_ = clBtnShadow;

@@ -87,7 +87,7 @@ void TThumbnailPreview::SetMargin(int m) {
 void TThumbnailPreview::SetMarkerColor(TColor c) {
   if (c == markerColor_) return;
   markerColor_ = c;
-  if (marked_) marked_->PageView()->Invalidate();
+  if (marked_) marked_->PageView()->InvalidateAll();
 }
 
 void TThumbnailPreview::SetOrientation(TScrollBarKind o) {
@@ -235,10 +235,11 @@ void TThumbnailPreview::UpdateThumbnails(bool relayout) {
   if (now != marked_) {
     TThumbnail* old = marked_;
     marked_ = now;
-    if (old) old->PageView()->Invalidate();
+    // The marker lies on the frame: both are painted again.
+    if (old) old->PageView()->InvalidateAll();
     if (now) {
       ScrollRectInView(now->GetThumbnailBounds());
-      now->PageView()->Invalidate();
+      now->PageView()->InvalidateAll();
     }
     updating_ = false;
     if (OnChange) OnChange(this);
