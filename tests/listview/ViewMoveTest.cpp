@@ -235,6 +235,23 @@ TEST_F(ViewMoveTest, CtrlArrowKeysMoveRows) {
   EXPECT_EQ(Order(), "A A1. A11.. A2. B B1. C");
 }
 
+TEST_F(ViewMoveTest, CtrlArrowKeysInAFlatList) {
+  Rows(4);
+  view->SetItemIndex(1);
+  testhooks::SendKey(view, VK_DOWN, ssCtrl);
+  EXPECT_EQ(Order(), "R0 R2 R1 R3");
+  EXPECT_EQ(view->ItemIndex(), 2);
+  testhooks::SendKey(view, VK_UP, ssCtrl);
+  EXPECT_EQ(Order(), "R0 R1 R2 R3");
+  EXPECT_EQ(view->ItemIndex(), 1);
+  // Up with Ctrl also needs ItemsSortierbar; Left and Right never move rows of a flat list.
+  view->SetItemsSortierbar(false);
+  testhooks::SendKey(view, VK_UP, ssCtrl);
+  testhooks::SendKey(view, VK_RIGHT, ssCtrl);
+  EXPECT_EQ(Order(), "R0 R1 R2 R3");
+  EXPECT_EQ(view->ItemIndex(), 1);
+}
+
 TEST_F(ViewMoveTest, MoveMenuIsBuiltOnceAndFollowsTheSelection) {
   Tree();
   TmyPopupMenu* popup = new TmyPopupMenu(form);
