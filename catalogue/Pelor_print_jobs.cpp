@@ -1,0 +1,223 @@
+// The list jobs of the main window's print command (catalogue/Pelor_print.h).
+#include "catalogue/Pelor_.h"
+#include "catalogue/Pelor_print.h"
+#include "controls/tools_radiobutton.h"
+#include "listview/tool_view_.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/text/DateTime.h"
+#include "printing/Druckerform_.h"
+#include "printing/WasDruck_.h"
+#include "services/Utili2_start.h"
+#include "services/Utili2_text.h"
+#include "services/tools_translate.h"
+
+namespace {
+
+const char* const kOverviewTable = "0,50,-20,-25";
+const char* const kTreeTable = "0,100";
+const char* const kFolderTable = "0,37,30,-13,20";
+
+// A text through the translation (German in, German out while no language is loaded).
+AnsiString Tr(const char* utf8) { return TranslateTextA(A(utf8)); }
+
+void Header(TDruck& Job, const AnsiString& Line1) { Job.SetHeaderTexts(Line1, "", "", "???"); }
+
+}  // namespace
+
+AnsiString OverviewPrintHeader() { return ProgrammInfo.Title + A(".      Archivübersicht"); }
+
+AnsiString ListPrintHeader(TListPrintChoice Choice) {
+  return ProgrammInfo.Title + (Choice == TListPrintChoice::Memo ? "      Beschreibung" : "      Verzeichnis");
+}
+
+AnsiString ArchivePrintLine(const Tname& Row) {
+  return Row.Name + "|" + FormatInt(false, RowSize(Row)) + "|" + DateTimeToStr(Row.Date).substr(0, 16);
+}
+
+// ---------------------------------------------------------------- overview
+
+bool PrintOverviewByCategory(TDruck& Job, const std::vector<TPrintTreeRow>& TreeRows) {
+  if (TreeRows.empty()) return false;
+  Header(Job, OverviewPrintHeader());
+  bool groupOpen = false, anyGroup = false;
+  int count = 0;
+  AnsiString category;
+  auto trailer = [&] {
+    Job.AddEmptyLine();
+    Job.AddLine(Tr("Archive") + ": " + FormatInt(false, count));
+  };
+  for (const TPrintTreeRow& r : TreeRows) {
+    if (r.Level == 0) {
+      groupOpen = false;
+      category = r.Caption;
+      continue;
+    }
+    if (r.Level != 1) continue;
+    if (!groupOpen) {
+      if (anyGroup) {
+        trailer();
+        Job.AddEmptyLine();
+        Job.AddBlockStart();
+      }
+      Job.AddHeading("Kategorie: " + category);
+      Job.AddTableSpec(kOverviewTable);
+      Job.AddLine(A("Dateiname|Grösse [Byte]|Letzte Änderung"));
+      groupOpen = true;
+      anyGroup = true;
+      count = 0;
+    }
+    Tname fallback;
+    fallback.Name = r.Caption;
+    Job.AddLine(ArchivePrintLine(r.Record ? *r.Record : fallback));
+    ++count;
+  }
+  // The last printed group gets its count even when empty categories follow it.
+  if (anyGroup && count > 0) trailer();
+  return true;
+}
+
+void PrintOverviewList(TDruck& Job, const std::vector<Tname>& Rows) {
+  Header(Job, OverviewPrintHeader());
+  Job.AddTableSpec(kOverviewTable);
+  Job.AddLine(Tr("Dateiname") + "|" + Tr("Grösse") + " [Byte]|" + Tr("Letzte Änderung"));
+  for (const Tname& r : Rows) Job.AddLine(ArchivePrintLine(r));
+  Job.AddEmptyLine();
+  Job.AddLine(Tr("Archive") + ": " + std::to_string(Rows.size()));
+}
+
+// ---------------------------------------------------------------- archive
+
+void PrintTreeLevel(TDruck& Job, const AnsiString& Prefix, const std::vector<TPrintTreeRow>& TreeRows) {
+  if (TreeRows.empty()) return;
+  const int root = TreeRows[0].Level;
+  // prefixes[d]: the path before a caption at depth d + 1 below the root.
+  std::vector<AnsiString> prefixes{Prefix};
+  for (size_t i = 1; i < TreeRows.size(); ++i) {
+    const TPrintTreeRow& r = TreeRows[i];
+    if (r.Level <= root) break;  // the root's subtree ends
+    const size_t depth = size_t(r.Level - root - 1);
+    if (depth >= prefixes.size()) continue;  // a level skipped: not a tree row
+    prefixes.resize(depth + 1);
+    Job.AddLine(prefixes[depth] + r.Caption);
+    prefixes.push_back(prefixes[depth] + r.Caption + "\\");
+  }
+}
+
+void PrintFolderTree(TDruck& Job, const AnsiString& ArchivePath, const std::vector<TPrintTreeRow>& TreeRows) {
+  Header(Job, ListPrintHeader(TListPrintChoice::Tree));
+  Job.AddHeading(Tr("PLR-Datei") + ": " + ArchivePath);
+  Job.AddEmptyLine();
+  Job.AddTableSpec(kTreeTable);
+  Job.AddLine("Verzeichnis");
+  PrintTreeLevel(Job, "\\", TreeRows);
+  Job.AddEmptyLine();
+}
+
+void PrintCurrentFolder(TDruck& Job, const AnsiString& ArchivePath, const AnsiString& Folder,
+                        const AnsiString& ColumnCaptions, const std::vector<TFolderPrintRow>& Rows,
+                        const AnsiString& StatusText) {
+  Header(Job, ListPrintHeader(TListPrintChoice::Folder));
+  Job.AddHeading("PLR-Datei: " + ArchivePath);
+  Job.AddLine("Verzeichnis: " + Folder);
+  Job.AddFontSize(10);
+  Job.AddTableSpec(kFolderTable);
+  Job.AddLine(ColumnCaptions);
+  for (const TFolderPrintRow& r : Rows)
+    Job.AddLine(r.Record.Name + "|" + r.Record.Text + "|" + r.SizeText + "|" + r.TimeText);
+  Job.AddEmptyLine();
+  Job.AddLine(StatusText);
+}
+
+void PrintMemo(TDruck& Job, const AnsiString& ArchivePath, const AnsiString& Folder,
+               const AnsiString& FileCaption, const AnsiString& MemoText) {
+  Header(Job, ListPrintHeader(TListPrintChoice::Memo));
+  Job.AddHeading(Tr("Beschreibung"));
+  Job.AddLine(Tr("PLR-Datei") + ": " + ArchivePath);
+  Job.AddLine(Tr("Verzeichnis") + ": " + Folder);
+  Job.AddHeading(Tr("Dateiname") + ": " + FileCaption);
+  Job.AddEmptyLine();
+  Job.AddText(MemoText, true);
+}
+
+// ---------------------------------------------------------------- the views
+
+std::vector<TPrintTreeRow> PrintTreeRowsOf(const Tmylistview& Tree) {
+  std::vector<TPrintTreeRow> rows;
+  rows.reserve(Tree.RowList().size());
+  for (const tmylistitem* r : Tree.RowList())
+    rows.push_back(TPrintTreeRow{r->GetLevel(), WideToAnsi(r->GetCaption()), static_cast<const Tname*>(r->Data)});
+  return rows;
+}
+
+std::vector<Tname> PrintListRecordsOf(const Tmylistview& List) {
+  std::vector<Tname> rows;
+  rows.reserve(List.RowList().size());
+  for (const tmylistitem* r : List.RowList()) {
+    if (const auto* n = static_cast<const Tname*>(r->Data)) {
+      rows.push_back(*n);
+    } else {
+      Tname t;
+      t.Name = WideToAnsi(r->GetCaption());
+      rows.push_back(t);
+    }
+  }
+  return rows;
+}
+
+std::vector<TFolderPrintRow> FolderPrintRowsOf(const Tmylistview& List) {
+  std::vector<TFolderPrintRow> rows;
+  rows.reserve(List.RowList().size());
+  for (const tmylistitem* r : List.RowList()) {
+    TFolderPrintRow p;
+    if (const auto* n = static_cast<const Tname*>(r->Data)) p.Record = *n;
+    else p.Record.Name = WideToAnsi(r->GetCaption());
+    const tmyListZellen* cells = r->Cells();
+    if (const tmyListZelle* c = cells->Items(kColSize)) p.SizeText = WideToAnsi(c->Text());
+    if (const tmyListZelle* c = cells->Items(kColDate)) p.TimeText = WideToAnsi(c->Text());
+    rows.push_back(std::move(p));
+  }
+  return rows;
+}
+
+// ---------------------------------------------------------------- the command
+
+bool AskListPrintChoice(TWasDruckform& Choice, bool MemoAllowed, TListPrintChoice& Result) {
+  Choice.radio3->SetEnabled(MemoAllowed);
+  Choice.radio1->SetChecked(true);
+  if (Choice.ShowModal() != mrOk) return false;
+  if (Choice.radio3->Checked() && MemoAllowed) Result = TListPrintChoice::Memo;
+  else if (Choice.radio2->Checked()) Result = TListPrintChoice::Folder;
+  else Result = TListPrintChoice::Tree;
+  return true;
+}
+
+bool BuildListPrintJob(TMainform& Main, TDruck& Job, TWasDruckform& Choice) {
+  const bool archiveOpen = Main.ViewMode() == kViewArchive && Main.Model().IsOpen();
+  if (archiveOpen && !Main.QuerySaveArchive()) return false;
+  Job.ResetJob();
+  if (!archiveOpen) {
+    if (Main.UseCategories()) return PrintOverviewByCategory(Job, PrintTreeRowsOf(*Main.tree));
+    PrintOverviewList(Job, PrintListRecordsOf(*Main.list));
+    return true;
+  }
+  tmylistitem* selected = Main.list->GetSelected();
+  const bool memoAllowed = selected && Main.Memo1->Lines()->Count() > 0;
+  TListPrintChoice what = TListPrintChoice::Tree;
+  if (!AskListPrintChoice(Choice, memoAllowed, what)) return false;
+  const AnsiString path = Main.Model().Path();
+  const AnsiString folder = Main.CurrentFolder();
+  switch (what) {
+    case TListPrintChoice::Tree:
+      PrintFolderTree(Job, path, PrintTreeRowsOf(*Main.tree));
+      break;
+    case TListPrintChoice::Folder:
+      PrintCurrentFolder(Job, path, folder, WideToAnsi(Main.list->GetColumnCaptions("", false)),
+                         FolderPrintRowsOf(*Main.list), Main.statuscpt->Caption());
+      break;
+    case TListPrintChoice::Memo:
+      PrintMemo(Job, path, folder, WideToAnsi(selected->GetCaption()), Main.Memo1->Lines()->Text());
+      break;
+  }
+  return true;
+}
