@@ -36,12 +36,32 @@ WideString TakePart(WideString& s) {
 
 bool IsImageName(const WideString& s) { return s.size() >= 3 && s.compare(0, 3, u"bi_") == 0; }
 
+// The drop-down list: rows go to the box's OnDrawItem, on the canvas being painted.
+class TComboList : public Tmylistview {
+ public:
+  TComboList(TMyComboBox* box) : Tmylistview(box), box_(box) {}
+  void PaintRow(TCanvas* canvas, int index, uint16_t state, const TRect& rect) override {
+    if (!box_->OnDrawItem || index < 0 || index >= GetCount()) {
+      Tmylistview::PaintRow(canvas, index, state, rect);
+      return;
+    }
+    canvas->Font()->Assign(*Font());
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor((state & odSelected) ? clHighlight : clWindow);
+    canvas->FillRect(rect);
+    box_->OnDrawItem(box_, canvas, rect, static_cast<TOwnerDrawState>(state), index);
+  }
+
+ private:
+  TMyComboBox* box_;
+};
+
 }  // namespace
 
 TMyComboBox::TMyComboBox(TComponent* owner) : TEdit2(owner) {
   firstPaint_ = false;  // the first paint shows the box as it is
   if (auto* w = dynamic_cast<TWinControl*>(owner)) SetParent(w);
-  list_ = new Tmylistview(this);
+  list_ = new TComboList(this);
   list_->SetName("ComboList");
   list_->SetParentColor(false);
   list_->SetParentFont(false);
@@ -376,11 +396,6 @@ void TMyComboBox::DropDown() {
     list_->SetAlign(alClient);
     list_->SetFont(*Font());
   }
-  if (OnDrawItem)
-    list_->OnDrawItem = [this](TObject*, tmylistitem* row, const TRect& rect, uint32_t state) {
-      OnDrawItem(this, list_->Canvas(), rect, static_cast<TOwnerDrawState>(state), row->GetIndex());
-    };
-  else list_->OnDrawItem = nullptr;
   filling_ = true;
   list_->Clear();
 

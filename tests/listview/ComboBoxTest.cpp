@@ -273,6 +273,49 @@ TEST_F(ComboBoxTest, TypingCompletesToAnItem) {
   EXPECT_EQ(combo->ItemIndex(), -1);
 }
 
+TEST_F(ComboBoxTest, OwnDrawingOfFieldAndRows) {
+  Cities();
+  std::vector<int> drawn;
+  combo->OnDrawItem = [&](TWinControl* sender, TCanvas* c, TRect r, TOwnerDrawState, int index) {
+    EXPECT_EQ(sender, combo);
+    ASSERT_NE(c, nullptr);
+    c->Brush()->SetColor(clRed);
+    c->FillRect(r);
+    drawn.push_back(index);
+  };
+  combo->SetItemIndex(2);
+  combo->SetReadOnly(true);  // a focused editable box shows its own caret and text
+  testhooks::RenderToBitmap(combo);
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_EQ(drawn.back(), 2) << "the field draws the selected item";
+  drawn.clear();
+  combo->DropDown();
+  auto bmp = testhooks::RenderToBitmap(combo->List());
+  EXPECT_EQ(drawn.size(), 3u);
+  EXPECT_EQ(bmp->Canvas()->Pixels(10, combo->List()->GetRowHeight() / 2), clRed);
+  combo->CloseUp(true);
+}
+
+TEST_F(ComboBoxTest, NumberBoxNormalisesAndOnExitFollowsTheList) {
+  combo->SetNa_typ(na_zahl);
+  combo->SetNa_Stellen(2);
+  combo->AddItem(u"1.234,50");
+  combo->AddItem(u"7,00");
+  combo->SetText(u"7");
+  EXPECT_EQ(Text(), "7,00");
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  // With DoAusExit closing the list fires OnExit once more (the focus moves fire it as well).
+  int exits = 0;
+  combo->OnExit = [&](TObject*) { ++exits; };
+  combo->DropDown();
+  combo->CloseUp(false);
+  const int plain = exits;
+  combo->DoAusExit = true;
+  combo->DropDown();
+  combo->CloseUp(false);
+  EXPECT_EQ(exits - plain, plain + 1);
+}
+
 TEST_F(ComboBoxTest, WheelStepsThroughItems) {
   Cities();
   combo->DoMouseWheel(0, -120, TPoint{});
