@@ -143,7 +143,7 @@ void TMainform::BuildControls() {
   LogoPanel->SetBevelOuter(bvNone);
   LogoPanel->SetParentColor(true);
   LogoPanel->SetCaption("");
-  LogoPanel->SetBounds(0, 1, 34, 32);
+  LogoPanel->SetBounds(0, 1, 34, 31);
   virtimage = new TImage(this);
   virtimage->SetName("virtimage");
   virtimage->SetParent(LogoPanel);
@@ -376,5 +376,5 @@ void TMainform::FormCreate() {
 }
 
 void TMainform::PlaceLogo() {
-  if (LogoPanel && ToolPanel) LogoPanel->SetBounds(ToolPanel->ClientWidth() - 36, 1, 34, 32);
+  if (LogoPanel && ToolPanel) LogoPanel->SetBounds(ToolPanel->ClientWidth() - 36, 1, 34, 31);
 }

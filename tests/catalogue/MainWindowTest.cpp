@@ -4,10 +4,19 @@
 // command line, the menu state, deleting entries and the new-archive command end to end.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 
+#include "catalogue/Archivinfo_.h"
+#include "catalogue/Info_.h"
 #include "catalogue/NeueDatei_window.h"
 #include "catalogue/Pelor_.h"
+#include "catalogue/SuchText_.h"
+#include "catalogue/abziehen_.h"
+#include "catalogue/einstell_window.h"
+#include "controls/tool_edit_.h"
+#include "controls/tools_radiobutton.h"
 #include "catalogue/Pelorunit_.h"
 #include "controls/tool_bar_.h"
 #include "controls/tool_menu_.h"
@@ -21,6 +30,7 @@
 #include "platform/system/Paths.h"
 #include "resources/Resources_.h"
 #include "services/Utili2_start.h"
+#include "services/Utili2_text.h"
 #include "services/tools_style.h"
 #include "services/tools_translate.h"
 #include "tests/catalogue/fixtures/scan/ScanFixture.h"
@@ -120,7 +130,7 @@ class MainWindow : public scantest::Carrier {
   void Start() {
     testsupport::WriteBytes(Host("DATA/Pelorin.ini"),
                             "[Einstellungen]\r\nCDDateiPfad=R:\\ARCHIV\\\r\nKategorie=" +
-                                std::string(kategorie ? "1" : "0") + "\r\n\r\n");
+                                std::string(kategorie ? "1" : "0") + "\r\n\r\n" + extraIni);
     w = new TMainform(Application());
     w->AfterConstruction();
     w->Show();
@@ -161,6 +171,7 @@ class MainWindow : public scantest::Carrier {
   std::string rroot;
   std::vector<AnsiString> messages;
   bool kategorie = true;
+  std::string extraIni;  // further ini sections of the start
   TMainform* w = nullptr;
 };
 
@@ -484,4 +495,188 @@ TEST_F(MainWindow, NewArchiveCommandScansTheDriveAndAddsItToTheIndex) {
   w->TreeDblClick();
   EXPECT_EQ(kViewArchive, w->ViewMode());
   EXPECT_NE(nullptr, Row(w->list, "FOTOS"));
+}
+
+namespace {
+
+// A print job that keeps its lines.
+class TRecordedJob : public TSuchPrintJob {
+ public:
+  std::vector<std::string> Lines;
+  int Shown = 0;
+  void ResetJob() override { Lines.clear(); }
+  void SetHeaderTexts(const AnsiString& l1, const AnsiString&, const AnsiString&, const AnsiString& f) override {
+    Lines.push_back("H:" + l1 + "|" + f);
+  }
+  void AddHeading(const AnsiString& t) override { Lines.push_back("#" + t); }
+  void AddLine(const AnsiString& t) override { Lines.push_back(t); }
+  void AddEmptyLine() override { Lines.push_back(""); }
+  void AddBlockStart() override { Lines.push_back("<block>"); }
+  void AddTableSpec(const AnsiString& s) override { Lines.push_back("T:" + s); }
+  void ShowModal() override { ++Shown; }
+};
+
+}  // namespace
+
+TEST_F(MainWindow, ArchiveInformationStoresTheEditedPlaceInTheIndex) {
+  WriteArchive("CD1", CdLines());
+  Start();
+  w->tree->SetSelected(Row(w->tree, "CD1"));
+  w->TreeClick();
+  // The window shows the archive with its place; OK takes "sonst wo" and the texts.
+  AnsiString shownPath;
+  bool shownInventar = false;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* f = dynamic_cast<TArchivInfoForm*>(r.Form);
+    if (!f) return int(mrCancel);
+    shownPath = f->ArchivePath;
+    shownInventar = f->wobtn->Checked();
+    f->sonstwobtn->SetChecked(true);
+    f->wheretxt->SetText(AnsiString("Keller"));
+    f->sincetxt->SetText(AnsiString("2004"));
+    return int(mrOk);
+  });
+  w->Archivinfo1Click();
+  EXPECT_EQ("R:\\ARCHIV\\CD1.plr", shownPath);
+  EXPECT_TRUE(shownInventar);
+  const TDatinf* e = w->Collection().FindEntry("CD1");
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(1, e->Ort);
+  EXPECT_EQ("Keller", e->Orttext);
+  EXPECT_EQ("2004", e->Seit);
+  EXPECT_EQ(kImageElsewhere, Row(w->tree, "CD1")->ImageIndex());
+  // Cancel changes nothing; the next showing starts at "sonst wo" with the stored texts.
+  AnsiString where;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* f = dynamic_cast<TArchivInfoForm*>(r.Form);
+    if (f) where = f->Orttext;
+    if (f) f->wobtn->SetChecked(true);
+    return int(mrCancel);
+  });
+  w->Archivinfo1Click();
+  EXPECT_EQ("Keller", where);
+  EXPECT_EQ(1, w->Collection().FindEntry("CD1")->Ort);
+}
+
+TEST_F(MainWindow, SettingsCommandTakesCategoriesAndColoursBackAndRebuildsTheOverview) {
+  WriteArchive("CD1", CdLines());
+  Start();
+  ASSERT_TRUE(w->tree->Visible());
+  bool shownCats = false;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* f = dynamic_cast<Teinstellform*>(r.Form);
+    if (!f) return int(mrCancel);
+    shownCats = f->UseKategorien();
+    f->SetUseKategorien(false);
+    f->SetMemoColors(clYellow, clNavy);
+    return int(mrOk);
+  });
+  w->Einstellungen1Click();
+  EXPECT_TRUE(shownCats);
+  EXPECT_FALSE(w->UseCategories());
+  EXPECT_FALSE(w->tree->Visible());
+  EXPECT_EQ((std::vector<std::string>{"CD1"}), Captions(w->list));
+  EXPECT_EQ(clYellow, w->Memo1->Font()->Color());
+  EXPECT_EQ(clNavy, w->Memo1->Color());
+  EXPECT_EQ("R:\\ARCHIV\\", w->ArchiveDir());
+  // The close writes what the window gave back.
+  w->Close();
+  const std::string ini = testsupport::ReadBytes(Host("DATA/Pelorin.ini"));
+  EXPECT_NE(std::string::npos, ini.find("Kategorie=0")) << ini;
+}
+
+TEST_F(MainWindow, AboutSearchAndFindNewCommandsShowTheirWindows) {
+  WriteArchive("CD1", CdLines());
+  Start();
+  // About: the about page modally, then the overview is read again.
+  auto* info = new TInfoForm(Application(), nullptr, nullptr, false);
+  info->AfterConstruction();
+  int aboutPage = -1;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    if (r.Form == info) aboutPage = info->Page();
+    return int(mrCancel);
+  });
+  w->ber1Click();
+  EXPECT_EQ(10, aboutPage);
+  delete info;
+  EXPECT_EQ(nullptr, InfoForm);
+
+  // Search: modeless, on the archive folder, its hits open in the main window.
+  SuchForm = new TSuchForm(Application());
+  SuchForm->AfterConstruction();
+  w->SuchenbtnClick();
+  EXPECT_TRUE(SuchForm->Visible());
+  EXPECT_EQ("R:\\ARCHIV\\", SuchForm->ArchiveDir);
+  EXPECT_EQ(1, SuchForm->ArchiveCount);
+  ASSERT_TRUE(static_cast<bool>(SuchForm->OnOpenHit));
+  SuchForm->OnOpenHit("R:\\ARCHIV\\CD1.plr", "\\FOTOS\\", "BILD.JPG");
+  EXPECT_EQ(kViewArchive, w->ViewMode());
+  EXPECT_EQ("?:\\FOTOS\\", w->Model().CurrentFolder());
+  delete SuchForm;
+  SuchForm = nullptr;
+
+  // Find new files: modally, on the archive folder.
+  AbziehForm = new TAbziehForm(Application());
+  AbziehForm->AfterConstruction();
+  AbziehForm->Logic().ArchiveDir.clear();
+  bool shown = false;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    shown = r.Form == AbziehForm && AbziehForm->Logic().ArchiveDir == "R:\\ARCHIV\\";
+    return int(mrCancel);
+  });
+  w->NeueDateienfinden1Click();
+  EXPECT_TRUE(shown);
+  delete AbziehForm;
+  AbziehForm = nullptr;
+}
+
+TEST_F(MainWindow, PrintCommandWritesTheOverviewJob) {
+  TRecordedJob job;
+  auto setDate = [this](const char* title, int day, int hour, int minute) {
+    std::tm t{};
+    t.tm_year = 2004 - 1900;
+    t.tm_mon = 4;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_isdst = -1;
+    const auto sys = std::chrono::system_clock::from_time_t(std::mktime(&t));
+    std::filesystem::last_write_time(Host(std::string("ARCHIV/") + title + ".plr"),
+                                     std::chrono::file_clock::from_sys(sys));
+  };
+  for (bool cats : {true, false}) {
+    SCOPED_TRACE(cats);
+    kategorie = cats;
+    WriteArchive("A1", CdLines());
+    WriteArchive("A2", CdLines());
+    WriteArchive("M1", CdLines());
+    setDate("A1", 6, 14, 30);
+    setDate("A2", 7, 0, 0);
+    setDate("M1", 7, 0, 0);
+    // Two archives in Arbeit, one in Musik; the other categories print nothing.
+    extraIni = "[Gruppe]\r\nAnzahl=2\r\n\r\n[File0]\r\nName=A1\r\nGruppe=ARBEIT\r\n\r\n"
+               "[File1]\r\nName=A2\r\nGruppe=ARBEIT\r\n\r\n[File2]\r\nName=M1\r\nGruppe=MUSIK\r\n\r\n";
+    Start();
+    w->PrintJob = [&job] { return static_cast<TSuchPrintJob*>(&job); };
+    job.Shown = 0;
+    w->DruckbtnClick();
+    EXPECT_EQ(1, job.Shown);
+    const std::string size = FormatInt(false, int64_t(std::filesystem::file_size(Host("ARCHIV/A1.plr"))));
+    const std::string a1 = "A1|" + size + "|06.05.2004 14:30", a2 = "A2|" + size + "|07.05.2004",
+                      m1 = "M1|" + size + "|07.05.2004";
+    const std::string head = "H:Pelorin" + A(".      Archivübersicht") + "|???";
+    const std::string cols = A("Dateiname|Grösse [Byte]|Letzte Änderung");
+    if (cats) {
+      EXPECT_EQ((std::vector<std::string>{head, "#Kategorie: Arbeit", "T:0,50,-20,-25", cols, a1, a2, "",
+                                          "Archive: 2", "", "<block>", "#Kategorie: Musik", "T:0,50,-20,-25",
+                                          cols, m1, "", "Archive: 1"}),
+                job.Lines);
+    } else {
+      EXPECT_EQ((std::vector<std::string>{head, "T:0,50,-20,-25", cols, a1, a2, m1, "", "Archive: 3"}), job.Lines);
+    }
+    delete w;
+    w = nullptr;
+    std::filesystem::remove_all(Host("ARCHIV"));
+    std::filesystem::create_directories(Host("ARCHIV"));
+  }
 }
