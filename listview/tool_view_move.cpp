@@ -134,21 +134,27 @@ void tMylistviewBase::MoveLeft(tmylistitem* row) {
   const int end = i + row->descendants_ + 1;
   const int parentEnd = parent->GetIndex() + parent->descendants_ + 1;
   RotateRows(i, end, parentEnd);
-  relayoutNeeded_ = true;
+  // Out of a collapsed parent the rows come into view; else the lines stay as rotated.
+  if (!parent->Expanded()) relayoutNeeded_ = true;
   row->SetParent(parent->Parent());
   SetSelected(row);
   if (OnItemMoved) OnItemMoved(this, row);
-  MarkRelayout(true);
   Invalidate();
 }
 
 void tMylistviewBase::MoveRight(tmylistitem* row) {
   if (!CanMoveRight(row)) return;
   tmylistitem* sibling = row->GetPrevSibling();
+  const bool hadChildren = sibling->HasChildren();
   row->SetParent(sibling);  // the row follows the sibling's subtree, so it becomes its last child
-  sibling->SetExpanded(true);
+  if (hadChildren || sibling->Expanded()) {
+    sibling->SetExpanded(true);  // hidden children come into view: that needs a new layout
+  } else {
+    // Nothing else comes into view, the lines stay.
+    sibling->expanded_ = true;
+    if (OnItemExpand) OnItemExpand(this, sibling);
+  }
   if (OnItemMoved) OnItemMoved(this, row);
-  MarkRelayout(true);
   Invalidate();
 }
 

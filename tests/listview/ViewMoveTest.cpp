@@ -370,7 +370,16 @@ TEST_F(ViewMoveTest, SubtreeMoveCostFollowsTheSpanNotTheList) {
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(first->GetIndex(), 2000);
   EXPECT_EQ(view->RowList()[2000], first);
+  // Indent and outdent again, many times.
+  for (int i = 0; i < 500; ++i) {
+    view->MoveSelectedRight();
+    view->MoveSelectedLeft();
+  }
+  const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(first->GetIndex(), 2000);
+  EXPECT_EQ(first->Parent(), nullptr);
   EXPECT_LT(ms, 2000.0);
+  EXPECT_LT(total, 4000.0);
 }
 
 }  // namespace
