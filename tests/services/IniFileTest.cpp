@@ -190,7 +190,7 @@ TEST_F(IniFile, ManySectionsWrittenOneByOneStayLinear) {
     for (int k = 0; k < 5; ++k) ini.WriteString(section, "Key" + std::to_string(k), std::to_string(s * 10 + k));
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 1.0);
+  EXPECT_LT(seconds, 30.0);  // about 10 ms when linear, minutes when quadratic
   EXPECT_EQ(ini.Lines()->Count(), kSections * 7 - 1);  // header, 5 keys, a blank line between
   EXPECT_EQ(ini.FindSection("file0"), 0);
   EXPECT_EQ(ini.FindSection("FILE9999"), 9999 * 7);

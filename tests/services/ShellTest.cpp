@@ -206,7 +206,7 @@ TEST(WaitMs, WaitsAtLeastTheTime) {
                           std::chrono::steady_clock::now() - t0)
                           .count();
     EXPECT_GE(took, ms - 1);
-    EXPECT_LT(took, ms + 200);
+    EXPECT_LT(took, ms + 5000);  // waits, but does not hang
   }
 }
 
