@@ -1,14 +1,13 @@
-// The main window's print command: the overview of the collection as a print job, and the
-// job interface over the print window.
+// The main window's print command, and the job interface over the print window.
+#include <string>
+#include <vector>
+
 #include "catalogue/Archivinfo_.h"
 #include "catalogue/Pelor_.h"
+#include "catalogue/Pelor_print.h"
 #include "catalogue/SuchText_search.h"
-#include "listview/tool_view_.h"
-#include "platform/text/DateTime.h"
 #include "printing/Druckerform_.h"
-#include "services/Utili2_start.h"
-#include "services/Utili2_text.h"
-#include "services/tools_translate.h"
+#include "printing/WasDruck_.h"
 
 namespace {
 
@@ -27,17 +26,41 @@ class TPrintWindowJob : public TSuchPrintJob {
   void ShowModal() override { Druck->ShowModal(); }
 };
 
-AnsiString Tr(const char* text) { return WideToAnsi(TranslateText(W(text))); }
-
-// Name, size with thousands separators and the date with hours and minutes (the date alone
-// at midnight).
-AnsiString ArchiveRowLine(const Tname& n) {
-  return n.Name + "|" + FormatInt(false, RowSize(n)) + "|" + DateTimeToStr(n.Date).substr(0, 16);
+// Hands the lines of a built print window job to another job interface.
+void ReplayJob(const TDruck& From, TSuchPrintJob& To) {
+  const std::vector<AnsiString>& lines = From.Job.Lines;
+  auto rest = [](const AnsiString& line, const char* head) -> const char* {
+    const size_t n = std::char_traits<char>::length(head);
+    return line.compare(0, n, head) == 0 ? line.c_str() + n : nullptr;
+  };
+  To.ResetJob();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const AnsiString& line = lines[i];
+    if (const char* l1 = rest(line, "\xB0KS1_0_")) {
+      AnsiString l2, l3;
+      auto next = [&](const char* head, AnsiString& text) {
+        const char* t = i + 1 < lines.size() ? rest(lines[i + 1], head) : nullptr;
+        if (!t) return;
+        text = t;
+        ++i;
+      };
+      next("\xB0KS1_1_", l2);
+      next("\xB0KS1_2_", l3);
+      const AnsiString& footer = From.Job.Kopf1.Footer;
+      To.SetHeaderTexts(l1, l2, l3, footer == "\xB0" ? AnsiString("???") : footer);
+    } else if (const char* h = rest(line, "\xB0\xDC")) {
+      To.AddHeading(h);
+    } else if (const char* t = rest(line, "\xB0T")) {
+      To.AddTableSpec(t);
+    } else if (line == "\xB0XB") {
+      To.AddBlockStart();
+    } else if (line.empty()) {
+      To.AddEmptyLine();
+    } else {
+      To.AddLine(line);
+    }
+  }
 }
-
-AnsiString CountLine(int count) { return Tr("Archive") + ": " + FormatInt(false, count); }
-
-const Tname* RecordOf(tmylistitem* r) { return r ? static_cast<const Tname*>(r->Data) : nullptr; }
 
 }  // namespace
 
@@ -61,65 +84,16 @@ void PrintInfoJob(TSuchPrintJob& Job, const TInfoPrintJob& Info) {
 }
 
 void TMainform::DruckbtnClick() {
-  if (viewMode_ == kViewArchive && !QuerySaveArchive()) return;
-  if (viewMode_ == kViewArchive) {
-    // The archive's jobs need the print-choice dialog.
-    NotYetAvailable(A("Drucken"));
+  // The print window and the print-choice dialog, made on first use when the main block made none.
+  if (!Druck) (new TDruck(Application()))->AfterConstruction();
+  if (!WasDruckform) (new TWasDruckform(Application()))->AfterConstruction();
+  if (!BuildListPrintJob(*this, *Druck, *WasDruckform)) return;
+  if (PrintJob) {
+    if (TSuchPrintJob* job = PrintJob()) {
+      ReplayJob(*Druck, *job);
+      job->ShowModal();
+    }
     return;
   }
-  TSuchPrintJob* job = PrintJob ? PrintJob() : PrintWindowJob();
-  if (!job) {
-    NotYetAvailable(A("Drucken"));
-    return;
-  }
-  const char* const kSpec = "0,50,-20,-25";
-  if (main_.Kategorie) {
-    if (tree->RowList().empty()) return;
-    job->ResetJob();
-    job->SetHeaderTexts(ProgrammInfo.Title + A(".      Archivübersicht"), "", "", "???");
-    bool open = false, printed = false;
-    int count = 0;
-    for (tmylistitem* r : tree->RowList()) {
-      const int level = r->GetLevel();
-      if (level == 0) {
-        open = false;
-        continue;
-      }
-      const Tname* n = RecordOf(r);
-      if (level != 1 || !n) continue;
-      if (!open) {
-        if (printed) {
-          job->AddEmptyLine();
-          job->AddLine(CountLine(count));
-          job->AddEmptyLine();
-          job->AddBlockStart();
-        }
-        const AnsiString category = r->Parent() ? WideToAnsi(r->Parent()->GetCaption()) : AnsiString();
-        job->AddHeading("Kategorie: " + category);
-        job->AddTableSpec(kSpec);
-        job->AddLine(A("Dateiname|Grösse [Byte]|Letzte Änderung"));
-        open = printed = true;
-        count = 0;
-      }
-      job->AddLine(ArchiveRowLine(*n));
-      ++count;
-    }
-    if (printed && count > 0) {
-      job->AddEmptyLine();
-      job->AddLine(CountLine(count));
-    }
-  } else {
-    job->ResetJob();
-    job->SetHeaderTexts(ProgrammInfo.Title + A(".      Archivübersicht"), "", "", "???");
-    job->AddTableSpec(kSpec);
-    job->AddLine(Tr("Dateiname") + "|" + Tr("Grösse") + " [Byte]|" + Tr("Letzte Änderung"));
-    int rows = 0;
-    for (tmylistitem* r : list->RowList()) {
-      if (const Tname* n = RecordOf(r)) job->AddLine(ArchiveRowLine(*n));
-      ++rows;
-    }
-    job->AddEmptyLine();
-    job->AddLine(CountLine(rows));
-  }
-  job->ShowModal();
+  Druck->ShowModal();
 }

@@ -16,6 +16,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/system/Process.h"
 #include "printing/Druckerform_.h"
+#include "printing/WasDruck_.h"
 #include "printing/druck_objects_.h"
 #include "resources/Resources_.h"
 #include "services/Utili2_log.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   Application()->Title = ProgrammInfo.Title;
   // The windows in their order; the main window first: it becomes the application's main form.
   Mainform = Application()->CreateForm<TMainform>();
+  WasDruckform = Application()->CreateForm<TWasDruckform>();
   Druck = Application()->CreateForm<TDruck>();
   Mainform->ArchivInfoWindow = Application()->CreateForm<TArchivInfoForm>();
   Mainform->NeueDateiWindow = Application()->CreateForm<TNeueDatei>();

@@ -162,6 +162,7 @@ TSuchForm::TSuchForm(TComponent* owner) : TForm(owner, 0) {
 TSuchForm::~TSuchForm() {
   // The rows go before the image list they point into.
   if (list) list->Clear();
+  if (SuchForm == this) SuchForm = nullptr;
 }
 
 TWartenForm* TSuchForm::WaitWindow() {

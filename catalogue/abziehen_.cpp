@@ -268,6 +268,10 @@ TAbziehForm::TAbziehForm(TComponent* owner) : TForm(owner, 0) {
   LayoutStep2();
 }
 
+TAbziehForm::~TAbziehForm() {
+  if (AbziehForm == this) AbziehForm = nullptr;
+}
+
 void TAbziehForm::Refresh() {
   StatusBar->Invalidate();
   Application()->ProcessMessages();

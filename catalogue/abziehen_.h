@@ -26,6 +26,7 @@ class TAbziehForm : public TForm {
   PELORIN_CLASS(TAbziehForm, TForm)
  public:
   explicit TAbziehForm(TComponent* owner);
+  ~TAbziehForm() override;
 
   TAbziehLogic& Logic() { return logic_; }
 
