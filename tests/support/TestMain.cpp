@@ -8,7 +8,18 @@
 // offscreen Qt platform and a fixed time zone, whoever starts it.
 int main(int argc, char** argv) {
   std::filesystem::path exe = std::filesystem::absolute(argv[0]);
-  std::string home = std::string(PELORIN_BUILD_DIR) + "/testhome/" + exe.filename().string();
+  // CTest runs the cases of one program in parallel processes: each case gets a home of its own,
+  // emptied first, so no case sees another one's registry, ini or drive files.
+  std::string which = "all";
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a.rfind("--gtest_filter=", 0) == 0) which = a.substr(15);
+  }
+  for (char& c : which)
+    if (c == '/' || c == '*' || c == ':' || c == '?') c = '_';
+  std::string home = std::string(PELORIN_BUILD_DIR) + "/testhome/" + exe.filename().string() + "/" + which;
+  std::error_code ec;
+  std::filesystem::remove_all(home, ec);
   std::filesystem::create_directories(home + "/run");
   auto set = [](const char* k, const std::string& v) { setenv(k, v.c_str(), 1); };
   set("HOME", home);
