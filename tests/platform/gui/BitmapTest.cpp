@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
 
 #include "platform/classes/Streams.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/ImageList.h"
 #include "platform/gui/Jpeg.h"
-#include "platform/gui/QtCanvasBridge.h"
 #include "platform/gui/Resources.h"
+#include "platform/gui/QtApp.h"
+#include "platform/gui/TestFixtures.h"
 #include "platform/system/Paths.h"
 #include "tests/support/TestSupport.h"
 
@@ -136,12 +135,13 @@ TEST_F(BitmapTest, CopyRectBetweenCanvases) {
 }
 
 TEST_F(BitmapTest, JpegDecodedThroughLibjpeg) {
-  QImage img(24, 16, QImage::Format_RGB32);
-  img.fill(QColor(200, 30, 30));
-  for (int y = 0; y < 16; ++y)
-    for (int x = 12; x < 24; ++x) img.setPixel(x, y, qRgb(30, 30, 200));
+  TBitmap img(24, 16);
+  img.Canvas()->Brush()->SetColor(RGB(200, 30, 30));
+  img.Canvas()->FillRect(TRect{0, 0, 12, 16});
+  img.Canvas()->Brush()->SetColor(RGB(30, 30, 200));
+  img.Canvas()->FillRect(TRect{12, 0, 24, 16});
   std::string dir = testsupport::ScratchDir("jpeg");
-  ASSERT_TRUE(img.save(QString::fromStdString(dir + "/t.jpg"), "JPEG", 95));
+  ASSERT_TRUE(testfixtures::SaveBitmapFile(img, dir + "/t.jpg", "JPEG", 95));
   TJPEGImage j;
   j.LoadFromFile(WinPath(dir + "/t.jpg"));
   EXPECT_EQ(j.Width(), 24);
@@ -165,11 +165,12 @@ TEST_F(BitmapTest, JpegDecodedThroughLibjpeg) {
 }
 
 TEST_F(BitmapTest, IconFromFileAndStockIcons) {
-  QImage img(16, 16, QImage::Format_ARGB32);
-  img.fill(Qt::transparent);
-  img.setPixel(4, 4, qRgba(255, 0, 0, 255));
+  TBitmap img(16, 16);
+  img.Canvas()->Brush()->SetColor(clLime);
+  img.Canvas()->FillRect(TRect{0, 0, 16, 16});
+  img.Canvas()->SetPixels(4, 4, clRed);
   std::string dir = testsupport::ScratchDir("ico");
-  ASSERT_TRUE(img.save(QString::fromStdString(dir + "/a.ico"), "ICO"));
+  ASSERT_TRUE(testfixtures::SaveBitmapFile(img, dir + "/a.ico", "ICO", -1, clLime));
   TIcon icon;
   icon.LoadFromFile(WinPath(dir + "/a.ico"));
   EXPECT_EQ(icon.Width(), 16);

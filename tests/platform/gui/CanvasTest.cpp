@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/gui/Fonts.h"
 #include "platform/gui/Graphics.h"
-#include "platform/gui/QtCanvasBridge.h"
+#include "platform/gui/QtApp.h"
+#include "platform/gui/TestFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -143,22 +144,19 @@ TEST_F(CanvasTest, ViewportOffsetAndClipping) {
 }
 
 TEST_F(CanvasTest, AttachedToForeignPainterUsesOriginAndClip) {
-  QImage img(50, 50, QImage::Format_RGB32);
-  img.fill(Qt::white);
-  QPainter p(&img);
-  TCanvas cv;
-  ASSERT_TRUE(qtcanvas::BeginPaintOn(cv, &p, TPoint{10, 20}, TRect{0, 0, 5, 5}));
-  EXPECT_FALSE(qtcanvas::BeginPaintOn(cv, &p, TPoint{0, 0}, TRect{0, 0, 5, 5}));
-  cv.Brush()->SetColor(clRed);
-  cv.FillRect(TRect{-3, -3, 20, 20});
-  EXPECT_EQ(cv.Pixels(0, 0), clRed);
-  EXPECT_EQ(cv.Pixels(5, 5), TColor(-1));  // outside the clip
-  qtcanvas::EndPaint(cv);
-  p.end();
-  EXPECT_EQ(img.pixel(10, 20), qRgb(255, 0, 0));
-  EXPECT_EQ(img.pixel(14, 24), qRgb(255, 0, 0));
-  EXPECT_EQ(img.pixel(15, 24), qRgb(255, 255, 255));
-  EXPECT_EQ(img.pixel(9, 20), qRgb(255, 255, 255));
+  bool refused = false;
+  auto img = testfixtures::PaintOnForeignPicture(50, 50, TPoint{10, 20}, TRect{0, 0, 5, 5}, [](TCanvas& cv) {
+    cv.Brush()->SetColor(clRed);
+    cv.FillRect(TRect{-3, -3, 20, 20});
+    EXPECT_EQ(cv.Pixels(0, 0), clRed);
+    EXPECT_EQ(cv.Pixels(5, 5), TColor(-1));  // outside the clip
+  }, &refused);
+  ASSERT_TRUE(img);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(img->Canvas()->Pixels(10, 20), clRed);
+  EXPECT_EQ(img->Canvas()->Pixels(14, 24), clRed);
+  EXPECT_EQ(img->Canvas()->Pixels(15, 24), clWhite);
+  EXPECT_EQ(img->Canvas()->Pixels(9, 20), clWhite);
 }
 
 TEST(FontTest, HeightFromSizeAt96Dpi) {
@@ -392,7 +390,7 @@ TEST(CanvasShotTest, TestDrawingAsPng) {
   cv->Font()->SetOrientation(0);
   cv->DrawFocusRect(TRect{3, 3, 97, 57});
   std::string dir = testsupport::BuildDir() + "/screenshots";
-  QDir().mkpath(QString::fromStdString(dir));
+  std::filesystem::create_directories(dir);
   EXPECT_TRUE(b.SaveToPNG(dir + "/canvas.png"));
 }
 

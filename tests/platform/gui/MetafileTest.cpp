@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <functional>
 
@@ -9,6 +9,7 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Metafile.h"
 #include "platform/gui/QtApp.h"
+#include "platform/gui/TestFixtures.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -272,12 +273,12 @@ TEST_F(MetafileTest, DamagedBytesAreRefusedAndThePictureStays) {
   };
   // A recording made by hand: header, then the packed records.
   auto recording = [](uint32_t count, const std::string& body) {
-    QByteArray packed = qCompress(QByteArray(body.data(), qsizetype(body.size())));
+    const std::string packed = testfixtures::PackLikeRecordings(body);
     std::string s("PMF2", 4);
     auto u32 = [&](uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); };
     u32(uint32_t(24 + packed.size()));
     u32(10), u32(10), u32(96), u32(count);
-    s.append(packed.constData(), size_t(packed.size()));
+    s.append(packed);
     return s;
   };
   auto record = [](uint8_t kind, std::vector<double> values, uint32_t claimed = ~0u) {
@@ -351,7 +352,7 @@ TEST_F(MetafileTest, Screenshot) {
   }, 120, 90);
   auto b = Played(mf, 240, 180);
   std::string dir = testsupport::BuildDir() + "/screenshots";
-  QDir().mkpath(QString::fromStdString(dir));
+  std::filesystem::create_directories(dir);
   EXPECT_TRUE(b->SaveToPNG(dir + "/metafile_scaled.png"));
 }
 
