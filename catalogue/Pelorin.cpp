@@ -11,6 +11,7 @@
 #include "controls/WartenForm_.h"
 #include "controls/tool_button_msgparts.h"
 #include "controls/tool_formcheck_register.h"
+#include "controls/tool_ini_register.h"
 #include "controls/tool_start_bild.h"
 #include "listview/tool_view_.h"
 #include "platform/gui/Forms.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   LoadToolImages();
   UseLibraryMessageBoxParts();
   RegisterFormCheckControls();
+  RegisterControlIniHandlers();
 
   ProgrammInfo.Name = "Pelorin";
   ProgrammInfo.Title = "Pelorin";

@@ -21,10 +21,7 @@ const Entry kEntries[] = {
     {"andere...", TColorComboBox::AndereTag},
 };
 
-const bool kIniRegistered = [] {
-  RegisterColorComboIni();
-  return true;
-}();
+
 
 WideString Item(TColor colour, const WideString& name) {
   return AnsiToWide(IntToStr(static_cast<int64_t>(colour))) + u"|" + TranslateText(name);
@@ -47,7 +44,9 @@ void RegisterColorComboIni() {
 }
 
 TColorComboBox::TColorComboBox(TComponent* owner) : TMyComboBox(owner) {
-  (void)kIniRegistered;
+  // The first control of its class registers its ini load and save.
+  static const bool iniRegistered = (RegisterColorComboIni(), true);
+  (void)iniRegistered;
   SetBounds(Left(), Top(), 100, Height());
   na_TagItem = true;
   OnDrawItem = [this](TWinControl*, TCanvas* c, TRect r, TOwnerDrawState st, int index) {

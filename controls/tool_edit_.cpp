@@ -1,4 +1,5 @@
 #include "controls/tool_edit_.h"
+#include "controls/tool_ini_register.h"
 
 #include <algorithm>
 
@@ -46,6 +47,9 @@ bool IsCaptionContainer(TControl* c) {
 // ---------------------------------------------------------------- construction
 
 TEdit2::TEdit2(TComponent* owner) : tmycontrol(owner) {
+  // The first field registers the ini load and save by type and the caption style hook.
+  static const bool registered = (RegisterEditIniHandlers(), true);
+  (void)registered;
   ownColor_ = clWhite;
   SetBounds(Left(), Top(), 80, 20);
   borderStyle_ = bsSingle;

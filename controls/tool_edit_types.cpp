@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "controls/tool_button_.h"
+#include "controls/tool_ini_register.h"
 #include "controls/tool_edit_.h"
 #include "platform/system/Process.h"
 #include "platform/system/SysInfo.h"
@@ -112,7 +113,7 @@ void Refuse(char& key) {
 }
 
 // ---- ini load and save by type ----
-const bool kIniRegistered = [] {
+void RegisterEditIni() {
   TIniControlIO io;
   io.NameFeld = [](TControl* c) { return static_cast<TEdit2*>(c)->NameFeld; };
   io.Read = [](TIniFile2& ini, TControl* c, const AnsiString& section, const AnsiString& key) {
@@ -166,8 +167,7 @@ const bool kIniRegistered = [] {
     if (info.Rule == 7)
       if (auto* e = As<TEdit2>(c)) e->SetCaptionColor(info.Text);
   });
-  return true;
-}();
+}
 
 }  // namespace
 
@@ -176,7 +176,6 @@ int64_t Edit2IntValue(TEdit2* field) { return field ? field->val() : -1; }
 // ---------------------------------------------------------------- set-up
 
 void TEdit2::SetNa_typ(Edit2_na t) {
-  (void)kIniRegistered;
   typ_ = t;
   SetupType();
   Invalidate();
@@ -1074,3 +1073,5 @@ void TEdit2::ButtonClick() {
       break;
   }
 }
+
+void RegisterEditIniHandlers() { RegisterEditIni(); }

@@ -1,4 +1,5 @@
 #include "controls/tools_checkbox.h"
+#include "controls/tool_ini_register.h"
 
 #include "platform/gui/ImageList.h"
 #include "platform/gui/StdCtrls.h"
@@ -8,7 +9,7 @@
 
 namespace {
 
-const bool kIniRegistered = [] {
+void RegisterCheckboxIni() {
   TIniControlIO io;
   io.NameFeld = [](TControl* c) { return static_cast<TMyCheckbox*>(c)->NameFeld; };
   io.Read = [](TIniFile2& ini, TControl* c, const AnsiString& section, const AnsiString& key) {
@@ -19,8 +20,7 @@ const bool kIniRegistered = [] {
     ini.WriteBool(section, key, static_cast<TMyCheckbox*>(c)->Checked());
   };
   RegisterIniControl("TMyCheckbox", io);
-  return true;
-}();
+}
 
 bool BeingRead(const TComponent* c) { return c->HasState(csLoading) || c->HasState(csReading); }
 
@@ -37,7 +37,9 @@ WideString ShownCaption(const WideString& text) {
 }  // namespace
 
 TMyCheckbox::TMyCheckbox(TComponent* owner) : tmycontrol(owner) {
-  (void)kIniRegistered;
+  // The first control of its class registers its ini load and save.
+  static const bool iniRegistered = (RegisterCheckboxIni(), true);
+  (void)iniRegistered;
   ControlStyle &= ~TControlStyle(csOpaque);
   SetHotTrack(true);
   autosize_ = true;
@@ -143,3 +145,5 @@ void TMyCheckbox::Paint() {
   DrawTextAccel(c, start, 2, true, caption_);
   if (IsFocused()) DrawFocusFrame(c, Rect(0, 0, Width(), Height()));
 }
+
+void RegisterCheckboxIniHandlers() { RegisterCheckboxIni(); }

@@ -1,4 +1,5 @@
 #include "controls/tools_memo.h"
+#include "controls/tool_ini_register.h"
 
 #include <algorithm>
 
@@ -14,7 +15,7 @@
 
 namespace {
 
-const bool kIniRegistered = [] {
+void RegisterMemoIni() {
   TIniControlIO io;
   io.NameFeld = [](TControl* c) { return static_cast<TMyMemo*>(c)->NameFeld; };
   io.Read = [](TIniFile2& ini, TControl* c, const AnsiString& section, const AnsiString& key) {
@@ -24,15 +25,16 @@ const bool kIniRegistered = [] {
     ini.WriteMemo(section, key, WideToAnsi(static_cast<TMyMemo*>(c)->GetTextW()));
   };
   RegisterIniControl("TMyMemo", io);
-  return true;
-}();
+}
 
 constexpr TShiftState kShiftKeys = ssShift | ssCtrl | ssAlt;
 
 }  // namespace
 
 TMyMemo::TMyMemo(TComponent* owner) : tmycontrol(owner) {
-  (void)kIniRegistered;
+  // The first control of its class registers its ini load and save.
+  static const bool iniRegistered = (RegisterMemoIni(), true);
+  (void)iniRegistered;
   borderStyle_ = bsSingle;
   Ctl3D = true;
   SetBounds(Left(), Top(), 300, 250);
@@ -353,3 +355,5 @@ bool tEditmemo::Execute() {
   CenterForm(form_.get(), true);
   return form_->ShowModal() == mrOk;
 }
+
+void RegisterMemoIniHandlers() { RegisterMemoIni(); }

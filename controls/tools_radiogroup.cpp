@@ -1,4 +1,5 @@
 #include "controls/tools_radiogroup.h"
+#include "controls/tool_ini_register.h"
 
 #include <algorithm>
 
@@ -9,7 +10,7 @@
 
 namespace {
 
-const bool kIniRegistered = [] {
+void RegisterRadiogroupIni() {
   TIniControlIO io;
   io.NameFeld = [](TControl* c) { return static_cast<TmyRadiogroup*>(c)->NameFeld; };
   io.Read = [](TIniFile2& ini, TControl* c, const AnsiString& section, const AnsiString& key) {
@@ -19,8 +20,7 @@ const bool kIniRegistered = [] {
     ini.WriteInteger(section, key, static_cast<TmyRadiogroup*>(c)->Itemindex());
   };
   RegisterIniControl("TmyRadiogroup", io);
-  return true;
-}();
+}
 
 struct ParsedLine {
   bool hasTag = false;
@@ -61,7 +61,9 @@ ParsedLine ParseLine(const WideString& line, bool hasTag, bool hasBild) {
 }  // namespace
 
 TmyRadiogroup::TmyRadiogroup(TComponent* owner) : TMyGroupBox(owner), items_(std::make_unique<TWideStringList>()) {
-  (void)kIniRegistered;
+  // The first control of its class registers its ini load and save.
+  static const bool iniRegistered = (RegisterRadiogroupIni(), true);
+  (void)iniRegistered;
   items_->OnChange = [this](TObject*) { rebuild_ = true; };
   SetHeight(100);
 }
@@ -260,3 +262,5 @@ void TmyRadiogroup::Paint() {
   CheckRebuild();
   LayoutButtons();
 }
+
+void RegisterRadiogroupIniHandlers() { RegisterRadiogroupIni(); }
