@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that build, program and tests need; only what is missing.
+#   setup.sh          build, program and tests
+#   setup.sh --fuzz   also clang and its runtime for scripts/fuzz.sh
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config
       qt6-base-dev libqt6opengl6-dev libgl-dev libjpeg62-turbo-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       fonts-liberation2 fonts-dejavu-core xvfb xauth
-      zip unzip arj lhasa liblhasa-dev hyperfine)
+      zip unzip arj lhasa liblhasa-dev hyperfine
+      xdg-utils shared-mime-info desktop-file-utils
+      openbox xdotool x11-utils
+      poppler-utils qpdf cups printer-driver-cups-pdf
+      python3 python3-ephem)
+if [ "${1:-}" = "--fuzz" ]; then
+  pkgs+=(clang libclang-rt-14-dev)
+fi
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -14,5 +23,8 @@ done
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Another apt-get (a second set-up side by side) may hold the dpkg lock: wait for it.
+lock=(-o DPkg::Lock::Timeout=600)
+echo "setup: installing ${missing[*]} (waits up to 10 minutes for the package lock)"
+$SUDO apt-get "${lock[@]}" update -qq
+$SUDO apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
