@@ -5,8 +5,14 @@ function(pelorin_options target)
   if(kind STREQUAL "INTERFACE_LIBRARY")
     return()
   endif()
-  # GCC 12 reports false -Wrestrict and -Wstringop-overflow warnings inside the standard library at -O3.
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror -Wno-unused-parameter -Wno-error=restrict -Wno-restrict -Wno-error=stringop-overflow)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(PELORIN_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 reports false -Wrestrict and -Wstringop-overflow warnings inside the standard library at -O3.
+    target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-restrict -Wno-error=stringop-overflow)
+  endif()
 endfunction()
 
 # pelorin_library(<name> [DEPS ...] [EXCLUDE file ...])

@@ -9,7 +9,7 @@ qt=$(src | grep -v -E '^(platform|tests/platform)/' | xargs -r grep -lE '#includ
 if [ -n "$qt" ]; then echo "Qt included outside platform/:"; echo "$qt"; fail=1; fi
 cal=$(src | grep -E '^catalogue/' | xargs -r grep -lE '#include *"calendar/')
 if [ -n "$cal" ]; then echo "catalogue reaches calendar/:"; echo "$cal"; fail=1; fi
-cat_inc=$(src | grep -v -E '^(catalogue|tests/catalogue|bench)/' | xargs -r grep -lE '#include *"catalogue/')
+cat_inc=$(src | grep -v -E '^(catalogue|tests/catalogue|bench|fuzz)/' | xargs -r grep -lE '#include *"catalogue/')
 if [ -n "$cat_inc" ]; then echo "catalogue/ included from outside:"; echo "$cat_inc"; fail=1; fi
 # lower layers never include higher ones
 check() { # folder forbidden...

@@ -1,0 +1,14 @@
+// A zip file found on a scanned carrier: the directory walk and the block builder.
+#include "catalogue/tool_zip_.h"
+#include "fuzz/support/FuzzSupport.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  AnsiString file = fuzz::WriteScratch("FUZZ.ZIP", data, size);
+  tcompdata e;
+  int n = 0;
+  for (int r = ZipFindFirst(file, e); r == kCompFound && n < 1000000; r = ZipFindNext(e)) ++n;
+  ZipFindClose();
+  plr::ArchiveLines lines;
+  AddCompressedContents(lines, file);
+  return 0;
+}
