@@ -128,7 +128,7 @@ TArchiveInfo ReadArchiveInfo(const AnsiString& fileName, bool full) {
     if (p.key == "CHANGED") {
       r.Changed = plr::LeadingNumber(value) != 0;
     } else if (p.key == "CREATE") {
-      r.CreatedText = ShortDateTime(StrToDateTimeEx(value, ""));
+      r.CreatedText = ShortDateTime(StrToDateTimeSafe(value, ""));
     } else if (p.key == "FILIN") {
       r.FilIn = value;
     } else if (p.key == "FILEX") {

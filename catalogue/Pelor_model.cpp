@@ -302,7 +302,7 @@ TFolderListing TArchiveModel::ReadFolderEntries(int firstEntry) const {
     const plr::EntryFields f = plr::ParseEntryLine(line);
     Tname row;
     row.Name = AnsiString(f.name);
-    row.Date = StrToDateTimeEx(AnsiString(f.date), AnsiString());
+    row.Date = StrToDateTimeSafe(AnsiString(f.date), AnsiString());
     if (f.folder) {
       row.Attr = kAttrFolder;
       if (row.Name == "..")

@@ -65,7 +65,7 @@ AnsiString HitKey(std::string_view upperFolder, std::string_view upperName) {
 }
 
 TDateTime EntryDateTime(std::string_view line) {
-  return StrToDateTimeEx(AnsiString(plr::EntryDate(line)), AnsiString());
+  return StrToDateTimeSafe(AnsiString(plr::EntryDate(line)), AnsiString());
 }
 
 }  // namespace

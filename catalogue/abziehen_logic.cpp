@@ -257,7 +257,7 @@ bool TAbziehLogic::ReadArchiveFileList(const AnsiString& FileName, TAbziehArchiv
     f.Folder = folder;
     f.Size = plr::EntrySize(line);
     const std::string_view date = plr::EntryDate(line);
-    f.Date = StrToDateTimeEx(AnsiString(date), AnsiString());
+    f.Date = StrToDateTimeSafe(AnsiString(date), AnsiString());
     f.DateKey = DateKeyOf(date);
     ++A.Count;
     A.Size += f.Size;

@@ -1036,7 +1036,7 @@ TDateTime TEdit2::GetDateTime() {
   }
   const WideString t = Text();
   if (Has(t, u'_') || t.size() < 8) return -1;
-  return StrToDateTimeEx(WideToAnsi(t), AnsiString());
+  return StrToDateTimeSafe(WideToAnsi(t), AnsiString());
 }
 
 void TEdit2::SetDateTime(TDateTime x) {

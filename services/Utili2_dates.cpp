@@ -509,3 +509,11 @@ TDateTime StrToDateTimeEx(const AnsiString& Text, const AnsiString& Format) {
   if (!TryEncodeTimeZ(z.Hour, z.Minute, z.Second, 0, t)) t = 0;
   return d + t;
 }
+
+TDateTime StrToDateTimeSafe(const AnsiString& Text, const AnsiString& Format) {
+  try {
+    return StrToDateTimeEx(Text, Format);
+  } catch (const ERangeError&) {
+    return 0;
+  }
+}

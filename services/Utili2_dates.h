@@ -66,3 +66,5 @@ int FirstOfMonth(TDateTime x);
 tDatumZeit ParseDateTimeText(const AnsiString& Text);
 bool ParseDateTimeFormat(const AnsiString& Text, const AnsiString& Format, tDatumZeit& z);
 TDateTime StrToDateTimeEx(const AnsiString& Text, const AnsiString& Format);
+// StrToDateTimeEx without the range error: a field beyond 16 bits gives the empty date (0).
+TDateTime StrToDateTimeSafe(const AnsiString& Text, const AnsiString& Format);
