@@ -484,6 +484,8 @@ bool RunUninstall(const TSetupFacts& f, TSetupHooks& h) {
     reg.DeleteKey(SetupProgramKey(f));
   } catch (...) {
   }
+  // The ".plr" association and the desktop files written for it.
+  UnregisterFileType("plr", "plrfile");
 
   // The settings: the program's own ini and log files, or else only the setup marker.
   const AnsiString ini = SetupIniFile(f);

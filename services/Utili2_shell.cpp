@@ -93,6 +93,21 @@ void RegisterCommand(const AnsiString& ClassName, const AnsiString& Verb, AnsiSt
   }
 }
 
+void UnregisterFileType(const AnsiString& Ext, const AnsiString& ClassName) {
+  if (Ext.empty() || ClassName.empty()) return;
+  const AnsiString extKey = Ext[0] == '.' ? "\\" + Ext : "\\." + Ext;
+  try {
+    TRegistry reg(HKEY_CLASSES_ROOT);
+    if (reg.OpenKeyReadOnly(extKey)) {
+      const bool ours = AnsiSameText(reg.ReadString(""), ClassName);
+      reg.CloseKey();
+      if (ours) reg.DeleteKey(extKey);
+    }
+    if (reg.KeyExists("\\" + ClassName)) reg.DeleteKey("\\" + ClassName);
+  } catch (...) {
+  }
+}
+
 AnsiString AssociationCommand(const AnsiString& Program, const AnsiString& Arguments) {
   AnsiString cmd = "\"" + Program + "\"";
   if (!Arguments.empty()) cmd += " " + Arguments;

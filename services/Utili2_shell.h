@@ -17,6 +17,8 @@ void RegisterFileType(const AnsiString& Ext, AnsiString ClassName, const AnsiStr
 // "\Class\shell\verb" with its caption and "\command" with Command; "ddeexec" is removed.
 void RegisterCommand(const AnsiString& ClassName, const AnsiString& Verb, AnsiString Caption,
                      const AnsiString& Command);
+// Removes ".ext" when it names ClassName, and the class key with its verbs.
+void UnregisterFileType(const AnsiString& Ext, const AnsiString& ClassName);
 // The command of an association: the program path in double quotes, then Arguments.
 AnsiString AssociationCommand(const AnsiString& Program, const AnsiString& Arguments);
 AnsiString RegReadStringDefault(TRegistry& Reg, const AnsiString& Key, const AnsiString& Name,

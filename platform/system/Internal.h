@@ -36,6 +36,9 @@ void RegistryClassesChanged();
 // Starts argv (no shell) with SIGPIPE and SIGCHLD at their defaults and no signal blocked, in
 // dir when one is given; searchPath looks argv[0] up in PATH. 0 or the errno of the failure.
 int SpawnProcess(const std::vector<std::string>& argv, const std::string& dir, bool searchPath, pid_t& pid);
+// Starts a desktop tool (looked up in PATH, no shell) without waiting; reaped later. Recorded
+// instead while the shell capture is on. False when it could not be started (logged).
+bool StartHostTool(const std::vector<std::string>& argv);
 // waitpid, repeated when a signal breaks it.
 pid_t WaitProcess(pid_t pid, int& status, int flags);
 

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -206,55 +209,135 @@ std::string Lookup(const AnsiString& key, const AnsiString& name) {
   return v == it->second.Values.end() ? "" : v->second.Data;
 }
 
+std::function<std::string(int)> iconSource;  // PNG bytes of the program icon per size
+constexpr int kIconSizes[] = {16, 32, 48, 256};
+const char* const kIconName = "pelorin";
+const char* const kMimeIconName = "application-x-plrfile";
+
+// Writes bytes unless the file already holds them; true when the file changed.
+bool Refresh(const std::string& path, const std::string& bytes) {
+  std::string old;
+  if (ReadWholeFile(path, old) && old == bytes) return false;
+  MakeDirs(ParentDir(path), 0755);
+  return WriteFileAtomic(path, bytes);
+}
+
+// Files in dir whose names start with prefix.
+std::vector<std::string> FilesWithPrefix(const std::string& dir, const std::string& prefix) {
+  std::vector<std::string> out;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) == 0) out.push_back(JoinPath(dir, e->d_name));
+    closedir(d);
+  }
+  return out;
+}
+
+std::string XmlEscape(const std::string& s) {
+  std::string o;
+  for (char c : s) {
+    if (c == '<') o += "&lt;";
+    else if (c == '>') o += "&gt;";
+    else if (c == '&') o += "&amp;";
+    else o += c;
+  }
+  return o;
+}
+
+// Windows placeholders of a verb's command as desktop field codes: one file or all files.
+// An entry may carry only one file code; later ones are dropped.
+std::string ExecLine(const std::string& command) {
+  std::vector<std::string> args = SplitCommandLine(command);
+  std::string exec = DesktopExecQuote(ProgramHostPath());
+  bool fileCode = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string up = UpperAscii(args[i]);
+    const char* code = up == "%1" || up == "%L" ? "%f" : up == "%*" ? "%F" : nullptr;
+    if (code) {
+      if (!fileCode) exec += std::string(" ") + code;
+      fileCode = true;
+    } else {
+      exec += " " + DesktopExecQuote(AnsiToUtf8(args[i]));
+    }
+  }
+  return exec;
+}
+
+// The desktop files of the ".plr" class: MIME type, one entry per verb, icons. Files of ours
+// that the registry no longer asks for are removed; the desktop databases are refreshed after
+// any change.
 void WriteMirror() {
   const std::string hkcr = "HKEY_CLASSES_ROOT\\";
-  std::string cls = Lookup(hkcr + ".plr", "");
-  if (cls.empty()) return;
-  std::string data = XdgDir("XDG_DATA_HOME", ".local/share");
-  std::string desc = Lookup(hkcr + cls, "");
-  std::string mimeDir = JoinPath(data, "mime/packages");
-  MakeDirs(mimeDir, 0755);
-  std::string comment = AnsiToUtf8(desc.empty() ? cls : desc);
-  std::string xmlComment;
-  for (char c : comment) {
-    if (c == '<') xmlComment += "&lt;";
-    else if (c == '>') xmlComment += "&gt;";
-    else if (c == '&') xmlComment += "&amp;";
-    else xmlComment += c;
+  const std::string data = XdgDir("XDG_DATA_HOME", ".local/share");
+  const std::string mimeDir = JoinPath(data, "mime/packages");
+  const std::string appDir = JoinPath(data, "applications");
+  const std::string iconDir = JoinPath(data, "icons/hicolor");
+  std::map<std::string, std::string> want;  // host path -> bytes
+
+  const std::string cls = Lookup(hkcr + ".plr", "");
+  if (!cls.empty()) {
+    const bool icons = static_cast<bool>(iconSource);
+    if (icons) {
+      for (int px : kIconSizes) {
+        const std::string png = iconSource(px);
+        if (png.empty()) continue;
+        const std::string sub = JoinPath(iconDir, std::to_string(px) + "x" + std::to_string(px));
+        want[JoinPath(sub, std::string("apps/") + kIconName + ".png")] = png;
+        want[JoinPath(sub, std::string("mimetypes/") + kMimeIconName + ".png")] = png;
+      }
+    }
+    const std::string desc = Lookup(hkcr + cls, "");
+    want[JoinPath(mimeDir, "pelorin-plrfile.xml")] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+        "  <mime-type type=\"application/x-plrfile\">\n"
+        "    <comment>" + XmlEscape(AnsiToUtf8(desc.empty() ? cls : desc)) + "</comment>\n" +
+        (icons ? std::string("    <icon name=\"") + kMimeIconName + "\"/>\n" : std::string()) +
+        "    <glob pattern=\"*.plr\"/>\n"
+        "  </mime-type>\n"
+        "</mime-info>\n";
+    const std::string shellKey = Up(hkcr + cls + "\\shell\\");
+    for (auto& [up, k] : keys) {
+      if (up.rfind(shellKey, 0) != 0) continue;
+      std::string rest = k.Path.substr(shellKey.size());
+      auto slash = rest.find('\\');
+      if (slash == std::string::npos || Up(rest.substr(slash + 1)) != "COMMAND") continue;
+      std::string verb = rest.substr(0, slash);
+      std::string command = Lookup(k.Path, "");
+      if (command.empty()) continue;
+      std::string caption = Lookup(hkcr + cls + "\\shell\\" + verb, "");
+      std::string safeVerb;
+      for (char c : verb)
+        if (isalnum(static_cast<unsigned char>(c))) safeVerb += static_cast<char>(tolower(c));
+      std::string name = AnsiToUtf8(caption.empty() ? verb : caption);
+      want[JoinPath(appDir, "pelorin-plrfile-" + safeVerb + ".desktop")] =
+          "[Desktop Entry]\nType=Application\nName=" + DesktopEscape(name) + "\nExec=" +
+          DesktopEscape(ExecLine(command)) + "\n" +
+          (icons ? std::string("Icon=") + kIconName + "\n" : std::string()) +
+          "MimeType=application/x-plrfile;\nNoDisplay=true\n"
+          "X-Pelorin-Command=" + DesktopEscape(AnsiToUtf8(command)) + "\n";
+    }
   }
-  WriteFileAtomic(JoinPath(mimeDir, "pelorin-plrfile.xml"),
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                  "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                  "  <mime-type type=\"application/x-plrfile\">\n"
-                  "    <comment>" + xmlComment + "</comment>\n"
-                  "    <glob pattern=\"*.plr\"/>\n"
-                  "  </mime-type>\n"
-                  "</mime-info>\n");
-  std::string appDir = JoinPath(data, "applications");
-  MakeDirs(appDir, 0755);
-  std::string shellKey = Up(hkcr + cls + "\\shell\\");
-  for (auto& [up, k] : keys) {
-    if (up.rfind(shellKey, 0) != 0) continue;
-    std::string rest = k.Path.substr(shellKey.size());
-    auto slash = rest.find('\\');
-    if (slash == std::string::npos || Up(rest.substr(slash + 1)) != "COMMAND") continue;
-    std::string verb = rest.substr(0, slash);
-    std::string command = Lookup(k.Path, "");
-    if (command.empty()) continue;
-    std::string caption = Lookup(hkcr + cls + "\\shell\\" + verb, "");
-    // The program is always the running one, quoted; "%1" becomes the file, other arguments stay.
-    std::vector<std::string> args = SplitCommandLine(command);
-    std::string exec = DesktopExecQuote(ProgramHostPath());
-    for (size_t i = 1; i < args.size(); ++i) exec += " " + (args[i] == "%1" ? std::string("%f") : DesktopExecQuote(AnsiToUtf8(args[i])));
-    std::string safeVerb;
-    for (char c : verb)
-      if (isalnum(static_cast<unsigned char>(c))) safeVerb += static_cast<char>(tolower(c));
-    std::string name = AnsiToUtf8(caption.empty() ? verb : caption);
-    WriteFileAtomic(JoinPath(appDir, "pelorin-plrfile-" + safeVerb + ".desktop"),
-                    "[Desktop Entry]\nType=Application\nName=" + DesktopEscape(name) +
-                        "\nExec=" + DesktopEscape(exec) + "\nMimeType=application/x-plrfile;\nNoDisplay=true\n"
-                        "X-Pelorin-Command=" + DesktopEscape(AnsiToUtf8(command)) + "\n");
+
+  bool mimeChanged = false, appsChanged = false;
+  auto note = [&](const std::string& f) {
+    if (ParentDir(f) == appDir) appsChanged = true;
+    if (ParentDir(f) == mimeDir) mimeChanged = true;
+  };
+  std::vector<std::string> ours = FilesWithPrefix(mimeDir, "pelorin-plrfile");
+  for (auto& f : FilesWithPrefix(appDir, "pelorin-plrfile-")) ours.push_back(f);
+  for (int px : kIconSizes) {
+    const std::string sub = JoinPath(iconDir, std::to_string(px) + "x" + std::to_string(px));
+    ours.push_back(JoinPath(sub, std::string("apps/") + kIconName + ".png"));
+    ours.push_back(JoinPath(sub, std::string("mimetypes/") + kMimeIconName + ".png"));
   }
+  for (const std::string& f : ours) {
+    if (!want.count(f) && unlink(f.c_str()) == 0) note(f);
+  }
+  for (auto& [path, bytes] : want)
+    if (Refresh(path, bytes)) note(path);
+  if (mimeChanged) StartHostTool({"update-mime-database", JoinPath(data, "mime")});
+  if (appsChanged) StartHostTool({"update-desktop-database", appDir});
 }
 
 void Changed(const std::string& fullPath) {
@@ -285,6 +368,10 @@ void ReloadRegistry() {
   loaded = false;
 }
 void SetRegistryDesktopMirror(bool on) { mirror = on; }
+void SetAssociationIconSource(std::function<std::string(int)> png) {
+  std::lock_guard<std::recursive_mutex> g(storeMutex);
+  iconSource = std::move(png);
+}
 
 TRegistry::TRegistry() = default;
 TRegistry::TRegistry(HKEY root) : RootKey(root) {}

@@ -2,6 +2,7 @@
 // File-backed registry per user (~/.config/pelorin/registry, mode 0600, written through a
 // temporary file and a rename). Key and value names are case-blind; text is 1252.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,3 +82,6 @@ void ReloadRegistry();
 // Where the ".plr" association is mirrored (MIME type and desktop entries); default
 // $XDG_DATA_HOME. Tests may switch the mirror off.
 void SetRegistryDesktopMirror(bool on);
+// PNG bytes of the program icon for a size in pixels (16, 32, 48, 256); empty: none. Set, the
+// mirror installs the icon into the user's hicolor theme for the entries and the MIME type.
+void SetAssociationIconSource(std::function<std::string(int)> png);

@@ -182,6 +182,26 @@ INT_PTR Execute(const Request& rq, HANDLE* process) {
   return SE_OK;
 }
 
+}  // namespace
+
+namespace sysimpl {
+bool StartHostTool(const std::vector<std::string>& argv) {
+  pid_t pid = -1;
+  const int err = Spawn(argv, "", true, pid);
+  if (err != 0) {
+    Log("Programm nicht gestartet: " + argv[0] + " (" + std::strerror(err) + ")");
+    return false;
+  }
+  if (pid > 0) {
+    std::lock_guard<std::mutex> g(shellMutex);
+    detached.push_back(pid);
+  }
+  return true;
+}
+}  // namespace sysimpl
+
+namespace {
+
 ProcHandle* Proc(HANDLE h) {
   if (!h || h == INVALID_HANDLE_VALUE) return nullptr;
   auto* p = static_cast<ProcHandle*>(h);

@@ -11,7 +11,9 @@
 #include "platform/system/Registry.h"
 #include "platform/system/Shell.h"
 #include "services/Utili2_dates.h"
+#include "platform/system/Process.h"
 #include "services/Utili2_shell.h"
+#include "services/Utili2_start.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -224,4 +226,64 @@ TEST(UnescapeToStream, EscapesAndLongText) {
   UnescapeToStream(text, big);
   EXPECT_EQ(big.Size(), 15000);
   EXPECT_EQ(static_cast<const char*>(big.Memory())[14999], '\n');
+}
+
+using testsupport::ReadBytes;
+
+// The association as a file manager sees it: the desktop entry's Exec line with the file filled
+// in starts the program with that file as its command tail; the uninstall takes the files away.
+TEST_F(Scratch, AssociationMirrorPassesTheFile) {
+  SetRegistryDesktopMirror(true);
+  SetShellCapture(true);
+  SetAssociationIconSource([](int px) { return "PNG" + std::to_string(px); });
+  const std::string data = getenv("XDG_DATA_HOME");
+  const std::string entryFile = data + "/applications/pelorin-plrfile-open.desktop";
+  const std::string archive = testsupport::ScratchDir("assoc") + "/CD 1.plr";
+  struct Case {
+    const char* arguments;
+    const char* exec;  // after the quoted program
+  };
+  const Case cases[] = {{"%L", " %f"}, {"\"%1\"", " %f"}, {"%l /x", " %f \"/x\""}, {"%*", " %F"}, {"%1 %*", " %f"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    RegisterFileType("plr", "plrfile", "PLR-Datei", "C:\\P\\pelorin.exe");
+    RegisterCommand("plrfile", "open", "", "C:\\P\\pelorin " + AnsiString(c.arguments));
+    const std::string entry = ReadBytes(entryFile);
+    const std::string exec = "\"" + ProgramHostPath() + "\"" + c.exec;
+    EXPECT_NE(entry.find("\nExec=" + exec + "\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nIcon=pelorin\n"), std::string::npos);
+  }
+  EXPECT_EQ(ReadBytes(data + "/icons/hicolor/48x48/apps/pelorin.png"), "PNG48");
+  EXPECT_EQ(ReadBytes(data + "/icons/hicolor/256x256/mimetypes/application-x-plrfile.png"), "PNG256");
+  EXPECT_NE(ReadBytes(data + "/mime/packages/pelorin-plrfile.xml").find("<icon name=\"application-x-plrfile\"/>"),
+            std::string::npos);
+
+  // The file manager fills in the file; the program's command tail is that archive.
+  RegisterCommand("plrfile", "open", "", "C:\\P\\pelorin %L");
+  SetProcessArgs({ProgramHostPath(), archive});
+  EXPECT_EQ(WideToAnsi(CommandTailOf(GetCommandLineW())), "\"" + WinPath(archive) + "\"");
+
+  // Both databases were refreshed, through no shell, and not again for an unchanged write.
+  std::vector<ShellRecord> runs = TakeShellRecords();
+  auto ran = [&](const std::string& tool, const std::string& dir) {
+    for (auto& r : runs)
+      if (r.Argv == std::vector<std::string>{tool, dir}) return true;
+    return false;
+  };
+  EXPECT_TRUE(ran("update-mime-database", data + "/mime"));
+  EXPECT_TRUE(ran("update-desktop-database", data + "/applications"));
+  RegisterCommand("plrfile", "open", "", "C:\\P\\pelorin %L");
+  EXPECT_TRUE(TakeShellRecords().empty());
+
+  UnregisterFileType("plr", "plrfile");
+  EXPECT_FALSE(Exists("\\.plr"));
+  EXPECT_FALSE(Exists("\\plrfile"));
+  EXPECT_FALSE(FileExists(WinPath(entryFile)));
+  EXPECT_FALSE(FileExists(WinPath(data + "/mime/packages/pelorin-plrfile.xml")));
+  EXPECT_FALSE(FileExists(WinPath(data + "/icons/hicolor/16x16/apps/pelorin.png")));
+  runs = TakeShellRecords();
+  EXPECT_TRUE(ran("update-mime-database", data + "/mime"));
+  EXPECT_TRUE(ran("update-desktop-database", data + "/applications"));
+  SetAssociationIconSource(nullptr);
+  SetRegistryDesktopMirror(false);
 }
