@@ -166,6 +166,20 @@ void TEdit2::InsertText(const WideString& text) {
   if (lf != WideString::npos) t.erase(lf);
   t.erase(std::remove_if(t.begin(), t.end(), [](char16_t ch) { return ch < 32; }), t.end());
   if (t.empty()) return;
+  if (HasCharacterRule()) {
+    // Character by character through the type's rule, as typed; what it refuses beeps.
+    for (size_t i = 0; i < t.size(); ++i) {
+      const AnsiString one = WideToAnsi(t.substr(i, 1));
+      char key = one.size() == 1 && AnsiToWide(one) == t.substr(i, 1) ? one[0] : 0;
+      if (key == 0 || IsCommandKey(key, i == 0)) {
+        ShortBeep();
+        continue;
+      }
+      TypeCharacter(key);
+    }
+    Invalidate();
+    return;
+  }
   WideString w = text_;
   int c = caret_, a = anchor_;
   DeleteSelection(w, c, a);
@@ -503,6 +517,13 @@ void TEdit2::KeyPress(TObject* sender, char& key) {
     return;
   }
   if (readOnly_) return;
+  TypeCharacter(key);
+  tmycontrol::KeyPress(sender, key);
+  caretVisible_ = true;
+  Invalidate();
+}
+
+void TEdit2::TypeCharacter(char& key) {
   WideString w = text_;
   int c = Clamp(caret_, 0, static_cast<int>(w.size())), a = anchor_;
   const bool taken = TypeKeyPress(key, w, c, a);
@@ -531,9 +552,6 @@ void TEdit2::KeyPress(TObject* sender, char& key) {
   if (typ_ == na_textklein) text_ = LowerW(text_);
   if (key == 27) key = 0;
   Changed();
-  tmycontrol::KeyPress(sender, key);
-  caretVisible_ = true;
-  Invalidate();
 }
 
 // ---------------------------------------------------------------- mouse

@@ -195,6 +195,17 @@ class TEdit2 : public tmycontrol {
   void ExitCheck();
   // Returns true when the type consumed or refused the key (key becomes 0).
   bool TypeKeyPress(char& key, WideString& w, int& c, int& a);
+  // A typed character through the type's rule, then the text clean-up.
+  void TypeCharacter(char& key);
+  // The types whose characters pass a rule (typed and pasted alike).
+  bool HasCharacterRule() const;
+  // Keys that step or set the value rather than type a character; a pasted text holds none.
+  bool IsCommandKey(char key, bool first) const;
+  bool KeyNumber(char& key, char16_t ch, WideString& w, int& c, int& a);
+  bool KeyYear(char& key, char16_t ch, WideString& w, int& c);
+  bool KeyDate(char& key, char16_t ch, WideString& w, int& c, int& a);
+  bool KeyTime(char& key, char16_t ch, WideString& w, int& c, int& a);
+  bool KeyFree(char& key, char16_t ch, WideString& w, int& c, int& a);
   void SetupType();
   TLabel*& LabelSlot(int which);
   void SetCaptionText(int which, const WideString& text);

@@ -2,6 +2,7 @@
 // value access and the image button's default action; the ini load and save by type.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "controls/tool_button_.h"
 #include "controls/tool_ini_register.h"
@@ -19,6 +20,7 @@
 namespace {
 
 constexpr int kButtonWidth = 19;
+constexpr int64_t kFirstYear = 1900, kLastYear = 2099;
 const WideString kDateMask = u"__.__.____";
 const WideString kTimeMask = u"__:__";
 
@@ -73,7 +75,12 @@ TDateTime AddMonths(TDateTime x, int months) {
   return r + time;
 }
 
-WideString DateText(TDateTime x) { return AnsiToWide(FormatDateTimeMode(6, x)); }
+// "dd.mm.yyyy" of the day of x (any date of the calendar, not a duration).
+WideString DateText(TDateTime x) {
+  int y, m, d;
+  DecodeDate(std::floor(x), y, m, d);
+  return Digits2(d) + u"." + Digits2(m) + u"." + AnsiToWide(IntToStrZero(4, y));
+}
 
 // Minutes of a complete "hh:mm" text, else -1.
 int MaskMinutes(const WideString& w) {
@@ -87,6 +94,13 @@ int MaskMinutes(const WideString& w) {
 WideString MinutesText(int minutes) {
   minutes = ((minutes % 1440) + 1440) % 1440;
   return Digits2(minutes / 60) + u":" + Digits2(minutes % 60);
+}
+
+// The minute of the day of a time or date-time value: one total of minutes, so that a value a
+// hair below a whole minute still counts as that minute.
+int MinuteOfDay(double x) {
+  const double total = std::floor(x * 1440.0 + 1e-4);
+  return static_cast<int>(std::fmod(total, 1440.0));
 }
 
 int NowMinutes() {
@@ -110,6 +124,26 @@ WideString FormatValue(double x, int decimals, bool grouping) {
 void Refuse(char& key) {
   key = 0;
   ShortBeep();
+}
+
+// A typed character is consumed, or refused with the short beep.
+bool Done(char& key) {
+  key = 0;
+  return true;
+}
+bool Refused(char& key) {
+  Refuse(key);
+  return true;
+}
+
+// A digit at the caret of a mask: refused, or written over the mask's character.
+bool MaskDigit(bool ok, bool typed, char16_t ch, WideString& w, int& c, char& key) {
+  if (!ok) return Refused(key);
+  if (typed) {
+    w[static_cast<size_t>(c)] = ch;
+    ++c;
+  }
+  return Done(key);
 }
 
 // ---- ini load and save by type ----
@@ -290,10 +324,8 @@ WideString TEdit2::TypeText(const WideString& trimmed) {
       if (t.size() != 5 || Has(t, u'_') || !Has(t, u':')) t = u"-";
       break;
     case na_http:
-      if (!t.empty() && t.back() == u'/' && std::count(t.begin(), t.end(), u'/') == 1) {
-        t.pop_back();
-        SetText(t);
-      }
+      // A lone trailing slash is left out of the reading; the field keeps it.
+      if (!t.empty() && t.back() == u'/' && std::count(t.begin(), t.end(), u'/') == 1) t.pop_back();
       break;
     case na_jahr: {
       int64_t v = StrToInt64Safe(WideToAnsi(t), false);
@@ -593,357 +625,379 @@ void TEdit2::ExitCheck() {
 // ---------------------------------------------------------------- typed characters
 
 bool TEdit2::TypeKeyPress(char& key, WideString& w, int& c, int& a) {
-  const char16_t ds = DS();
   const char16_t ch = AnsiToWide(AnsiString(1, key))[0];
-  auto done = [&] {
-    key = 0;
-    return true;
-  };
-  auto refuse = [&] {
-    Refuse(key);
-    return true;
-  };
   switch (typ_) {
-    case na_zahl: {
-      if (key == 8) {
-        if (a >= 0) {
-          DeleteSelection(w, c, a);
-        } else if (c > 0) {
-          size_t p = w.find(ds);
-          if (p == WideString::npos) {
-            w.erase(static_cast<size_t>(c - 1), 1);
-            --c;
-          } else if (c <= static_cast<int>(p)) {
-            if (c < 2 && w.size() > 2 && w[1] == ds) {
-              w[0] = u'0';
-              c = 1;
-            } else {
-              w.erase(static_cast<size_t>(c - 1), 1);
-              --c;
-            }
-          } else if (c == static_cast<int>(p) + 1) {
-            c = static_cast<int>(p);
-          } else {
-            w[static_cast<size_t>(c - 1)] = u'0';
-            --c;
-          }
-        }
-        done();
-      } else if (key == 'c') {
-        w.clear();
-        done();
-      } else if (key == '+') {
-        a = -1;
-        w = FormatValue(valr() + 1, stellen_, false);
-        done();
-      } else if (key == '-') {
-        a = -1;
-        const double v = valr();
-        if (Na_Negativ) {
-          Setvalr(-v);
-          c = -v > 0 ? 0 : 1;
-        } else if (v - 1 >= 0) {
-          Setvalr(v - 1);
-          c = 1;
-        }
-        w = text_;
-        done();
-      } else if (ch == ds) {
-        if (stellen_ < 1) {
-          refuse();
-        } else {
-          size_t p = w.find(ds);
-          if (p != WideString::npos) {
-            c = static_cast<int>(p) + 1;
-            size_t q;
-            while ((q = w.rfind(ds)) != p) w.erase(q, 1);
-          } else if (c > 0) {
-            w.insert(static_cast<size_t>(c), 1, ds);
-            while (w.size() > 1 && w[0] == u'0' && w[1] != ds) {
-              w.erase(0, 1);
-              --c;
-            }
-            SetText(w);
-            w = text_;
-            ++c;
-          } else {
-            w.insert(0, WideString(u"0") + ds);
-            SetText(w);
-            w = text_;
-            c += 2;
-          }
-          done();
-        }
-      } else if (IsDigit(ch)) {
-        size_t p = w.find(ds);
-        if (p != WideString::npos && c > static_cast<int>(p) && c - static_cast<int>(p) > stellen_) {
-          refuse();
-        } else {
-          DeleteSelection(w, c, a);
-          if (c >= static_cast<int>(w.size())) {
-            w += ch;
-            c = static_cast<int>(w.size()) - 1;
-          } else if (c == 0 && !w.empty() && w[0] == u'-') {
-            w.insert(1, 1, ch);
-            c = 1;
-          } else if (c == 1 && w[0] == u'0' && (w.size() == 1 || !IsDigit(w[1]))) {
-            w[0] = ch;
-            c = 0;
-          } else {
-            w.insert(static_cast<size_t>(c), 1, ch);
-          }
-          if (!w.empty() && w != u"0" && w[0] == u'0' && (w.size() == 1 || w[1] != ds)) {
-            w.erase(0, 1);
-            if (c > 0) --c;
-          }
-          ++c;
-          done();
-        }
-      } else {
-        refuse();
-      }
-      // Integer part at most 10 characters; the range's top.
-      size_t p = w.find(ds);
-      size_t intLen = p == WideString::npos ? w.size() : p;
-      if (intLen > 10) w.erase(10, intLen - 10);
-      c = std::max(0, std::min(c, static_cast<int>(w.size())));
-      if (MaxWert > MinWert && NumberOf(w) > MaxWert) {
-        w = FormatValue(MaxWert, stellen_, false);
-        c = std::min(c, static_cast<int>(w.size()));
-      }
-      return true;
-    }
-    case na_jahr: {
-      if (w.size() != 4) {
-        w = u"____";
-        c = 0;
-      }
-      if (key == 'h' || key == 'n') {
-        w = AnsiToWide(Int64ToStr(CurrentYear()));
-        c = 0;
-        return done();
-      }
-      if (key == 'c') {
-        w.clear();
-        c = 0;
-        return done();
-      }
-      if (key == '+' || key == 'j' || key == 'y' || key == '-' || key == 'J' || key == 'Y') {
-        const int64_t v = val();
-        const bool up = key == '+' || key == 'j' || key == 'y';
-        if (up && v < 2100) w = AnsiToWide(Int64ToStr(v + 1));
-        else if (!up && v > 1899) w = AnsiToWide(Int64ToStr(v - 1));
-        else {
-          ShortBeep();
-          w = AnsiToWide(Int64ToStr(CurrentYear()));
-        }
-        c = 0;
-        return done();
-      }
-      if (key == 8) {
-        if (c > 0) {
-          w[static_cast<size_t>(c - 1)] = u'_';
-          --c;
-        }
-        return done();
-      }
-      if (IsDigit(ch) && c <= 3) {
-        bool ok = c >= 2 || (c == 0 && (ch == u'1' || ch == u'2')) ||
-                  (c == 1 && ((w[0] == u'2' && ch == u'0') || (w[0] == u'1' && ch == u'9')));
-        if (!ok) return refuse();
-        w[static_cast<size_t>(c)] = ch;
-        ++c;
-        return done();
-      }
-      return refuse();
-    }
-    case na_datum: {
-      if (w.size() != 10) {
-        w = kDateMask;
-        c = 0;
-      }
-      if (a >= 0) {
-        const int n = static_cast<int>(w.size());
-        int s = std::min(std::clamp(a, 0, n), std::clamp(c, 0, n)), e = std::max(std::clamp(a, 0, n), std::clamp(c, 0, n));
-        for (int i = s; i < e; ++i) w[static_cast<size_t>(i)] = kDateMask[static_cast<size_t>(i)];
-        c = s;
-        a = -1;
-      }
-      if (c == 2 || c == 5) ++c;
-      const TDateTime d = MaskDate(w);
-      const TDateTime today = std::floor(Now());
-      if (key == 'h' || key == 'n') {
-        w = DateText(today);
-        c = 0;
-        done();
-      } else if (key == 'c') {
-        w = kDateMask;
-        c = 0;
-        done();
-      } else if (key == '+' || key == '-') {
-        const int step = key == '+' ? 1 : -1;
-        w = DateText((d > 0 ? d : today) + step);
-        c = 0;
-        done();
-      } else if (key == 'w' || key == 'W') {
-        w = DateText(d > 0 ? d + (key == 'w' ? 7 : -7) : today);
-        c = 0;
-        done();
-      } else if (key == 'm' || key == 'M') {
-        w = DateText(d > 0 ? AddMonths(d, key == 'm' ? 1 : -1) : today);
-        done();
-      } else if (key == 'j' || key == 'y' || key == 'J' || key == 'Y') {
-        if (d > 0) {
-          c = 8;
-          if (StrToInt64Safe(WideToAnsi(w.substr(6)), true) > 1900)
-            w = DateText(AddMonths(d, key == 'j' || key == 'y' ? 12 : -12));
-        }
-        done();
-      } else if (key == '.') {
-        if (c < 2) c = (w[0] != u'_' && w[1] != u'_') ? 3 : 0;
-        else if (c > 3) c = (w[3] != u'_' && w[4] != u'_') ? 6 : 3;
-        done();
-      } else if (key == 8) {
-        if (c == 3 || c == 6) --c;
-        if (c > 0) {
-          w[static_cast<size_t>(c - 1)] = kDateMask[static_cast<size_t>(c - 1)];
-          --c;
-        }
-        done();
-      } else if (IsDigit(ch) && c <= 9) {
-        bool typed = true, ok = true;
-        switch (c) {
-          case 0:
-            if (ch >= u'4') {
-              w[0] = u'0';
-              w[1] = ch;
-              c = 3;
-              typed = false;
-            }
-            break;
-          case 1:
-            if (ch == u'0' && w[0] == u'0') ok = false;
-            else if (ch >= u'2' && w[0] == u'3') {
-              w[0] = u'0';
-              w[1] = u'3';
-              w[3] = u'0';
-              w[4] = ch;
-              c = 6;
-              typed = false;
-            }
-            break;
-          case 3:
-            if (ch >= u'2') {
-              w[3] = u'0';
-              w[4] = ch;
-              c = 6;
-              typed = false;
-            }
-            break;
-          case 4:
-            if ((ch == u'0' && w[3] == u'0') || (ch >= u'3' && w[3] == u'1')) ok = false;
-            break;
-          case 6:
-            ok = ch == u'1' || ch == u'2';
-            break;
-          case 7:
-            ok = (ch == u'0' && w[6] == u'2') || (ch == u'9' && w[6] == u'1');
-            break;
-          default:
-            break;
-        }
-        if (!ok) {
-          refuse();
-        } else {
-          if (typed) {
-            w[static_cast<size_t>(c)] = ch;
-            ++c;
-          }
-          done();
-        }
-      } else {
-        refuse();
-      }
-      if (c == 2 || c == 5) ++c;
-      return true;
-    }
-    case na_zeit: {
-      DeleteSelection(w, c, a);
-      if (w.size() != 5) {
-        w = kTimeMask;
-        c = 0;
-      }
-      if (c == 2) c = 3;
-      const int have = MaskMinutes(w);
-      const int base = have >= 0 ? have : NowMinutes();
-      if (key == 'h' || key == 'n') {
-        w = MinutesText(NowMinutes());
-        c = 0;
-        done();
-      } else if (key == 'c') {
-        w = kTimeMask;
-        c = 0;
-        done();
-      } else if (key == '+' || key == '-' || key == 'm' || key == 'M') {
-        const int step = key == '+' ? 60 : key == '-' ? -60 : key == 'm' ? 1 : -1;
-        w = MinutesText(base + step);
-        c = 0;
-        done();
-      } else if (key == '.' || key == ':') {
-        if (w[0] == u'_' || w[1] == u'_') {
-          w[0] = u'0';
-          w[1] = u'0';
-        }
-        c = 3;
-        done();
-      } else if (key == 8) {
-        if (c == 3) c = 2;
-        if (c > 0) {
-          w[static_cast<size_t>(c - 1)] = kTimeMask[static_cast<size_t>(c - 1)];
-          --c;
-        }
-        done();
-      } else if (IsDigit(ch) && c <= 4) {
-        bool typed = true, ok = true;
-        if (c == 0 && ch >= u'3') {
-          w[0] = u'0';
-          w[1] = ch;
-          c = 3;
-          typed = false;
-        } else if (c == 1) {
-          if (w[0] == u'2' && ch >= u'4') ok = false;
-          else if (w[0] == u'_') w[0] = u'0';
-        } else if (c == 3 && ch >= u'6') {
-          w[3] = u'0';
-          w[4] = ch;
-          c = 5;
-          typed = false;
-        }
-        if (!ok) {
-          refuse();
-        } else {
-          if (typed) {
-            w[static_cast<size_t>(c)] = ch;
-            ++c;
-          }
-          done();
-        }
-      } else {
-        refuse();
-      }
-      if (c == 2) c = 3;
-      return true;
-    }
+    case na_zahl:
+      return KeyNumber(key, ch, w, c, a);
+    case na_jahr:
+      return KeyYear(key, ch, w, c);
+    case na_datum:
+      return KeyDate(key, ch, w, c, a);
+    case na_zeit:
+      return KeyTime(key, ch, w, c, a);
     case na_bool:
       if (key == 'j' || key == 'J') w = u"ja";
       else if (key == 'n' || key == 'N') w = u"nein";
       else if (key == ' ') w = w == u"ja" ? u"nein" : u"ja";
-      else return refuse();
-      return done();
+      else return Refused(key);
+      return Done(key);
     default:
-      break;
+      return KeyFree(key, ch, w, c, a);
   }
-  // The free types.
+}
+
+bool TEdit2::HasCharacterRule() const {
+  switch (typ_) {
+    case na_zahl: case na_zahlnull: case na_jahr: case na_datum: case na_zeit: case na_telefon:
+    case na_http: case na_email: case na_bool:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool TEdit2::IsCommandKey(char key, bool first) const {
+  const auto in = [key](const char* keys) { return key != 0 && std::strchr(keys, key) != nullptr; };
+  switch (typ_) {
+    case na_zahl:
+      return in("c+") || (key == '-' && !first);
+    case na_jahr:
+      return in("hnc+jy-JY");
+    case na_datum:
+      return in("hnc+-wWmMjyJY");
+    case na_zeit:
+      return in("hnc+-mM");
+    default:
+      return false;
+  }
+}
+
+bool TEdit2::KeyNumber(char& key, char16_t ch, WideString& w, int& c, int& a) {
+  const char16_t ds = DS();
+  if (key == 8) {
+    if (a >= 0) {
+      DeleteSelection(w, c, a);
+    } else if (c > 0) {
+      size_t p = w.find(ds);
+      if (p == WideString::npos) {
+        w.erase(static_cast<size_t>(c - 1), 1);
+        --c;
+      } else if (c <= static_cast<int>(p)) {
+        if (c < 2 && w.size() > 2 && w[1] == ds) {
+          w[0] = u'0';
+          c = 1;
+        } else {
+          w.erase(static_cast<size_t>(c - 1), 1);
+          --c;
+        }
+      } else if (c == static_cast<int>(p) + 1) {
+        c = static_cast<int>(p);
+      } else {
+        w[static_cast<size_t>(c - 1)] = u'0';
+        --c;
+      }
+    }
+    Done(key);
+  } else if (key == 'c') {
+    w.clear();
+    Done(key);
+  } else if (key == '+') {
+    a = -1;
+    w = FormatValue(valr() + 1, stellen_, false);
+    Done(key);
+  } else if (key == '-') {
+    a = -1;
+    if (Na_Negativ && TrimW(w).empty()) {
+      // The sign comes first; the digits follow it.
+      w = u"-";
+      c = 1;
+    } else {
+      const double v = valr();
+      if (Na_Negativ) {
+        Setvalr(-v);
+        c = -v > 0 ? 0 : 1;
+      } else if (v - 1 >= 0) {
+        Setvalr(v - 1);
+        c = 1;
+      }
+      w = text_;
+    }
+    Done(key);
+  } else if (ch == ds) {
+    if (stellen_ < 1) {
+      Refused(key);
+    } else {
+      size_t p = w.find(ds);
+      if (p != WideString::npos) {
+        c = static_cast<int>(p) + 1;
+        size_t q;
+        while ((q = w.rfind(ds)) != p) w.erase(q, 1);
+      } else if (c > 0) {
+        w.insert(static_cast<size_t>(c), 1, ds);
+        while (w.size() > 1 && w[0] == u'0' && w[1] != ds) {
+          w.erase(0, 1);
+          --c;
+        }
+        SetText(w);
+        w = text_;
+        ++c;
+      } else {
+        w.insert(0, WideString(u"0") + ds);
+        SetText(w);
+        w = text_;
+        c += 2;
+      }
+      Done(key);
+    }
+  } else if (IsDigit(ch)) {
+    size_t p = w.find(ds);
+    if (p != WideString::npos && c > static_cast<int>(p) && c - static_cast<int>(p) > stellen_) {
+      Refused(key);
+    } else {
+      DeleteSelection(w, c, a);
+      if (c >= static_cast<int>(w.size())) {
+        w += ch;
+        c = static_cast<int>(w.size()) - 1;
+      } else if (c == 0 && !w.empty() && w[0] == u'-') {
+        w.insert(1, 1, ch);
+        c = 1;
+      } else if (c == 1 && w[0] == u'0' && (w.size() == 1 || !IsDigit(w[1]))) {
+        w[0] = ch;
+        c = 0;
+      } else {
+        w.insert(static_cast<size_t>(c), 1, ch);
+      }
+      if (!w.empty() && w != u"0" && w[0] == u'0' && (w.size() == 1 || w[1] != ds)) {
+        w.erase(0, 1);
+        if (c > 0) --c;
+      }
+      ++c;
+      Done(key);
+    }
+  } else {
+    Refused(key);
+  }
+  // Integer part at most 10 characters; the range's top.
+  size_t p = w.find(ds);
+  size_t intLen = p == WideString::npos ? w.size() : p;
+  if (intLen > 10) w.erase(10, intLen - 10);
+  c = std::max(0, std::min(c, static_cast<int>(w.size())));
+  if (MaxWert > MinWert && NumberOf(w) > MaxWert) {
+    w = FormatValue(MaxWert, stellen_, false);
+    c = std::min(c, static_cast<int>(w.size()));
+  }
+  return true;
+}
+
+bool TEdit2::KeyYear(char& key, char16_t ch, WideString& w, int& c) {
+  if (w.size() != 4) {
+    w = u"____";
+    c = 0;
+  }
+  if (key == 'h' || key == 'n') {
+    w = AnsiToWide(Int64ToStr(CurrentYear()));
+    c = 0;
+    return Done(key);
+  }
+  if (key == 'c') {
+    w.clear();
+    c = 0;
+    return Done(key);
+  }
+  if (key == '+' || key == 'j' || key == 'y' || key == '-' || key == 'J' || key == 'Y') {
+    const int64_t v = val();
+    const bool up = key == '+' || key == 'j' || key == 'y';
+    // At the ends of the range the year stays.
+    if ((up && v == kLastYear) || (!up && v == kFirstYear)) return Refused(key);
+    if (up && v < kLastYear) w = AnsiToWide(Int64ToStr(v + 1));
+    else if (!up && v > kFirstYear) w = AnsiToWide(Int64ToStr(v - 1));
+    else {
+      ShortBeep();
+      w = AnsiToWide(Int64ToStr(CurrentYear()));
+    }
+    c = 0;
+    return Done(key);
+  }
+  if (key == 8) {
+    if (c > 0) {
+      w[static_cast<size_t>(c - 1)] = u'_';
+      --c;
+    }
+    return Done(key);
+  }
+  if (IsDigit(ch) && c <= 3) {
+    bool ok = c >= 2 || (c == 0 && (ch == u'1' || ch == u'2')) ||
+              (c == 1 && ((w[0] == u'2' && ch == u'0') || (w[0] == u'1' && ch == u'9')));
+    return MaskDigit(ok, true, ch, w, c, key);
+  }
+  return Refused(key);
+}
+
+bool TEdit2::KeyDate(char& key, char16_t ch, WideString& w, int& c, int& a) {
+  if (w.size() != 10) {
+    w = kDateMask;
+    c = 0;
+  }
+  if (a >= 0) {
+    const int n = static_cast<int>(w.size());
+    int s = std::min(std::clamp(a, 0, n), std::clamp(c, 0, n)), e = std::max(std::clamp(a, 0, n), std::clamp(c, 0, n));
+    for (int i = s; i < e; ++i) w[static_cast<size_t>(i)] = kDateMask[static_cast<size_t>(i)];
+    c = s;
+    a = -1;
+  }
+  if (c == 2 || c == 5) ++c;
+  const TDateTime d = MaskDate(w);
+  const TDateTime today = std::floor(Now());
+  if (key == 'h' || key == 'n') {
+    w = DateText(today);
+    c = 0;
+    Done(key);
+  } else if (key == 'c') {
+    w = kDateMask;
+    c = 0;
+    Done(key);
+  } else if (key == '+' || key == '-') {
+    const int step = key == '+' ? 1 : -1;
+    w = DateText((d > 0 ? d : today) + step);
+    c = 0;
+    Done(key);
+  } else if (key == 'w' || key == 'W') {
+    w = DateText(d > 0 ? d + (key == 'w' ? 7 : -7) : today);
+    c = 0;
+    Done(key);
+  } else if (key == 'm' || key == 'M') {
+    w = DateText(d > 0 ? AddMonths(d, key == 'm' ? 1 : -1) : today);
+    Done(key);
+  } else if (key == 'j' || key == 'y' || key == 'J' || key == 'Y') {
+    if (d > 0) {
+      c = 8;
+      if (StrToInt64Safe(WideToAnsi(w.substr(6)), true) > 1900)
+        w = DateText(AddMonths(d, key == 'j' || key == 'y' ? 12 : -12));
+    }
+    Done(key);
+  } else if (key == '.') {
+    if (c < 2) c = (w[0] != u'_' && w[1] != u'_') ? 3 : 0;
+    else if (c > 3) c = (w[3] != u'_' && w[4] != u'_') ? 6 : 3;
+    Done(key);
+  } else if (key == 8) {
+    if (c == 3 || c == 6) --c;
+    if (c > 0) {
+      w[static_cast<size_t>(c - 1)] = kDateMask[static_cast<size_t>(c - 1)];
+      --c;
+    }
+    Done(key);
+  } else if (IsDigit(ch) && c <= 9) {
+    bool typed = true, ok = true;
+    switch (c) {
+      case 0:
+        if (ch >= u'4') {
+          w[0] = u'0';
+          w[1] = ch;
+          c = 3;
+          typed = false;
+        }
+        break;
+      case 1:
+        if (ch == u'0' && w[0] == u'0') ok = false;
+        else if (ch >= u'2' && w[0] == u'3') {
+          w[0] = u'0';
+          w[1] = u'3';
+          w[3] = u'0';
+          w[4] = ch;
+          c = 6;
+          typed = false;
+        }
+        break;
+      case 3:
+        if (ch >= u'2') {
+          w[3] = u'0';
+          w[4] = ch;
+          c = 6;
+          typed = false;
+        }
+        break;
+      case 4:
+        if ((ch == u'0' && w[3] == u'0') || (ch >= u'3' && w[3] == u'1')) ok = false;
+        break;
+      case 6:
+        ok = ch == u'1' || ch == u'2';
+        break;
+      case 7:
+        ok = (ch == u'0' && w[6] == u'2') || (ch == u'9' && w[6] == u'1');
+        break;
+      default:
+        break;
+    }
+    MaskDigit(ok, typed, ch, w, c, key);
+  } else {
+    Refused(key);
+  }
+  if (c == 2 || c == 5) ++c;
+  return true;
+}
+
+bool TEdit2::KeyTime(char& key, char16_t ch, WideString& w, int& c, int& a) {
+  DeleteSelection(w, c, a);
+  if (w.size() != 5) {
+    w = kTimeMask;
+    c = 0;
+  }
+  if (c == 2) c = 3;
+  const int have = MaskMinutes(w);
+  const int base = have >= 0 ? have : NowMinutes();
+  if (key == 'h' || key == 'n') {
+    w = MinutesText(NowMinutes());
+    c = 0;
+    Done(key);
+  } else if (key == 'c') {
+    w = kTimeMask;
+    c = 0;
+    Done(key);
+  } else if (key == '+' || key == '-' || key == 'm' || key == 'M') {
+    const int step = key == '+' ? 60 : key == '-' ? -60 : key == 'm' ? 1 : -1;
+    w = MinutesText(base + step);
+    c = 0;
+    Done(key);
+  } else if (key == '.' || key == ':') {
+    if (w[0] == u'_' || w[1] == u'_') {
+      w[0] = u'0';
+      w[1] = u'0';
+    }
+    c = 3;
+    Done(key);
+  } else if (key == 8) {
+    if (c == 3) c = 2;
+    if (c > 0) {
+      w[static_cast<size_t>(c - 1)] = kTimeMask[static_cast<size_t>(c - 1)];
+      --c;
+    }
+    Done(key);
+  } else if (IsDigit(ch) && c <= 4) {
+    bool typed = true, ok = true;
+    if (c == 0 && ch >= u'3') {
+      w[0] = u'0';
+      w[1] = ch;
+      c = 3;
+      typed = false;
+    } else if (c == 1) {
+      if (w[0] == u'2' && ch >= u'4') ok = false;
+      else if (w[0] == u'_') w[0] = u'0';
+    } else if (c == 3 && ch >= u'6') {
+      w[3] = u'0';
+      w[4] = ch;
+      c = 5;
+      typed = false;
+    }
+    MaskDigit(ok, typed, ch, w, c, key);
+  } else {
+    Refused(key);
+  }
+  if (c == 2) c = 3;
+  return true;
+}
+
+// The free types: Backspace, and the character sets of the address and digit types.
+bool TEdit2::KeyFree(char& key, char16_t ch, WideString& w, int& c, int& a) {
   if (key == 8) {
     if (a >= 0) {
       DeleteSelection(w, c, a);
@@ -951,20 +1005,20 @@ bool TEdit2::TypeKeyPress(char& key, WideString& w, int& c, int& a) {
       w.erase(static_cast<size_t>(c - 1), 1);
       --c;
     }
-    return done();
+    return Done(key);
   }
   switch (typ_) {
     case na_zahlnull:
-      if (!IsDigit(ch)) return refuse();
+      if (!IsDigit(ch)) return Refused(key);
       break;
     case na_telefon:
-      if (!(IsDigit(ch) || ch == u' ' || ch == u'+' || ch == u'-' || ch == u'/')) return refuse();
+      if (!(IsDigit(ch) || ch == u' ' || ch == u'+' || ch == u'-' || ch == u'/')) return Refused(key);
       break;
     case na_email:
-      if (!InMailSet(ch)) return refuse();
+      if (!InMailSet(ch)) return Refused(key);
       break;
     case na_http:
-      if (!InWebSet(ch)) return refuse();
+      if (!InWebSet(ch)) return Refused(key);
       break;
     default:
       break;
@@ -1020,10 +1074,7 @@ void TEdit2::Setvalr(double x) {
     Clear();
     return;
   }
-  if (x == 1) x = 0;
-  const int h = static_cast<int>(std::trunc(x * 24));
-  const int m = static_cast<int>(std::trunc((x - h / 24.0) * 1440 + 1e-7));
-  SetText(Digits2(h) + u":" + Digits2(m));
+  SetText(MinutesText(MinuteOfDay(x)));
 }
 
 double TEdit2::valc() { return std::round(RoundToDigits(stellen_, valr()) * 10000.0) / 10000.0; }
@@ -1044,7 +1095,7 @@ void TEdit2::SetDateTime(TDateTime x) {
     Clear();
     return;
   }
-  SetText(AnsiToWide(FormatDateTimeMode(typ_ == na_zeit ? 11 : 6, x)));
+  SetText(typ_ == na_zeit ? MinutesText(MinuteOfDay(x)) : DateText(x));
 }
 
 bool TEdit2::GetBool() { return LowerW(Text()) == u"ja"; }

@@ -6,11 +6,13 @@
 
 #include "controls/tool_button_.h"
 #include "controls/tool_edit_.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestHooks.h"
 #include "platform/system/Process.h"
 #include "platform/system/SysInfo.h"
 #include "platform/text/DateTime.h"
+#include "services/Utili2_text.h"
 #include "services/tool_inifile_.h"
 #include "services/tools_style.h"
 
@@ -314,7 +316,7 @@ TEST_F(EditTypesTest, AddressFields) {
   EXPECT_EQ(h->StoredText(), u"www.beispiel.de");
   h->SetText(u"www.beispiel.de/");
   EXPECT_EQ(h->Text(), u"www.beispiel.de");
-  EXPECT_EQ(h->StoredText(), u"www.beispiel.de");
+  EXPECT_EQ(h->StoredText(), u"www.beispiel.de/");  // a read leaves the field alone
   TEdit2* m = Field(na_email, 10, 40);
   m->SetText(u"mailto:anna@example.org");
   EXPECT_EQ(m->StoredText(), u"anna@example.org");
@@ -371,6 +373,187 @@ TEST_F(EditTypesTest, IniLoadAndSaveByType) {
   EXPECT_EQ(t->Text(), u"Anna");
   EXPECT_DOUBLE_EQ(z->valr(), 12.5);
   EXPECT_EQ(d->Text(), u"12.03.2005");
+}
+
+// Reading the text of a web field, as an OnChange handler or the minimum-length check does,
+// never rewrites it: the path after the slash can be typed.
+TEST_F(EditTypesTest, ReadingAWebFieldKeepsItsTextAndCaret) {
+  for (bool handler : {true, false}) {
+    SCOPED_TRACE(handler ? "OnChange reads Text" : "FehlerMinLength 1");
+    TEdit2* h = Field(na_http);
+    int reads = 0;
+    if (handler) h->OnChange = [&](TObject*) { reads += h->Text().empty() ? 0 : 1; };
+    else h->FehlerMinLength = 1;
+    Type(h, "www.abc.de/p");
+    EXPECT_EQ(h->StoredText(), u"www.abc.de/p");
+    EXPECT_EQ(h->CursorPos(), 12);
+    EXPECT_FALSE(h->Fehler());
+    if (handler) {
+      EXPECT_GT(reads, 0);
+    }
+    other->SetFocus();
+    delete h;
+  }
+}
+
+// Dates from 1 Jan 1900 on show as dates, whether set, stepped by keys or read from the ini file.
+TEST_F(EditTypesTest, EarlyDatesAreDatesNotDurations) {
+  struct Case {
+    int y, m, d;
+    const char16_t* text;
+  };
+  const Case cases[] = {{1900, 1, 1, u"01.01.1900"}, {1920, 1, 1, u"01.01.1920"},
+                        {1927, 5, 17, u"17.05.1927"}, {1927, 5, 18, u"18.05.1927"}};
+  TEdit2* d = Field(na_datum);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToAnsi(c.text));
+    d->SetDateTime(EncodeDate(c.y, c.m, c.d));
+    EXPECT_EQ(d->StoredText(), WideString(c.text));
+    EXPECT_DOUBLE_EQ(d->GetDateTime(), EncodeDate(c.y, c.m, c.d));
+  }
+  struct Step {
+    char key;
+    const char16_t* text;
+  };
+  const Step steps[] = {{'+', u"02.01.1920"}, {'-', u"31.12.1919"}, {'w', u"08.01.1920"},
+                        {'W', u"25.12.1919"}, {'m', u"01.02.1920"}, {'M', u"01.12.1919"},
+                        {'j', u"01.01.1921"}, {'J', u"01.01.1919"}};
+  for (const Step& st : steps) {
+    SCOPED_TRACE(st.key);
+    d->SetFocus();
+    d->SetText(u"01.01.1920");
+    testhooks::SendChar(d, st.key);
+    EXPECT_EQ(d->StoredText(), WideString(st.text));
+  }
+  other->SetFocus();
+  d->NameFeld = "Tag";
+  d->SetText(u"01.01.1920");
+  TIniFile2 ini("");
+  ini.WriteControls(form, "S", false);
+  d->Clear();
+  ini.ReadControls(form, "S", false);
+  EXPECT_EQ(d->StoredText(), u"01.01.1920");
+}
+
+// A paste goes through the typing rules character by character; refused characters beep.
+TEST_F(EditTypesTest, PasteTypesCharacterByCharacter) {
+  struct Case {
+    Edit2_na type;
+    const char16_t* start;
+    int caret;
+    const char16_t* clip;
+    const char16_t* text;
+    int beeps;
+  };
+  const Case cases[] = {
+      {na_datum, u"03.07.2005", 0, u"05", u"05.07.2005", 0},
+      {na_datum, u"", 0, u"12.03.2005", u"12.03.2005", 0},
+      {na_datum, u"", 0, u" 12.3.2005", u"12.03.2005", 1},
+      {na_datum, u"24.12.1999", 0, u"x", u"24.12.1999", 1},
+      {na_datum, u"24.12.1999", 0, u"h+c", u"24.12.1999", 3},  // step keys do not act
+      {na_zeit, u"12:30", 0, u"4", u"04:30", 0},
+      {na_zeit, u"", 0, u"7:45", u"07:45", 0},
+      {na_zeit, u"12:30", 3, u"99", u"12:09", 1},
+      {na_jahr, u"1987", 2, u"5x", u"1957", 1},
+      {na_zahlnull, u"", 0, u"0a7", u"07", 1},
+      {na_telefon, u"", 0, u"+49 (30) 1", u"0049 30 1", 2},
+      {na_http, u"", 0, u"www.x.de/a b", u"www.x.de/ab", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.type) << " " << WideToAnsi(c.clip));
+    TEdit2* e = Field(c.type);
+    e->SetFocus();
+    if (*c.start) e->SetText(c.start);
+    else e->Clear();
+    e->SetCursorPos(c.caret);
+    e->SelectFromCursor(0);
+    Clipboard()->SetAsWideText(c.clip);
+    ResetBeepCount();
+    testhooks::SendKey(e, VK_INSERT, ssShift);
+    EXPECT_EQ(e->StoredText(), WideString(c.text));
+    EXPECT_EQ(BeepCount(), c.beeps);
+    other->SetFocus();
+    delete e;
+  }
+  // A signed number with decimals.
+  TEdit2* n = Field(na_zahl);
+  n->Na_Negativ = true;
+  n->SetNa_Stellen(2);
+  n->SetFocus();
+  n->Clear();
+  Clipboard()->SetAsWideText(u"-12,5");
+  testhooks::SendKey(n, VK_INSERT, ssShift);
+  EXPECT_EQ(n->StoredText(), u"-12,50");
+  EXPECT_DOUBLE_EQ(n->valr(), -12.5);
+}
+
+TEST_F(EditTypesTest, YearStepsStopAtTheEndsOfTheRange) {
+  struct Case {
+    const char16_t* start;
+    char key;
+    const char16_t* text;
+    int beeps;
+  };
+  const Case cases[] = {{u"2099", '+', u"2099", 1}, {u"2099", 'j', u"2099", 1}, {u"1900", '-', u"1900", 1},
+                        {u"1900", 'J', u"1900", 1}, {u"2098", '+', u"2099", 0}, {u"1901", '-', u"1900", 0},
+                        {u"1900", '+', u"1901", 0}, {u"2099", '-', u"2098", 0}};
+  TEdit2* y = Field(na_jahr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << WideToAnsi(c.start) << " " << c.key);
+    y->SetFocus();
+    y->SetText(c.start);
+    ResetBeepCount();
+    testhooks::SendChar(y, c.key);
+    EXPECT_EQ(y->StoredText(), WideString(c.text));
+    EXPECT_EQ(BeepCount(), c.beeps);
+    other->SetFocus();
+    EXPECT_EQ(y->StoredText(), WideString(c.text));
+  }
+}
+
+TEST_F(EditTypesTest, MinusFirstStartsANegativeNumber) {
+  for (int decimals : {0, 2}) {
+    SCOPED_TRACE(decimals);
+    TEdit2* n = Field(na_zahl);
+    n->Na_Negativ = true;
+    n->SetNa_Stellen(decimals);
+    Type(n, "-5");
+    EXPECT_EQ(n->StoredText(), decimals ? WideString(u"-5,00") : WideString(u"-5"));
+    EXPECT_DOUBLE_EQ(n->valr(), -5);
+    testhooks::SendChar(n, '-');  // a second minus turns the sign
+    EXPECT_DOUBLE_EQ(n->valr(), 5);
+    other->SetFocus();
+    delete n;
+  }
+}
+
+// Every minute of a day, as a plain time and as the time of date-time values, also when the
+// value lies a hair below the minute.
+TEST_F(EditTypesTest, EveryMinuteOfTheDayShowsAsItself) {
+  TEdit2* t = Field(na_zeit);
+  const TDateTime days[] = {0, EncodeDate(1920, 1, 1), EncodeDate(2005, 3, 12), EncodeDate(2038, 6, 30)};
+  int wrong = 0;
+  for (int minute = 0; minute < 1440 && wrong < 5; ++minute) {
+    const WideString want = AnsiToWide(IntToStrZero(2, minute / 60) + ":" + IntToStrZero(2, minute % 60));
+    auto check = [&](const char* how, TDateTime x) {
+      if (t->StoredText() == want) return;
+      ++wrong;
+      ADD_FAILURE() << how << " " << minute << " (" << x << ") shows " << WideToAnsi(t->StoredText());
+    };
+    const double plain = minute / 1440.0;
+    t->Setvalr(plain);
+    check("Setvalr", plain);
+    t->Setvalr(std::nextafter(plain, 0.0));
+    check("Setvalr below", plain);
+    EXPECT_NEAR(t->valr(), plain, 1e-9);
+    for (TDateTime day : days) {
+      const TDateTime x = day + (minute / 60) / 24.0 + (minute % 60) / 1440.0;
+      t->SetDateTime(x);
+      check("SetDateTime", x);
+      t->SetDateTime(std::nextafter(x, 0.0));
+      check("SetDateTime below", x);
+    }
+  }
 }
 
 }  // namespace
