@@ -249,7 +249,7 @@ void TDruckRun::Run() {
   pages_.BeginDoc();
   StartPass(true);
   if (lines_->Size() == 0) LogLine("prescan2", 0);
-  while (i_ < lines_->Size()) ProcessLine();
+  RunPass();
   LogLine("prescan ende", 0);
 
   job_.TopMargin = margins[0];
@@ -260,12 +260,50 @@ void TDruckRun::Run() {
   job_.FooterPos = margins[5];
   pages_.ClearPages();
   StartPass(false);
-  while (i_ < lines_->Size()) ProcessLine();
+  RunPass();
+  // Every recorded page is drawn, even one the drawing pass did not reach.
+  while (size_t(pageIndex_) + 1 < job_.PageStates.size()) {
+    PageFault();
+    StartOutputPage();
+  }
 
   LogLine("seitenende", 0);
   carry_.clear();
   charts_.clear();
   LogLine("druck.aufbauen", -1);
+}
+
+void TDruckRun::RunPass() {
+  // Guard: a pass visits each line a few times at most (jumps back to a block's start, rows
+  // split into parts). A job that would go on for ever is cut off.
+  size_t steps = 0;
+  while (i_ < lines_->Size()) {
+    if (++steps > 8 * lines_->Size() + 1000) {
+      LogLine("druck: Abbruch, der Auftrag kommt nicht voran", 0);
+      PageFault();
+      break;
+    }
+    ProcessLine();
+  }
+}
+
+void TDruckRun::PageFault() {
+  LogLine("Seitenverarbeitungsfehler", 0);
+  (job_.Notices ? job_.Notices : &defaultNotices_)->Beep();
+}
+
+// True when no line from first on puts anything on a page: a page begun there stays empty.
+bool TDruckRun::OnlyPageCommandsFrom(size_t first) {
+  for (size_t k = first; k < lines_->Size(); ++k) {
+    const WideString& l = lines_->At(k);
+    if (l.empty()) continue;
+    if (l.size() < 2 || l[0] != kDeg) return false;
+    const WideChar c = l[1];
+    if (c == u'G' && l.size() > 2 && l[2] == u'X') continue;
+    if (c == u'D' && !(l.size() > 2 && l[2] == u'c')) continue;
+    if (WideString(u"QKXHFLNUZT").find(c) == WideString::npos) return false;
+  }
+  return true;
 }
 
 int TDruckRun::ComputeBodyTop() const {
@@ -287,6 +325,7 @@ void TDruckRun::StartPass(bool layout) {
   keepStart_ = -1;
   pageIndex_ = 0;
   sectionPage_ = 1;
+  lastFirst_ = 0;
   if (layout) {
     pages_.SetOrientation(false);
     landscape_ = false;
@@ -339,14 +378,18 @@ void TDruckRun::StartPass(bool layout) {
 
 void TDruckRun::ProcessLine() {
   if (!layout_) {
+    // A page whose first line was passed over (inside a block) starts here all the same.
     const auto& states = job_.PageStates;
-    while (i_ > 0 && size_t(pageIndex_) + 1 < states.size() && states[pageIndex_ + 1].FirstLine == int(i_)) {
+    while (i_ > 0 && size_t(pageIndex_) + 1 < states.size() && states[pageIndex_ + 1].FirstLine >= 0 &&
+           states[pageIndex_ + 1].FirstLine <= int(i_)) {
       DrawCarryOverText();
       StartOutputPage();
     }
   }
   const WideString line = lines_->At(i_);
   advance_ = true;
+  line_ = i_;
+  lineY_ = y_;
   size_t ko = StartsWithDeg(line, u"GX") ? WideString::npos : line.find(Deg(u"KO"));
   if (ko != WideString::npos)
     MarginCommand(line.substr(ko + 3));
@@ -401,24 +444,40 @@ void TDruckRun::BeginKeep(int firstLine) {
 bool TDruckRun::NewPageState(bool add, bool relayoutCurrent) {
   if (!layout_) return false;
   if (!add && y_ != bodyTop_) add = true;
-  int first = inParagraph_ ? -1 : relayoutCurrent ? int(i_) : int(i_) + 1;
-  bool jumped = false;
+  int first = inParagraph_ ? -1 : relayoutCurrent ? int(line_) : int(i_) + 1;
+  enum { Stay, Again, Back } how = Stay;
   if (keepStart_ >= 0) {
-    if (keepY_ == bodyTop_) {
-      // The block does not fit on any page: the current line is laid out again.
-      if (!inParagraph_) {
-        first = int(i_);
-        advance_ = false;
-      }
+    if (keepY_ == bodyTop_ || keepStart_ <= lastFirst_) {
+      // The block does not fit on any page: the current line goes to the next page, unless it
+      // began this page; then it stays here, placed as well as it could be.
+      if (!inParagraph_ && lineY_ != bodyTop_) how = Again;
     } else {
-      first = keepStart_;
-      Restore(keepState_);
-      i_ = size_t(keepStart_);
-      advance_ = false;
-      jumped = true;
+      how = Back;
     }
-    keepStart_ = -1;
   }
+  if (how == Again) first = int(line_);
+  if (how == Back) first = keepStart_;
+  // Each page begins after the one before; anything else would lay the same lines out again
+  // and again.
+  if (add && first >= 0 && first <= lastFirst_) {
+    how = Stay;
+    first = int(i_) + 1;
+  }
+  // A page that nothing would be drawn on is not made.
+  pageRefused_ = add && first >= 0 && OnlyPageCommandsFrom(size_t(first));
+  if (pageRefused_) return false;
+  keepStart_ = -1;
+  bool jumped = false;
+  if (how == Again) {
+    i_ = line_;
+    advance_ = false;
+  } else if (how == Back) {
+    Restore(keepState_);
+    i_ = size_t(first);
+    advance_ = false;
+    jumped = true;
+  }
+  if (add && first >= 0) lastFirst_ = first;
   bodyTop_ = ComputeBodyTop();
   if (add) {
     ++pageIndex_;
@@ -532,6 +591,7 @@ void TDruckRun::MarginCommand(const WideString& params) {
   if (layout_ && y_ != bodyTop_) {
     keepStart_ = -1;
     NewPageState(true, true);
+    if (pageRefused_) return;  // nothing follows that a new page would hold
   }
   job_.TopMargin = top;
   job_.BottomMargin = bottom;

@@ -48,6 +48,9 @@ class TDruckRun {
  private:
   // ---- interpreter (Druckerform_interp.cpp)
   void StartPass(bool layout);
+  void RunPass();
+  void PageFault();
+  bool OnlyPageCommandsFrom(size_t first);
   void ProcessLine();
   void Command(const WideString& line);
   void TextLine(const WideString& line);
@@ -102,6 +105,10 @@ class TDruckRun {
   bool layout_ = true;
   size_t i_ = 0;
   bool advance_ = true;
+  size_t line_ = 0;    // the line being processed (i_ may pass over its block)
+  int lineY_ = 0;      // y when it began
+  int lastFirst_ = 0;  // first line of the newest page that began with a line
+  bool pageRefused_ = false;  // the last NewPageState made no page: nothing would be drawn on it
   int y_ = 0;
   int indent_ = 0;
   int align_ = 0;

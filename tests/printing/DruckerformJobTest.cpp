@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <random>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -119,6 +121,11 @@ class RecNotices : public TDruckNotices {
   int beeps = 0;
 };
 
+// Raw 1252 lines (picture data is not UTF-8).
+struct AnsiLines {
+  std::vector<AnsiString> lines;
+};
+
 struct Rendering {
   TDruckJob job;
   TestPages pages;
@@ -127,6 +134,14 @@ struct Rendering {
     job.Notices = &notices;
     job.Kopf1.Footer = "[seite]/[seiten]";
     for (const auto& l : lines) job.Lines.push_back(Utf8ToAnsi(l));
+    job.RunScript(pages);
+  }
+  // setup runs before the rendering (print objects, charts).
+  Rendering(const AnsiLines& lines, const std::function<void(TDruckJob&)>& setup) {
+    job.Notices = &notices;
+    job.Kopf1.Footer = "[seite]/[seiten]";
+    job.Lines = lines.lines;
+    if (setup) setup(job);
     job.RunScript(pages);
   }
   // Both passes broke at the same places: one drawn page per recorded state, no repair.
@@ -403,6 +418,232 @@ TEST(DruckRender, ScreenshotOfOnePage) {
   std::filesystem::create_directories(dir);
   ASSERT_FALSE(r.pages.bitmaps.empty());
   EXPECT_TRUE(r.pages.bitmaps[0]->SaveToPNG(dir + "/druck_seite.png"));
+}
+
+// ---------------------------------------------------------------- blocks that cannot fit
+
+// "°GX" line of a picture of w x h pixels, its BMP bytes escaped as jobs carry them.
+AnsiString PictureLine(const std::string& name, int w, int h) {
+  TBitmap b(w, h);
+  b.Canvas()->FloodFillRect(TRect{0, 0, w, h}, clGreen);
+  AnsiString esc;
+  for (char c : b.SaveToBytes()) {
+    switch (c) {
+      case '\0': esc += "\\0"; break;
+      case '\\': esc += "\\\\"; break;
+      case '\n': esc += "\\n"; break;
+      case '\r': esc += "\\r"; break;
+      default: esc += c;
+    }
+  }
+  return A("°GX") + name + "|BMP|" + esc;
+}
+
+AnsiLines Lines(const std::vector<AnsiString>& raw, const std::vector<std::string>& utf8) {
+  AnsiLines l{raw};
+  for (const auto& s : utf8) l.lines.push_back(Utf8ToAnsi(s));
+  return l;
+}
+
+// A print object "°V<n>" n per cent of the page high; records the page surface it drew on.
+void TallObject(TDruckJob& job, std::vector<TmyCanvas*>* drawnOn) {
+  job.PrintObjects = [drawnOn](const AnsiString& line) -> TDruckObjectHandler {
+    if (line.rfind(A("°V"), 0) != 0) return nullptr;
+    const int percent = std::atoi(line.c_str() + 2);
+    return [drawnOn, percent](TDruckObjectCall& call) {
+      if (drawnOn) drawnOn->push_back(call.Canvas);
+      call.Y += (2970 - 400) * percent / 100;
+    };
+  };
+}
+
+int SurfacePage(const TestPages& p, const TmyCanvas* c) {
+  for (size_t k = 0; k < p.surfaces.size(); ++k)
+    if (p.surfaces[k].get() == c) return int(k);
+  return -1;
+}
+
+TEST(DruckRender, PictureThatCannotFitAnEmptyPageIsPlacedAnyway) {
+  struct Case {
+    const char* what;
+    int w, h;
+    const char* place;
+  } cases[] = {
+      {"ends within 4 mm of the limit", 170, 250, "°GNbild,B100%"},
+      {"shrunk to fit", 170, 300, "°GNbild,B100%"},
+      {"taller than the page at natural size", 40, 3200, "°GNbild"},
+      {"centred and shrunk", 170, 400, "°GNbild,B80%,Z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool textBefore : {false, true}) {
+      std::vector<std::string> rest = {c.place, "nachher"};
+      if (textBefore) rest.insert(rest.begin(), "vorher");
+      Rendering r(Lines({PictureLine("bild", c.w, c.h)}, rest), nullptr);
+      r.ExpectConsistent();
+      const int pic = textBefore ? 1 : 0;  // after text the picture moves to a page of its own
+      EXPECT_EQ(r.pages.Pages(), pic + 2);
+      EXPECT_EQ(PageOf(r.pages, "nachher"), pic + 1);
+      if (textBefore) {
+        EXPECT_EQ(PageOf(r.pages, "vorher"), 0);
+      }
+    }
+  }
+}
+
+TEST(DruckRender, BlocksAfterAHeadingAtBodyTopStartTheirPages) {
+  // Two print objects and two charts after a heading at the top of the page: the second of
+  // each goes to page 2, and what follows is drawn on the sheet.
+  std::vector<TmyCanvas*> drawnOn;
+  Rendering objects(Lines({}, {"°ÜVerteilung", "°V80", "a|1", "b|2", "", "°V80", "a|1", "b|2", "", "nachher"}),
+                    [&](TDruckJob& j) { TallObject(j, &drawnOn); });
+  objects.ExpectConsistent();
+  EXPECT_EQ(objects.pages.Pages(), 2);
+  EXPECT_TRUE(objects.pages.HasText(1, "2/2"));
+  ASSERT_GE(drawnOn.size(), 4u);  // both passes; the drawing pass is the last
+  EXPECT_EQ(SurfacePage(objects.pages, drawnOn[drawnOn.size() - 2]), 0);
+  EXPECT_EQ(SurfacePage(objects.pages, drawnOn.back()), 1);
+  for (const auto& t : objects.pages.texts) EXPECT_LT(t.y, 2970 - 150) << t.text;
+
+  struct BoxChart : TDruckChart {
+    std::vector<std::pair<TmyCanvas*, TRect>>* boxes;
+    explicit BoxChart(std::vector<std::pair<TmyCanvas*, TRect>>* b) : boxes(b) {}
+    void SetChart(int, const WideString&, bool, bool) override {}
+    void ParseChartLine(const WideString&) override {}
+    void AddPoint(double, double) override {}
+    void DrawChart(TmyCanvas& c, const TRect& box) override { boxes->push_back({&c, box}); }
+  };
+  std::vector<std::pair<TmyCanvas*, TRect>> boxes;
+  Rendering charts(Lines({}, {"°ÜDiagramme", "°Dctyp:1|links:0|breite:80|hoehe:50|text:eins", "1|2", "2|3", "",
+                              "°Dctyp:1|links:0|breite:80|hoehe:50|text:zwei", "1|2", "2|3", "", "nachher"}),
+                   [&](TDruckJob& j) { j.ChartFactory = [&] { return std::make_unique<BoxChart>(&boxes); }; });
+  charts.ExpectConsistent();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(SurfacePage(charts.pages, boxes[0].first), 0);
+  EXPECT_EQ(SurfacePage(charts.pages, boxes[1].first), 1);
+  EXPECT_LT(boxes[1].second.Bottom, 2970 - 150 - 35);  // above the footer
+  EXPECT_EQ(PageOf(charts.pages, "nachher"), 1);
+}
+
+TEST(DruckRender, TrailingPageCommandsAddNoPage) {
+  for (const char* last : {"°Q1", "°Q0", "°KO20,20"}) {
+    Rendering r({"°Q0", "Text", last});
+    r.ExpectConsistent();
+    EXPECT_EQ(r.pages.Pages(), 1) << last;
+    EXPECT_TRUE(r.pages.HasText(0, "1/1")) << last;
+  }
+  Rendering r({"Text", "°Q1", "°XA"});
+  r.ExpectConsistent();
+  EXPECT_EQ(r.pages.Pages(), 1);
+}
+
+// ---------------------------------------------------------------- random jobs
+
+// A job of random pieces: text, tables with wrapping cells, headings, blocks, pictures
+// (some too tall for a page), charts, print objects, orientation, sections, margins and
+// trailing page commands. Every marker word is drawn exactly once, above the footer.
+struct RandomJob {
+  AnsiLines lines;
+  std::vector<std::string> markers;
+};
+
+RandomJob MakeRandomJob(std::mt19937& rng, const std::vector<AnsiString>& pictures) {
+  RandomJob j;
+  auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  int id = 0;
+  auto marker = [&] {
+    std::string m = "m" + std::to_string(id++) + "x";
+    j.markers.push_back(m);
+    return m;
+  };
+  auto add = [&](const std::string& s) { j.lines.lines.push_back(Utf8ToAnsi(s)); };
+  auto words = [&](int n) {
+    std::string s;
+    for (int k = 0; k < n; ++k) s += " wort";
+    return s;
+  };
+  for (const AnsiString& p : pictures) j.lines.lines.push_back(p);
+  const int pieces = 5 + pick(40);
+  for (int k = 0; k < pieces; ++k) {
+    switch (pick(13)) {
+      case 0: add(marker() + words(pick(80))); break;
+      case 1: add(""); break;
+      case 2: {
+        add(pick(2) ? "°T1,30,*" : "°T2,40,-20,*");
+        add(pick(2) ? "Kopf|Wert" : "Kopf|Wert|Rest");
+        for (int n = pick(70); n-- > 0;) add(marker() + "|" + words(pick(3) ? 1 : pick(40)) + "|r");
+        add("");
+        break;
+      }
+      case 3: add("°Ü" + marker()); break;
+      case 4:
+        add("°XB");
+        for (int n = 1 + pick(12); n-- > 0;) add(marker() + words(pick(30)));
+        add("°XB-");
+        break;
+      case 5: {
+        static const char* places[] = {"°GNbild,B100%", "°GNbild,B40%", "°GNbild,B80%,Z", "°GNhoch",
+                                       "°GNbild,B100%,O10"};
+        add(places[pick(5)]);
+        break;
+      }
+      case 6:
+        add("°Dctyp:1|links:0|breite:80|hoehe:" + std::to_string(10 + pick(90)) + "|text:t");
+        add("1|2");
+        add("2|3");
+        add("");
+        break;
+      case 7:
+        add("°V" + std::to_string(5 + pick(95)));
+        add("x|1");
+        add("");
+        break;
+      case 8: add(pick(2) ? "°Q1" : "°Q0"); break;
+      case 9: add(pick(2) ? "°XA" : "°XA0"); break;
+      case 10:
+        add(pick(2) ? "°N1" : "°N.");
+        for (int n = 1 + pick(6); n-- > 0;) add(marker() + words(pick(20)));
+        add("");
+        break;
+      case 11: add("°KO20,20"); break;
+      default: add(marker()); break;
+    }
+  }
+  static const char* trailing[] = {"°Q1", "°Q0", "°XA", "°KO20,20", "", "°H10", "°XB"};
+  for (int n = pick(4); n-- > 0;) add(trailing[pick(7)]);
+  return j;
+}
+
+TEST(DruckRender, RandomJobsDrawEveryRecordedPageAndEveryMarkerOnce) {
+  const std::vector<AnsiString> pictures = {PictureLine("bild", 170, 300), PictureLine("hoch", 20, 3200)};
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    std::mt19937 rng(seed);
+    RandomJob j = MakeRandomJob(rng, pictures);
+    Rendering r(j.lines, [](TDruckJob& job) {
+      TallObject(job, nullptr);
+      job.ChartFactory = nullptr;
+    });
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    r.ExpectConsistent();
+    std::map<std::string, int> seen;
+    for (const auto& t : r.pages.texts) {
+      const size_t start = t.text.find('m');
+      if (start == std::string::npos) continue;
+      for (const std::string& m : j.markers) {
+        size_t p = t.text.find(m);
+        if (p == std::string::npos || (p > 0 && std::isalnum(uint8_t(t.text[p - 1])))) continue;
+        ++seen[m];
+        ASSERT_LT(t.page, int(r.job.PageStates.size()));
+        EXPECT_LT(t.y, r.job.PageStates[size_t(t.page)].PageHeight - 150 - 35) << m;
+      }
+    }
+    for (const std::string& m : j.markers) EXPECT_EQ(seen[m], 1) << m;
+    if (HasFailure()) {
+      if (getenv("DUMP_JOB"))
+        for (const auto& l : j.lines.lines) std::printf("%s\n", AnsiToUtf8(l.substr(0, 60)).c_str());
+      break;
+    }
+  }
 }
 
 }  // namespace
