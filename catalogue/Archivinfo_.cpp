@@ -9,6 +9,7 @@
 #include "controls/tools_groupbox.h"
 #include "controls/tools_label.h"
 #include "controls/tools_radiobutton.h"
+#include "printing/Druckerform_job.h"
 #include "services/Utili2_files.h"
 #include "services/Utili2_start.h"
 #include "services/Utili2_text.h"
@@ -224,10 +225,11 @@ bool TArchivInfoForm::Execute() {
 
 TInfoPrintJob TArchivInfoForm::PrintJob() {
   TInfoPrintJob job;
-  job.Header1 = ProgrammInfo.Title + "         " + Caption();
-  auto heading = [&](const AnsiString& t) { job.Items.push_back({TInfoPrintItem::Heading, t}); };
+  job.Header1 = ProgrammInfo.Title + "         " + JobData(Caption());
+  // Texts of the fields and captions are data: their "°" is printed.
+  auto heading = [&](const AnsiString& t) { job.Items.push_back({TInfoPrintItem::Heading, JobData(t)}); };
   auto table = [&] { job.Items.push_back({TInfoPrintItem::TableSpec, "0,-30,70"}); };
-  auto line = [&](const AnsiString& t) { job.Items.push_back({TInfoPrintItem::Line, t}); };
+  auto line = [&](const AnsiString& t) { job.Items.push_back({TInfoPrintItem::Line, JobData(t)}); };
   auto field = [&](TEdit2* e) { line(WideToAnsi(e->CaptionedText(u"|", false))); };
   auto empty = [&] { job.Items.push_back({TInfoPrintItem::EmptyLine, AnsiString()}); };
 

@@ -32,7 +32,7 @@ AnsiString ListPrintHeader(TListPrintChoice Choice) {
 }
 
 AnsiString ArchivePrintLine(const Tname& Row) {
-  return Row.Name + "|" + FormatInt(false, RowSize(Row)) + "|" + DateTimeToStr(Row.Date).substr(0, 16);
+  return JobData(Row.Name) + "|" + FormatInt(false, RowSize(Row)) + "|" + DateTimeToStr(Row.Date).substr(0, 16);
 }
 
 // ---------------------------------------------------------------- overview
@@ -60,7 +60,7 @@ bool PrintOverviewByCategory(TDruck& Job, const std::vector<TPrintTreeRow>& Tree
         Job.AddEmptyLine();
         Job.AddBlockStart();
       }
-      Job.AddHeading("Kategorie: " + category);
+      Job.AddHeading("Kategorie: " + JobData(category));
       Job.AddTableSpec(kOverviewTable);
       Job.AddLine(A("Dateiname|Grösse [Byte]|Letzte Änderung"));
       groupOpen = true;
@@ -68,7 +68,7 @@ bool PrintOverviewByCategory(TDruck& Job, const std::vector<TPrintTreeRow>& Tree
       count = 0;
     }
     Tname fallback;
-    fallback.Name = r.Caption;
+    fallback.Name = r.Caption;  // escaped by ArchivePrintLine
     Job.AddLine(ArchivePrintLine(r.Record ? *r.Record : fallback));
     ++count;
   }
@@ -99,14 +99,15 @@ void PrintTreeLevel(TDruck& Job, const AnsiString& Prefix, const std::vector<TPr
     const size_t depth = size_t(r.Level - root - 1);
     if (depth >= prefixes.size()) continue;  // a level skipped: not a tree row
     prefixes.resize(depth + 1);
-    Job.AddLine(prefixes[depth] + r.Caption);
-    prefixes.push_back(prefixes[depth] + r.Caption + "\\");
+    const AnsiString caption = JobData(r.Caption);
+    Job.AddLine(prefixes[depth] + caption);
+    prefixes.push_back(prefixes[depth] + caption + "\\");
   }
 }
 
 void PrintFolderTree(TDruck& Job, const AnsiString& ArchivePath, const std::vector<TPrintTreeRow>& TreeRows) {
   Header(Job, ListPrintHeader(TListPrintChoice::Tree));
-  Job.AddHeading(Tr("PLR-Datei") + ": " + ArchivePath);
+  Job.AddHeading(Tr("PLR-Datei") + ": " + JobData(ArchivePath));
   Job.AddEmptyLine();
   Job.AddTableSpec(kTreeTable);
   Job.AddLine("Verzeichnis");
@@ -118,26 +119,27 @@ void PrintCurrentFolder(TDruck& Job, const AnsiString& ArchivePath, const AnsiSt
                         const AnsiString& ColumnCaptions, const std::vector<TFolderPrintRow>& Rows,
                         const AnsiString& StatusText) {
   Header(Job, ListPrintHeader(TListPrintChoice::Folder));
-  Job.AddHeading("PLR-Datei: " + ArchivePath);
-  Job.AddLine("Verzeichnis: " + Folder);
+  Job.AddHeading("PLR-Datei: " + JobData(ArchivePath));
+  Job.AddLine("Verzeichnis: " + JobData(Folder));
   Job.AddFontSize(10);
   Job.AddTableSpec(kFolderTable);
   Job.AddLine(ColumnCaptions);
   for (const TFolderPrintRow& r : Rows)
-    Job.AddLine(r.Record.Name + "|" + r.Record.Text + "|" + r.SizeText + "|" + r.TimeText);
+    Job.AddLine(JobData(r.Record.Name) + "|" + JobData(r.Record.Text) + "|" + JobData(r.SizeText) + "|" +
+                JobData(r.TimeText));
   Job.AddEmptyLine();
-  Job.AddLine(StatusText);
+  Job.AddLine(JobData(StatusText));
 }
 
 void PrintMemo(TDruck& Job, const AnsiString& ArchivePath, const AnsiString& Folder,
                const AnsiString& FileCaption, const AnsiString& MemoText) {
   Header(Job, ListPrintHeader(TListPrintChoice::Memo));
   Job.AddHeading(Tr("Beschreibung"));
-  Job.AddLine(Tr("PLR-Datei") + ": " + ArchivePath);
-  Job.AddLine(Tr("Verzeichnis") + ": " + Folder);
-  Job.AddHeading(Tr("Dateiname") + ": " + FileCaption);
+  Job.AddLine(Tr("PLR-Datei") + ": " + JobData(ArchivePath));
+  Job.AddLine(Tr("Verzeichnis") + ": " + JobData(Folder));
+  Job.AddHeading(Tr("Dateiname") + ": " + JobData(FileCaption));
   Job.AddEmptyLine();
-  Job.AddText(MemoText, true);
+  Job.AddText(JobData(MemoText), true);
 }
 
 // ---------------------------------------------------------------- the views

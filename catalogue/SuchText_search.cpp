@@ -4,6 +4,7 @@
 
 #include "catalogue/Pelorunit_.h"
 #include "platform/system/Find.h"
+#include "printing/Druckerform_job.h"
 #include "services/Utili2_dates.h"
 #include "services/Utili2_files.h"
 #include "services/Utili2_log.h"
@@ -355,20 +356,20 @@ bool PrintSearchHits(TSuchPrintJob& Job, const std::vector<TSuchPrintRow>& Rows,
   Job.ResetJob();
   Job.SetHeaderTexts(Title, result + ". " + TimeText, "", "???");
   Job.AddHeading(result);
-  Job.AddLine(Tr("Suchbegriff") + ": " + Term);
+  Job.AddLine(Tr("Suchbegriff") + ": " + JobData(Term));
   const AnsiString columns = Tr("Pfad") + "|" + Tr("Dateiname");
   for (size_t k = 0; k < Rows.size(); ++k) {
     if (k == 0 || Rows[k].Archive != Rows[k - 1].Archive) {
       Job.AddEmptyLine();
       Job.AddBlockStart();
-      Job.AddHeading(Tr("PLR-Datei") + ": " + Rows[k].Archive);
+      Job.AddHeading(Tr("PLR-Datei") + ": " + JobData(Rows[k].Archive));
       Job.AddTableSpec("0,70,30");
       Job.AddLine(columns);
     }
-    Job.AddLine(Rows[k].Folder + "|" + Rows[k].Name);
+    Job.AddLine(JobData(Rows[k].Folder) + "|" + JobData(Rows[k].Name));
   }
   Job.AddEmptyLine();
-  Job.AddLine(StatusText);
+  Job.AddLine(JobData(StatusText));
   Job.ShowModal();
   return true;
 }

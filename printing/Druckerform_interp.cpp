@@ -37,7 +37,45 @@ std::vector<WideString> Split(const WideString& s, WideChar sep) {
   }
 }
 
+// Position of the command cmd ("°" + cmd) in s from pos, npos when none; "°°" is a printed
+// "°" and never starts a command.
+size_t FindCommand(const WideString& s, const char16_t* cmd, size_t pos = 0) {
+  const size_t n = std::char_traits<char16_t>::length(cmd);
+  for (size_t k = s.find(kDeg); k != WideString::npos; k = s.find(kDeg, k + 1)) {
+    if (k + 1 < s.size() && s[k + 1] == kDeg) {
+      ++k;
+      continue;
+    }
+    if (k >= pos && s.compare(k + 1, n, cmd) == 0) return k;
+  }
+  return WideString::npos;
+}
+
 }  // namespace
+
+AnsiString JobData(const AnsiString& text) {
+  AnsiString out;
+  out.reserve(text.size());
+  for (char c : text) {
+    out += c;
+    if (c == '\xB0') out += c;
+  }
+  return out;
+}
+
+WideString JobLiteral(const WideString& text) {
+  if (text.find(kDeg) == WideString::npos) return text;
+  WideString out;
+  out.reserve(text.size());
+  for (size_t k = 0; k < text.size(); ++k) {
+    out += text[k];
+    if (text[k] != kDeg || k + 1 >= text.size() || text[k + 1] != kDeg) continue;
+    ++k;
+    // A word joiner keeps "°(" and "°." of data from being read as markup.
+    if (k + 1 < text.size() && (text[k + 1] == u'(' || text[k + 1] == u'.')) out += WideChar(0x2060);
+  }
+  return out;
+}
 
 // Leading integer of a text (blanks skipped, optional sign); 0 without one.
 int JobInt(const WideString& s) {
@@ -132,12 +170,12 @@ std::vector<WideString> PreprocessJob(const std::vector<AnsiString>& lines) {
   std::vector<WideString> out;
   out.reserve(in.size());
   if (in.empty()) return out;
-  const WideString absCmd = Deg(u"A"), xb = Deg(u"XB");
+  const WideString xb = Deg(u"XB");
   WideString cur = in[0];
   size_t next = 1;
   while (next < in.size()) {
     // Picture data may hold any byte: a "°GX" line is never cut.
-    size_t p = StartsWithDeg(cur, u"GX") ? WideString::npos : cur.find(absCmd, 1);
+    size_t p = StartsWithDeg(cur, u"GX") ? WideString::npos : FindCommand(cur, u"A", 1);
     if (p != WideString::npos && p <= 78) {
       WideString head = cur.substr(0, p);
       if (head.size() < 200 && !head.empty() && head.find_first_not_of(u'|') == WideString::npos) head = u" ";
@@ -390,10 +428,10 @@ void TDruckRun::ProcessLine() {
   advance_ = true;
   line_ = i_;
   lineY_ = y_;
-  size_t ko = StartsWithDeg(line, u"GX") ? WideString::npos : line.find(Deg(u"KO"));
+  size_t ko = StartsWithDeg(line, u"GX") ? WideString::npos : FindCommand(line, u"KO");
   if (ko != WideString::npos)
     MarginCommand(line.substr(ko + 3));
-  else if (line.size() < 2 || line[0] != kDeg)
+  else if (line.size() < 2 || line[0] != kDeg || line[1] == kDeg)
     TextLine(line);
   else
     Command(line);
@@ -763,7 +801,7 @@ void TDruckRun::ChartBlock() {
       else if (key == u"links") pl.Links = JobInt(val);
       else if (key == u"breite") pl.Breite = JobInt(val);
       else if (key == u"hoehe") pl.Hoehe = JobInt(val);
-      else if (key == u"text") title = val;
+      else if (key == u"text") title = JobLiteral(val);
       else if (key == u"hliniex") gx = val == u"1";
       else if (key == u"hliniey") gy = val == u"1";
     }

@@ -144,6 +144,14 @@ class TDruckJob {
   bool running_ = false;
 };
 
+// Data for a job line: every "°" doubled. The interpreter prints "°°" as one "°" and never
+// reads it as a command, so names and texts with "°" arrive as written. Commands and the
+// markup that the program itself writes are not passed through it.
+AnsiString JobData(const AnsiString& text);
+// A text of a job line as it is drawn: "°°" made one "°" (kept from joining a following "("
+// or "." into markup); a single "°" stays, for markup.
+WideString JobLiteral(const WideString& text);
+
 // A cell format with one token applied ("+" skipped, "-x" removes x, "-" at the end empties,
 // other letters with up to two digits replace their earlier occurrence).
 WideString ApplyCellFormat(const WideString& format, const WideString& token);

@@ -53,7 +53,7 @@ void TDruckRun::DrawMarkup(int x, int y, const WideString& s, int& w, int& h) {
   // Measuring keeps the markup's font changes, as drawing does.
   w = layout_ ? -2 : 0;
   h = 0;
-  C().MarkupTextDraw(x, y, s, w, h);
+  C().MarkupTextDraw(x, y, JobLiteral(s), w, h);
 }
 
 TSize TDruckRun::DrawTabbedText(int x, int y, const WideString& text) {
@@ -327,7 +327,7 @@ void TDruckRun::DrawRow(const std::vector<WideString>& cells, const tforma& form
     if (!layout_) {
       if (!text.empty()) {
         if (Has(fmt, u'Q')) {
-          C().TextOutAngle(x + (w - absH) / 2, y_ + rowH - 3, 90, text);
+          C().TextOutAngle(x + (w - absH) / 2, y_ + rowH - 3, 90, JobLiteral(text));
         } else {
           int ty = y_;
           if (lines > 1 && Has(fmt, u'm')) ty = y_ + (rowH - lineH) / 2;

@@ -92,7 +92,7 @@ class TDruckRun {
   TmyCanvas& C() { return *canvas_; }
   int AbsFontHeight() { return std::abs(canvas_->GetFontHeight()); }
   int LineStep() { return int(AbsFontHeight() * 1.1); }
-  int MarkupWidth(const WideString& s) { return canvas_->MarkupTextWidth(s); }
+  int MarkupWidth(const WideString& s) { return canvas_->MarkupTextWidth(JobLiteral(s)); }
   void DrawMarkup(int x, int y, const WideString& s, int& w, int& h);
   int BreakLimit() { return pageH_ - bottomLimit_ - 40; }
 

@@ -204,6 +204,25 @@ TEST_F(ListPrint, MemoOfTheSelectedFile) {
   EXPECT_EQ(JobLines(), want);
 }
 
+TEST_F(ListPrint, DegreeSignsInDataArePrintedAsWritten) {
+  // Each "°" of a name, description or memo is written doubled: printed, never a command.
+  TFolderPrintRow row;
+  row.Record.Name = A("Winkel 30°Abwärts.jpg");
+  row.Record.Text = A("Drehung 90°KOrrigiert");
+  PrintCurrentFolder(*druck, A("C:\\30°.plr"), A("?:\\GRAD°\\"), "Dateiname|Beschreibung|", {row, row}, "2");
+  EXPECT_EQ(JobLines()[3], A("°Ü") + "PLR-Datei: " + A("C:\\30°°.plr"));
+  EXPECT_EQ(JobLines()[8], A("Winkel 30°°Abwärts.jpg|Drehung 90°°KOrrigiert||"));
+  druck->ResetJob();
+  PrintMemo(*druck, "C:\\A.plr", "?:\\", A("x°F.jpg"), A("360°Ansicht vom Gipfel\r\n°F = Fahrenheit\r\n"));
+  EXPECT_EQ(JobLines()[6], A("°Ü") + "Dateiname: " + A("x°°F.jpg"));
+  EXPECT_EQ(JobLines()[8], A("360°°Ansicht vom Gipfel"));
+  EXPECT_EQ(JobLines()[9], A("°°F = Fahrenheit"));
+  // Rendered, the memo keeps its lines on one page.
+  druck->KeptCopy = druck->Job.Lines;
+  druck->RenderJob();
+  EXPECT_EQ(druck->PP.GetTotalPages(), 1);
+}
+
 TEST_F(ListPrint, ChoiceDialogAnswers) {
   TWasDruckform dlg(nullptr);
   struct Case {

@@ -310,6 +310,13 @@ TEST(SearchPrint, OneBlockPerArchiveRunAndNothingForAnEmptyList) {
   want.push_back("line \\|d.txt");
   want.insert(want.end(), {"empty", "line Der Suchbegriff wurde 4 Mal gefunden", "show"});
   EXPECT_EQ(want, job.calls);
+
+  // A "°" of a hit is data: written doubled, so the print window prints it.
+  job.calls.clear();
+  EXPECT_TRUE(PrintSearchHits(job, {{A("CD°1"), "\\", A("30°Abwärts.jpg")}}, A("°A"), "1", "Pelorin", "12:00:00"));
+  EXPECT_EQ(job.calls[3], "line Suchbegriff: " + A("°°A"));
+  EXPECT_EQ(job.calls[6], "heading PLR-Datei: " + A("CD°°1"));
+  EXPECT_EQ(job.calls[9], "line \\|" + A("30°°Abwärts.jpg"));
 }
 
 TEST(SearchSettings, IniSectionRoundTrip) {

@@ -646,4 +646,36 @@ TEST(DruckRender, RandomJobsDrawEveryRecordedPageAndEveryMarkerOnce) {
   }
 }
 
+// ---------------------------------------------------------------- "°" in data
+
+TEST(DruckRender, DoubledDegreeSignIsPrintedAndNeverACommand) {
+  // Data as the writers escape it: every "°" doubled.
+  std::vector<std::string> data = {"360°Ansicht vom Gipfel", "°F = Fahrenheit", "°(colfett kein Befehl",
+                                   "Winkel 30°Abwärts.jpg", "Drehung 90°KOrrigiert", "°°XA", "°.Punkt"};
+  auto esc = [](const std::string& s) { return AnsiToUtf8(JobData(Utf8ToAnsi(s))); };
+  std::vector<std::string> job = {"°T0,50,*", "Name|Text", esc(data[3]) + "|" + esc(data[4]), "zweite|Zeile", ""};
+  for (size_t k : {0, 1, 2, 5, 6}) job.push_back(esc(data[k]));
+  job.push_back("danach");
+  Rendering r(job);
+  r.ExpectConsistent();
+  EXPECT_EQ(r.pages.Pages(), 1);
+  std::map<std::string, TextOp> drawn;
+  for (const auto& t : r.pages.texts) {
+    std::string s = t.text;
+    for (size_t p; (p = s.find("\u2060")) != std::string::npos;) s.erase(p, 3);
+    drawn[s] = t;
+  }
+  for (const std::string& d : data) EXPECT_EQ(drawn.count(d), 1u) << d;
+  // The row stays one row, at the left margin, above the next one.
+  EXPECT_EQ(drawn[data[4]].y, drawn[data[3]].y);
+  EXPECT_GT(drawn["zweite"].y, drawn[data[3]].y);
+  EXPECT_LT(drawn[data[3]].x, 300);
+  EXPECT_EQ(drawn["danach"].x, 200);
+}
+
+TEST(DruckRender, JobDataDoublesEveryDegreeSign) {
+  EXPECT_EQ(JobData(A("a°b°°c")), A("a°°b°°°°c"));
+  EXPECT_EQ(JobData("ohne"), "ohne");
+}
+
 }  // namespace
