@@ -1,6 +1,8 @@
 #include "catalogue/Pelorunit_lines.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace plr {
 
@@ -319,19 +321,29 @@ int64_t LeadingNumber(std::string_view s) {
   return neg ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
 }
 
-std::vector<std::string_view> SplitLines(std::string_view text) {
+std::vector<std::string_view> SplitLines(std::string_view text) { return SplitLines(text, SIZE_MAX); }
+
+std::vector<std::string_view> SplitLines(std::string_view text, size_t maxLines) {
   std::vector<std::string_view> lines;
-  lines.reserve(text.size() / 40 + 1);
-  size_t start = 0;
+  lines.reserve(std::min(text.size() / 40 + 1, maxLines));
+  const char* const base = text.data();
   const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    const char c = text[i];
-    if (c != '\r' && c != '\n') continue;
-    lines.push_back(text.substr(start, i - start));
-    if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-    start = i + 1;
+  size_t start = 0;
+  // CR LF, LF and a lone CR each end a line; memchr finds the line ends, a second one the rare
+  // lone CR inside.
+  while (start < n && lines.size() < maxLines) {
+    const void* hit = std::memchr(base + start, '\n', n - start);
+    const size_t nl = hit ? size_t(static_cast<const char*>(hit) - base) : n;
+    const size_t end = nl > start && base[nl - 1] == '\r' ? nl - 1 : nl;
+    if (const void* cr = std::memchr(base + start, '\r', end - start)) {
+      const size_t at = size_t(static_cast<const char*>(cr) - base);
+      lines.push_back(text.substr(start, at - start));
+      start = at + 1;
+      continue;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = nl + 1;
   }
-  if (start < n) lines.push_back(text.substr(start));
   return lines;
 }
 

@@ -155,5 +155,7 @@ int64_t LeadingNumber(std::string_view s);
 // Splits a loaded file into lines at CR LF, LF or CR, as a string list loads a file. A last
 // line without line end counts; a final line end adds no empty line.
 std::vector<std::string_view> SplitLines(std::string_view text);
+// The first maxLines lines only.
+std::vector<std::string_view> SplitLines(std::string_view text, size_t maxLines);
 
 }  // namespace plr

@@ -1,6 +1,11 @@
 #include "catalogue/SuchText_search.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "catalogue/Pelorunit_.h"
 #include "platform/system/Find.h"
@@ -52,6 +57,86 @@ bool ContainsUpper(std::string_view line, std::string_view upperTerm) {
   return false;
 }
 
+// Finds an upper-cased term case-blind in a whole buffer: the bytes that fold to the term's
+// rarest character (counted in the buffer's first 64 KiB) are looked for with memchr, or 16 at
+// a time when more than two fold to it, and each candidate is compared through the table. Same
+// hits as ContainsUpper line by line, since a term holds no line break.
+class TTermFinder {
+ public:
+  TTermFinder(std::string_view upperTerm, std::string_view sample) : term_(upperTerm) {
+    if (term_.empty() || term_.find_first_of("\r\n") != std::string_view::npos) return;
+    const auto& up = UpperTable();
+    std::array<uint32_t, 256> folded{};  // sample bytes by their upper-case form
+    for (char c : sample.substr(0, 65536)) ++folded[up[static_cast<unsigned char>(c)]];
+    for (size_t k = 1; k < term_.size(); ++k)
+      if (folded[static_cast<unsigned char>(term_[k])] < folded[static_cast<unsigned char>(term_[key_])])
+        key_ = k;
+    for (int c = 0; c < 256; ++c)
+      if (up[c] == static_cast<unsigned char>(term_[key_])) {
+        if (count_ < 4) bytes_[count_] = static_cast<char>(c);
+        ++count_;
+      }
+    usable_ = count_ >= 1 && count_ <= 4;
+  }
+  bool Usable() const { return usable_; }
+
+  // Start of the first match at or after from; npos when none.
+  size_t Find(std::string_view buf, size_t from) const {
+    const size_t m = term_.size();
+    if (buf.size() < m || from > buf.size() - m) return std::string_view::npos;
+    const char* b = buf.data();
+    const size_t n = buf.size();
+    const size_t lastKey = n - m + key_;  // the key byte of the last possible match
+    size_t q = from + key_;
+    if (count_ <= 2) {
+      auto next = [&](int v, size_t at) -> size_t {
+        if (at > lastKey) return std::string_view::npos;
+        const void* hit = std::memchr(b + at, bytes_[v], lastKey + 1 - at);
+        return hit ? size_t(static_cast<const char*>(hit) - b) : std::string_view::npos;
+      };
+      size_t c0 = next(0, q), c1 = count_ > 1 ? next(1, q) : std::string_view::npos;
+      for (;;) {
+        const size_t at = std::min(c0, c1);
+        if (at == std::string_view::npos) return at;
+        if (Matches(b + at - key_)) return at - key_;
+        if (at == c0)
+          c0 = next(0, at + 1);
+        else
+          c1 = next(1, at + 1);
+      }
+    }
+#if defined(__SSE2__)
+    const __m128i v0 = _mm_set1_epi8(bytes_[0]), v1 = _mm_set1_epi8(bytes_[1]);
+    const __m128i v2 = _mm_set1_epi8(bytes_[2]), v3 = _mm_set1_epi8(bytes_[count_ > 3 ? 3 : 2]);
+    for (; q + 16 <= lastKey + 1; q += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + q));
+      const __m128i eq = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, v0), _mm_cmpeq_epi8(x, v1)),
+                                      _mm_or_si128(_mm_cmpeq_epi8(x, v2), _mm_cmpeq_epi8(x, v3)));
+      for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(eq)); mask; mask &= mask - 1) {
+        const size_t at = q + static_cast<size_t>(__builtin_ctz(mask));
+        if (Matches(b + at - key_)) return at - key_;
+      }
+    }
+#endif
+    for (; q <= lastKey; ++q)
+      if (Matches(b + q - key_)) return q - key_;
+    return std::string_view::npos;
+  }
+
+ private:
+  bool Matches(const char* at) const {
+    const auto& up = UpperTable();
+    for (size_t k = 0; k < term_.size(); ++k)
+      if (up[static_cast<unsigned char>(at[k])] != static_cast<unsigned char>(term_[k])) return false;
+    return true;
+  }
+  std::string_view term_;
+  size_t key_ = 0;  // index of the rarest byte
+  char bytes_[4] = {0, 0, 0, 0};
+  int count_ = 0;
+  bool usable_ = false;
+};
+
 // Texts shown in labels and the status bar: translated, templates filled. Texts for message
 // boxes go to the seams as templates; the boxes translate and fill them.
 AnsiString Tr(const AnsiString& text) { return WideToAnsi(TranslateTextZ(AnsiToWide(text))); }
@@ -95,12 +180,18 @@ bool TSuchSearch::IsMaskTerm(std::string_view Term) {
 struct TSuchSearch::Walk {
   Walk(TSuchSearch& s, const std::vector<std::string_view>& lines, const AnsiString& a,
        const AnsiString& t)
-      : self(s), L(lines), archive(a), term(t), mask(IsMaskTerm(t)) {}
+      : self(s), L(lines), archive(a), term(t), mask(IsMaskTerm(t)), finder(t, s.buffer_), buffer(s.buffer_) {}
   TSuchSearch& self;
   const std::vector<std::string_view>& L;
   const AnsiString& archive;
   const AnsiString& term;
   const bool mask;
+  // Matches in the file's buffer when the lines are views into it: the next one at or after the
+  // line being looked at.
+  const TTermFinder finder;
+  const std::string_view buffer;
+  size_t next = 0;
+  bool nextKnown = false;
   size_t endMarker = SIZE_MAX;  // none yet
   std::string_view folder;
   size_t firstHit = 0;  // index of this archive's first hit
@@ -111,6 +202,19 @@ struct TSuchSearch::Walk {
   bool entriesBuilt = false;
 
   size_t n() const { return L.size(); }
+
+  // ContainsUpper(line, term) for the lines of the walk, which come in buffer order.
+  bool LineHasTerm(std::string_view line) {
+    const char* b0 = buffer.data();
+    if (!finder.Usable() || line.data() < b0 || line.data() + line.size() > b0 + buffer.size())
+      return ContainsUpper(line, term);
+    const size_t at = static_cast<size_t>(line.data() - b0);
+    if (!nextKnown || (next != std::string_view::npos && next < at)) {
+      next = finder.Find(buffer, at);
+      nextKnown = true;
+    }
+    return next != std::string_view::npos && next + term.size() <= at + line.size();
+  }
 
   Tname& NewHit() {
     Tname& h = self.hits_.emplace_back();
@@ -239,7 +343,7 @@ struct TSuchSearch::Walk {
         ++i;  // the empty line after a header
       } else if (endMarker == SIZE_MAX && line.starts_with("--")) {
         endMarker = i;
-      } else if (ContainsUpper(line, term)) {
+      } else if (LineHasTerm(line)) {
         if (endMarker == SIZE_MAX) {
           ListingHit(line);
         } else {
@@ -271,13 +375,30 @@ bool TSuchSearch::SearchFile(const AnsiString& FileName, const AnsiString& Archi
     LogLine("Suche: Datei kann nicht gelesen werden: " + FileName, 0);
     return false;
   }
+  // A term found nowhere in the file gives no hit: only the test that the file is an archive
+  // the search takes is left, which the first lines answer.
+  if (!bytes_.starts_with(plr::kOldPrefix) && !IsMaskTerm(UpperTerm)) {
+    const TTermFinder finder(UpperTerm, bytes_);
+    if (finder.Usable() && finder.Find(bytes_, 0) == std::string_view::npos) {
+      constexpr size_t kHead = 64;
+      lines_ = plr::SplitLines(bytes_, kHead);
+      size_t i = 1;
+      while (i < lines_.size() && !plr::IsBlockHeader(lines_[i])) ++i;
+      if (i + 2 < lines_.size() || lines_.size() < kHead)
+        return !lines_.empty() && lines_[0].starts_with(plr::kValidPrefix) && i + 2 < lines_.size();
+    }
+  }
   lines_ = plr::SplitLines(bytes_);
+  buffer_ = bytes_;
   if (!lines_.empty() && lines_[0].starts_with(plr::kOldPrefix)) {
     converted_.assign(lines_.begin(), lines_.end());
     ConvertOldArchive(converted_, FileName);
     lines_.assign(converted_.begin(), converted_.end());
+    buffer_ = {};
   }
-  return SearchLines(lines_, ArchiveName, UpperTerm);
+  const bool ok = SearchLines(lines_, ArchiveName, UpperTerm);
+  buffer_ = {};
+  return ok;
 }
 
 // ---- the search ----------------------------------------------------------------------------

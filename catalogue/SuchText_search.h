@@ -108,6 +108,7 @@ class TSuchSearch {
   std::string bytes_;                    // the line buffer: one archive's bytes
   plr::ArchiveLines converted_;          // lines of a converted older-layout file
   std::vector<std::string_view> lines_;  // views into bytes_ or converted_
+  std::string_view buffer_;              // bytes_ while lines_ are views into it
 };
 
 // The print window's job interface as the search uses it.

@@ -139,6 +139,8 @@ TEST(ArchiveLines, SplitLinesLikeAStringList) {
   EXPECT_EQ((V{"a", "b", "", "c", "d"}), SplitLines("a\r\nb\n\rc\rd"));
   EXPECT_EQ((V{"a", ""}), SplitLines("a\r\n\r\n"));
   EXPECT_EQ(V{}, SplitLines(""));
+  EXPECT_EQ((V{"", "", "x"}), SplitLines("\r\r\nx\r"));
+  EXPECT_EQ((V{"a\tb", ""}), SplitLines("a\tb\n\n"));
   EXPECT_EQ(-12, LeadingNumber("  -12abc"));
   EXPECT_EQ(0, LeadingNumber("abc"));
   EXPECT_EQ(0, LeadingNumber("99999999999999999999"));

@@ -337,3 +337,54 @@ TEST(SearchSettings, IniSectionRoundTrip) {
   EXPECT_TRUE(t.Beschreib);
   EXPECT_EQ("URLAUB", LastSearchTerm);
 }
+
+TEST_F(Search, TermIsFoundInAnyCaseAtAnyPlaceOfTheFile) {
+  // Names holding the term in other cases at every offset (across the 16-byte steps of the
+  // scan), and as the file's very last bytes.
+  struct Case {
+    const char* term;         // as typed (UTF-8)
+    std::vector<std::string> forms;  // how names spell it (UTF-8)
+  };
+  const Case cases[] = {
+      {"ärger", {"ÄRGER", "ärger", "ÄrGeR"}},
+      {"qz9", {"QZ9", "qz9", "Qz9"}},
+      {"ÿes", {"ŸES", "ÿes"}},
+      {"e.t", {"E.T", "e.t"}},  // the key byte is a common one
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    plr::ArchiveLines l = Head();
+    l.push_back("\\");
+    l.push_back("");
+    int want = 0;
+    for (int off = 0; off < 40; ++off)
+      for (const auto& f : c.forms) {
+        l.push_back(plr::FileEntryLine(off, "01.01.05 10:00", std::string(off, 'x') + Utf8ToAnsi(f) + "y"));
+        ++want;
+      }
+    l.push_back(plr::FileEntryLine(1, "01.01.05 10:00", "ohne"));
+    l.push_back(plr::FileEntryLine(1, "01.01.05 10:00", Utf8ToAnsi(c.forms[0])));
+    ++want;
+    std::string bytes = JoinArchiveLines(l);
+    bytes.resize(bytes.size() - 2);  // no line break after the last name
+    testsupport::WriteBytes(root + "/PLR/CASE.plr", bytes);
+    ClearPathCache();
+    const TSuchResult r = search.Search(dir, Utf8ToAnsi(c.term), 1);
+    EXPECT_EQ(want, r.Counter + 1);
+  }
+}
+
+TEST_F(Search, FileWithoutTheTermIsStillTestedAsAnArchive) {
+  // A header far down (past the first lines) and one too near the end of a longer file.
+  plr::ArchiveLines far = Head();
+  for (int k = 0; k < 80; ++k) far.push_back("Kommentar " + std::to_string(k));
+  far.insert(far.end(), {"\\", "", plr::FileEntryLine(1, "01.01.05 10:00", "a.txt")});
+  Write("FERN.plr", far);
+  plr::ArchiveLines late = Head();
+  for (int k = 0; k < 61; ++k) late.push_back("Kommentar " + std::to_string(k));
+  late.insert(late.end(), {"\\", ""});
+  Write("SPAET.plr", late);
+  const TSuchResult r = search.Search(dir, "nirgends", 2);
+  EXPECT_EQ(1, r.FilesSearched);
+  EXPECT_EQ(1, r.FilesSkipped);
+}
