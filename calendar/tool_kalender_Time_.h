@@ -45,7 +45,7 @@ long double ArcSinDeg(long double x);
 long double ArcCosDeg(long double x);
 long double ArcTanDeg(long double x);
 
-// Time scale. Dates up to 14.10.1582 give Julian Day 0.
+// Time scale: Julian Day = date + 2415018.5 on both sides of the Gregorian start.
 long double DateTimeToJD(TDateTime date);
 TDateTime JDToDateTime(long double jd);
 long double SiderealTimeGreenwich(TDateTime date);
@@ -68,8 +68,9 @@ long double MoonDistanceKm(TDateTime date);
 // E_OutOfAlgorithRange for years outside -1000 .. 3000.
 TDateTime EquinoxSolstice(int year, int kind);
 
-// Rising, setting and transit in UT of the UT day holding date; longitude west positive.
-// E_NoRiseSet when the body stays above or below the horizon all day.
+// Rising, setting and transit in UT within the UT day holding date; longitude west positive.
+// E_NoRiseSet when the day has no such event (the body stays above or below the horizon, or
+// the Moon's event falls on the day before or after). The transit has no altitude condition.
 struct tRiseSetState {
   long double Alpha[3] = {0, 0, 0};  // right ascensions at d0 - 1, d0, d0 + 1
   long double Delta[3] = {0, 0, 0};  // declinations at the same dates
@@ -95,8 +96,16 @@ bool IsSummerTimeCE(TDateTime date);
 // Lowest illuminated fraction of the Moon over the day's 24 whole hours.
 long double MinIlluminationOfDay(TDateTime date);
 
+// Marks a rise, set or transit that the day does not have.
+constexpr TDateTime kKeinEreignis = -1.0e9;
+inline bool HatEreignis(TDateTime t) { return t > kKeinEreignis / 2; }
+
+// Central European time minus Universal Time at a Central European instant, in days.
+TDateTime LocalOffsetCE(TDateTime local);
+
 // Sun and moon data of one date and place in Central European time (UT + 1 h, + 2 h in
-// summer time, wherever the place lies).
+// summer time, wherever the place lies). The date is a Central European instant; the rises,
+// sets and transits are those of the UT day with the same date.
 class tSonnenMond : public TObject {
   PELORIN_CLASS(tSonnenMond, TObject)
  public:
@@ -115,13 +124,16 @@ class tSonnenMond : public TObject {
   int TagImJahr = 0;          // 1 for 1 January
   int TageBisJahresende = 0;  // 0 for 31 December
   bool Schaltjahr = false;
+  // From sunrise to the sunset after it, days; 1 while the Sun stays up, 0 while it stays down,
+  // kKeinEreignis when only one of the two is missing.
+  TDateTime Tageslaenge = 0;
 
-  // Fills everything but Breite and Laenge. E_NoRiseSet stops it at the first rise or set that
-  // cannot be computed; fields filled before keep their new values.
+  // Fills everything but Breite and Laenge. Events the day lacks get kKeinEreignis.
   void Calculate(TDateTime date);
   void CalcSun();
   void CalcMoon();
   AnsiString GetMondphaseText() const;
   AnsiString GetJahreszeitText() const;  // E_OutOfAlgorithRange outside -1000 .. 3000
+  TDateTime UT() const { return Datum - LocalOffsetCE(Datum); }
   WideString GetWochentagText() const;
 };

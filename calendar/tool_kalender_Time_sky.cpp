@@ -10,8 +10,6 @@ namespace {
 constexpr long double kPi = std::numbers::pi_v<long double>;
 constexpr long double kDeg = kPi / 180.0L;
 constexpr long double kJD2000 = 2451545.0L;
-// Julian Day of 15.10.1582, the first Gregorian day.
-constexpr long double kJDGregorianStart = 2299160.5L;
 
 long double Centuries(TDateTime date) { return (DateTimeToJD(date) - kJD2000) / 36525.0L; }
 
@@ -166,17 +164,11 @@ long double ArcTanDeg(long double x) { return std::atan(x) / kDeg; }
 // ---------------------------------------------------------------------------------------------
 // Time scale
 
-long double DateTimeToJD(TDateTime date) {
-  const long double jd = static_cast<long double>(date) + JD_DateTimeZero;
-  // Whole days before 15.10.1582 (negative date values count their day by truncation).
-  if (std::trunc(static_cast<long double>(date)) < kJDGregorianStart - JD_DateTimeZero) return 0;
-  return jd;
-}
+// Date values count days of the proleptic Gregorian calendar on both sides of 15.10.1582, so
+// the Julian Day is one shift everywhere.
+long double DateTimeToJD(TDateTime date) { return static_cast<long double>(date) + JD_DateTimeZero; }
 
-TDateTime JDToDateTime(long double jd) {
-  if (jd < kJDGregorianStart) return 0;
-  return static_cast<TDateTime>(jd - JD_DateTimeZero);
-}
+TDateTime JDToDateTime(long double jd) { return static_cast<TDateTime>(jd - JD_DateTimeZero); }
 
 long double SiderealTimeGreenwich(TDateTime date) {
   const long double jd = DateTimeToJD(date);
@@ -343,6 +335,8 @@ TDateTime EquinoxSolstice(int year, int kind) {
   } else {
     throw E_OutOfAlgorithRange("Out of range of the algorithm");
   }
+  // No such instant: the date-time 0, as a start from Julian Day 0 gave before.
+  if (kind < 0 || kind > 3) return 0;
   const long double t = (jde0 - 2451545.0L) / 36525.0L;
   const long double w = 35999.373L * t - 2.47L;
   const long double dl = 1 + 0.0334L * CosDeg(w) + 0.0007L * CosDeg(2 * w);

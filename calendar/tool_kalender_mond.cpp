@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 
 #include "calendar/tool_kalender_.h"
@@ -14,6 +15,7 @@
 #include "controls/tool_start_bild.h"
 #include "controls/tools_groupbox.h"
 #include "listview/tool_view_.h"
+#include "listview/tool_view_combo.h"
 #include "platform/system/Process.h"
 #include "platform/text/Format.h"
 #include "services/Utili2_dates.h"
@@ -28,7 +30,10 @@
 namespace {
 
 constexpr TColor kFeldFarbe = 15592941;  // read-only fields
-constexpr long double kNichtBerechnet = -1e30L;
+
+bool HasDigitW(const WideString& t) {
+  return std::any_of(t.begin(), t.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; });
+}
 
 // The whole text when it is a number, else 0.
 double NumberOrZero(const WideString& text) {
@@ -57,28 +62,24 @@ WideString NextField(WideString& rest) {
   return field;
 }
 
-WideString TimeText(long double t) {
-  if (t <= kNichtBerechnet / 2) return u"-";
-  const double day = static_cast<double>(t);
-  return AnsiToWide(FormatDateTimeMode(11, day - std::floor(day)));
-}
-
-void SetNumber(TEdit2* e, long double v) {
-  if (v <= kNichtBerechnet / 2) e->SetText(WideString(u"-"));
-  else e->Setvalr(static_cast<double>(v));
+// To the nearest minute.
+WideString TimeText(TDateTime t) {
+  if (!HatEreignis(t)) return u"-";
+  t += 30.0 / 86400;
+  return AnsiToWide(FormatDateTimeMode(11, t - std::floor(t)));
 }
 
 TEdit2* MakeField(TMondform* form, TWinControl* box, const AnsiString& name, Edit2_na typ,
-                  const char* caption, const char* right, int top, int width) {
+                  const char* caption, const char* right, int top, const WideString& sample) {
   auto* e = new TEdit2(form);
   e->SetName(name);
   e->SetParent(box);
   e->SetNa_typ(typ);
-  // Room for the captions at the left.
-  const int left = box->Name() == "zeitbox" ? 132 : 120;
-  e->SetBounds(left, top, width, 21);
+  // Left and width follow the captions and the sample text in FormShow.
+  e->SetBounds(120, top, 60, 21);
   if (typ == na_zahl) e->SetAlignment(taRightJustify);
   form->Captions.push_back({e, W(caption), right ? W(right) : WideString()});
+  form->Samples.push_back({e, sample});
   e->SetReadOnly(true);
   e->SetColor(kFeldFarbe);
   return e;
@@ -174,57 +175,56 @@ TMondform::TMondform(TComponent* owner) : TForm(owner, 0) {
   BorderIcons = biSystemMenu;
   Position = poScreenCenter;
   SetCaption(A("Mond- und Sonnendaten"));
-  SetClientSize(457, 616);
+  SetClientSize(457, 486);
+  if (auto icon = ImageListIcon(BildToImageIndex(bi_Mond))) Icon()->Assign(*icon);
 
   zeitbox = MakeBox(this, "zeitbox", "Zeitpunkt", bi_Kalender, 6, 4, 222, 276);
-  datum = MakeField(this, zeitbox, "datum", na_datum, "Datum", "", 24, 88);
+  datum = MakeField(this, zeitbox, "datum", na_datum, "Datum", "", 24, u"00.00.0000");
   datum->SetReadOnly(false);
   datum->SetColor(clWindow);
   datum->SetImage(bi_Kalender);
-  Uhrzeit = MakeField(this, zeitbox, "Uhrzeit", na_zeit, "Uhrzeit", "", 49, 46);
-  restzeit = MakeField(this, zeitbox, "restzeit", na_zeit, "Restzeit", "Std:Min", 74, 46);
+  Uhrzeit = MakeField(this, zeitbox, "Uhrzeit", na_zeit, "Uhrzeit", "", 49, u"00:00");
+  restzeit = MakeField(this, zeitbox, "restzeit", na_zeit, "Restzeit", "Std:Min", 74, u"00:00");
   restzeit->SetHint(W("Stunden:Minuten bis Mitternacht"));
-  bisheute = MakeField(this, zeitbox, "bisheute", na_zahl, "Tage bis heute", "", 99, 60);
-  wochentag = MakeField(this, zeitbox, "wochentag", na_text, "Wochentag", "", 124, 88);
-  tageimjahr = MakeField(this, zeitbox, "tageimjahr", na_zahl, "Tage im Jahr", "", 149, 60);
-  xteTag = MakeField(this, zeitbox, "xteTag", na_zahl, ". Tag im Jahr", "", 174, 60);
-  jahresende = MakeField(this, zeitbox, "jahresende", na_zahl, "Tage bis Jahresende", "", 199, 60);
-  jahreszeit = MakeField(this, zeitbox, "jahreszeit", na_text, "Jahreszeit", "", 224, 88);
-  sterntxt = MakeField(this, zeitbox, "sterntxt", na_text, "Sternzeichen", "", 249, 88);
+  bisheute = MakeField(this, zeitbox, "bisheute", na_zahl, "Tage bis heute", "", 99, u"000000");
+  wochentag = MakeField(this, zeitbox, "wochentag", na_text, "Wochentag", "", 124, u"Donnerstag");
+  tageimjahr = MakeField(this, zeitbox, "tageimjahr", na_zahl, "Tage im Jahr", "", 149, u"0000");
+  xteTag = MakeField(this, zeitbox, "xteTag", na_zahl, ". Tag im Jahr", "", 174, u"0000");
+  jahresende = MakeField(this, zeitbox, "jahresende", na_zahl, "Tage bis Jahresende", "", 199, u"0000");
+  jahreszeit = MakeField(this, zeitbox, "jahreszeit", na_text, "Jahreszeit", "", 224, W("Frühling"));
+  sterntxt = MakeField(this, zeitbox, "sterntxt", na_text, "Sternzeichen", "", 249, u"Wassermann");
 
-  sonnebox = MakeBox(this, "sonnebox", "Sonne", bi_Sonne, 232, 4, 219, 142);
-  sonnenauf = MakeField(this, sonnebox, "sonnenauf", na_text, "Sonnenaufgang", "", 24, 46);
-  sonnenmax = MakeField(this, sonnebox, "sonnenmax", na_text, "Zenit", "", 49, 46);
-  sonnenunter = MakeField(this, sonnebox, "sonnenunter", na_text, "Sonnenuntergang", "", 74, 46);
-  tageslaenge = MakeField(this, sonnebox, "tageslaenge", na_text, "Tageslänge", "h", 99, 46);
-  sonnenkm = MakeField(this, sonnebox, "sonnenkm", na_zahl, "Entfernung", "km", 124, 78);
+  sonnebox = MakeBox(this, "sonnebox", "Sonne", bi_Sonne, 232, 4, 219, 154);
+  sonnenauf = MakeField(this, sonnebox, "sonnenauf", na_text, "Sonnenaufgang", "", 24, u"00:00");
+  sonnenmax = MakeField(this, sonnebox, "sonnenmax", na_text, "Zenit", "", 49, u"00:00");
+  sonnenunter = MakeField(this, sonnebox, "sonnenunter", na_text, "Sonnenuntergang", "", 74, u"00:00");
+  tageslaenge = MakeField(this, sonnebox, "tageslaenge", na_text, "Tageslänge", "h", 99, u"00:00");
+  sonnenkm = MakeField(this, sonnebox, "sonnenkm", na_zahl, "Entfernung", "km", 124, u"000.000.000");
   sonnenkm->SetHint(W("zur Erde"));
-  sonnebox->SetHeight(154);
 
   mondbox = MakeBox(this, "mondbox", "Mond", bi_Mond, 232, 162, 219, 176);
-  mondauf = MakeField(this, mondbox, "mondauf", na_text, "Mondaufgang", "", 24, 46);
-  mondmax = MakeField(this, mondbox, "mondmax", na_text, "Zenit", "", 49, 46);
-  mondunter = MakeField(this, mondbox, "mondunter", na_text, "Monduntergang", "", 74, 46);
-  mondalter = MakeField(this, mondbox, "mondalter", na_zahl, "Mondalter", "Tage", 99, 46);
+  mondauf = MakeField(this, mondbox, "mondauf", na_text, "Mondaufgang", "", 24, u"00:00");
+  mondmax = MakeField(this, mondbox, "mondmax", na_text, "Zenit", "", 49, u"00:00");
+  mondunter = MakeField(this, mondbox, "mondunter", na_text, "Monduntergang", "", 74, u"00:00");
+  mondalter = MakeField(this, mondbox, "mondalter", na_zahl, "Mondalter", "Tage", 99, u"00,0");
   mondalter->SetNa_Stellen(1);
-  mondphase = MakeField(this, mondbox, "mondphase", na_text, "Mondphase", "", 124, 78);
-  mondkm = MakeField(this, mondbox, "mondkm", na_zahl, "Entfernung", "km", 149, 78);
+  mondphase = MakeField(this, mondbox, "mondphase", na_text, "Mondphase", "", 124, u"zunehmend");
+  mondkm = MakeField(this, mondbox, "mondkm", na_zahl, "Entfernung", "km", 149, u"000.000");
 
-  erdebox = MakeBox(this, "erdebox", "Position auf der Erde", bi_Erde, 6, 342, 445, 230);
-  city = new Tmylistview(this);
+  erdebox = MakeBox(this, "erdebox", "Position auf der Erde", bi_Erde, 6, 342, 445, 98);
+  city = new TMyComboBox(this);
   city->SetName("city");
   city->SetParent(erdebox);
-  city->SetBounds(10, 22, 425, 150);
-  city->AddColumn(W("Stadt"), 148, -1, "t");
-  city->AddColumn(W("Längengrad"), 92, -1, "r");
-  city->AddColumn(W("Breitengrad"), 92, -1, "r");
-  city->AddColumn(u"GMT", 34, -1, "r");
-  city->AddColumn(W("Höhe über NN"), 42, -1, "r");
-  city->SetHint(W("Ort"));
-  city->OnClickItem = [this](TObject* s, tmylistitem*) { cityChangeHier(s); };
-  laengetxt = MakeField(this, erdebox, "laengetxt", na_text, "Längengrad", "", 178, 100);
-  breitetxt = MakeField(this, erdebox, "breitetxt", na_text, "Breitengrad", "", 203, 100);
-
+  city->SetReadOnly(true);
+  city->ExaktString = true;
+  city->KopfZeile = A("Stadt|-Längengrad|-Breitengrad|-GMT|-Höhe über NN");
+  city->SetColor(kFeldFarbe);
+  city->SetHint(W("Orte: GeoNames (geonames.org), CC BY 4.0"));
+  city->SetBounds(120, 22, 300, 21);
+  Captions.push_back({city, W("Ort"), WideString()});
+  Samples.push_back({city, WideString()});
+  laengetxt = MakeField(this, erdebox, "laengetxt", na_text, "Längengrad", "", 47, u"000° 00' 00\" W");
+  breitetxt = MakeField(this, erdebox, "breitetxt", na_text, "Breitengrad", "", 72, u"00° 00' 00\" N");
 
   citydat = new TBinaryData(this);
   citydat->SetName("citydat");
@@ -250,13 +250,14 @@ TMondform::TMondform(TComponent* owner) : TForm(owner, 0) {
   FormShow(this);
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
   datum->OnChange = [this](TObject* s) { cityChangeHier(s); };
+  city->OnChange = [this](TObject* s) { cityChangeHier(s); };
   FormCreate(this);
 }
 
 TMondform::~TMondform() {
   // The handlers must not run on a window being taken apart.
   datum->OnChange = nullptr;
-  city->OnClickItem = nullptr;
+  city->OnChange = nullptr;
   OnClick = nullptr;
   OnShow = nullptr;
   OnDestroy = nullptr;
@@ -286,29 +287,25 @@ void TMondform::cityChangeHier(TObject*) {
     bool& flag;
     ~Reset() { flag = false; }
   } reset{changing_};
-  tmylistitem* row = city->GetSelected();
-  if (!row) {
+  int row = city->ItemIndex();
+  if (row < 0) {
     laengetxt->SetText(WideString());
     breitetxt->SetText(WideString());
-    tmylistitem* remembered =
-        ProgrammInfo.MoonCity.empty() ? nullptr : city->FindCaption(AnsiToWide(ProgrammInfo.MoonCity), 0);
-    if (remembered) {
-      city->SetSelected(remembered);
-    } else if (city->GetCount() > 0) {
-      // A remembered city that the list no longer has falls back to the default row too.
-      city->SetItemIndex(std::min(kMondDefaultCityRow, city->GetCount() - 1));
-    }
-    row = city->GetSelected();
-    if (!row) return;
+    // The remembered city, else the sample place; both by name, never by a row number.
+    if (!ProgrammInfo.MoonCity.empty()) city->SetText(AnsiToWide(ProgrammInfo.MoonCity));
+    if (city->ItemIndex() < 0) city->SetText(W(kMondDefaultCity));
+    if (city->ItemIndex() < 0 && city->GetItemCount() > 0) city->SetItemIndex(0);
+    row = city->ItemIndex();
+    if (row < 0) return;
   }
-  const tmyListZellen* cells = row->Cells();
-  auto cell = [cells](int i) {
-    const tmyListZelle* c = cells->Items(i);
-    return c ? c->Text() : WideString();
-  };
-  ProgrammInfo.MoonCity = WideToAnsi(cell(0));
-  laengetxt->SetText(cell(1));
-  breitetxt->SetText(cell(2));
+  std::vector<WideString> cells;
+  WideString rest = city->GetItemText(row);
+  for (size_t p; (p = rest.find(u'|')) != WideString::npos; rest = rest.substr(p + 1)) cells.push_back(rest.substr(0, p));
+  cells.push_back(rest);
+  cells.resize(5);
+  ProgrammInfo.MoonCity = WideToAnsi(cells[0]);
+  laengetxt->SetText(cells[1]);
+  breitetxt->SetText(cells[2]);
   ShowData();
 }
 
@@ -321,50 +318,29 @@ void TMondform::ShowData() {
   Uhrzeit->SetDateTime(now - today);
   const TDateTime tag = datum->GetDateTime();
   bisheute->Setval(tag >= 0 ? static_cast<int64_t>(std::llabs(static_cast<long long>(std::trunc(tag) - today))) : -1);
-  const TDateTime instant = tag > 2 ? now + std::trunc(tag) - today : now;
-
-  // Values a failed step leaves uncomputed show "-", never those of the last place or day.
-  sm.SonneAuf = sm.SonneUnter = sm.SonneMax = static_cast<TDateTime>(kNichtBerechnet);
-  sm.MondAuf = sm.MondUnter = sm.MondMax = static_cast<TDateTime>(kNichtBerechnet);
-  sm.SonneKm = sm.MondKm = kNichtBerechnet;
-  sm.MondAlter = static_cast<float>(kNichtBerechnet);
-  sm.Mondphase = 255;
-  bool noRiseSet = false;
-  try {
-    sm.Calculate(instant);
-  } catch (const E_NoRiseSet&) {
-    noRiseSet = true;
-    // The sun failed: the moon and the day facts come on their own.
-    if (sm.MondKm <= kNichtBerechnet / 2) {
-      try {
-        sm.CalcMoon();
-      } catch (const E_NoRiseSet&) {
-      }
-    }
-    const TDateTime day = std::trunc(instant);
-    int m, d;
-    DecodeDate(instant, sm.Jahr, m, d);
-    sm.Schaltjahr = IsLeapYear(sm.Jahr);
-    sm.TagImJahr = static_cast<int>(day - EncodeDate(sm.Jahr, 1, 1)) + 1;
-    sm.TageBisJahresende = static_cast<int>(EncodeDate(sm.Jahr, 12, 31) - day);
-    sm.TageImJahr = sm.Schaltjahr ? 366 : 365;
-    sm.Restzeit = (today + 1) - now;
+  const bool inRange = tag > kMondErsterTag && tag < kMondLetzterTag + 1;
+  const TDateTime instant = inRange ? now + std::trunc(tag) - today : now;
+  if (!inRange && (tag > 0 || HasDigitW(datum->Text()))) {
+    // A date the window does not compute: say so rather than show today's data under it.
+    ShowInfoMessage(W("Das Datum \"") + datum->Text() +
+                    W("\" liegt außerhalb des Bereichs, den dieses Fenster berechnet (02.01.1900 bis "
+                      "31.12.3000). Gezeigt werden die Daten von heute."));
   }
 
+  sm.Calculate(instant);
   sonnenauf->SetText(TimeText(sm.SonneAuf));
   sonnenunter->SetText(TimeText(sm.SonneUnter));
   sonnenmax->SetText(TimeText(sm.SonneMax));
-  if (sm.SonneAuf <= kNichtBerechnet / 2 || sm.SonneUnter <= kNichtBerechnet / 2 || sm.SonneUnter < sm.SonneAuf)
-    tageslaenge->SetText(WideString(u"-"));
-  else
-    tageslaenge->SetText(TimeText(sm.SonneUnter - sm.SonneAuf));
-  SetNumber(sonnenkm, sm.SonneKm <= kNichtBerechnet / 2 ? sm.SonneKm : std::round(sm.SonneKm));
+  // Up all day or down all day reads in the field itself.
+  if (sm.Tageslaenge == 1) tageslaenge->SetText(WideString(u"24:00"));
+  else tageslaenge->SetText(TimeText(sm.Tageslaenge));
+  sonnenkm->Setvalr(static_cast<double>(std::round(sm.SonneKm)));
   mondauf->SetText(TimeText(sm.MondAuf));
   mondunter->SetText(TimeText(sm.MondUnter));
   mondmax->SetText(TimeText(sm.MondMax));
-  SetNumber(mondalter, sm.MondAlter);
-  mondphase->SetText(sm.Mondphase > 3 ? WideString(u"-") : AnsiToWide(sm.GetMondphaseText()));
-  SetNumber(mondkm, sm.MondKm <= kNichtBerechnet / 2 ? sm.MondKm : std::round(sm.MondKm));
+  mondalter->Setvalr(static_cast<double>(sm.MondAlter));
+  mondphase->SetText(AnsiToWide(sm.GetMondphaseText()));
+  mondkm->Setvalr(static_cast<double>(std::round(sm.MondKm)));
   try {
     jahreszeit->SetText(AnsiToWide(sm.GetJahreszeitText()));
   } catch (const E_OutOfAlgorithRange&) {
@@ -376,20 +352,67 @@ void TMondform::ShowData() {
   xteTag->Setval(sm.TagImJahr);
   jahresende->Setval(sm.TageBisJahresende);
   sterntxt->SetText(ZodiacSignOfDate(WideString(), sm.Datum));
-
-  if (noRiseSet) {
-    LogLine(A("Mond- und Sonnendaten: kein Auf- oder Untergang an diesem Ort und Tag"), 0);
-    ShowInfoMessage(W("An diesem Ort bleibt die Sonne oder der Mond an diesem Tag über oder unter dem "
-                      "Horizont: Auf- und Untergänge sind nicht berechenbar."));
-  }
 }
 
 void TMondform::FormShow(TObject*) {
-  // Captions measured in the font the style gave the fields.
-  for (const FieldCaption& c : Captions) {
-    c.Field->SetCapLinks(WideString());
-    c.Field->SetCapLinks(c.Links);
-    if (!c.Rechts.empty()) c.Field->SetCapRechts(c.Rechts);
+  // Fields sized from the font the style gave them. Each box has a column for the left
+  // captions; a field is as wide as its longest text, its right caption after it. A field
+  // too wide for the column moves left, up to its own caption. The boxes share the width.
+  constexpr int kMargin = 6, kGap = 4;
+  auto textWidth = [](TEdit2* e, const WideString& text) {
+    if (text.empty()) return 0;
+    TCanvas* c = e->Canvas();
+    c->SetFont(*e->Font());
+    return CanvasTextWidthW(c, text);
+  };
+  struct Part {
+    TEdit2* field;
+    const FieldCaption* caption;
+    int own, width, right;
+  };
+  std::vector<Part> parts;
+  std::map<TWinControl*, int> column, needMin, needAligned;
+  for (size_t k = 0; k < Captions.size(); ++k) {
+    const FieldCaption& c = Captions[k];
+    TEdit2* e = c.Field;
+    TRect inner;
+    e->GetTextRect(inner);
+    const int frame = e->Width() - (inner.Right - inner.Left);
+    const int width = Samples[k].Text.empty() ? 0 : textWidth(e, Samples[k].Text) + frame + 6;
+    const int right = c.Rechts.empty() ? 0 : textWidth(e, c.Rechts) + kGap;
+    parts.push_back({e, &c, textWidth(e, c.Links), width, right});
+    column[e->Parent()] = std::max(column[e->Parent()], parts.back().own);
+  }
+  for (const Part& p : parts) {
+    TWinControl* box = p.field->Parent();
+    needMin[box] = std::max(needMin[box], kMargin + p.own + kGap + p.width + p.right + kMargin);
+    needAligned[box] = std::max(needAligned[box], kMargin + column[box] + kGap + p.width + p.right + kMargin);
+  }
+  const int inner = ClientWidth() - 3 * kGap;
+  const int rightNeed = std::max(needMin[sonnebox], needMin[mondbox]);
+  int left = std::min(needAligned[zeitbox], inner - rightNeed);
+  left = std::max(left, needMin[zeitbox]);
+  zeitbox->SetBounds(kGap, zeitbox->Top(), left, zeitbox->Height());
+  for (TMyGroupBox* b : {sonnebox, mondbox}) b->SetBounds(2 * kGap + left, b->Top(), inner - left, b->Height());
+  erdebox->SetBounds(kGap, erdebox->Top(), ClientWidth() - 2 * kGap, erdebox->Height());
+
+  for (const Part& p : parts) {
+    TWinControl* box = p.field->Parent();
+    const int limit = box->ClientWidth() - kMargin - p.right;
+    int x = kMargin + column[box] + kGap;
+    int w = p.width > 0 ? p.width : limit - x;
+    if (x + w > limit) x = std::max(kMargin + p.own + kGap, limit - w);
+    w = std::min(w, limit - x);
+    p.field->SetBounds(x, p.field->Top(), w, p.field->Height());
+    // Captions placed anew against the field's new bounds, the left one a little apart.
+    p.field->SetCapLinks(WideString());
+    p.field->SetCapLinks(p.caption->Links);
+    p.field->SetCapRechts(WideString());
+    if (!p.caption->Rechts.empty()) p.field->SetCapRechts(p.caption->Rechts);
+    for (int i = 0; i < p.field->ComponentCount(); ++i) {
+      auto* l = dynamic_cast<TLabel*>(p.field->Components(i));
+      if (l && l->Left() + l->Width() <= p.field->Left()) l->SetLeft(std::max(0, p.field->Left() - l->Width() - kGap));
+    }
   }
 }
 

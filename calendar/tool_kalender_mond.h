@@ -13,15 +13,19 @@ class TMyGroupBox;
 class TBinaryData;
 class TPanelBtn;
 class TOkbutton;
-class Tmylistview;
+class TMyComboBox;
 class tSonnenMond;
 class tKalender;
 
 // The list of places as 1252 text, one place a line up to the first empty line.
 extern const char* const kMondCityList;
 
-// Row selected when no city is remembered.
-constexpr int kMondDefaultCityRow = 178;
+// The place chosen when none is remembered (or the remembered one is no longer listed).
+constexpr const char* kMondDefaultCity = "Deutschland - Aachen";
+// The window computes the days after the first up to the last (2.1.1900 to 31.12.3000);
+// a date field value of 2 or below counts as no date.
+constexpr TDateTime kMondErsterTag = 2;  // 1.1.1900
+constexpr TDateTime kMondLetzterTag = 402133;  // 31.12.3000
 
 // Degrees of a text like 6° 05' 04" O; east longitudes and south latitudes are negative.
 double ParseCoordinate(const WideString& text);
@@ -51,6 +55,12 @@ class TMondform : public TForm {
     WideString Links, Rechts;
   };
   std::vector<FieldCaption> Captions;
+  // The longest text of each field of Captions, same order ("" fills the row).
+  struct FieldSample {
+    TEdit2* Field;
+    WideString Text;
+  };
+  std::vector<FieldSample> Samples;
 
   tSonnenMond* SonneMond() const { return sonneMond_; }
 
@@ -58,7 +68,7 @@ class TMondform : public TForm {
   TEdit2 *datum = nullptr, *Uhrzeit = nullptr, *restzeit = nullptr, *bisheute = nullptr,
          *wochentag = nullptr, *tageimjahr = nullptr, *xteTag = nullptr, *jahresende = nullptr,
          *jahreszeit = nullptr, *sterntxt = nullptr;
-  Tmylistview* city = nullptr;
+  TMyComboBox* city = nullptr;
   TEdit2 *laengetxt = nullptr, *breitetxt = nullptr;
   TEdit2 *sonnenauf = nullptr, *sonnenmax = nullptr, *sonnenunter = nullptr, *tageslaenge = nullptr,
          *sonnenkm = nullptr;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 
 #include "calendar/tool_kalender_.h"
 #include "calendar/tool_kalender_Time_.h"
@@ -11,6 +12,8 @@
 #include "calendar/tool_kalender_picker.h"
 #include "controls/tool_edit_.h"
 #include "listview/tool_view_.h"
+#include "listview/tool_view_combo.h"
+#include "platform/gui/Messages.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestHooks.h"
 #include "platform/system/Process.h"
@@ -31,12 +34,16 @@ std::string ShotDir() {
   return dir;
 }
 
-WideString Cell(tmylistitem* row, int i) {
-  const tmyListZelle* c = row ? row->Cells()->Items(i) : nullptr;
-  return c ? c->Text() : WideString();
+// As the window shows a time: to the nearest minute.
+WideString Clock(TDateTime t) {
+  t += 30.0 / 86400;
+  return AnsiToWide(FormatDateTimeMode(11, t - std::floor(t)));
 }
 
-WideString Clock(TDateTime t) { return AnsiToWide(FormatDateTimeMode(11, t - std::floor(t))); }
+// Minutes of an "hh:mm" text.
+int Minutes(const WideString& t) {
+  return t.size() == 5 ? ((t[0] - u'0') * 10 + (t[1] - u'0')) * 60 + (t[3] - u'0') * 10 + (t[4] - u'0') : -1;
+}
 
 class MondFensterTest : public ::testing::Test {
  protected:
@@ -47,7 +54,7 @@ class MondFensterTest : public ::testing::Test {
   }
   void SetUp() override {
     ProgrammInfo.Homepage = "https://pelorin.example";
-    ProgrammInfo.MoonCity = "DE - Berlin";
+    ProgrammInfo.MoonCity = "Deutschland - Berlin";
     SetFakeNow(D(2021, 6, 21) + 10.5 / 24);
   }
   void TearDown() override {
@@ -100,29 +107,35 @@ TEST_F(MondFensterTest, BerlinShowsTheDataOfTheDay) {
   TMondform form(nullptr);
   EXPECT_EQ(form.GetText(), "Mond- und Sonnendaten  -  https://pelorin.example");
   EXPECT_EQ(form.datum->Image(), bi_none);
+  EXPECT_EQ(form.ClientWidth(), 457);
+  EXPECT_EQ(form.ClientHeight(), 486);
+  EXPECT_FALSE(form.Icon()->Empty());
   // The list is carried packed and read up to the empty line.
   EXPECT_TRUE(form.citydat->Compressed());
   EXPECT_LT(form.citydat->DataSize(), form.citydat->DataSizeUnKomprimiert());
-  EXPECT_EQ(form.city->GetCount(), 312);
+  EXPECT_GT(form.city->GetItemCount(), 1200);
+  EXPECT_LT(form.city->GetItemCount(), 1260);
+  EXPECT_TRUE(form.city->ReadOnly());
 
-  EXPECT_EQ(Cell(form.city->GetSelected(), 0), u"DE - Berlin");
-  EXPECT_EQ(form.laengetxt->Text(), W("13° 22' 00\" O"));
-  EXPECT_EQ(form.breitetxt->Text(), W("52° 30' 00\" N"));
+  EXPECT_EQ(form.city->Text(), u"Deutschland - Berlin");
+  EXPECT_EQ(form.laengetxt->Text(), W("13° 24' 38\" O"));
+  EXPECT_EQ(form.breitetxt->Text(), W("52° 31' 28\" N"));
 
   tSonnenMond sm;
-  sm.Laenge = -(13 + 22 / 60.0L);
-  sm.Breite = 52.5L;
+  sm.Laenge = -(13 + 24 / 60.0L + 38 / 3600.0L);
+  sm.Breite = 52 + 31 / 60.0L + 28 / 3600.0L;
   sm.Calculate(Now());
   EXPECT_EQ(form.sonnenauf->Text(), Clock(sm.SonneAuf));
   EXPECT_EQ(form.sonnenunter->Text(), Clock(sm.SonneUnter));
   EXPECT_EQ(form.sonnenmax->Text(), Clock(sm.SonneMax));
-  EXPECT_EQ(form.tageslaenge->Text(), Clock(sm.SonneUnter - sm.SonneAuf));
+  EXPECT_EQ(form.tageslaenge->Text(), Clock(sm.Tageslaenge));
   EXPECT_EQ(form.mondauf->Text(), Clock(sm.MondAuf));
   EXPECT_EQ(form.mondunter->Text(), Clock(sm.MondUnter));
   EXPECT_EQ(form.mondmax->Text(), Clock(sm.MondMax));
   EXPECT_EQ(form.mondphase->Text(), AnsiToWide(sm.GetMondphaseText()));
   EXPECT_EQ(form.sonnenauf->Text(), u"04:43");  // summer solstice in Berlin
   EXPECT_EQ(form.sonnenunter->Text(), u"21:33");
+  EXPECT_EQ(form.tageslaenge->Text(), u"16:50");
   EXPECT_EQ(form.Uhrzeit->Text(), u"10:30");
   EXPECT_EQ(form.restzeit->Text(), u"13:30");
   EXPECT_EQ(form.wochentag->Text(), u"Montag");
@@ -146,46 +159,143 @@ TEST_F(MondFensterTest, BerlinShowsTheDataOfTheDay) {
   EXPECT_EQ(form.bisheute->val(), 20);
 }
 
+TEST_F(MondFensterTest, ThePlacesCarryGermanNamesAndTheirZone) {
+  TMondform form(nullptr);
+  struct Case {
+    const char* row;
+  } cases[] = {
+      {"Deutschland - Aachen|6° 05' 00\" O|50° 46' 36\" N|+1h|"},
+      {"Deutschland - Köln|6° 57' 00\" O|50° 56' 00\" N|+1h|"},
+      {"Österreich - Wiener Neustadt|16° 13' 55\" O|47° 48' 17\" N|+1h|"},
+      {"Vereinigte Staaten - New York City|74° 00' 21\" W|40° 42' 51\" N|-5h|"},
+      {"Australien - Sydney|151° 12' 26\" O|33° 52' 04\" S|+10h|"},
+      {"Indien - Mumbai|72° 52' 57\" O|19° 04' 22\" N|+5.5h|"},
+      {"Norwegen - Tromsø|18° 57' 18\" O|69° 38' 56\" N|+1h|"},
+      {"Niederlande - Amsterdam|4° 53' 23\" O|52° 22' 27\" N|+1h|"},
+  };
+  for (const Case& c : cases) {
+    const WideString want = W(c.row);
+    bool found = false;
+    for (int i = 0; i < form.city->GetItemCount() && !found; ++i) found = form.city->GetItemText(i) == want;
+    EXPECT_TRUE(found) << c.row;
+  }
+  // Germany, Luxembourg and the polar places are there, every row with its GMT difference.
+  int german = 0;
+  for (int i = 0; i < form.city->GetItemCount(); ++i) {
+    const WideString d = form.city->GetItemDisplay(i);
+    german += d.rfind(u"Deutschland - ", 0) == 0;
+    const WideString row = form.city->GetItemText(i);
+    EXPECT_NE(row.find(u"h|"), WideString::npos) << WideToAnsi(row);
+  }
+  EXPECT_GT(german, 150);
+  for (const char* place : {"Luxemburg - Luxembourg", "Svalbard und Jan Mayen - Longyearbyen",
+                            "Russische Föderation - Murmansk", "Vereinigte Staaten - Fairbanks"}) {
+    form.city->SetText(W(place));
+    EXPECT_GE(form.city->ItemIndex(), 0) << place;
+  }
+}
+
 TEST_F(MondFensterTest, CityChoiceIsRemembered) {
   {
     TMondform form(nullptr);
-    tmylistitem* other = form.city->FindCaption(u"US - New York", 0);
-    ASSERT_NE(other, nullptr);
-    form.city->SetSelected(other);
-    EXPECT_EQ(ProgrammInfo.MoonCity, "US - New York");
-    EXPECT_EQ(form.laengetxt->Text(), W("74° 00' 23\" W"));
+    // Down opens the list on the chosen row; one row down and Enter take the next place.
+    const int berlin = form.city->ItemIndex();
+    testhooks::SendKey(form.city, VK_DOWN);
+    ASSERT_TRUE(form.city->DroppedDown());
+    testhooks::SendKey(form.city->List(), VK_DOWN);
+    testhooks::SendKey(form.city->List(), VK_RETURN);
+    EXPECT_FALSE(form.city->DroppedDown());
+    EXPECT_EQ(form.city->ItemIndex(), berlin + 1);
+    EXPECT_EQ(AnsiToWide(ProgrammInfo.MoonCity), form.city->Text());
+    EXPECT_NE(form.laengetxt->Text(), W("13° 24' 38\" O"));
+
+    form.city->SetText(u"Vereinigte Staaten - New York City");
+    EXPECT_EQ(ProgrammInfo.MoonCity, "Vereinigte Staaten - New York City");
+    EXPECT_EQ(form.laengetxt->Text(), W("74° 00' 21\" W"));
     EXPECT_NE(form.sonnenauf->Text(), u"04:43");
   }
   TMondform again(nullptr);
-  EXPECT_EQ(Cell(again.city->GetSelected(), 0), u"US - New York");
+  EXPECT_EQ(again.city->Text(), u"Vereinigte Staaten - New York City");
 }
 
-TEST_F(MondFensterTest, WithoutARememberedCityRow178IsChosen) {
-  for (const char* remembered : {"", "Atlantis - Poseidonis"}) {
+TEST_F(MondFensterTest, WithoutARememberedCityTheSamplePlaceIsChosenByName) {
+  for (const char* remembered : {"", "Atlantis - Poseidonis", "DE - Berlin"}) {
     ProgrammInfo.MoonCity = remembered;
     TMondform form(nullptr);
-    EXPECT_EQ(form.city->ItemIndex(), kMondDefaultCityRow) << remembered;
-    EXPECT_EQ(AnsiToWide(ProgrammInfo.MoonCity), Cell(form.city->GetSelected(), 0));
-    EXPECT_FALSE(form.laengetxt->Text().empty());
+    EXPECT_EQ(form.city->Text(), u"Deutschland - Aachen") << remembered;
+    EXPECT_EQ(ProgrammInfo.MoonCity, "Deutschland - Aachen");
+    EXPECT_EQ(form.laengetxt->Text(), W("6° 05' 00\" O"));
+    EXPECT_EQ(form.sonnenauf->Text(), u"05:22");  // 21.6.2021, as published for Aachen
   }
 }
 
-TEST_F(MondFensterTest, PolarNightShowsNoStaleTimes) {
+TEST_F(MondFensterTest, DayLengthAcrossMidnightUT) {
+  // Sydney's and New York's daylight spans 0 h UT: 14:08 and 15:06 (PyEphem).
+  struct Case {
+    const char* place;
+    TDateTime day;
+    double minutes;
+  } cases[] = {
+      {"Australien - Sydney", D(2021, 1, 15), 14 * 60 + 8.6},
+      {"Vereinigte Staaten - New York City", D(2021, 6, 21), 15 * 60 + 6.3},
+  };
+  TMondform form(nullptr);
+  for (const Case& c : cases) {
+    form.city->SetText(W(c.place));
+    form.datum->SetDateTime(c.day);
+    EXPECT_NEAR(Minutes(form.tageslaenge->Text()), c.minutes, 1) << c.place;
+  }
+}
+
+TEST_F(MondFensterTest, PolarDayAndNightSayItInTheFields) {
   testhooks::SetModalHandler(testhooks::AnswerWith(mrOk));
   testhooks::ClearModalLog();
-  TMondform form(nullptr);  // Berlin first
-  ASSERT_EQ(form.sonnenauf->Text(), u"04:43");
-  testhooks::ClearModalLog();
-  tmylistitem* vostok = form.city->FindCaption(u"AQ - Vostok", 0);
-  ASSERT_NE(vostok, nullptr);
-  form.city->SetSelected(vostok);  // June: polar night
+  TMondform form(nullptr);
+  form.city->SetText(W("Norwegen - Tromsø"));  // 21.6.2021: midnight sun
   EXPECT_EQ(form.sonnenauf->Text(), u"-");
   EXPECT_EQ(form.sonnenunter->Text(), u"-");
-  EXPECT_EQ(form.tageslaenge->Text(), u"-");
-  // The day facts still belong to the day.
+  EXPECT_NEAR(Minutes(form.sonnenmax->Text()), 12 * 60 + 46, 1);  // 10:46 UT (PyEphem)
+  EXPECT_EQ(form.tageslaenge->Text(), u"24:00");
   EXPECT_EQ(form.xteTag->val(), 172);
+  // Polar night, and days without moonrise or moonset: the Moon's age stays (10.10.2020).
+  form.datum->SetDateTime(D(2021, 12, 21));
+  EXPECT_EQ(form.tageslaenge->Text(), u"00:00");
+  EXPECT_NE(form.sonnenmax->Text(), u"-");
+  form.datum->SetDateTime(D(2020, 10, 10));
+  EXPECT_EQ(form.mondauf->Text(), u"-");
+  EXPECT_EQ(form.mondunter->Text(), u"-");
+  EXPECT_GT(form.mondalter->valr(), 20.0);
+  EXPECT_NE(form.mondphase->Text(), u"-");
+  for (int d = 1; d <= 5; ++d) form.datum->SetDateTime(D(2021, 6, 20 + d));
+  EXPECT_TRUE(testhooks::ModalLog().empty()) << "no box per date change";
+}
+
+TEST_F(MondFensterTest, SeasonAtTheEquinoxInLocalTime) {
+  // 20.3.2024: equinox 04:06 CET.
+  for (const auto& [hour, minute, season] : {std::tuple{3, 30, "Winter"}, {4, 10, "Frühling"}}) {
+    SetFakeNow(D(2024, 3, 20) + (hour + minute / 60.0) / 24);
+    TMondform form(nullptr);
+    EXPECT_EQ(form.jahreszeit->Text(), W(season)) << hour << ":" << minute;
+  }
+}
+
+TEST_F(MondFensterTest, DatesOutsideTheRangeAreSaid) {
+  std::vector<AnsiString> said;
+  testhooks::SetModalHandler([&](TModalRequest& r) {
+    auto* l = r.Form ? dynamic_cast<TControl*>(r.Form->FindComponent("lblText")) : nullptr;
+    said.push_back(l ? l->Caption() : AnsiString());
+    return mrOk;
+  });
+  TMondform form(nullptr);
+  form.datum->SetDateTime(D(2021, 1, 2));
+  EXPECT_TRUE(said.empty());
+  form.datum->SetText(u"01.01.1850");
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find(A("außerhalb")), AnsiString::npos) << said[0];
+  EXPECT_NE(said[0].find("02.01.1900"), AnsiString::npos) << said[0];
+  // Today's data, and the message says so.
+  EXPECT_EQ(form.sonnenauf->Text(), u"04:43");
   EXPECT_EQ(form.wochentag->Text(), u"Montag");
-  EXPECT_FALSE(testhooks::ModalLog().empty());  // the user is told
 }
 
 TEST_F(MondFensterTest, CalendarButtonOpensTheWindowForItsDate) {
@@ -205,12 +315,37 @@ TEST_F(MondFensterTest, CalendarButtonOpensTheWindowForItsDate) {
   EXPECT_EQ(shown, u"10.08.2021");
 }
 
-TEST_F(MondFensterTest, ScreenshotBerlin) {
+TEST_F(MondFensterTest, FieldsHoldTheirLongestTexts) {
   TMondform form(nullptr);
   ApplyFormStyle(&form);
   form.FormShow(&form);
   form.datum->SetDateTime(D(2021, 6, 21));
+  for (size_t i = 0; i < form.Samples.size(); ++i) {
+    TEdit2* e = form.Samples[i].Field;
+    TRect inner;
+    e->GetTextRect(inner);
+    TCanvas* c = e->Canvas();
+    c->SetFont(*e->Font());
+    for (const WideString& t : {form.Samples[i].Text, e->Text()})
+      EXPECT_LE(CanvasTextWidthW(c, t), inner.Right - inner.Left - 2) << e->Name() << " " << WideToAnsi(t);
+    // Inside its box, right caption included.
+    EXPECT_LE(e->Left() + e->Width(), e->Parent()->ClientWidth() - 4) << e->Name();
+  }
   EXPECT_TRUE(testhooks::RenderToPNG(&form, ShotDir() + "/mondfenster_berlin.png"));
+  // The list: every column as wide as its texts, header included.
+  testhooks::SendKey(form.city, VK_DOWN);
+  ASSERT_TRUE(form.city->DroppedDown());
+  TmyColumns* cols = form.city->Columns();
+  ASSERT_EQ(cols->Count(), 5);
+  EXPECT_EQ(cols->GetColumn(4)->Caption(), W("Höhe über NN"));
+  TCanvas* lc = form.city->List()->Canvas();
+  lc->SetFont(*form.city->List()->Font());
+  for (int k = 0; k < cols->Count(); ++k) {
+    EXPECT_GE(cols->GetColumn(k)->Width, CanvasTextWidthW(lc, cols->GetColumn(k)->Caption())) << k;
+  }
+
+  EXPECT_TRUE(testhooks::RenderToPNG(form.city->DropDownForm(), ShotDir() + "/mondfenster_orte.png"));
+  form.city->CloseUp(true);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "calendar/tool_kalender_Time_.h"
+#include "tests/calendar/SkyGolden.inc"
 
 namespace {
 
@@ -53,14 +54,27 @@ TEST(SkyAngles, InverseFunctionsAtTheirLimits) {
   EXPECT_NEAR(static_cast<double>(TanDeg(405)), 1.0, 1e-15);
 }
 
-TEST(SkyTime, JulianDayAtTheGregorianStart) {
-  EXPECT_EQ(DateTimeToJD(EncodeDate(1582, 10, 14)), 0);
-  EXPECT_EQ(DateTimeToJD(EncodeDate(1582, 10, 14) - 0.75), 0);  // 14.10.1582 18:00
+TEST(SkyTime, JulianDayRunsOnAcrossTheGregorianStart) {
+  // The day before 15.10.1582 (Julian 4.10.) is one Julian Day earlier, not 0.
+  EXPECT_EQ(DateTimeToJD(EncodeDate(1582, 10, 14)), 2299159.5L);
+  EXPECT_EQ(DateTimeToJD(EncodeDate(1582, 10, 15) - 0.25), 2299160.25L);  // 14.10.1582 18:00
   EXPECT_EQ(DateTimeToJD(EncodeDate(1582, 10, 15)), 2299160.5L);
   EXPECT_EQ(DateTimeToJD(EncodeDate(2000, 1, 1)), 2451544.5L);
   EXPECT_EQ(DateTimeToJD(0), 2415018.5L);
-  EXPECT_EQ(JDToDateTime(2299160.4L), 0);
+  EXPECT_EQ(JDToDateTime(2299160.25L), EncodeDate(1582, 10, 15) - 0.25);
   EXPECT_EQ(JDToDateTime(2451544.5L), EncodeDate(2000, 1, 1));
+}
+
+TEST(SkyRiseSet, SunAroundTheGregorianStartAgainstPyEphem) {
+  // Berlin 14., 15. and 16.10.1582: the three-day interpolation of the 15th reaches back
+  // across the start.
+  for (int i = 0; i < 3; ++i) {
+    const TDateTime day = EncodeDate(1582, 10, 14) + i;
+    const SkyGoldenDay& g = kSunBerlin1582[i];
+    EXPECT_NEAR((SunRise(kBerlinLon, kBerlinLat, day) - day) * 1440, g.rise, 1) << i;
+    EXPECT_NEAR((SunSet(kBerlinLon, kBerlinLat, day) - day) * 1440, g.set, 1) << i;
+    EXPECT_NEAR((SunTransit(kBerlinLon, kBerlinLat, day) - day) * 1440, g.transit, 0.5) << i;
+  }
 }
 
 TEST(SkyTime, SiderealTimeOfTheWorkedExample) {
@@ -160,9 +174,16 @@ TEST(SkyEquinoxes, RangeAndOddKinds) {
   }
   EXPECT_NO_THROW(EquinoxSolstice(3000, 0));
   EXPECT_NO_THROW(EquinoxSolstice(-1000, 1));
-  // Before the Gregorian start every instant gives the date-time 0.
-  for (int year : {-1000, 0, 999, 1000, 1500, 1581}) EXPECT_EQ(EquinoxSolstice(year, 1), 0) << year;
-  EXPECT_EQ(EquinoxSolstice(1582, 1), 0);
+  // Before the Gregorian start the instants are dates of the proleptic calendar, around
+  // 20 March as ever.
+  for (int year : {1000, 1500, 1581, 1582}) {
+    int y, m, d;
+    DecodeDate(EquinoxSolstice(year, 1), y, m, d);
+    EXPECT_EQ(y, year);
+    EXPECT_EQ(m, 3) << year;
+    EXPECT_GE(d, 19) << year;
+    EXPECT_LE(d, 22) << year;
+  }
   EXPECT_EQ(EquinoxSolstice(2000, 4), 0);
   EXPECT_EQ(EquinoxSolstice(2000, -1), 0);
 }
@@ -209,9 +230,9 @@ TEST(SkyRiseSet, SunTimesWhileItsRightAscensionWraps) {
   EXPECT_NEAR(SunTransit(kBerlinLon, kBerlinLat, d), At(2024, 3, 20, 11, 13, 42), 0.5 * kMinute);
 }
 
-TEST(SkyRiseSet, PolarDayAndNightRaise) {
+TEST(SkyRiseSet, PolarDayAndNightRaiseForRiseAndSetOnly) {
   for (TDateTime d : {At(2024, 6, 25), At(2024, 12, 21)}) {
-    for (int event : {evRise, evSet, evTransit}) {
+    for (int event : {evRise, evSet}) {
       try {
         RiseTransitSet(bSun, event, -19.0L, 70.0L, d);
         ADD_FAILURE() << event;
@@ -219,6 +240,8 @@ TEST(SkyRiseSet, PolarDayAndNightRaise) {
         EXPECT_EQ(e.Message, "No rises or sets calculable");
       }
     }
+    // The Sun culminates all the same: noon at 19 degrees east is near 10:44 UT.
+    EXPECT_NEAR(RiseTransitSet(bSun, evTransit, -19.0L, 70.0L, d), d + 10.73 / 24, 8 * kMinute);
   }
   EXPECT_THROW(SunRise(0, -75.0L, At(2024, 6, 21)), E_NoRiseSet);  // southern polar night
   EXPECT_THROW(SunRise(0, 90.0L, At(2024, 3, 1)), E_NoRiseSet);    // the pole itself
@@ -226,30 +249,32 @@ TEST(SkyRiseSet, PolarDayAndNightRaise) {
 }
 
 TEST(SkyRiseSet, MoonTimesAgainstPublishedValues) {
-  // Berlin, UT. The parallax enters twice (topocentric places taken at 0 h and the standard
-  // altitude): rises come a few minutes late and sets early, up to 20 minutes over a year.
+  // Berlin, UT.
   struct Case {
     TDateTime day, rise, set, transit;
   } cases[] = {
       {At(2024, 4, 10), At(2024, 4, 10, 4, 47, 4), At(2024, 4, 10, 20, 54, 2), At(2024, 4, 10, 12, 38, 12)},
       {At(2024, 10, 1), At(2024, 10, 1, 3, 27, 23), At(2024, 10, 1, 16, 23, 13), At(2024, 10, 1, 10, 3, 33)},
-      {At(2000, 1, 21), At(2000, 1, 21, 16, 1, 7), At(2000, 1, 21, 7, 12, 31), At(2000, 1, 21, 0, 4, 12) + 1},
+      {At(2000, 1, 21), At(2000, 1, 21, 16, 1, 7), At(2000, 1, 21, 7, 12, 31), 0},
   };
   for (const Case& c : cases) {
-    EXPECT_NEAR(MoonRise(kBerlinLon, kBerlinLat, c.day), c.rise, 20 * kMinute) << DateToStr(c.day);
-    EXPECT_NEAR(MoonSet(kBerlinLon, kBerlinLat, c.day), c.set, 20 * kMinute) << DateToStr(c.day);
-    EXPECT_NEAR(MoonTransit(kBerlinLon, kBerlinLat, c.day), c.transit, 5 * kMinute) << DateToStr(c.day);
+    EXPECT_NEAR(MoonRise(kBerlinLon, kBerlinLat, c.day), c.rise, 2 * kMinute) << DateToStr(c.day);
+    EXPECT_NEAR(MoonSet(kBerlinLon, kBerlinLat, c.day), c.set, 2 * kMinute) << DateToStr(c.day);
+    if (c.transit == 0)  // transits 20.1. 23:1x and 22.1. 00:04 UT: none on the 21st
+      EXPECT_THROW(MoonTransit(kBerlinLon, kBerlinLat, c.day), E_NoRiseSet);
+    else
+      EXPECT_NEAR(MoonTransit(kBerlinLon, kBerlinLat, c.day), c.transit, 1 * kMinute) << DateToStr(c.day);
   }
 }
 
 TEST(SkyRiseSet, DayWithoutMoonrise) {
   // Berlin, 28.4.2024 UT: the Moon rose at 23:14 the day before and rises next at 00:13 on the
-  // 29th; the single correction puts the result at that next rise, outside the day.
+  // 29th; this day has no moonrise, whatever its time of day.
   const TDateTime d = At(2024, 4, 28);
-  const TDateTime rise = MoonRise(kBerlinLon, kBerlinLat, d);
-  EXPECT_NEAR(rise, At(2024, 4, 29, 0, 13, 29), 20 * kMinute);
-  EXPECT_GE(rise, d + 1);
-  EXPECT_NEAR(MoonSet(kBerlinLon, kBerlinLat, d), At(2024, 4, 28, 5, 28, 39), 20 * kMinute);
+  for (double hour : {0.0, 12.0, 23.9}) EXPECT_THROW(MoonRise(kBerlinLon, kBerlinLat, d + hour / 24), E_NoRiseSet);
+  EXPECT_NEAR(MoonRise(kBerlinLon, kBerlinLat, d + 1), At(2024, 4, 29, 0, 13, 29), 2 * kMinute);
+  EXPECT_NEAR(MoonRise(kBerlinLon, kBerlinLat, d - 1), At(2024, 4, 27, 23, 14, 0), 2 * kMinute);
+  EXPECT_NEAR(MoonSet(kBerlinLon, kBerlinLat, d), At(2024, 4, 28, 5, 28, 39), 2 * kMinute);
 }
 
 TEST(SkyRiseSet, UnknownEventGivesZero) {

@@ -4,6 +4,7 @@
 
 #include "calendar/tool_kalender_Time_.h"
 #include "platform/system/Process.h"
+#include "tests/calendar/SkyGolden.inc"
 
 namespace {
 
@@ -89,15 +90,23 @@ TEST(SonneMond, MoonTimesTakeTheSameLocalOffset) {
   for (TDateTime day : {At(2024, 3, 30, 12), At(2024, 3, 31, 12), At(2024, 10, 1, 12)}) {
     s.Calculate(day);
     const TDateTime offset = IsSummerTimeCE(day) ? 2 * kHour : kHour;
-    EXPECT_NEAR(s.SonneAuf - SunRise(s.Laenge, s.Breite, day), offset, 1e-9);
-    EXPECT_NEAR(s.MondAuf - MoonRise(s.Laenge, s.Breite, day), offset, 1e-9);
-    EXPECT_NEAR(s.MondUnter - MoonSet(s.Laenge, s.Breite, day), offset, 1e-9);
-    EXPECT_NEAR(s.MondMax - MoonTransit(s.Laenge, s.Breite, day), offset, 1e-9);
-    EXPECT_NEAR(static_cast<double>(s.MondKm), static_cast<double>(MoonDistanceKm(day)), 1e-6);
+    // A day without one of the Moon's events (30.3.2024 has no moonrise) marks it.
+    auto expect = [&](TDateTime field, TDateTime (*event)(long double, long double, TDateTime)) {
+      try {
+        EXPECT_NEAR(field - event(s.Laenge, s.Breite, day), offset, 1e-9) << DateToStr(day);
+      } catch (const E_NoRiseSet&) {
+        EXPECT_EQ(field, kKeinEreignis) << DateToStr(day);
+      }
+    };
+    expect(s.SonneAuf, SunRise);
+    expect(s.MondAuf, MoonRise);
+    expect(s.MondUnter, MoonSet);
+    expect(s.MondMax, MoonTransit);
+    EXPECT_NEAR(static_cast<double>(s.MondKm), static_cast<double>(MoonDistanceKm(day - offset)), 1e-6);  // at UT
   }
   // 1.10.2024, Berlin: moonrise 05:27, moonset 18:23 CEST (published 05:27 and 18:23).
-  EXPECT_NEAR(s.MondAuf, At(2024, 10, 1, 5, 27, 23), 20 * kMinute);
-  EXPECT_NEAR(s.MondUnter, At(2024, 10, 1, 18, 23, 13), 20 * kMinute);
+  EXPECT_NEAR(s.MondAuf, At(2024, 10, 1, 5, 27, 23), 2 * kMinute);
+  EXPECT_NEAR(s.MondUnter, At(2024, 10, 1, 18, 23, 13), 2 * kMinute);
 }
 
 TEST(SonneMond, DayCountsAndLeapYears) {
@@ -200,27 +209,80 @@ TEST(SonneMond, MinIlluminationIsTheLowestHourlySample) {
   EXPECT_EQ(MinIlluminationOfDay(At(2000, 1, 28)), MoonIlluminatedFraction(At(2000, 1, 28, 23)));
 }
 
-TEST(SonneMond, PolarDayStopsAtTheFirstRise) {
-  // Tromsø, 21 June: the Sun never sets. Fields before the failing rise take their new
-  // values, the others keep their old ones.
+TEST(SonneMond, PolarDayKeepsTheTransitTheMoonAndTheDayFacts) {
+  // Tromsø, 21.6.2021: the Sun never sets, yet it culminates (PyEphem 10:46 UT); nothing
+  // raises and every other field belongs to the day.
   tSonnenMond s;
-  s.Breite = 69.65L;
-  s.Laenge = -18.96L;
+  s.Breite = kSkyGoldenPlaces[4].lat;
+  s.Laenge = -kSkyGoldenPlaces[4].lon;
   s.SonneAuf = s.SonneUnter = s.MondAuf = 7;
   s.TagImJahr = 99;
-  s.MondKm = 1;
-  try {
-    s.Calculate(At(2024, 6, 21));
-    ADD_FAILURE();
-  } catch (const E_NoRiseSet& e) {
-    EXPECT_EQ(e.Message, "No rises or sets calculable");
+  ASSERT_NO_THROW(s.Calculate(At(2021, 6, 21, 12)));
+  EXPECT_FALSE(HatEreignis(s.SonneAuf));
+  EXPECT_FALSE(HatEreignis(s.SonneUnter));
+  EXPECT_EQ(s.Tageslaenge, 1);
+  const SkyGoldenDay& sun = kSunTromso[171];  // 21.6.
+  EXPECT_NEAR((s.SonneMax - 2 * kHour - At(2021, 6, 21)) * 1440, sun.transit, 1);
+  EXPECT_EQ(s.TagImJahr, 172);
+  EXPECT_NEAR(static_cast<double>(s.SonneKm), 152030000, 20000);
+  EXPECT_GT(s.MondKm, 350000);
+  EXPECT_GT(s.MondAlter, 5);
+
+  // Polar night: no day at all.
+  s.Calculate(At(2021, 12, 21, 12));
+  EXPECT_FALSE(HatEreignis(s.SonneAuf));
+  EXPECT_EQ(s.Tageslaenge, 0);
+  EXPECT_TRUE(HatEreignis(s.SonneMax));
+}
+
+TEST(SonneMond, DayLengthWhereTheDaySpansMidnightUT) {
+  // Sydney's summer day and New York's June day run across 0 h UT: the set of the same UT
+  // day comes before the rise.
+  for (const SkyGoldenDayLength& g : kDayLengths) {
+    const SkyGoldenPlace& p = kSkyGoldenPlaces[g.place];
+    tSonnenMond s;
+    s.Breite = p.lat;
+    s.Laenge = -p.lon;
+    s.Calculate(At(g.y, g.m, g.d, 12));
+    EXPECT_NEAR(s.Tageslaenge * 1440, g.minutes, 1.5) << p.name << " " << g.d << "." << g.m;
   }
-  EXPECT_EQ(s.Datum, At(2024, 6, 21));
+}
+
+TEST(SonneMond, MoonAgeAndPhaseWithoutMoonriseOrMoonset) {
+  // Scoresbysund, 21.12.2021: the Moon neither rises nor sets; its age is some 17 days.
+  const SkyGoldenPlace& p = kSkyGoldenPlaces[5];
+  tSonnenMond s;
+  s.Breite = p.lat;
+  s.Laenge = -p.lon;
+  s.Calculate(At(2021, 12, 21, 13));  // 12:00 UT
+  EXPECT_FALSE(HatEreignis(s.MondAuf));
+  EXPECT_FALSE(HatEreignis(s.MondUnter));
+  EXPECT_NEAR(s.MondAlter, kMoonAges[0].days, 0.6);
+  EXPECT_EQ(s.GetMondphaseText(), "abnehmend");
+  EXPECT_GT(s.MondKm, 350000);
+}
+
+TEST(SonneMond, LocalTimeIsTakenBackToUT) {
+  // Equinox 20.3.2024 03:06 UT = 04:06 CET. At 03:30 CET it is still winter.
+  const TDateTime equinox = At(kEquinox2024[0], kEquinox2024[1], kEquinox2024[2], kEquinox2024[3],
+                               kEquinox2024[4], kEquinox2024[5]);
+  BerlinDay s;
+  s.Calculate(At(2024, 3, 20, 3, 30));
+  EXPECT_EQ(s.GetJahreszeitText(), "Winter");
+  EXPECT_NEAR(s.UT(), At(2024, 3, 20, 2, 30), 1e-9);
+  s.Calculate(equinox + kHour + 2 * kMinute);
+  EXPECT_EQ(s.GetJahreszeitText(), A("Frühling"));
+  // In summer time two hours come off.
+  s.Calculate(At(2021, 6, 21, 10, 30));
+  EXPECT_NEAR(s.UT(), At(2021, 6, 21, 8, 30), 1e-9);
+  // The Moon's age at that instant, against PyEphem (days since new moon).
+  for (const SkyGoldenAge& g : kMoonAges) {
+    s.Calculate(At(g.y, g.m, g.d, g.hh, g.mm) + LocalOffsetCE(At(g.y, g.m, g.d, g.hh, g.mm)));
+    EXPECT_NEAR(s.MondAlter, g.days, 0.6) << g.d << "." << g.m << "." << g.y;
+  }
+  // 1 January, 00:30 CET: still 1 January for the day facts.
+  s.Calculate(At(2024, 1, 1, 0, 30));
+  EXPECT_EQ(s.TagImJahr, 1);
   EXPECT_EQ(s.Jahr, 2024);
-  EXPECT_NEAR(static_cast<double>(s.SonneKm), 152021812, 10000);  // 1.01620 AU
-  EXPECT_EQ(s.SonneAuf, 7);
-  EXPECT_EQ(s.SonneUnter, 7);
-  EXPECT_EQ(s.MondAuf, 7);
-  EXPECT_EQ(s.MondKm, 1);
-  EXPECT_EQ(s.TagImJahr, 99);
+  EXPECT_EQ(s.GetJahreszeitText(), "Winter");
 }
