@@ -1,0 +1,130 @@
+// Find-new-files over a generated tree of 100,000 files against a collection of 200 archives
+// (scan of the source, reading every archive, the compare), beside the scan of the same tree
+// into an archive, both warm: times and the ratio.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "catalogue/NeueDatei_scan.h"
+#include "catalogue/Pelorunit_.h"
+#include "catalogue/abziehen_logic.h"
+#include "platform/system/Drives.h"
+#include "platform/system/Paths.h"
+
+namespace {
+
+constexpr int kTop = 50, kSub = 99, kFilesPerFolder = 20;  // 5,000 folders, 100,000 files
+constexpr int kArchives = 200;
+
+double Seconds(const std::function<void()>& f) {
+  const auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Best(int runs, const std::function<void()>& f) {
+  double best = 1e9;
+  for (int i = 0; i < runs; ++i) best = std::min(best, Seconds(f));
+  return best;
+}
+
+void MakeFiles(const std::string& dir, int seed) {
+  std::filesystem::create_directories(dir);
+  for (int i = 0; i < kFilesPerFolder; ++i) {
+    const std::string name = dir + "/Datei_" + std::to_string(seed) + "_" + std::to_string(i) + ".jpg";
+    const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    if (fd < 0) continue;
+    if (::ftruncate(fd, (seed * 131 + i * 977) % 200000) != 0) std::perror("ftruncate");
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+int main() {
+  char tmpl[] = "/tmp/pelorin-findnew-bench-XXXXXX";
+  if (!::mkdtemp(tmpl)) return 1;
+  const std::string root = tmpl;
+  const std::string tree = root + "/tree";
+  int folders = 0;
+  for (int t = 0; t < kTop; ++t) {
+    const std::string top = tree + "/Ordner" + std::to_string(t);
+    MakeFiles(top, folders++);
+    for (int s = 0; s < kSub; ++s) MakeFiles(top + "/Unter" + std::to_string(s), folders++);
+  }
+  std::filesystem::create_directories(root + "/archiv");
+  const std::string drives = root + "/drives.ini";
+  {
+    FILE* f = std::fopen(drives.c_str(), "w");
+    std::fprintf(f, "[Host]\nMounts=0\n\n[Q]\nPath=%s\nLabel=BENCH\nType=3\n\n[R]\nPath=%s/archiv\nType=3\n",
+                 tree.c_str(), root.c_str());
+    std::fclose(f);
+  }
+  setenv("PELORIN_DRIVES", drives.c_str(), 1);
+  ReloadDriveTable();
+
+  // 200 archives: each holds the files of some top folders (half the tree is saved somewhere),
+  // padded with entries of other carriers.
+  for (int a = 0; a < kArchives; ++a) {
+    plr::ArchiveLines l = {plr::HeaderLine("Pelorin", "http://h"), "Source:Q:\\|Changed:1"};
+    const AnsiString d = plr::EntryDateText(2003, 3, 24, 9, 5);
+    const int t = a % kTop;
+    if (a < kTop && t % 2 == 0) {
+      for (int s = -1; s < kSub; ++s) {
+        const int seed = t * (kSub + 1) + s + 1;
+        const std::string folder = "\\Ordner" + std::to_string(t) + (s >= 0 ? "\\Unter" + std::to_string(s) : "") + "\\";
+        l.push_back(folder);
+        l.push_back("");
+        for (int i = 0; i < kFilesPerFolder; ++i)
+          l.push_back(plr::FileEntryLine((seed * 131 + i * 977) % 200000, d,
+                                         "Datei_" + std::to_string(seed) + "_" + std::to_string(i) + ".jpg"));
+        l.push_back("");
+      }
+    } else {
+      for (int f = 0; f < 100; ++f) {
+        l.push_back("\\Anderes" + std::to_string(a) + "\\Teil" + std::to_string(f) + "\\");
+        l.push_back("");
+        for (int i = 0; i < kFilesPerFolder; ++i)
+          l.push_back(plr::FileEntryLine(i * 4711, d, "Bild_" + std::to_string(f) + "_" + std::to_string(i) + ".jpg"));
+        l.push_back("");
+      }
+    }
+    l.push_back(plr::EndMarkerLine("http://h"));
+    SaveArchiveLines("R:\\CD" + std::to_string(a) + ".plr", l);
+  }
+
+  size_t remaining = 0, sourceFiles = 0;
+  auto findNew = [&] {
+    TAbziehLogic logic;
+    logic.ArchiveDir = "R:\\";
+    logic.FormShow();
+    logic.CheckAll();
+    AnsiString path = "Q:\\";
+    logic.ScanSource(path);
+    if (logic.ReadArchives()) logic.Compare(TAbziehOptions{});
+    remaining = logic.RemainingCount();
+    sourceFiles = size_t(logic.SourceCount());
+  };
+  auto scan = [&] {
+    plr::ArchiveLines lines{"PLR-Datei erstellt mit Bench http://x"}, desc;
+    TFolderScan s(TScanOptions{}, lines, desc);
+    s.ScanFolder(u"Q:\\");
+  };
+  findNew();  // warm the caches
+  scan();
+  const double tFind = Best(3, findNew);
+  const double tScan = Best(3, scan);
+  std::printf("tree: %d folders, %zu files; %d archives; %zu files not in any archive\n", folders,
+              sourceFiles, kArchives, remaining);
+  std::printf("find new files: %8.1f ms\n", tFind * 1000);
+  std::printf("scan:           %8.1f ms\n", tScan * 1000);
+  std::printf("ratio:          %8.2f\n", tFind / tScan);
+  std::filesystem::remove_all(root);
+  return 0;
+}
