@@ -9,7 +9,7 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config
       fonts-liberation2 fonts-dejavu-core xvfb xauth
       zip unzip arj lhasa liblhasa-dev hyperfine
       xdg-utils shared-mime-info desktop-file-utils
-      openbox xdotool x11-utils
+      openbox xdotool x11-utils xclip imagemagick
       poppler-utils qpdf cups printer-driver-cups-pdf
       python3 python3-ephem)
 if [ "${1:-}" = "--fuzz" ]; then
