@@ -635,10 +635,14 @@ int TEdit2::PosFromX(int x) {
   GetTextRect(r);
   const int origin = r.Left + TextOriginX(r.Width());
   if (x < origin) return 0;
-  const int n = static_cast<int>(text_.size());
-  for (int i = 1; i <= n; ++i)
-    if (origin + TextWidthOf(text_.substr(0, static_cast<size_t>(i))) >= x) return i - 1;
-  return n;
+  // The first prefix that reaches x, by bisection over the (growing) prefix widths.
+  int lo = 1, hi = static_cast<int>(text_.size()) + 1;
+  while (lo < hi) {
+    const int mid = lo + (hi - lo) / 2;
+    if (origin + TextWidthOf(text_.substr(0, static_cast<size_t>(mid))) >= x) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo - 1;
 }
 
 // ---------------------------------------------------------------- text menu

@@ -41,6 +41,34 @@ bool InSet(char16_t ch, const WideString& singles) {
 bool InMailSet(char16_t ch) { return InSet(ch, W("-._@ÄÖÜäöü")); }
 bool InWebSet(char16_t ch) { return InSet(ch, W("!#$%&+-./:=?_ÄÖÜäöü")); }
 
+// One address "local@domain.tld" of the e-mail set: one "@", no empty or doubled dot parts.
+bool IsOneMailAddress(const WideString& s) {
+  const size_t at = s.find(u'@');
+  if (s.size() <= 4 || at == WideString::npos || at == 0 || s.find(u'@', at + 1) != WideString::npos) return false;
+  if (!std::all_of(s.begin(), s.end(), InMailSet)) return false;
+  const WideString local = s.substr(0, at), domain = s.substr(at + 1);
+  auto dotsSound = [](const WideString& part) {
+    return !part.empty() && part.front() != u'.' && part.back() != u'.' && part.find(u"..") == WideString::npos;
+  };
+  return dotsSound(local) && dotsSound(domain) && domain.find(u'.') != WideString::npos;
+}
+
+// Everything but letters, digits and "@._-" as %XX (characters above 127 stay as they are).
+WideString PercentEncoded(const WideString& s) {
+  static const char16_t* const kHex = u"0123456789ABCDEF";
+  WideString r;
+  for (char16_t ch : s) {
+    if (ch > 127 || InSet(ch, u"@._-")) {
+      r += ch;
+    } else {
+      r += u'%';
+      r += kHex[ch >> 4];
+      r += kHex[ch & 15];
+    }
+  }
+  return r;
+}
+
 WideString KeepIf(const WideString& s, bool (*keep)(char16_t)) {
   WideString r;
   for (char16_t c : s)
@@ -559,14 +587,13 @@ void TEdit2::Validate() {
         f = !t.empty() && !button_->Enabled();
       }
       break;
-    case na_email: {
-      const WideString m = KeepIf(t, InMailSet);
+    case na_email:
+      // The whole text as one address: nothing that is not part of it rides along.
       if (image_ == bi_mail) {
-        button_->SetEnabled(Has(m, u'@') && Has(m, u'.') && m.size() > 4 && m.back() != u'.' && m.back() != u'@');
+        button_->SetEnabled(IsOneMailAddress(TrimW(t)));
         f = !t.empty() && !button_->Enabled();
       }
       break;
-    }
     default:
       break;
   }
@@ -1111,7 +1138,7 @@ void TEdit2::ButtonClick() {
       break;
     }
     case na_email:
-      SendMail(Text(), WideString(), WideString());
+      if (IsOneMailAddress(Text())) SendMail(PercentEncoded(Text()), WideString(), WideString());
       break;
     case na_datum:
       if (DatePickerProc) {

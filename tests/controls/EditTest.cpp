@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -555,6 +556,55 @@ TEST_F(EditTest, FirstPaintOfAnAutoSizedFieldShowsItsText) {
   auto bmp = testhooks::RenderToBitmap(form);
   EXPECT_NE(e->Height(), 40);
   EXPECT_EQ(bmp->Canvas()->Pixels(10 + 6, 10 + e->Height() / 2), ColorToRGB(clActiveCaption));
+}
+
+// A click puts the caret before the character under the mouse; in a long text the search
+// for it stays quick on every move of a drag, also far into the scrolled text.
+TEST_F(EditTest, ClickFindsTheCaretInShortAndLongTexts) {
+  auto* e = Add(10, 10, 200);
+  // The caret c fits x when x lies over the character after it: w(c) < x - origin <= w(c + 1).
+  auto fits = [&](int x) {
+    TRect r;
+    e->GetTextRect(r);
+    const WideString& t = e->StoredText();
+    e->Canvas()->SetFont(*e->Font());
+    const int tw = CanvasTextWidthW(e->Canvas(), t);
+    const int origin = r.Left + (tw > r.Width() ? -e->ScrollOffset() : 1);
+    const int c = e->CursorPos(), n = static_cast<int>(t.size());
+    auto w = [&](int i) { return CanvasTextWidthW(e->Canvas(), t.substr(0, static_cast<size_t>(i))); };
+    if (x < origin) return c == 0;
+    const bool after = c == 0 || origin + w(c) < x;
+    const bool before = c == n || origin + w(c + 1) >= x;
+    return after && before;
+  };
+  e->SetText(u"Wiesbaden, Mainz & Ilm");
+  e->SetFocus();
+  TRect text;
+  e->GetTextRect(text);
+  testhooks::MouseDown(e, text.Left, 10);
+  EXPECT_EQ(e->CursorPos(), 0);
+  for (int x = text.Left; x < text.Right; ++x) {
+    testhooks::MouseMove(e, x, 10, ssLeft);
+    ASSERT_TRUE(fits(x)) << "x " << x << " caret " << e->CursorPos();
+  }
+  testhooks::MouseUp(e, text.Right - 1, 10);
+
+  WideString longText;
+  for (int i = 0; i < 1600; ++i) longText += u"Zeile Wm. ";
+  e->SetText(longText);
+  testhooks::SendKey(e, VK_END);
+  Paint(e);
+  ASSERT_GT(e->ScrollOffset(), 0);
+  const auto start = std::chrono::steady_clock::now();
+  testhooks::MouseDown(e, 40, 10);
+  EXPECT_TRUE(fits(40)) << e->CursorPos();
+  EXPECT_GT(e->CursorPos(), 15000);
+  for (int x = 41; x < 61; ++x) testhooks::MouseMove(e, x, 10, ssLeft);
+  testhooks::MouseUp(e, 60, 10);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_TRUE(fits(60)) << e->CursorPos();
+  EXPECT_GT(e->SelectionLength(), 0);
+  EXPECT_LT(seconds, 5.0);  // blow-up guard: measuring every prefix takes minutes here
 }
 
 }  // namespace

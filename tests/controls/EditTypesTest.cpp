@@ -10,6 +10,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestHooks.h"
 #include "platform/system/Process.h"
+#include "platform/system/Shell.h"
 #include "platform/system/SysInfo.h"
 #include "platform/text/DateTime.h"
 #include "services/Utili2_text.h"
@@ -554,6 +555,37 @@ TEST_F(EditTypesTest, EveryMinuteOfTheDayShowsAsItself) {
       check("SetDateTime below", x);
     }
   }
+}
+
+// The mail button takes one address only: header fields never ride along into the mailto URL.
+TEST_F(EditTypesTest, MailButtonStartsOneAddressOnly) {
+  SetShellCapture(true);
+  TakeShellRecords();
+  TEdit2* m = Field(na_email);
+  m->SetFocus();
+  m->Clear();
+  Clipboard()->SetAsWideText(u"a@b.de?cc=x@y.de&bcc=z@q.de&attach=/etc/passwd");
+  testhooks::SendKey(m, VK_INSERT, ssShift);
+  EXPECT_FALSE(m->ButtonEnabled());
+  EXPECT_TRUE(m->Fehler());
+  testhooks::SendKeyDown(m, VK_F4);
+  EXPECT_TRUE(TakeShellRecords().empty());
+  // Stored without typing (as an ini file may hold it).
+  for (const char16_t* text : {u"a@b.de?cc=x@y.de", u"a@b.de&x", u"a@@b.de", u"@b.de", u"a@b..de", u"a@.b.de"}) {
+    SCOPED_TRACE(WideToAnsi(text));
+    m->SetText(text);
+    EXPECT_FALSE(m->ButtonEnabled());
+    m->ButtonClick();
+    EXPECT_TRUE(TakeShellRecords().empty());
+  }
+  m->SetText(u"anna.b@example.org");
+  EXPECT_TRUE(m->ButtonEnabled());
+  testhooks::SendKeyDown(m, VK_F4);
+  const auto started = TakeShellRecords();
+  ASSERT_EQ(started.size(), 1u);
+  ASSERT_FALSE(started[0].Argv.empty());
+  EXPECT_EQ(started[0].Argv.back(), "mailto:anna.b@example.org");
+  SetShellCapture(false);
 }
 
 }  // namespace
