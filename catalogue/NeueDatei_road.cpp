@@ -1,12 +1,12 @@
 #include "catalogue/NeueDatei_road.h"
 
-#include <filesystem>
 #include <unordered_set>
 
 #include "catalogue/Archivinfo_reader.h"
 #include "catalogue/Pelorunit_.h"
 #include "platform/system/Drives.h"
 #include "platform/system/Files.h"
+#include "platform/system/Find.h"
 #include "platform/system/HostFile.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Process.h"
@@ -49,16 +49,6 @@ WideString WithSlash(WideString s) {
 // Key of a description block: the key line upper-cased.
 AnsiString KeyOf(const AnsiString& line) { return AnsiUpperCase(line); }
 
-// Whether host path `p` lies inside the folder `root` (both canonical).
-bool Inside(const std::filesystem::path& root, const std::filesystem::path& p) {
-  auto r = root.begin(), q = p.begin();
-  for (; r != root.end(); ++r, ++q) {
-    if (r->empty()) continue;  // trailing separator
-    if (q == p.end() || *r != *q) return false;
-  }
-  return true;
-}
-
 // A relative name of a file inside the carrier's path, or empty when the value points out.
 WideString IconName(const AnsiString& value) {
   AnsiString v = Trim(value);
@@ -79,18 +69,30 @@ WideString IconName(const AnsiString& value) {
 }
 
 // Reads a carrier file of at most `limit` bytes that lies inside `rootW`.
-bool ReadCarrierFile(const WideString& rootW, const WideString& fileW, int64_t limit,
+bool ReadIconFile(const WideString& rootW, const WideString& fileW, int64_t limit,
                      std::string& bytes) {
-  std::error_code ec;
-  const std::filesystem::path root = std::filesystem::canonical(HostPathW(rootW), ec);
-  if (ec) return false;
-  const std::string host = HostPathW(fileW);
-  if (host.empty()) return false;
-  const std::filesystem::path file = std::filesystem::canonical(host, ec);
-  if (ec || !Inside(root, file) || !std::filesystem::is_regular_file(file, ec)) return false;
-  const auto size = std::filesystem::file_size(file, ec);
-  if (ec || static_cast<int64_t>(size) > limit) return false;
-  return ReadWholeFile(file.string(), bytes) && static_cast<int64_t>(bytes.size()) <= limit;
+  return ::ReadCarrierFile(rootW, fileW, static_cast<size_t>(limit), false, bytes) ==
+         TCarrierRead::Ok;
+}
+
+// File entries of an archive's listing (lines 2 up to the end marker); 0 when unreadable.
+size_t ListedFiles(const AnsiString& archive) {
+  plr::ArchiveLines lines;
+  if (!LoadArchiveLines(archive, lines)) return 0;
+  size_t files = 0;
+  for (size_t i = 2; i < lines.size(); ++i) {
+    const AnsiString& l = lines[i];
+    if (l.empty() || plr::IsBlockHeader(l)) continue;
+    if (l[0] == '-') break;
+    if (l.find("<Verz>") == AnsiString::npos) ++files;
+  }
+  return files;
+}
+
+AnsiString SkippedText(size_t n) {
+  return n == 1 ? A(" 1 Beschreibungsdatei wurde nicht übernommen (siehe Protokoll).")
+                : " " + std::to_string(n) +
+                      A(" Beschreibungsdateien wurden nicht übernommen (siehe Protokoll).");
 }
 
 }  // namespace
@@ -264,14 +266,14 @@ bool CopyCarrierIcon(const WideString& path, const WideString& target) {
     const WideString inf = path + u"autorun.inf";
     if (!FileExists(inf)) return false;
     std::string check;
-    if (!ReadCarrierFile(path, inf, kMaxIconBytes, check)) return false;
+    if (!ReadIconFile(path, inf, kMaxIconBytes, check)) return false;
     TIniFile2 ini(WideToAnsi(inf));
     const WideString name = IconName(ini.ReadString("Autorun", "Icon", AnsiString()));
     if (name.empty()) return false;
     source = path + name;
   }
   std::string bytes;
-  if (!ReadCarrierFile(path, source, kMaxIconBytes, bytes)) return false;
+  if (!ReadIconFile(path, source, kMaxIconBytes, bytes)) return false;
   const std::string host = HostPathW(target);
   return !host.empty() && WriteFileAtomic(host, bytes, nullptr);
 }
@@ -291,6 +293,23 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
   const WideString fileName = title + u".plr";
   const AnsiString archive = WideToAnsi(folder + fileName);
 
+  // The path must lead to a ready folder; an update of a path that no longer resolves (a name
+  // the information line could not hold, a missing medium) would save an empty archive.
+  {
+    TOpenFolder probe;
+    if (DiskFreeBytes(path) == -1) {
+      Call(ui.ShowError, A("Laufwerk %a: nicht bereit. Das Archiv wurde nicht geschrieben.|") +
+                             AnsiString(1, AnsiUpperChar(WideCharToAnsi(path[0]))));
+      return TRoadResult::Failed;
+    }
+    if (!probe.Open(path)) {
+      Call(ui.ShowError,
+           A("Der Pfad %a wurde nicht gefunden. Das Archiv wurde nicht geschrieben.|") +
+               WideToAnsi(path));
+      return TRoadResult::Failed;
+    }
+  }
+
   // Descriptions of the existing archive.
   plr::ArchiveLines oldDesc;
   if (FileExists(folder + fileName)) {
@@ -305,7 +324,14 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
              A("Das Archiv %a konnte nicht gelesen werden.|") + WideToAnsi(fileName));
         return TRoadResult::Failed;
       }
-      ConvertOldArchive(old, archive);
+      if (std::string_view(old.empty() ? AnsiString() : old[0]).starts_with(plr::kOldPrefix) &&
+          !ConvertOldArchive(old, archive)) {
+        Call(ui.ShowError,
+             A("Das Archiv %a konnte nicht in das neue Format umgewandelt werden und bleibt "
+               "unverändert.|") +
+                 WideToAnsi(fileName));
+        return TRoadResult::Failed;
+      }
       size_t i = 0;
       while (i < old.size() && old[i].compare(0, 8, "--------") != 0) ++i;
       if (i < old.size()) oldDesc.assign(old.begin() + static_cast<long>(i) + 1, old.end());
@@ -313,6 +339,7 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
   }
 
   Call(ui.WaitStart, "Verzeichnisse durchsuchen");
+  size_t skipped = 0;
   plr::ArchiveLines lines;
   plr::ArchiveLines found;
   try {
@@ -327,7 +354,19 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
     options.Zipadd = dialog.zipchk;
     TFolderScan scan(options, lines, found);
     scan.OnStep = ui.WaitStep;
-    scan.ScanFolder(path);
+    const bool accepted = scan.ScanFolder(path);
+    skipped = scan.SkippedDescriptions();
+    if (!accepted && FileExists(folder + fileName)) {
+      const size_t before = ListedFiles(archive);
+      if (before > 0 &&
+          Ask(&ui, TRoadQuestion::EmptyScan,
+              A("Im Pfad %a wurde keine Datei gefunden, das bisherige Archiv listet %a Dateien. "
+                "Archiv trotzdem überschreiben?|") +
+                  WideToAnsi(path) + "|" + std::to_string(before)) != mrYes) {
+        Stop(ui);
+        return TRoadResult::Ended;
+      }
+    }
 
     const WideChar letter = WideUpperChar(path[0]);
     plr::Tarchivinfo info;
@@ -378,7 +417,7 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
     ui.Beep();
   else
     MessageBeep(MB_OK);
-  Call(ui.ShowInfoMessage, "Fertig.");
+  Call(ui.ShowInfoMessage, skipped ? "Fertig." + SkippedText(skipped) : AnsiString("Fertig."));
   return TRoadResult::Done;
 }
 

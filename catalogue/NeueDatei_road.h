@@ -32,6 +32,7 @@ struct TRoadSettings {
 enum class TRoadQuestion {
   ExistingArchive,  // type Bestätigen, buttons Yes, No and Abort
   DriveNotReady,    // type Warnung, buttons Retry and Cancel
+  EmptyScan,        // type Warnung, buttons Yes and No: the scan found nothing the old archive had
 };
 
 struct TRoadUi {

@@ -4,10 +4,10 @@
 #include <unordered_map>
 
 #include "catalogue/tool_zip_.h"
-#include "platform/system/HostFile.h"
-#include "platform/system/Paths.h"
-#include "platform/text/Exceptions.h"
+#include "platform/system/Files.h"
+#include "services/Utili2_dates.h"
 #include "services/Utili2_files.h"
+#include "services/Utili2_log.h"
 #include "services/Utili2_text.h"
 
 namespace {
@@ -24,23 +24,35 @@ bool EndsWithUpper(const WideString& name, std::u16string_view ext) {
   return true;
 }
 
-// " " + the text trimmed with DOS umlauts turned into ANSI ones.
+// Folders below this depth keep their handle open while the walk is below them; deeper ones
+// give it up and take it again from the child, so a deep chain needs few handles.
+constexpr size_t kHeldFolders = 64;
+
+// " " + the text trimmed with DOS umlauts turned into ANSI ones; control bytes become "?".
 AnsiString TextLine(std::string_view raw) {
-  return plr::DescriptionTextLine(DosUmlautsToAnsi(Trim(AnsiString(raw))));
+  AnsiString text = DosUmlautsToAnsi(Trim(AnsiString(raw)));
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return plr::DescriptionTextLine(text);
 }
 
-[[noreturn]] void ReadFailed(const WideString& fileName) {
-  throw EInOutError(A("Die Datei ") + WideToAnsi(fileName) + A(" konnte nicht gelesen werden."),
-                    5);
+const char* ReadProblem(TCarrierRead r) {
+  switch (r) {
+    case TCarrierRead::Missing: return "nicht gefunden";
+    case TCarrierRead::NotRegular: return "keine normale Datei";
+    case TCarrierRead::Outside: return "Verweis aus dem Pfad hinaus";
+    case TCarrierRead::TooLarge: return "zu gross";
+    default: return "nicht lesbar";
+  }
 }
 
 }  // namespace
 
 struct TFolderScan::Entry {
-  WideString name;
+  TFolderEntry f;
   AnsiString nameA;
-  uint32_t attr = 0;
-  bool folder() const { return (attr & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+  const WideString& name() const { return f.Name; }
+  bool folder() const { return (f.Attr & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 };
 
 TFolderScan::TFolderScan(const TScanOptions& options, plr::ArchiveLines& lines,
@@ -68,10 +80,17 @@ bool TFolderScan::IsDescriptionFile(const WideString& name) const {
   return false;
 }
 
+void TFolderScan::Skipped(const WideString& fileName, const char* why) {
+  ++skipped_;
+  LogLine(A("Beschreibung nicht übernommen (") + why + "): " + WideToAnsi(fileName), 0);
+}
+
 bool TFolderScan::ScanFolder(const WideString& folder) {
-  folders_ = files_ = 0;
+  folders_ = files_ = skipped_ = 0;
   removed_ = 0;
-  const bool marked = ScanOne(folder, WideToAnsi(folder), static_cast<size_t>(-1));
+  TOpenFolder dir;
+  dir.Open(folder);  // a folder that cannot be opened lists nothing
+  const bool marked = ScanOne(dir, folder, WideToAnsi(folder), static_cast<size_t>(-1), 0);
   if (removed_ > 0) {
     lines_.erase(std::remove(lines_.begin(), lines_.end(), kRemovedLine), lines_.end());
     removed_ = 0;
@@ -79,75 +98,96 @@ bool TFolderScan::ScanFolder(const WideString& folder) {
   return marked;
 }
 
-bool TFolderScan::ScanOne(const WideString& folderW, const AnsiString& folderA,
-                          size_t parentLine) {
+bool TFolderScan::ReadDescriptionFile(const TOpenFolder& dir, const TFolderEntry& entry,
+                                      const WideString& fileName, std::string& bytes) {
+  const TCarrierRead r = dir.ReadFile(entry, kMaxDescriptionBytes, true, bytes);
+  if (r == TCarrierRead::Cut)
+    LogLine(A("Beschreibung nach 1 MiB abgeschnitten: ") + WideToAnsi(fileName), 0);
+  if (r == TCarrierRead::Ok || r == TCarrierRead::Cut) return true;
+  Skipped(fileName, ReadProblem(r));
+  return false;
+}
+
+bool TFolderScan::ScanOne(TOpenFolder& dir, const WideString& folderW, const AnsiString& folderA,
+                          size_t parentLine, size_t depth) {
   ++folders_;
   const size_t blockStart = lines_.size();
   lines_.push_back(plr::BlockHeader(plr::StripDrive(folderA)));
   lines_.emplace_back();
 
   // The one listing of the folder: entry lines now, containers and sub-folders below.
+  std::vector<TFolderEntry> listed;
+  if (dir.IsOpen()) dir.List(listed);
   std::vector<Entry> entries;
+  entries.reserve(listed.size());
   std::vector<size_t> folderLine;  // per entry: index of its "<Verz>" line
   size_t dizIndex = static_cast<size_t>(-1);
   bool marked = false;
-  TSearchRecW rec;
-  if (FindFirstW(folderW + u"*.*", rec)) {
-    do {
-      if ((rec.Attr & kVolumeAttr) != 0 || rec.Name == u".") continue;
-      Entry e;
-      e.name = std::move(rec.Name);
-      e.nameA = WideToAnsi(e.name);
-      e.attr = rec.Attr;
-      char date[plr::kDateWidth];
-      std::string_view date14 = plr::kDateDosZero;
-      if (rec.Time != 0) {
-        int y, mo, d, h, mi, s, ms;
-        DecodeDate(rec.Time, y, mo, d);
-        DecodeTime(rec.Time, h, mi, s, ms);
-        plr::FormatEntryDate(y, mo, d, h, mi, date);
-        date14 = std::string_view(date, sizeof date);
-      }
-      if (e.folder()) {
-        AnsiString& line = lines_.emplace_back();
-        line.reserve(plr::kNameColumn + e.nameA.size());
-        plr::AppendFolderEntryLine(line, date14, e.nameA);
-        folderLine.resize(entries.size() + 1, static_cast<size_t>(-1));
-        folderLine.back() = lines_.size() - 1;
-      } else if (MatchFileMasks(filIn_, e.name) && !MatchFileMasks(filEx_, e.name)) {
-        AnsiString& line = lines_.emplace_back();
-        line.reserve(plr::kNameColumn + e.nameA.size());
-        plr::AppendFileEntryLine(line, rec.Size, date14, e.nameA);
-        ++files_;
-        marked = true;
-        if (IsDescriptionFile(e.name)) AddFileAsDescription(folderW + e.name);
-      }
-      if (!e.folder() && dizIndex == static_cast<size_t>(-1) && e.name.size() == 7 &&
-          WideSameText(e.name, u"QMV.DIZ"))
-        dizIndex = entries.size();
-      entries.push_back(std::move(e));
-    } while (FindNextW(rec));
-    FindCloseW(rec);
+  std::string bytes;
+  for (TFolderEntry& f : listed) {
+    if ((f.Attr & kVolumeAttr) != 0 || f.Name == u".") continue;
+    Entry e;
+    e.f = std::move(f);
+    e.nameA = WideToAnsi(e.name());
+    char date[plr::kDateWidth];
+    std::string_view date14 = plr::kDateDosZero;
+    const FILETIME& ft = FileTimeIsSet(e.f.Written) ? e.f.Written : e.f.Created;
+    const TDateTime t = FileTimeToDateTimeLocal(ft);
+    if (t != 0) {
+      int y, mo, d, h, mi, sec, ms;
+      DecodeDate(t, y, mo, d);
+      DecodeTime(t, h, mi, sec, ms);
+      plr::FormatEntryDate(y, mo, d, h, mi, date);
+      date14 = std::string_view(date, sizeof date);
+    }
+    if (e.folder()) {
+      AnsiString& line = lines_.emplace_back();
+      line.reserve(plr::kNameColumn + e.nameA.size());
+      plr::AppendFolderEntryLine(line, date14, e.nameA);
+      folderLine.resize(entries.size() + 1, static_cast<size_t>(-1));
+      folderLine.back() = lines_.size() - 1;
+    } else if (MatchFileMasks(filIn_, e.name()) && !MatchFileMasks(filEx_, e.name())) {
+      AnsiString& line = lines_.emplace_back();
+      line.reserve(plr::kNameColumn + e.nameA.size());
+      plr::AppendFileEntryLine(line, static_cast<int64_t>(e.f.Size), date14, e.nameA);
+      ++files_;
+      marked = true;
+      if (IsDescriptionFile(e.name()) &&
+          ReadDescriptionFile(dir, e.f, folderW + e.name(), bytes))
+        AppendFileDescription(folderA + e.nameA, bytes);
+    }
+    if (!e.folder() && dizIndex == static_cast<size_t>(-1) && e.name().size() == 7 &&
+        WideSameText(e.name(), u"QMV.DIZ"))
+      dizIndex = entries.size();
+    entries.push_back(std::move(e));
   }
+  listed.clear();
   lines_.emplace_back();
   folderLine.resize(entries.size(), static_cast<size_t>(-1));
 
-  if (marked && dizIndex != static_cast<size_t>(-1)) ReadDiz(folderW, folderA, entries, dizIndex);
+  if (marked && dizIndex != static_cast<size_t>(-1)) ReadDiz(dir, folderA, entries, dizIndex);
 
   if (options_.Zipadd) {
     for (std::u16string_view ext : {std::u16string_view(u".ZIP"), std::u16string_view(u".ARJ")}) {
       for (const Entry& e : entries) {
-        if (e.folder() || !EndsWithUpper(e.name, ext)) continue;
+        if (e.folder() || !EndsWithUpper(e.name(), ext)) continue;
         Step(e.nameA);
-        AddCompressedContents(lines_, folderA + e.nameA);
+        AddCompressedContents(lines_, dir, e.f, plr::StripDrive(folderA + e.nameA));
       }
     }
   }
 
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
-    if (!e.folder() || e.name.empty() || e.name[0] == u'.') continue;
-    if (ScanOne(folderW + e.name + u"\\", folderA + e.nameA + "\\", folderLine[i])) marked = true;
+    if (!e.folder() || e.name().empty() || e.name()[0] == u'.') continue;
+    if (!dir.IsOpen() && !dir.Suspended()) continue;
+    TOpenFolder sub;
+    if (dir.IsOpen()) sub.OpenSub(dir, e.f);
+    if (depth >= kHeldFolders) dir.Suspend();
+    if (ScanOne(sub, folderW + e.name() + u"\\", folderA + e.nameA + "\\", folderLine[i],
+                depth + 1))
+      marked = true;
+    if (dir.Suspended()) dir.Resume(sub);
   }
 
   Step(AnsiString());
@@ -162,16 +202,21 @@ bool TFolderScan::ScanOne(const WideString& folderW, const AnsiString& folderA,
   return marked;
 }
 
-void TFolderScan::ReadDiz(const WideString& folderW, const AnsiString& folderA,
+void TFolderScan::ReadDiz(const TOpenFolder& dir, const AnsiString& folderA,
                           const std::vector<Entry>& entries, size_t dizIndex) {
-  const WideString dizName = folderW + entries[dizIndex].name;
   std::string bytes;
-  if (!ReadWholeFile(HostPathW(dizName), bytes)) ReadFailed(dizName);
-  // Files of the folder by their upper-cased name; the first of case variants wins.
+  if (!ReadDescriptionFile(dir, entries[dizIndex].f, AnsiToWide(folderA) + entries[dizIndex].name(),
+                           bytes))
+    return;
+  // Files of the folder by their upper-cased name, then by their short alias; the first of
+  // case variants wins.
   std::unordered_map<AnsiString, size_t> files;
   files.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i)
     if (!entries[i].folder()) files.emplace(AnsiUpperCase(entries[i].nameA), i);
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (!entries[i].folder() && !entries[i].f.ShortName.empty())
+      files.emplace(AnsiUpperCase(WideToAnsi(entries[i].f.ShortName)), i);
 
   bool current = false;  // the last named file exists
   for (std::string_view line : plr::SplitLines(bytes)) {
@@ -190,10 +235,22 @@ void TFolderScan::ReadDiz(const WideString& folderW, const AnsiString& folderA,
   }
 }
 
-void TFolderScan::AddFileAsDescription(const WideString& fileName) {
-  std::string bytes;
-  if (!ReadWholeFile(HostPathW(fileName), bytes)) ReadFailed(fileName);
-  desc_.push_back(plr::DescriptionKey(plr::StripDrive(WideToAnsi(fileName))));
+void TFolderScan::AppendFileDescription(const AnsiString& fileNameA, const std::string& bytes) {
+  desc_.push_back(plr::DescriptionKey(plr::StripDrive(fileNameA)));
   for (std::string_view line : plr::SplitLines(bytes)) desc_.push_back(TextLine(line));
   while (!desc_.empty() && desc_.back() == " ") desc_.pop_back();
+}
+
+bool TFolderScan::AddFileAsDescription(const WideString& fileName) {
+  const size_t cut = fileName.rfind(u'\\');
+  std::string bytes;
+  const TCarrierRead r = ReadCarrierFile(
+      cut == WideString::npos ? fileName : fileName.substr(0, cut + 1), fileName,
+      kMaxDescriptionBytes, true, bytes);
+  if (r != TCarrierRead::Ok && r != TCarrierRead::Cut) {
+    Skipped(fileName, ReadProblem(r));
+    return false;
+  }
+  AppendFileDescription(WideToAnsi(fileName), bytes);
+  return true;
 }

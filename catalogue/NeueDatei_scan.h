@@ -4,15 +4,23 @@
 // ARJ files, and the pruning of folders without accepted files. Needs no window: the wait
 // window is only stepped through OnStep.
 //
-// The scan is linear in the number of entries: each folder is listed once, a pruned folder is
-// cut off at the line index where its block began, and its "<Verz>" line in the parent's block
-// is found by the index remembered while the parent was written.
+// The scan is linear in the number of entries: each folder is listed once through a handle
+// held open from its parent (no path is resolved again from the drive letter), a pruned folder
+// is cut off at the line index where its block began, and its "<Verz>" line in the parent's
+// block is found by the index remembered while the parent was written.
+//
+// Description files are carrier data: read only as regular files inside the scanned folder,
+// at most kMaxDescriptionBytes of each, control bytes shown as "?". One that cannot be read is
+// skipped with a log line and counted; the scan goes on.
 #include <cstddef>
 #include <functional>
 #include <vector>
 
 #include "catalogue/Pelorunit_lines.h"
+#include "platform/system/Find.h"
 #include "platform/text/AnsiText.h"
+
+inline constexpr size_t kMaxDescriptionBytes = 1 << 20;
 
 // What a scan takes, besides the start folder.
 struct TScanOptions {
@@ -35,25 +43,31 @@ class TFolderScan {
   std::function<void(const AnsiString& text)> OnStep;
 
   // Scans folder F (Windows form with trailing "\", as "D:\" or "C:\DATEN\") and its
-  // sub-folders; true when F or a folder below it holds an accepted file. A description file
-  // that cannot be read raises EInOutError with a German message; the lines then hold a part
-  // of the scan and must not be saved.
+  // sub-folders; true when F or a folder below it holds an accepted file.
   bool ScanFolder(const WideString& folder);
 
   // Appends the contents of one text file (Windows form) as its description: the key, then
   // each line trimmed and with DOS umlauts turned into ANSI ones, led by one blank; empty lines
-  // at the end are dropped. Raises EInOutError when the file cannot be read.
-  void AddFileAsDescription(const WideString& fileName);
+  // at the end are dropped. A file that is no regular file inside its own folder or cannot be
+  // read adds nothing, is logged and counted; false then.
+  bool AddFileAsDescription(const WideString& fileName);
 
   // Counts of the last scan.
   size_t FolderCount() const { return folders_; }
   size_t FileCount() const { return files_; }
+  // Description files (masks and "QMV.DIZ") that were not read.
+  size_t SkippedDescriptions() const { return skipped_; }
 
  private:
   struct Entry;
-  bool ScanOne(const WideString& folderW, const AnsiString& folderA, size_t parentLine);
-  void ReadDiz(const WideString& folderW, const AnsiString& folderA,
+  bool ScanOne(TOpenFolder& dir, const WideString& folderW, const AnsiString& folderA,
+               size_t parentLine, size_t depth);
+  void ReadDiz(const TOpenFolder& dir, const AnsiString& folderA,
                const std::vector<Entry>& entries, size_t dizIndex);
+  bool ReadDescriptionFile(const TOpenFolder& dir, const TFolderEntry& entry,
+                           const WideString& fileName, std::string& bytes);
+  void AppendFileDescription(const AnsiString& fileNameA, const std::string& bytes);
+  void Skipped(const WideString& fileName, const char* why);
   bool IsDescriptionFile(const WideString& name) const;
   void Step(const AnsiString& text);
 
@@ -63,5 +77,5 @@ class TFolderScan {
   plr::ArchiveLines& lines_;
   plr::ArchiveLines& desc_;
   size_t removed_ = 0;  // lines marked for removal (parents' "<Verz>" lines of pruned folders)
-  size_t folders_ = 0, files_ = 0;
+  size_t folders_ = 0, files_ = 0, skipped_ = 0;
 };

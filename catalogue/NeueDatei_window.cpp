@@ -257,5 +257,6 @@ bool SharedFolderDialog(WideString& path) {
 TModalResult NeueDateiAsk(TRoadQuestion question, const AnsiString& text) {
   if (question == TRoadQuestion::ExistingArchive)
     return MessageDialog(text, mtConfirmation, mbYes | mbNo | mbAbort);
+  if (question == TRoadQuestion::EmptyScan) return MessageDialog(text, mtWarning, mbYes | mbNo);
   return MessageDialog(text, mtWarning, mbRetry | mbCancel);
 }

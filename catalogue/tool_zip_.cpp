@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 
+#include "platform/system/Files.h"
 #include "platform/system/Paths.h"
 
 void (*CompProcessMessages)() = nullptr;
@@ -53,11 +53,12 @@ TDateTime DosToDateTime(uint32_t v) {
 }
 
 TDateTime UnixToDateTime(uint32_t secs) {
-  const std::time_t t = static_cast<std::time_t>(secs);
-  std::tm tm{};
-  if (!localtime_r(&t, &tm)) return 0;
-  return MakeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                      std::min(tm.tm_sec, 59));
+  const FILETIME utc = UnixTimeToFileTime(secs);
+  FILETIME local;
+  SYSTEMTIME st;
+  if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &st)) return 0;
+  return MakeDateTime(st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+                      std::min<int>(st.wSecond, 59));
 }
 
 int64_t ClampSize(uint64_t v) {
@@ -94,9 +95,21 @@ bool IsZipFile(const AnsiString& fileName) {
 
 int ZipDirReader::FindFirst(const std::string& hostPath, tcompdata& entry) {
   Close();
+  file_.Open(hostPath);
+  return Begin(entry);
+}
+
+int ZipDirReader::FindFirst(const TOpenFolder& folder, const TFolderEntry& file,
+                            tcompdata& entry) {
+  Close();
+  file_.Open(folder, file);
+  return Begin(entry);
+}
+
+int ZipDirReader::Begin(tcompdata& entry) {
   static const unsigned char sig[4] = {'P', 'K', 3, 4};
   unsigned char b[4];
-  if (!file_.Open(hostPath) || file_.Size() < kMinContainerSize || !file_.Read(b, 4) ||
+  if (!file_.IsOpen() || file_.Size() < kMinContainerSize || !file_.Read(b, 4) ||
       std::memcmp(b, sig, 4) != 0) {
     Close();
     return kCompNotContainer;
@@ -248,6 +261,9 @@ int ZipDirReader::FindNext(tcompdata& entry) {
 int ZipFindFirst(const AnsiString& fileName, tcompdata& entry) {
   return g_zip.FindFirst(HostPath(fileName), entry);
 }
+int ZipFindFirst(const WideString& fileName, tcompdata& entry) {
+  return g_zip.FindFirst(HostPathW(fileName), entry);
+}
 int ZipFindNext(tcompdata& entry) { return g_zip.FindNext(entry); }
 void ZipFindClose() { g_zip.Close(); }
 
@@ -273,8 +289,20 @@ bool ArjDirReader::SkipExtendedHeaders() {
 
 int ArjDirReader::FindFirst(const std::string& hostPath, tcompdata& entry) {
   Close();
+  file_.Open(hostPath);
+  return Begin(entry);
+}
+
+int ArjDirReader::FindFirst(const TOpenFolder& folder, const TFolderEntry& file,
+                            tcompdata& entry) {
+  Close();
+  file_.Open(folder, file);
+  return Begin(entry);
+}
+
+int ArjDirReader::Begin(tcompdata& entry) {
   unsigned char b[4];
-  if (!file_.Open(hostPath) || file_.Size() < kMinContainerSize || !file_.Read(b, 4) ||
+  if (!file_.IsOpen() || file_.Size() < kMinContainerSize || !file_.Read(b, 4) ||
       plr::Le16(b) != kArjId) {
     Close();
     return kCompNotContainer;
@@ -342,6 +370,9 @@ int ArjDirReader::FindNext(tcompdata& entry) {
 int ArjFindFirst(const AnsiString& fileName, tcompdata& entry) {
   return g_arj.FindFirst(HostPath(fileName), entry);
 }
+int ArjFindFirst(const WideString& fileName, tcompdata& entry) {
+  return g_arj.FindFirst(HostPathW(fileName), entry);
+}
 int ArjFindNext(tcompdata& entry) { return g_arj.FindNext(entry); }
 void ArjFindClose() { g_arj.Close(); }
 
@@ -389,20 +420,25 @@ void CompBlockBuilder::AppendTo(plr::ArchiveLines& lines) const {
   }
 }
 
-size_t AddCompressedContents(plr::ArchiveLines& lines, const AnsiString& containerFileName) {
+namespace {
+
+// The blocks of one container; firstZip and firstArj start the walk of each kind.
+template <typename FirstZip, typename FirstArj>
+size_t AddContents(plr::ArchiveLines& lines, std::string_view header, FirstZip firstZip,
+                   FirstArj firstArj) {
   tcompdata e;
   bool zip = true;
-  int r = ZipFindFirst(containerFileName, e);
+  int r = firstZip(e);
   if (r == kCompNotContainer) {
     ZipFindClose();
     zip = false;
-    r = ArjFindFirst(containerFileName, e);
+    r = firstArj(e);
     if (r == kCompNotContainer) {
       ArjFindClose();
       return 0;
     }
   }
-  CompBlockBuilder blocks(plr::StripDrive(containerFileName));
+  CompBlockBuilder blocks(header);
   size_t count = 0;
   auto last = std::chrono::steady_clock::now();
   while (r == kCompFound) {
@@ -423,6 +459,30 @@ size_t AddCompressedContents(plr::ArchiveLines& lines, const AnsiString& contain
     ArjFindClose();
   blocks.AppendTo(lines);
   return count;
+}
+
+}  // namespace
+
+size_t AddCompressedContents(plr::ArchiveLines& lines, const AnsiString& containerFileName) {
+  return AddContents(
+      lines, plr::StripDrive(containerFileName),
+      [&](tcompdata& e) { return ZipFindFirst(containerFileName, e); },
+      [&](tcompdata& e) { return ArjFindFirst(containerFileName, e); });
+}
+
+size_t AddCompressedContents(plr::ArchiveLines& lines, const WideString& containerFileName) {
+  const AnsiString shown = WideToAnsi(containerFileName);
+  return AddContents(
+      lines, plr::StripDrive(shown),
+      [&](tcompdata& e) { return ZipFindFirst(containerFileName, e); },
+      [&](tcompdata& e) { return ArjFindFirst(containerFileName, e); });
+}
+
+size_t AddCompressedContents(plr::ArchiveLines& lines, const TOpenFolder& folder,
+                             const TFolderEntry& file, std::string_view header) {
+  return AddContents(
+      lines, header, [&](tcompdata& e) { return g_zip.FindFirst(folder, file, e); },
+      [&](tcompdata& e) { return g_arj.FindFirst(folder, file, e); });
 }
 
 size_t AddCompressedContents(TStringList& lines, const AnsiString& containerFileName) {

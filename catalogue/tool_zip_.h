@@ -9,6 +9,7 @@
 #include "catalogue/Pelorunit_file.h"
 #include "catalogue/Pelorunit_lines.h"
 #include "platform/classes/Classes.h"
+#include "platform/system/Find.h"
 #include "platform/text/AnsiText.h"
 #include "platform/text/DateTime.h"
 
@@ -25,15 +26,17 @@ inline constexpr int kCompFound = 0;
 inline constexpr int kCompNotContainer = 8;
 inline constexpr int kCompNoMore = 16;
 
-// File names are Windows-form paths.
+// File names are Windows-form paths; the wide forms reach names outside 1252.
 bool IsZipFile(const AnsiString& fileName);
 bool IsArjFile(const AnsiString& fileName);
 
 // One open container of the unit at a time: find-first, find-next while 0, find-close.
 int ZipFindFirst(const AnsiString& fileName, tcompdata& entry);
+int ZipFindFirst(const WideString& fileName, tcompdata& entry);
 int ZipFindNext(tcompdata& entry);
 void ZipFindClose();
 int ArjFindFirst(const AnsiString& fileName, tcompdata& entry);
+int ArjFindFirst(const WideString& fileName, tcompdata& entry);
 int ArjFindNext(tcompdata& entry);
 void ArjFindClose();
 
@@ -42,6 +45,7 @@ void ArjFindClose();
 class ZipDirReader {
  public:
   int FindFirst(const std::string& hostPath, tcompdata& entry);
+  int FindFirst(const TOpenFolder& folder, const TFolderEntry& file, tcompdata& entry);
   int FindNext(tcompdata& entry);
   void Close();
 
@@ -49,6 +53,7 @@ class ZipDirReader {
   struct Sizes {
     uint64_t size, packed;
   };
+  int Begin(tcompdata& entry);
   bool LookUpCentral(uint64_t localOffset, Sizes& out);
   void LoadCentral();
   plr::HostByteFile file_;
@@ -60,10 +65,12 @@ class ZipDirReader {
 class ArjDirReader {
  public:
   int FindFirst(const std::string& hostPath, tcompdata& entry);
+  int FindFirst(const TOpenFolder& folder, const TFolderEntry& file, tcompdata& entry);
   int FindNext(tcompdata& entry);
   void Close();
 
  private:
+  int Begin(tcompdata& entry);
   bool SkipExtendedHeaders();
   plr::HostByteFile file_;
   std::vector<unsigned char> header_;
@@ -93,7 +100,11 @@ class CompBlockBuilder {
 // Appends the blocks of one container (tried as zip, then as ARJ) to the archive lines.
 // Returns the number of entries listed; a file that is neither adds nothing.
 size_t AddCompressedContents(plr::ArchiveLines& lines, const AnsiString& containerFileName);
+size_t AddCompressedContents(plr::ArchiveLines& lines, const WideString& containerFileName);
 size_t AddCompressedContents(TStringList& lines, const AnsiString& containerFileName);
+// The same for a file of an open folder; header is the container's path without the drive.
+size_t AddCompressedContents(plr::ArchiveLines& lines, const TOpenFolder& folder,
+                             const TFolderEntry& file, std::string_view header);
 
 // Called between entries at most every 1000 ms, so windows stay alive during long listings.
 // Unset until the class library's message loop is wired in.

@@ -2,8 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <unordered_map>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,14 +26,7 @@ using namespace sysimpl;
 
 namespace {
 
-struct Entry {
-  WideString Name;     // Windows form (stand-ins)
-  WideString Key;      // upper-cased, for the order
-  std::string Host;    // host bytes, ties
-  DWORD Attr = 0;
-  uint64_t Size = 0;
-  FILETIME Created, Accessed, Written;
-};
+using Entry = TFolderEntry;
 
 struct Search {
   std::vector<Entry> Entries;
@@ -96,8 +97,121 @@ void CopyOut(const Entry& e, const Name& name, Data* d) {
   std::copy(name.begin(), name.begin() + n, d->cFileName);
 }
 
-void CopyOut(const Entry& e, WIN32_FIND_DATAW* d) { CopyOut(e, e.Name, d); }
-void CopyOut(const Entry& e, WIN32_FIND_DATAA* d) { CopyOut(e, WideToAnsi(e.Name), d); }
+void CopyOut(const Entry& e, WIN32_FIND_DATAW* d) {
+  CopyOut(e, e.Name, d);
+  const size_t n = std::min<size_t>(e.ShortName.size(), 13);
+  std::copy(e.ShortName.begin(), e.ShortName.begin() + n, d->cAlternateFileName);
+}
+void CopyOut(const Entry& e, WIN32_FIND_DATAA* d) {
+  CopyOut(e, WideToAnsi(e.Name), d);
+  const AnsiString alt = WideToAnsi(e.ShortName);
+  const size_t n = std::min<size_t>(alt.size(), 13);
+  std::copy(alt.begin(), alt.begin() + n, d->cAlternateFileName);
+}
+
+// The 8.3 aliases of the entries where the file system keeps them (vfat); elsewhere none. An
+// alias is kept only where it differs from the name itself.
+void AddShortNames(int fd, std::vector<Entry>& items) {
+  struct statfs fs;
+  if (items.empty() || fstatfs(fd, &fs) != 0 || fs.f_type != MSDOS_SUPER_MAGIC) return;
+  const int dfd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return;
+  std::unordered_map<std::string, std::string> shortOf;
+  struct __fat_dirent both[2];
+  while (ioctl(dfd, VFAT_IOCTL_READDIR_BOTH, both) > 0) {
+    if (both[0].d_reclen == 0) continue;
+    const std::string shortName(both[0].d_name, both[0].d_reclen);
+    const std::string longName = both[1].d_reclen ? std::string(both[1].d_name, both[1].d_reclen)
+                                                  : shortName;
+    shortOf.emplace(longName, shortName);
+  }
+  close(dfd);
+  for (Entry& e : items) {
+    auto it = shortOf.find(e.Host);
+    if (it == shortOf.end()) continue;
+    WideString alias = HostNameToWin(it->second);
+    if (WideUpperCase(alias) != e.Key) e.ShortName = std::move(alias);
+  }
+}
+
+// Upper-cased mask test of one name ("name.*" also takes "name" without extension).
+bool MaskMatches(const WideString& mask, const WideString& upperName) {
+  if (mask.empty() || mask == u"*" || mask == u"*.*") return true;
+  if (MatchAt(mask, 0, upperName, 0)) return true;
+  return mask.size() >= 2 && mask.compare(mask.size() - 2, 2, u".*") == 0 &&
+         upperName.find(u'.') == WideString::npos &&
+         MatchAt(mask.substr(0, mask.size() - 2), 0, upperName, 0);
+}
+
+// Lists the open folder fd (host path dir, for mount-point checks) with an upper-cased mask.
+// One statx per entry (two for a link). The fd stays open.
+bool ListFd(int fd, const std::string& dir, bool atRoot, const WideString& mask,
+            std::vector<Entry>& out) {
+  out.clear();
+  const int dfd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) {
+    SetErrno(errno);
+    return false;
+  }
+  DIR* d = fdopendir(dfd);
+  if (!d) {
+    SetErrno(errno);
+    close(dfd);
+    return false;
+  }
+  struct statx self;
+  const bool haveSelf = StatAt(fd, ".", 0, self);
+  std::vector<Entry> items;
+  if (!atRoot && haveSelf) {
+    struct statx parent;
+    for (const char* dn : {".", ".."}) {
+      Entry e;
+      e.Name = Utf8ToWide(dn);
+      e.Key = e.Name;
+      e.Host = dn;
+      if (!MaskMatches(mask, e.Name)) continue;
+      if (dn[1] == 0) Fill(e, self);
+      else if (StatAt(fd, "..", 0, parent)) Fill(e, parent);
+      else continue;
+      out.push_back(std::move(e));
+    }
+  }
+  errno = 0;
+  while (dirent* de = readdir(d)) {
+    const char* n = de->d_name;
+    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
+    if (de->d_type != DT_UNKNOWN && de->d_type != DT_REG && de->d_type != DT_DIR && de->d_type != DT_LNK)
+      continue;  // FIFOs, sockets, devices
+    Entry e;
+    e.Host = n;
+    e.Name = HostNameToWin(e.Host);
+    e.Key = WideUpperCase(e.Name);
+    if (!MaskMatches(mask, e.Key)) continue;
+    struct statx st;
+    if (!StatAt(fd, n, AT_SYMLINK_NOFOLLOW, st)) continue;
+    if (S_ISLNK(st.stx_mode)) {
+      // A link to a file is listed as that file; links to folders and dangling links are not.
+      if (!StatAt(fd, n, 0, st) || !S_ISREG(st.stx_mode)) continue;
+      e.Link = true;
+    } else if (S_ISDIR(st.stx_mode)) {
+      if (haveSelf && (st.stx_dev_major != self.stx_dev_major || st.stx_dev_minor != self.stx_dev_minor) &&
+          IsMountPoint(JoinPath(dir, e.Host)))
+        continue;  // another file system: its own drive
+    } else if (!S_ISREG(st.stx_mode)) {
+      continue;
+    }
+    Fill(e, st);
+    items.push_back(std::move(e));
+  }
+  closedir(d);
+  AddShortNames(fd, items);
+  std::sort(items.begin(), items.end(), [](const Entry& a, const Entry& b) {
+    if (a.Key != b.Key) return a.Key < b.Key;
+    return a.Host < b.Host;
+  });
+  out.insert(out.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+  return true;
+}
 
 // Lists the folder of a Windows-form mask; false (last error set) when the folder is missing.
 bool List(const WideString& winMask, Search& out) {
@@ -120,72 +234,9 @@ bool List(const WideString& winMask, Search& out) {
     SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrnoToWinError(errno));
     return false;
   }
-  DIR* d = fdopendir(fd);
-  if (!d) {
-    close(fd);
-    SetErrno(errno);
-    return false;
-  }
-  struct statx self;
-  bool haveSelf = StatAt(fd, ".", 0, self);
-  bool matchAll = mask == u"*" || mask == u"*.*";
-  auto matches = [&](const WideString& upperName) {
-    if (matchAll) return true;
-    if (MatchAt(mask, 0, upperName, 0)) return true;
-    // "name.*" also takes "name" (no extension), as Windows does.
-    if (mask.size() >= 2 && mask.compare(mask.size() - 2, 2, u".*") == 0 &&
-        upperName.find(u'.') == WideString::npos)
-      return MatchAt(mask.substr(0, mask.size() - 2), 0, upperName, 0);
-    return false;
-  };
-  std::vector<Entry> dots, items;
-  if (!atRoot && haveSelf) {
-    struct statx parent;
-    for (const char* dn : {".", ".."}) {
-      Entry e;
-      e.Name = Utf8ToWide(dn);
-      e.Host = dn;
-      if (!matches(e.Name)) continue;
-      if (dn[1] == 0) Fill(e, self);
-      else if (StatAt(fd, "..", 0, parent)) Fill(e, parent);
-      else continue;
-      dots.push_back(e);
-    }
-  }
-  errno = 0;
-  while (dirent* de = readdir(d)) {
-    const char* n = de->d_name;
-    if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
-    if (de->d_type != DT_UNKNOWN && de->d_type != DT_REG && de->d_type != DT_DIR && de->d_type != DT_LNK)
-      continue;  // FIFOs, sockets, devices
-    Entry e;
-    e.Host = n;
-    e.Name = HostNameToWin(e.Host);
-    e.Key = WideUpperCase(e.Name);
-    if (!matches(e.Key)) continue;
-    struct statx st;
-    if (!StatAt(fd, n, AT_SYMLINK_NOFOLLOW, st)) continue;
-    if (S_ISLNK(st.stx_mode)) {
-      // A link to a file is listed as that file; links to folders and dangling links are not.
-      if (!StatAt(fd, n, 0, st) || !S_ISREG(st.stx_mode)) continue;
-    } else if (S_ISDIR(st.stx_mode)) {
-      if (haveSelf && (st.stx_dev_major != self.stx_dev_major || st.stx_dev_minor != self.stx_dev_minor) &&
-          IsMountPoint(JoinPath(dir, e.Host)))
-        continue;  // another file system: its own drive
-    } else if (!S_ISREG(st.stx_mode)) {
-      continue;
-    }
-    Fill(e, st);
-    items.push_back(std::move(e));
-  }
-  closedir(d);
-  std::sort(items.begin(), items.end(), [](const Entry& a, const Entry& b) {
-    if (a.Key != b.Key) return a.Key < b.Key;
-    return a.Host < b.Host;
-  });
-  out.Entries = std::move(dots);
-  out.Entries.insert(out.Entries.end(), std::make_move_iterator(items.begin()),
-                     std::make_move_iterator(items.end()));
+  const bool listed = ListFd(fd, dir, atRoot, mask, out.Entries);
+  close(fd);
+  if (!listed) return false;
   out.Pos = 0;
   if (out.Entries.empty()) {
     SetLastError(ERROR_FILE_NOT_FOUND);
@@ -254,4 +305,192 @@ bool WinMaskMatches(const WideString& mask, const WideString& name) {
   if (MatchAt(m, 0, n, 0)) return true;
   return m.size() >= 2 && m.compare(m.size() - 2, 2, u".*") == 0 && n.find(u'.') == WideString::npos &&
          MatchAt(m.substr(0, m.size() - 2), 0, n, 0);
+}
+
+// ---- folders held open ----------------------------------------------------------------------
+
+namespace {
+
+// Whether the canonical host path p lies inside the canonical folder root.
+bool InsideRoot(const std::string& root, const std::string& p) {
+  if (root == "/") return !p.empty() && p[0] == '/';
+  return p == root || (p.size() > root.size() && p.compare(0, root.size(), root) == 0 &&
+                       p[root.size()] == '/');
+}
+
+std::string Canonical(const std::string& host) {
+  char buf[PATH_MAX];
+  return !host.empty() && realpath(host.c_str(), buf) ? std::string(buf) : std::string();
+}
+
+// Reads an opened file under the carrier rules; closes fd.
+TCarrierRead ReadOpened(int fd, size_t limit, bool cut, std::string& bytes) {
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return TCarrierRead::NotRegular;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (st.st_size > 0 && static_cast<uint64_t>(st.st_size) > limit && !cut) {
+    close(fd);
+    return TCarrierRead::TooLarge;
+  }
+  bytes.reserve(std::min<size_t>(limit, st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0));
+  char buf[65536];
+  bool more = false;
+  for (;;) {
+    const size_t want = bytes.size() < limit ? std::min(sizeof buf, limit - bytes.size()) : 1;
+    const ssize_t r = read(fd, buf, want);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      close(fd);
+      bytes.clear();
+      return TCarrierRead::Failed;
+    }
+    if (r == 0) break;
+    if (bytes.size() >= limit) {  // one byte beyond the limit: the file is longer
+      more = true;
+      break;
+    }
+    bytes.append(buf, static_cast<size_t>(r));
+  }
+  close(fd);
+  if (!more) return TCarrierRead::Ok;
+  if (!cut) {
+    bytes.clear();
+    return TCarrierRead::TooLarge;
+  }
+  return TCarrierRead::Cut;
+}
+
+}  // namespace
+
+TOpenFolder::~TOpenFolder() { Close(); }
+
+TOpenFolder::TOpenFolder(TOpenFolder&& o) noexcept { *this = std::move(o); }
+
+TOpenFolder& TOpenFolder::operator=(TOpenFolder&& o) noexcept {
+  if (this != &o) {
+    Close();
+    fd_ = o.fd_;
+    atRoot_ = o.atRoot_;
+    host_ = std::move(o.host_);
+    start_ = std::move(o.start_);
+    dev_ = o.dev_;
+    ino_ = o.ino_;
+    o.fd_ = -1;
+    o.host_.clear();
+  }
+  return *this;
+}
+
+void TOpenFolder::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  host_.clear();
+}
+
+bool TOpenFolder::Open(const WideString& winPath) {
+  Close();
+  const WideString norm = NormalizeWinPathW(winPath);
+  std::string host = HostPathW(norm);
+  if (host.empty()) return false;
+  const int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  fstat(fd, &st);
+  fd_ = fd;
+  atRoot_ = norm.size() == 3;
+  host_ = std::move(host);
+  start_ = std::make_shared<const std::string>(Canonical(host_));
+  dev_ = st.st_dev;
+  ino_ = st.st_ino;
+  return true;
+}
+
+bool TOpenFolder::OpenSub(const TOpenFolder& parent, const TFolderEntry& entry) {
+  Close();
+  if (parent.fd_ < 0 || entry.Link) return false;
+  const int fd = openat(parent.fd_, entry.Host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  fstat(fd, &st);
+  fd_ = fd;
+  atRoot_ = false;
+  host_ = JoinPath(parent.host_, entry.Host);
+  start_ = parent.start_;
+  dev_ = st.st_dev;
+  ino_ = st.st_ino;
+  return true;
+}
+
+void TOpenFolder::Suspend() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+bool TOpenFolder::Resume(const TOpenFolder& child) {
+  if (fd_ >= 0) return true;
+  if (host_.empty()) return false;
+  auto same = [this](int fd) {
+    struct stat st {};
+    return fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
+  };
+  int fd = child.fd_ >= 0 ? openat(child.fd_, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  if (!same(fd)) {
+    if (fd >= 0) close(fd);
+    fd = open(host_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!same(fd)) {
+      if (fd >= 0) close(fd);
+      return false;
+    }
+  }
+  fd_ = fd;
+  return true;
+}
+
+bool TOpenFolder::List(std::vector<TFolderEntry>& out) const {
+  out.clear();
+  return fd_ >= 0 && ListFd(fd_, host_, atRoot_, WideString(), out);
+}
+
+int TOpenFolder::OpenFileFd(const TFolderEntry& entry) const {
+  if (fd_ < 0) return -1;
+  if (!entry.Link)
+    return openat(fd_, entry.Host.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  const std::string target = Canonical(JoinPath(host_, entry.Host));
+  if (target.empty() || !start_ || start_->empty() || !InsideRoot(*start_, target)) return -1;
+  return open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+}
+
+TCarrierRead TOpenFolder::ReadFile(const TFolderEntry& entry, size_t limit, bool cut,
+                                   std::string& bytes) const {
+  bytes.clear();
+  if (fd_ < 0) return TCarrierRead::Failed;
+  if (entry.Link) {
+    const std::string target = Canonical(JoinPath(host_, entry.Host));
+    if (target.empty()) return TCarrierRead::Missing;
+    if (!start_ || start_->empty() || !InsideRoot(*start_, target)) return TCarrierRead::Outside;
+  }
+  const int fd = OpenFileFd(entry);
+  if (fd < 0)
+    return errno == ENOENT ? TCarrierRead::Missing
+           : errno == ELOOP ? TCarrierRead::Outside
+                            : TCarrierRead::Failed;
+  return ReadOpened(fd, limit, cut, bytes);
+}
+
+TCarrierRead ReadCarrierFile(const WideString& winRoot, const WideString& winFile, size_t limit,
+                             bool cut, std::string& bytes) {
+  bytes.clear();
+  const std::string root = Canonical(HostPathW(winRoot));
+  const std::string host = HostPathW(winFile);
+  if (root.empty() || host.empty()) return TCarrierRead::Missing;
+  const std::string file = Canonical(host);
+  if (file.empty()) return TCarrierRead::Missing;
+  if (!InsideRoot(root, file)) return TCarrierRead::Outside;
+  const int fd = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? TCarrierRead::Missing : TCarrierRead::Failed;
+  return ReadOpened(fd, limit, cut, bytes);
 }

@@ -1,9 +1,13 @@
 // The folder scan on the fixture carrier: exact archive lines and descriptions, pruning of
 // folders without accepted files, container blocks, "QMV.DIZ" and description files.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include "catalogue/NeueDatei_scan.h"
-#include "platform/text/Exceptions.h"
 #include "tests/catalogue/fixtures/scan/ScanFixture.h"
 
 using namespace scantest;
@@ -102,15 +106,65 @@ TEST_F(ScanFolder, DescriptionFiles) {
   // An empty file leaves its key alone; trailing empty lines go, inner ones stay as " ".
   testsupport::WriteBytes(root + "/leer.txt", "");
   testsupport::WriteBytes(root + "/Text.txt", "\tA\x94\r\n\r\nB\nC\r\r\n");
-  scan.AddFileAsDescription(u"Q:\\leer.txt");
-  scan.AddFileAsDescription(u"Q:\\Text.txt");
+  EXPECT_TRUE(scan.AddFileAsDescription(u"Q:\\leer.txt"));
+  EXPECT_TRUE(scan.AddFileAsDescription(u"Q:\\Text.txt"));
   EXPECT_EQ((Lines{"\\LEER.TXT", "\\TEXT.TXT", A(" Aö"), " ", " B", " C"}), desc);
-  try {
-    scan.AddFileAsDescription(u"Q:\\FEHLT.TXT");
-    FAIL() << "no error for a missing file";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ("Die Datei Q:\\FEHLT.TXT konnte nicht gelesen werden.", e.Message);
+  // A missing file adds nothing and is counted.
+  EXPECT_FALSE(scan.AddFileAsDescription(u"Q:\\FEHLT.TXT"));
+  EXPECT_EQ(6u, desc.size());
+  EXPECT_EQ(1u, scan.SkippedDescriptions());
+}
+
+TEST_F(ScanFolder, HostileDescriptionFilesAreSkippedCutOrCleaned) {
+  namespace fs = std::filesystem;
+  const std::string dir = root + "/HOSTILE";
+  testsupport::WriteBytes(dir + "/liesE.txt", std::string("A\x01" "B\0C\x7F\tD\r\n", 11));
+  fs::create_symlink("/etc/passwd", dir + "/liesA.txt");
+  fs::create_symlink("/proc/self/environ", dir + "/liesB.txt");
+  testsupport::WriteBytes(dir + "/sub/kern.txt", "Kern\r\n");
+  fs::create_symlink("sub/kern.txt", dir + "/liesC.txt");  // inside the scanned path: read
+  fs::create_symlink("../liesmich.txt", dir + "/liesG.txt");  // on the carrier, but above it
+  fs::create_symlink("/etc/passwd", dir + "/QMV.DIZ");
+  std::string big;
+  while (big.size() < (2u << 20)) big += "0123456789012345678901234567890123456789\r\n";
+  testsupport::WriteBytes(dir + "/liesD.txt", big);
+  // An unreadable file: a process's memory file bound over it (root), else no permission.
+  testsupport::WriteBytes(dir + "/liesF.txt", "geheim");
+  bool unreadable = false;
+  if (::geteuid() == 0) {
+    unreadable = ::mount("/proc/self/mem", (dir + "/liesF.txt").c_str(), nullptr, MS_BIND, nullptr) == 0;
+  } else {
+    unreadable = ::chmod((dir + "/liesF.txt").c_str(), 0) == 0;
   }
+  struct Unmount {
+    std::string f;
+    ~Unmount() { ::umount2(f.c_str(), MNT_DETACH); }
+  } guard{dir + "/liesF.txt"};
+
+  TScanOptions o;
+  o.Dateihinzu = "lies*.txt";
+  o.Zipadd = false;
+  Lines lines, desc;
+  TFolderScan scan(o, lines, desc);
+  EXPECT_TRUE(scan.ScanFolder(u"Q:\\HOSTILE\\"));
+  Lines keys;
+  size_t textBytes = 0;
+  for (const auto& l : desc) {
+    if (!l.starts_with(" ")) keys.push_back(l);
+    else textBytes += l.size();
+    EXPECT_EQ(std::string::npos, l.find('\0'));
+    EXPECT_EQ(std::string::npos, l.find("root:"));
+  }
+  EXPECT_EQ((Lines{"\\HOSTILE\\LIESC.TXT", "\\HOSTILE\\LIESD.TXT", "\\HOSTILE\\LIESE.TXT"}), keys);
+  EXPECT_LE(textBytes, kMaxDescriptionBytes);
+  EXPECT_GT(textBytes, kMaxDescriptionBytes * 9 / 10);
+  const auto e = std::find(desc.begin(), desc.end(), "\\HOSTILE\\LIESE.TXT");
+  ASSERT_NE(desc.end(), e + 1);
+  EXPECT_EQ(" A?B?C??D", *(e + 1));
+  EXPECT_EQ(" Kern", *(std::find(desc.begin(), desc.end(), "\\HOSTILE\\LIESC.TXT") + 1));
+  // A, B, G, the DIZ and the unreadable one are skipped; the listing itself is complete.
+  EXPECT_EQ(unreadable ? 5u : 4u, scan.SkippedDescriptions());
+  EXPECT_EQ(9u, scan.FileCount());
 }
 
 TEST_F(ScanFolder, DizWithoutAcceptedFileIsNotRead) {

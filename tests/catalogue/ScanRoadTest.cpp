@@ -332,15 +332,92 @@ TEST_F(Road, CarrierIconCopiesOnlyWhatLiesInsideThePath) {
   EXPECT_FALSE(std::filesystem::exists(target));
 }
 
-TEST_F(Road, UnreadableDescriptionFileStopsTheWaitWindowAndSavesNothing) {
-  // Listed as a file, but reading it fails.
+TEST_F(Road, UnreadableDescriptionFileIsSkippedAndCounted) {
+  // Listed as a file, but it leads out of the carrier and reading it would fail anyway.
   std::filesystem::create_symlink("/proc/self/mem", root + "/FOTOS/2003/liesmich.txt");
-  std::string probe;
-  if (ReadWholeFile("/proc/self/mem", probe)) GTEST_SKIP() << "/proc/self/mem reads here";
   ScriptNewDialog();
+  EXPECT_EQ(TRoadResult::Done, NeueDateierstellen(settings, host, ui));
+  const std::string file = testsupport::ReadBytes(ArchiveFile());
+  EXPECT_NE(std::string::npos, file.find("\\FOTOS\\2003\\\r\n"));
+  EXPECT_NE(std::string::npos, file.find(" liesmich.txt\r\n          700"));
+  EXPECT_EQ(A("info:Fertig. 1 Beschreibungsdatei wurde nicht übernommen (siehe Protokoll)."),
+            events.back());
+}
+
+TEST_F(Road, UpdateOfAPathThatNoLongerResolvesLeavesTheArchiveWhole) {
+  // A folder whose name has no 1252 form: the new archive scans the wide path; its
+  // information line can only hold "?" for it.
+  const std::string cyr = "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE";  // Фото
+  testsupport::WriteBytes(root + "/" + cyr + "/bild.txt", "x");
+  TNeueDateiForm d;
+  d.starttxt = u"Q:\\\u0424\u043E\u0442\u043E\\";
+  d.Edit2 = u"Fotos";
+  d.KatText = "Neu";
+  d.filter1 = "*.*";
+  answer = mrNo;
+  ASSERT_EQ(TRoadResult::Done, CreateArchiveFromDialog(d, settings, host, ui));
+  const std::string file = archiveDir + "/Fotos.plr";
+  const std::string saved = testsupport::ReadBytes(file);
+  EXPECT_NE(std::string::npos, saved.find("Source:Q:\\????\\|"));
+  EXPECT_NE(std::string::npos, saved.find(" bild.txt\r\n"));
+
+  // The update takes the source from the information line: it does not resolve.
+  host.Update = true;
+  host.SelectedTitle = u"Fotos";
+  host.SelectedKat = "Neu";
+  host.ShowDialog = [](TNeueDateiForm&) { return true; };
+  answer = mrYes;
+  events.clear();
   EXPECT_EQ(TRoadResult::Failed, NeueDateierstellen(settings, host, ui));
-  EXPECT_FALSE(std::filesystem::exists(ArchiveFile()));
-  EXPECT_EQ((Lines{"wait:Verzeichnisse durchsuchen", "stop",
-                   "error:Die Datei Q:\\FOTOS\\2003\\liesmich.txt konnte nicht gelesen werden."}),
-            events);
+  EXPECT_EQ(saved, testsupport::ReadBytes(file));
+  ASSERT_EQ(1u, events.size());
+  EXPECT_EQ(A("error:Der Pfad %a wurde nicht gefunden. Das Archiv wurde nicht geschrieben.|Q:\\????\\"),
+            events[0]);
+
+  // A path that resolves but now holds nothing the old archive listed: asked, No keeps it.
+  std::filesystem::remove(root + "/" + cyr + "/bild.txt");
+  d.Edit2 = u"Fotos";
+  for (TModalResult a : {mrNo, mrYes}) {
+    events.clear();
+    TModalResult existing = mrYes;
+    ui.Ask = [&](TRoadQuestion q, const AnsiString& text) {
+      events.push_back("ask:" + text);
+      return q == TRoadQuestion::EmptyScan ? a : existing;
+    };
+    const TRoadResult r = CreateArchiveFromDialog(d, settings, host, ui);
+    if (a == mrNo) {
+      EXPECT_EQ(TRoadResult::Ended, r);
+      EXPECT_EQ(saved, testsupport::ReadBytes(file));
+      EXPECT_EQ("stop", events.back());
+    } else {
+      EXPECT_EQ(TRoadResult::Done, r);
+      EXPECT_EQ(std::string::npos, testsupport::ReadBytes(file).find("bild.txt"));
+    }
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(A("ask:Im Pfad %a wurde keine Datei gefunden, das bisherige Archiv listet %a Dateien. "
+                "Archiv trotzdem überschreiben?|Q:\\????\\|1"),
+              events[2]);
+  }
+}
+
+TEST_F(Road, FailedConversionOfAnOldArchiveLeavesItWhole) {
+  const std::string old =
+      "Daten von Alt\r\n\r\nVerz Q:\\FOTOS\r\n==\r\n           10 01.01.80  0:00  bild1.jpg\r\n"
+      "----\r\nbild1.jpg\r\n alte Beschreibung\r\n";
+  testsupport::WriteBytes(ArchiveFile(), old);
+  std::filesystem::create_directory(archiveDir + "/Urlaub 2003.bak");  // the copy cannot be written
+  ScriptNewDialog();
+  answer = mrYes;
+  EXPECT_EQ(TRoadResult::Failed, NeueDateierstellen(settings, host, ui));
+  EXPECT_EQ(old, testsupport::ReadBytes(ArchiveFile()));
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(A("error:Das Archiv %a konnte nicht in das neue Format umgewandelt werden und bleibt "
+              "unverändert.|Urlaub 2003.plr"),
+            events.back());
+  // Once the copy can be written, the old description is carried over.
+  std::filesystem::remove(archiveDir + "/Urlaub 2003.bak");
+  events.clear();
+  EXPECT_EQ(TRoadResult::Done, NeueDateierstellen(settings, host, ui));
+  EXPECT_NE(std::string::npos,
+            testsupport::ReadBytes(ArchiveFile()).find("\\FOTOS\\BILD1.JPG\r\n alte Beschreibung"));
 }

@@ -1,4 +1,4 @@
-#include "catalogue/Pelorunit_file.h"
+#include "platform/system/ByteFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,21 +7,19 @@
 #include <algorithm>
 #include <cstring>
 
-namespace plr {
+#include "platform/system/Find.h"
 
 namespace {
 constexpr size_t kBufSize = 64 * 1024;
 }
 
-HostByteFile::~HostByteFile() { Close(); }
+TByteFile::~TByteFile() { Close(); }
 
-bool HostByteFile::Open(const std::string& hostPath) {
+bool TByteFile::Adopt(int fd) {
   Close();
-  if (hostPath.empty()) return false;
-  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // never block on a pipe or a device
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return false;
   }
@@ -33,7 +31,18 @@ bool HostByteFile::Open(const std::string& hostPath) {
   return true;
 }
 
-void HostByteFile::Close() {
+bool TByteFile::Open(const std::string& hostPath) {
+  Close();
+  if (hostPath.empty()) return false;
+  return Adopt(::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+}
+
+bool TByteFile::Open(const TOpenFolder& folder, const TFolderEntry& entry) {
+  Close();
+  return Adopt(folder.OpenFileFd(entry));
+}
+
+void TByteFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   size_ = 0;
@@ -41,7 +50,7 @@ void HostByteFile::Close() {
   bufLen_ = 0;
 }
 
-bool HostByteFile::Fill(int64_t at) {
+bool TByteFile::Fill(int64_t at) {
   if (buf_.size() < kBufSize) buf_.resize(kBufSize);
   bufStart_ = at;
   bufLen_ = 0;
@@ -54,7 +63,7 @@ bool HostByteFile::Fill(int64_t at) {
   return bufLen_ > 0;
 }
 
-size_t HostByteFile::ReadAt(int64_t at, void* out, size_t n) {
+size_t TByteFile::ReadAt(int64_t at, void* out, size_t n) {
   if (fd_ < 0 || at < 0 || at >= size_) return 0;
   auto* dst = static_cast<unsigned char*>(out);
   size_t done = 0;
@@ -78,7 +87,7 @@ size_t HostByteFile::ReadAt(int64_t at, void* out, size_t n) {
   return done;
 }
 
-bool HostByteFile::Read(void* out, size_t n) {
+bool TByteFile::Read(void* out, size_t n) {
   if (static_cast<uint64_t>(Remaining()) < n) return false;
   if (ReadAt(pos_, out, n) != n) return false;
   pos_ += static_cast<int64_t>(n);
@@ -90,5 +99,3 @@ int64_t HostFileSize(const std::string& hostPath) {
   if (hostPath.empty() || ::stat(hostPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return st.st_size;
 }
-
-}  // namespace plr
