@@ -5,6 +5,7 @@
 
 #include "controls/tool_button_.h"
 #include "controls/tool_button_panel.h"
+#include "controls/tool_start_bild.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/system/Process.h"
@@ -109,7 +110,8 @@ bool TMyMemo::CheckMinLength() {
 void TMyMemo::InsertText(const WideString& text, bool focus) {
   const AnsiString t = WideToAnsi(text);
   const int caret = memo_->SelStart();
-  if (caret >= TextLength()) {
+  // Appended only at the very end: before trailing line breaks the text goes to the caret.
+  if (caret >= static_cast<int>(memo_->Text().size())) {
     memo_->SetText(memo_->Text() + t);
     memo_->SetSelStart(static_cast<int>(memo_->Text().size()));
   } else {
@@ -152,6 +154,12 @@ void TMyMemo::FontChanged() {
   if (!memo_) return;
   memo_->SetFont(*Font());
   if (fontInc_ != 0) memo_->Font()->SetSize(Font()->Size() + fontInc_);
+}
+
+void TMyMemo::WndProc(TMessage& m) {
+  tmycontrol::WndProc(m);
+  // The children got the plain font: the inner memo takes its enlargement back.
+  if (m.Msg == CM_FONTCHANGED) FontChanged();
 }
 
 void TMyMemo::SetFontInc(int v) {
@@ -274,6 +282,7 @@ tEditmemo::tEditmemo() : form_(std::make_unique<TForm>(nullptr, 0)) {
   f->Constraints()->SetMinWidth(500);
   f->Constraints()->SetMinHeight(400);
   f->KeyPreview = true;
+  if (auto icon = GetBildIcon(bi_edit)) f->Icon()->Assign(*icon);
   const int sw = Screen()->Width(), sh = Screen()->Height();
   f->SetBounds(0, 0, std::min({800, sw - 200, sw / 3 * 2}), sh / 3 * 2);
 
@@ -298,9 +307,10 @@ tEditmemo::tEditmemo() : form_(std::make_unique<TForm>(nullptr, 0)) {
   side->SetBevelOuter(bvNone);
   auto* head = new TLabel(f);
   head->SetParent(side);
+  // Word wrap on a label as wide as the buttons: the heading stays on its line above them.
+  head->SetAutoSize(false);
   head->SetWordWrap(true);
-  head->SetTop(10);
-  head->SetLeft(4);
+  head->SetBounds(4, 10, 200, 17);
   head->SetCaption(WideToAnsi(TranslateText(W("Text einfügen:"))));
 
   memo_ = new TMyMemo(f);

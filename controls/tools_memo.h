@@ -62,6 +62,7 @@ class TMyMemo : public tmycontrol {
   void KeyDown(TObject* sender, uint16_t& key, TShiftState shift) override;
   using tmycontrol::KeyDown;
   void FontChanged() override;
+  void WndProc(TMessage& m) override;
   void SetEnabled(bool b) override;
   void SetVisible(bool v) override;
   void Paint() override;

@@ -826,7 +826,8 @@ void TCustomMemo::PaintWindow(HDC dc) {
   TCanvas* c = TCanvas::FromHandle(dc);
   if (!c) return;
   TRect r = ClientRect();
-  c->Brush()->SetColor(IsEnabledInTree() ? Color() : clBtnFace);
+  // Enabled or not, the memo fills with its own colour (the owner sets a disabled one).
+  c->Brush()->SetColor(Color());
   c->FillRect(r);
   int b = BorderStyle != bsNone ? 2 : 0;
   if (b) Frame3D(*c, r, true);

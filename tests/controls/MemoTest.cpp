@@ -165,4 +165,80 @@ TEST_F(MemoTest, Screenshots) {
   FreeToolImages();
 }
 
+// Text inserted before trailing line breaks goes to the caret, not behind the breaks; the editor
+// window's insert buttons reach it the same way.
+TEST_F(MemoTest, InsertBeforeTrailingLineBreaks) {
+  memo->SetTextW(u"abc\r\n");
+  memo->SetSelStart(3);
+  memo->InsertText(u"X", false);
+  EXPECT_EQ(memo->GetTextW(), u"abcX\r\n");
+  EXPECT_EQ(memo->GetSelStart(), 4);
+  memo->SetSelStart(6);
+  memo->InsertText(u"Y", false);
+  EXPECT_EQ(memo->GetTextW(), u"abcX\r\nY");
+
+  form->Show();
+  memo->SetTextW(u"Kopf\r\n\r\n");
+  memo->SetSelStart(4);
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* b = static_cast<Tmybtn*>(r.Form->FindComponent("Trennzeile"));
+    testhooks::Click(b, 5, 5);
+    return mrOk;
+  });
+  testhooks::SendKey(memo->Inner(), VK_F4);
+  EXPECT_EQ(memo->GetTextW(), u"Kopf" + WideString(80, u'-') + u"\r\n\r\n\r\n");
+}
+
+// A disabled memo shows the memo's own grey, not the button face.
+TEST_F(MemoTest, DisabledMemoPaintsItsGrey) {
+  form->Show();
+  memo->SetTextW(u"Gesperrt");
+  memo->SetEnabled(false);
+  auto bmp = testhooks::RenderToBitmap(form);
+  ASSERT_TRUE(bmp);
+  // Inside the inner memo, right of the text and above the bottom edge.
+  const TColor px = bmp->Canvas()->Pixels(100 + 250, 40 + 100);
+  EXPECT_EQ(px, RGB(240, 240, 240)) << std::hex << px;
+  EXPECT_NE(px, ColorToRGB(clBtnFace));
+}
+
+// The enlargement stays when the font changes later.
+TEST_F(MemoTest, FontEnlargementSurvivesFontChanges) {
+  memo->Font()->SetSize(9);
+  memo->SetFontInc(3);
+  EXPECT_EQ(memo->Inner()->Font()->Size(), 12);
+  memo->Font()->SetSize(10);
+  EXPECT_EQ(memo->Inner()->Font()->Size(), 13);
+  TFont f;
+  f.SetName("Arial");
+  f.SetSize(8);
+  memo->SetFont(f);
+  EXPECT_EQ(memo->Inner()->Font()->Size(), 11);
+  memo->SetFontInc(0);
+  EXPECT_EQ(memo->Inner()->Font()->Size(), 8);
+}
+
+// The editor window carries the edit image as its icon; its heading stays on one line above
+// the first insert button.
+TEST_F(MemoTest, EditorWindowIconAndHeading) {
+  RegisterBuiltinResources();
+  LoadToolImages();
+  tEditmemo editor;
+  TForm* f = editor.Form();
+  EXPECT_FALSE(f->Icon()->Empty());
+  TLabel* head = nullptr;
+  Tmybtn* first = static_cast<Tmybtn*>(f->FindComponent("LangDatum"));
+  for (int i = 0; i < f->ComponentCount(); ++i)
+    if (auto* l = As<TLabel>(f->Components(i)); l && l->Caption() == A("Text einfügen:")) head = l;
+  ASSERT_NE(head, nullptr);
+  ASSERT_NE(first, nullptr);
+  f->Show();
+  EXPECT_TRUE(testhooks::RenderToPNG(f, testsupport::BuildDir() + "/screenshots/memo_editor.png"));
+  EXPECT_LE(head->Top() + head->Height(), first->Top());
+  TBitmap measure(1, 1);
+  measure.Canvas()->SetFont(*head->Font());
+  EXPECT_LT(head->Height(), 2 * measure.Canvas()->TextHeight("Ay"));
+  FreeToolImages();
+}
+
 }  // namespace
