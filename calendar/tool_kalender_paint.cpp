@@ -70,6 +70,7 @@ void tKalender::Aufbauen() {
       (ganzesJahr_ || month == layoutMonat_))
     return;
 
+  const TDateTime lastDay = EncodeDate(9999, 12, 31);
   ersterTag_ = first;
   jahr_ = year;
   layoutMonat_ = month;
@@ -96,6 +97,8 @@ void tKalender::Aufbauen() {
     bool after = false;  // past the week of 31 December
     for (int i = 0; i < 380; ++i) {
       const TDateTime day = first + i;
+      // Nothing after the last date there is.
+      if (day > lastDay) break;
       int y, m, t;
       DecodeDate(day, y, m, t);
       if (i > 0) {
@@ -127,6 +130,7 @@ void tKalender::Aufbauen() {
     gridRows_ = std::min(kRows, lastIndex / 7 + 1);
     zellen_.resize(44);
     for (int i = 0; i < 44; ++i) {
+      if (first + i > lastDay) break;
       int y, m, t;
       DecodeDate(first + i, y, m, t);
       tKalenderZelle& z = zellen_[static_cast<size_t>(i)];

@@ -29,6 +29,8 @@ std::string ShotDir() {
   return dir;
 }
 
+bool IsEmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
+
 TPoint Centre(const TRect& r) { return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
 
 class KalenderTest : public ::testing::Test {
@@ -173,6 +175,33 @@ TEST_F(KalenderTest, WeekNumbersAtYearEnds) {
       }
       EXPECT_EQ(k->WeekNumberOf(c.day), c.week) << DateToStr(c.day) << (year ? " year" : " month");
     }
+  }
+}
+
+TEST_F(KalenderTest, TheLastYearEndsOn31December9999) {
+  // Days after the last date the calendar counts are neither laid out nor numbered "0", and
+  // no row carries a week number of its own invention.
+  const TDateTime last = D(9999, 12, 31);
+  for (bool year : {true, false}) {
+    k->SetGanzesJahr(year);
+    k->SetDatum(last);
+    k->DayRect(last);  // lays out
+    const TDateTime first = k->ErsterTag();
+    int shown = 0;
+    for (size_t i = 0; i < k->Zellen().size(); ++i) {
+      const tKalenderZelle& z = k->Zellen()[i];
+      if (IsEmptyRect(z.R)) continue;
+      ++shown;
+      EXPECT_LE(first + static_cast<double>(i), last) << i << (year ? " year" : " month");
+      EXPECT_NE(z.Text, u"0") << i;
+      const int week = k->WeekNumberOf(first + static_cast<double>(i));
+      EXPECT_GE(week, 1) << i;
+      EXPECT_LE(week, 53) << i;
+    }
+    EXPECT_GT(shown, year ? 360 : 27);
+    EXPECT_EQ(k->WeekNumberOf(last), 52);
+    EXPECT_TRUE(IsEmptyRect(k->DayRect(last + 1)));
+    EXPECT_TRUE(testhooks::RenderToPNG(form, ShotDir() + (year ? "/kalender_jahr_9999.png" : "/kalender_monat_9999_12.png")));
   }
 }
 
