@@ -218,6 +218,8 @@ TMondform::TMondform(TComponent* owner) : TForm(owner, 0) {
   city->SetReadOnly(true);
   city->ExaktString = true;
   city->KopfZeile = A("Stadt|-Längengrad|-Breitengrad|-GMT|-Höhe über NN");
+  // The list's columns keep the widths of their texts; none takes up the rest.
+  city->List()->SpalteVartyp = svKeine;
   city->SetColor(kFeldFarbe);
   city->SetHint(W("Orte: GeoNames (geonames.org), CC BY 4.0"));
   city->SetBounds(120, 22, 300, 21);

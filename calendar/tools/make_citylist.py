@@ -35,8 +35,9 @@ ISO_JSON = "/usr/share/iso-codes/json/iso_3166-1.json"
 ISO_DE = "/usr/share/locale/de/LC_MESSAGES/iso_3166-1.mo"
 
 POLAR = {("NO", "Tromsø"), ("SJ", "Longyearbyen"), ("RU", "Murmansk"), ("US", "Fairbanks")}
-# Codes without an ISO 3166-1 entry.
-COUNTRY_EXTRA = {"XK": "Kosovo"}
+# Codes without an ISO 3166-1 entry, and the two Koreas, whose names differ only after the
+# comma. The list's reader splits at every comma, so no name keeps one.
+COUNTRY_EXTRA = {"XK": "Kosovo", "KR": "Südkorea", "KP": "Nordkorea"}
 
 
 def varint(b, i):
@@ -108,7 +109,8 @@ def german_countries():
     de = gettext.GNUTranslations(open(ISO_DE, "rb"))
     names = {}
     for c in json.load(open(ISO_JSON, encoding="utf-8"))["3166-1"]:
-        names[c["alpha_2"]] = de.gettext(c["name"])
+        # "Iran, Islamische Republik" -> "Iran"
+        names[c["alpha_2"]] = de.gettext(c["name"]).split(",")[0].strip()
     names.update(COUNTRY_EXTRA)
     return names
 
@@ -175,6 +177,7 @@ def main():
         seen.add((cc, name))
         missing.discard((cc, name))
         country = countries.get(cc, cc)
+        name = name.replace(",", "")  # "Washington, D.C."
         if not in_1252(country) or not in_1252(name):
             raise SystemExit("not representable in 1252: %s %s" % (country, name))
         lon_d, lon_m, lon_s = dms(r[1])

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "calendar/tool_kalender_.h"
 #include "calendar/tool_kalender_Time_.h"
@@ -184,8 +185,18 @@ TEST_F(MondFensterTest, ThePlacesCarryGermanNamesAndTheirZone) {
   for (int i = 0; i < form.city->GetItemCount(); ++i) {
     const WideString d = form.city->GetItemDisplay(i);
     german += d.rfind(u"Deutschland - ", 0) == 0;
+    // Every row has its five columns: no comma inside a name shifts the fields.
     const WideString row = form.city->GetItemText(i);
-    EXPECT_NE(row.find(u"h|"), WideString::npos) << WideToAnsi(row);
+    std::vector<WideString> cols;
+    size_t start = 0;
+    for (size_t p; (p = row.find(u'|', start)) != WideString::npos; start = p + 1) cols.push_back(row.substr(start, p - start));
+    cols.push_back(row.substr(start));
+    ASSERT_EQ(cols.size(), 5u) << WideToAnsi(row);
+    const double lon = ParseCoordinate(cols[1]), lat = ParseCoordinate(cols[2]);
+    EXPECT_TRUE(cols[1].ends_with(u" O") || cols[1].ends_with(u" W")) << WideToAnsi(row);
+    EXPECT_TRUE(cols[2].ends_with(u" N") || cols[2].ends_with(u" S")) << WideToAnsi(row);
+    EXPECT_TRUE(lon != 0 && std::fabs(lon) <= 180 && std::fabs(lat) <= 90) << WideToAnsi(row);
+    EXPECT_TRUE(cols[3].ends_with(u"h") && cols[3].size() >= 2) << WideToAnsi(row);
   }
   EXPECT_GT(german, 150);
   for (const char* place : {"Luxemburg - Luxembourg", "Svalbard und Jan Mayen - Longyearbyen",
