@@ -19,14 +19,17 @@ namespace {
 
 WideString Tr(const char* text) { return TranslateText(W(text), "kalender"); }
 
-// Range couples of date fields; a freed field drops its couple.
+// Range couples of date fields; a freed field drops its couple. The notice of a freed field
+// comes from its base destructor, when it is a TEdit2 no more: the couples are kept by
+// component and the freed one is never cast or touched.
 class TRangeLinks : public TComponent {
  public:
   TRangeLinks() : TComponent(nullptr) {}
   ~TRangeLinks() override {
+    // Every key is the partner of another entry: the living fields are the partners.
     for (auto& [field, partner] : links_) {
-      (void)partner;
-      field->RemoveFreeNotification(this);
+      (void)field;
+      partner.first->RemoveFreeNotification(this);
     }
   }
   void Couple(TEdit2* a, TEdit2* b) {
@@ -59,7 +62,7 @@ class TRangeLinks : public TComponent {
   void Notification(TComponent* comp, TOperation op) override {
     TComponent::Notification(comp, op);
     if (op != opRemove) return;
-    auto it = links_.find(static_cast<TEdit2*>(comp));
+    auto it = links_.find(comp);
     if (it == links_.end()) return;
     TEdit2* other = it->second.first;
     links_.erase(it);
@@ -68,7 +71,7 @@ class TRangeLinks : public TComponent {
   }
 
  private:
-  std::map<TEdit2*, std::pair<TEdit2*, bool>> links_;  // partner, is the start field
+  std::map<const TComponent*, std::pair<TEdit2*, bool>> links_;  // partner, is the start field
 };
 
 TRangeLinks& Links() {

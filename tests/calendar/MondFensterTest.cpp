@@ -167,7 +167,8 @@ TEST_F(MondFensterTest, ThePlacesCarryGermanNamesAndTheirZone) {
   } cases[] = {
       {"Deutschland - Aachen|6° 05' 00\" O|50° 46' 36\" N|+1h|"},
       {"Deutschland - Köln|6° 57' 00\" O|50° 56' 00\" N|+1h|"},
-      {"Österreich - Wiener Neustadt|16° 13' 55\" O|47° 48' 17\" N|+1h|"},
+      {"Österreich - Wien|16° 22' 19\" O|48° 12' 31\" N|+1h|"},
+      {"Deutschland - München|11° 34' 32\" O|48° 08' 15\" N|+1h|"},
       {"Vereinigte Staaten - New York City|74° 00' 21\" W|40° 42' 51\" N|-5h|"},
       {"Australien - Sydney|151° 12' 26\" O|33° 52' 04\" S|+10h|"},
       {"Indien - Mumbai|72° 52' 57\" O|19° 04' 22\" N|+5.5h|"},

@@ -267,3 +267,32 @@ TEST_F(PickerTest, ScreenshotOfAMonthWithARange) {
 }
 
 }  // namespace
+
+namespace {
+
+// Coupled fields freed with their window: the window's destructor frees them one after the
+// other, so the coupling hears of the first while it is half taken apart. Nothing of either
+// stays coupled (run under the sanitizer build, the notification touches no freed object).
+TEST(PickerRangeFields, FreedWithTheirWindowInEitherOrder) {
+  for (bool vonFirst : {true, false}) {
+    auto* window = new TForm(nullptr, 0);
+    auto* a = new TEdit2(window);
+    auto* b = new TEdit2(window);
+    a->SetNa_typ(na_datum);
+    b->SetNa_typ(na_datum);
+    if (vonFirst) SetDateRangeFields(a, b);
+    else SetDateRangeFields(b, a);
+    EXPECT_EQ(DateRangePartner(a), b);
+    delete window;
+    // New fields, perhaps at the same addresses, start uncoupled.
+    TForm other(nullptr, 0);
+    auto* c = new TEdit2(&other);
+    auto* d = new TEdit2(&other);
+    EXPECT_EQ(DateRangePartner(c), nullptr);
+    EXPECT_EQ(DateRangePartner(d), nullptr);
+    SetDateRangeFields(c, d);
+    EXPECT_EQ(DateRangePartner(d), c);
+  }
+}
+
+}  // namespace
