@@ -25,21 +25,7 @@ AnsiString ShortDateTime(TDateTime t) {
 
 // Lines 0 and 1 of a file, read from its head only.
 std::vector<AnsiString> HeadLines(const AnsiString& fileName, size_t count) {
-  plr::HostByteFile f;
-  std::vector<AnsiString> out;
-  if (!f.Open(HostPath(fileName))) return out;
-  std::string head;
-  for (;;) {
-    const size_t at = head.size();
-    head.resize(at + 4096);
-    const size_t got = f.ReadAt(static_cast<int64_t>(at), head.data() + at, 4096);
-    head.resize(at + got);
-    auto lines = plr::SplitLines(head);
-    if (got < 4096 || lines.size() > count) {
-      for (size_t i = 0; i < lines.size() && i < count; ++i) out.emplace_back(lines[i]);
-      return out;
-    }
-  }
+  return ReadHeadLines(fileName, count);
 }
 
 std::string_view Between(std::string_view s, std::string_view from, std::string_view to) {

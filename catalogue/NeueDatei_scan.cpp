@@ -183,7 +183,7 @@ bool TFolderScan::ScanOne(TOpenFolder& dir, const WideString& folderW, const Ans
     if (!dir.IsOpen() && !dir.Suspended()) continue;
     TOpenFolder sub;
     if (dir.IsOpen()) sub.OpenSub(dir, e.f);
-    if (depth >= kHeldFolders) dir.Suspend();
+    if (depth >= kHeldFolders && sub.IsOpen()) dir.Suspend();
     if (ScanOne(sub, folderW + e.name() + u"\\", folderA + e.nameA + "\\", folderLine[i],
                 depth + 1))
       marked = true;

@@ -21,6 +21,14 @@ bool IsNew(const AnsiString& Name) { return AnsiSameText(Name, kNewCategory); }
 
 AnsiString EmptyNameText() { return A("Der Name der Kategorie darf nicht leer sein."); }
 
+// "\" would split the tree path and "|" the information line.
+bool HasPathCharacters(const AnsiString& name) {
+  return name.find_first_of("\\|") != AnsiString::npos;
+}
+AnsiString PathCharactersText() {
+  return A("Der Name der Kategorie darf die Zeichen \\ und | nicht enthalten.");
+}
+
 }  // namespace
 
 TCollectionPrompts MessageBoxPrompts() {
@@ -77,6 +85,10 @@ TCommandResult TCollectionCommands::NewCategory() {
     Show(EmptyNameText());
     return r;
   }
+  if (HasPathCharacters(name)) {
+    Show(PathCharactersText());
+    return r;
+  }
   const AnsiString existing = c_.SpelledCategory(name);
   if (!existing.empty()) {
     Show(A("Die Kategorie \"%a\" existiert schon.|") + name);
@@ -97,6 +109,10 @@ TCommandResult TCollectionCommands::RenameCategory(const AnsiString& Name) {
   const AnsiString name = Trim(Without(Trim(answer), "#"));
   if (name.empty()) {
     Show(EmptyNameText());
+    return r;
+  }
+  if (HasPathCharacters(name)) {
+    Show(PathCharactersText());
     return r;
   }
   if (name == Name) return r;
@@ -150,9 +166,7 @@ TCommandResult TCollectionCommands::DeleteArchiveFile(const AnsiString& Title) {
     Show(A("Konnte die Datei nicht löschen."));
     return r;
   }
-  const AnsiString icon = ArchiveIconName(c_.ArchiveDir, Title);
-  if (FileExists(icon) && !DeleteFile(icon)) LogLine(A("Symbol des Archivs nicht gelöscht: ") + icon, 0);
-  c_.RemoveEntries(Title);
+  // Icon and index entry stay: a copy put back keeps its category and place.
   r.Changed = true;
   return r;
 }

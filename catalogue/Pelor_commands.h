@@ -37,7 +37,8 @@ class TCollectionCommands {
  public:
   TCollectionCommands(TArchiveCollection& Collection, TCollectionPrompts Prompts);
 
-  // "Neue Kategorie anlegen": the answer trimmed and freed of every blank and "#".
+  // "Neue Kategorie anlegen": the answer trimmed and freed of every blank and "#"; a name with
+  // "\" or "|" is refused like an empty one (also on renaming).
   TCommandResult NewCategory();
   // "Kategorie umbenennen" for a top-level item other than "Neu".
   TCommandResult RenameCategory(const AnsiString& Name);
@@ -45,8 +46,8 @@ class TCollectionCommands {
   // archive folder is listed afresh); asks before it removes the name from the list. Index
   // entries of archives no longer in the folder move to "NEU", so the category stays gone.
   TCommandResult DeleteCategory(const AnsiString& Name);
-  // Deleting an archive: asks, clears a read-only attribute on a second Yes, deletes the file,
-  // then its icon and its index entry.
+  // Deleting an archive: asks, clears a read-only attribute on a second Yes, deletes the file;
+  // its icon and its index entry stay.
   TCommandResult DeleteArchiveFile(const AnsiString& Title);
   // "Archiv umbenennen": moves the file, then renames the index entry.
   TCommandResult RenameArchive(const AnsiString& Title);

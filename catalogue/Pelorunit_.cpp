@@ -1,5 +1,6 @@
 #include "catalogue/Pelorunit_.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "catalogue/Pelorunit_file.h"
@@ -14,26 +15,22 @@ ArchiveMessageProc ArchiveInfoMessage = &LogArchiveMessage;
 
 // ---- validity test -------------------------------------------------------------------------
 
-bool IsValidArchive(const AnsiString& fileName) {
+std::vector<AnsiString> ReadHeadLines(const AnsiString& fileName, size_t count) {
+  std::vector<AnsiString> out;
   plr::HostByteFile f;
-  if (!f.Open(HostPath(fileName))) return false;
-  // Read in chunks until ten lines are complete or the file ends.
-  std::string head;
-  std::vector<std::string_view> lines;
-  constexpr size_t kChunk = 4096;
-  for (;;) {
-    const size_t at = head.size();
-    head.resize(at + kChunk);
-    const size_t got = f.ReadAt(static_cast<int64_t>(at), head.data() + at, kChunk);
-    head.resize(at + got);
-    lines = plr::SplitLines(head);
-    const bool atEnd = got < kChunk;
-    // The last piece may be a cut line unless the file ended.
-    if (atEnd || lines.size() > 10) break;
-  }
+  if (!f.Open(HostPath(fileName))) return out;
+  std::string head(static_cast<size_t>(std::min<int64_t>(f.Size(), kHeadBytes)), '\0');
+  head.resize(f.ReadAt(0, head.data(), head.size()));
+  for (std::string_view l : plr::SplitLines(head, count)) out.emplace_back(l);
+  return out;
+}
+
+bool IsValidArchive(const AnsiString& fileName) {
+  const std::vector<AnsiString> lines = ReadHeadLines(fileName, 10);
   if (lines.empty()) return false;
   const std::string_view first = lines[0];
-  if (!first.starts_with(plr::kValidPrefix) && !first.starts_with(plr::kOldPrefix)) return false;
+  if (first.starts_with(plr::kOldPrefix)) return true;
+  if (!first.starts_with(plr::kValidPrefix)) return false;
   for (size_t i = 1; i < lines.size() && i <= 9; ++i)
     if (plr::IsBlockHeader(lines[i])) return true;
   AnsiString msg = A("%a ist keine gültiges Archiv.");

@@ -3,6 +3,7 @@
 // and save. The text of the lines is built and read in Pelorunit_lines.h.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalogue/Pelorunit_lines.h"
 #include "platform/classes/Classes.h"
@@ -15,10 +16,16 @@ extern ArchiveMessageProc ArchiveInfoMessage;
 void LogArchiveMessage(const AnsiString& text);  // the default
 
 // The archive test before every open, search and information read: the file exists, line 0
-// begins with "PLR-Datei" or "Daten", and one of lines 1 to 9 begins with "\". Reads only
-// those ten lines. A file whose line 0 fits but which has no header there gets the message
-// "<name> ist keine gültiges Archiv."; a missing or foreign file none.
+// begins with "PLR-Datei" and one of lines 1 to 9 begins with "\", or line 0 begins with
+// "Daten" (the older layout, which the conversion reads). Reads only those ten lines, and of
+// them at most kHeadBytes. A file whose line 0 fits but which has no header there gets the
+// message "<name> ist keine gültiges Archiv."; a missing or foreign file none.
 bool IsValidArchive(const AnsiString& fileName);
+
+// The first `count` lines of a file, read from at most its first kHeadBytes in one go (the
+// last may be cut there); empty when it cannot be read.
+inline constexpr size_t kHeadBytes = 256 * 1024;
+std::vector<AnsiString> ReadHeadLines(const AnsiString& fileName, size_t count);
 
 // The creator texts of the header lines (from ProgrammInfo unless given).
 struct ArchiveCreator {

@@ -2,6 +2,8 @@
 // of the information window.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "catalogue/Archivinfo_reader.h"
 #include "catalogue/Pelorunit_.h"
 #include "catalogue/tool_zip_.h"
@@ -51,6 +53,8 @@ TEST_F(ArchiveFile, ValidityTestLooksAtTenLinesAndTellsOnlyAboutBrokenArchives) 
   const Case cases[] = {
       {"good.plr", {"PLR-Datei erstellt mit Pelorin http://h", "Source:C:\\|Changed:1", "\\"}, true, false},
       {"old.plr", {"Daten von Pelorin", "", "\\FOTOS\\"}, true, false},
+      // The older layout has its folders on "Verz" lines: the conversion reads it.
+      {"oldverz.plr", {"Daten von Pelorin", "", "Verz C:\\FOTOS", "==", "           10 01.01.80  0:00  a"}, true, false},
       {"at9.plr", at9, true, false},
       {"at10.plr", at10, false, true},
       {"short.plr", {"PLR-Datei erstellt mit Pelorin http://h", "Source:C:\\"}, false, true},
@@ -66,6 +70,17 @@ TEST_F(ArchiveFile, ValidityTestLooksAtTenLinesAndTellsOnlyAboutBrokenArchives) 
     if (c.message) {
       EXPECT_EQ(file + A(" ist keine gültiges Archiv."), g_messages[0]);
     }
+  }
+  // A huge file whose first part holds few line ends is judged by its head alone.
+  for (const bool header : {false, true}) {
+    SCOPED_TRACE(header);
+    g_messages.clear();
+    const std::string name = header ? "hugeok.plr" : "huge.plr";
+    testsupport::WriteBytes(Host(name), std::string("PLR-Datei erstellt\r\n") + (header ? "\\\r\n" : "") + "x");
+    std::filesystem::resize_file(Host(name), 256u << 20);  // sparse, no further line end
+    EXPECT_EQ(header, IsValidArchive(Win(name)));
+    EXPECT_EQ(header ? 0u : 1u, g_messages.size());
+    EXPECT_EQ(header, ReadArchiveInfo(Win(name), false).Valid);
   }
   g_messages.clear();
   EXPECT_FALSE(IsValidArchive(Win("missing.plr")));

@@ -97,10 +97,16 @@ TEST_F(Commands, NewCategory) {
   Answer(A(" # #"));
   EXPECT_FALSE(cmd->NewCategory().Changed);
   EXPECT_EQ(s.shown.back(), A("Der Name der Kategorie darf nicht leer sein."));
+  // "\" would split the tree path, "|" the information line.
+  for (const char* bad : {"Alt\\Neu", "A|B", "\\"}) {
+    Answer(bad);
+    EXPECT_FALSE(cmd->NewCategory().Changed);
+    EXPECT_EQ(s.shown.back(), A("Der Name der Kategorie darf die Zeichen \\ und | nicht enthalten."));
+  }
   Answer(std::nullopt);
   EXPECT_FALSE(cmd->NewCategory().Changed);
   EXPECT_EQ(c.Categories(), A("Filme#Musik#Neu#AlteFilme#Hörbücher#"));
-  EXPECT_EQ(s.shown.size(), 2u);
+  EXPECT_EQ(s.shown.size(), 5u);
 }
 
 TEST_F(Commands, RenameCategoryTouchesWholeNamesOnly) {
@@ -132,6 +138,9 @@ TEST_F(Commands, RenameCategoryTouchesWholeNamesOnly) {
   Answer("##");
   EXPECT_FALSE(cmd->RenameCategory("Leer").Changed);
   EXPECT_EQ(s.shown.back(), A("Der Name der Kategorie darf nicht leer sein."));
+  Answer("Le|er");
+  EXPECT_FALSE(cmd->RenameCategory("Leer").Changed);
+  EXPECT_EQ(s.shown.back(), A("Der Name der Kategorie darf die Zeichen \\ und | nicht enthalten."));
   Answer("Leer");
   EXPECT_FALSE(cmd->RenameCategory("Leer").Changed);
   const size_t inputs = s.captions.size();
@@ -171,7 +180,7 @@ TEST_F(Commands, DeleteCategory) {
   EXPECT_EQ(c.Categories(), "Musik#Neu#");
 }
 
-TEST_F(Commands, DeleteArchiveRemovesFileIconAndEntry) {
+TEST_F(Commands, DeleteArchiveKeepsIconAndEntry) {
   AddArchive("cd1", "MUSIK");
   AddArchive("cd2", "MUSIK");
   File("cd1.ICO");
@@ -182,11 +191,20 @@ TEST_F(Commands, DeleteArchiveRemovesFileIconAndEntry) {
   EXPECT_EQ(s.asked.back(), A("Archiv \"%a\" löschen?|") + c.ArchiveDir + "cd1.plr");
   EXPECT_TRUE(Exists("cd1.plr"));
 
+  c.SetPlace("cd1", 1, "bei Anna", "Mai");
   s.answers = {true};
   EXPECT_TRUE(cmd->DeleteArchiveFile("CD1").Changed);
   EXPECT_FALSE(Exists("cd1.plr"));
-  EXPECT_FALSE(Exists("cd1.ICO"));
-  EXPECT_EQ(c.FindEntry("cd1"), nullptr);
+  // The icon and the index entry stay: the archive copied back keeps its category and place.
+  EXPECT_TRUE(Exists("cd1.ICO"));
+  ASSERT_NE(c.FindEntry("cd1"), nullptr);
+  EXPECT_EQ(1u, c.BuildOverview().FindCategory("Musik")->Rows.size());
+  File("cd1.plr");
+  const TOverview back = c.BuildOverview();
+  ASSERT_EQ(2u, back.FindCategory("Musik")->Rows.size());
+  EXPECT_EQ(kImageElsewhere, back.Rows[back.FindCategory("Musik")->Rows[0]].Image);
+  EXPECT_EQ("MUSIK", c.FindEntry("cd1")->Kategorie);
+  EXPECT_EQ(1, c.FindEntry("cd1")->Ort);
   EXPECT_TRUE(Exists("cd2.plr"));
   EXPECT_TRUE(Exists("cd2.ICO"));
   EXPECT_NE(c.FindEntry("cd2"), nullptr);
@@ -202,7 +220,7 @@ TEST_F(Commands, DeleteArchiveRemovesFileIconAndEntry) {
   s.answers = {true, true};
   EXPECT_TRUE(cmd->DeleteArchiveFile("cd2").Changed);
   EXPECT_FALSE(Exists("cd2.plr"));
-  EXPECT_EQ(c.FindEntry("cd2"), nullptr);
+  EXPECT_NE(c.FindEntry("cd2"), nullptr);
 
   // A file that cannot be deleted leaves the index alone.
   c.AddEntry("weg", "MUSIK");

@@ -1,10 +1,12 @@
 // The folder scan on the fixture carrier: exact archive lines and descriptions, pruning of
 // folders without accepted files, container blocks, "QMV.DIZ" and description files.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "catalogue/NeueDatei_scan.h"
@@ -180,4 +182,49 @@ TEST_F(ScanFolder, DizWithoutAcceptedFileIsNotRead) {
   scan.ScanFolder(u"Q:\\DIZONLY\\");
   EXPECT_TRUE(desc.empty());
   EXPECT_TRUE(lines.empty());
+}
+
+TEST_F(ScanFolder, DeepFolderChainIsScannedWhole) {
+  // 2,000 nested folders (a path longer than the host allows in one piece) with a file at the
+  // bottom: every level keeps its block; the walk never resolves the whole path again.
+  constexpr int kDepth = 2000;
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, ::mkdirat(fd, "TIEF", 0755));
+  int cur = ::openat(fd, "TIEF", O_RDONLY | O_DIRECTORY);
+  ::close(fd);
+  for (int i = 0; i < kDepth; ++i) {
+    ASSERT_EQ(0, ::mkdirat(cur, "d", 0755));
+    const int next = ::openat(cur, "d", O_RDONLY | O_DIRECTORY);
+    ::close(cur);
+    ASSERT_GE(next, 0);
+    cur = next;
+  }
+  const int f = ::openat(cur, "unten.txt", O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(f, 0);
+  ASSERT_EQ(3, ::write(f, "abc", 3));
+  ::close(f);
+  ::close(cur);
+
+  TScanOptions o;
+  o.Zipadd = false;
+  Lines lines, desc;
+  TFolderScan scan(o, lines, desc);
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(scan.ScanFolder(u"Q:\\TIEF\\"));
+  // A blow-up guard only: the walk takes well under a second here.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+  EXPECT_EQ(size_t{kDepth + 1}, scan.FolderCount());
+  EXPECT_EQ(1u, scan.FileCount());
+  size_t headers = 0;
+  for (const auto& l : lines) headers += l.starts_with("\\") ? 1 : 0;
+  EXPECT_EQ(size_t{kDepth + 1}, headers);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ("            3", lines[lines.size() - 2].substr(0, 13));
+  EXPECT_TRUE(lines[lines.size() - 2].ends_with(" unten.txt"));
+  std::string deepest = "\\TIEF\\";
+  for (int i = 0; i < kDepth; ++i) deepest += "d\\";
+  EXPECT_EQ(deepest, lines[lines.size() - 5]);
+  // Remove the chain from the bottom (too deep for one path).
+  std::filesystem::remove_all(root + "/TIEF");
 }
