@@ -1,5 +1,6 @@
 // Scan of a generated tree (100,000 files in 5,000 folders) beside find on the same tree, both
-// warm, in one run: times, ratio and our peak memory.
+// warm, in one run: times, ratio and our peak memory. A second run does the same over a real
+// folder given on the command line (default /usr).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "catalogue/NeueDatei_scan.h"
@@ -31,6 +33,43 @@ double Best(int runs, const std::function<void()>& f) {
   return best;
 }
 
+void WriteDriveFile(const std::string& drives, const std::string& path) {
+  FILE* f = std::fopen(drives.c_str(), "w");
+  std::fprintf(f, "[Host]\nMounts=0\n\n[Q]\nPath=%s\nLabel=BENCH\nType=3\n", path.c_str());
+  std::fclose(f);
+  setenv("PELORIN_DRIVES", drives.c_str(), 1);
+  ReloadDriveTable();
+  ClearPathCache();
+}
+
+struct Figures {
+  double find = 0, scan = 0;
+  size_t lines = 0, files = 0, folders = 0;
+};
+
+// Scan of drive Q: and find over the host folder dir, both warm, best of runs.
+Figures Compare(const std::string& dir, int runs) {
+  Figures r;
+  auto scan = [&] {
+    plr::ArchiveLines lines{"PLR-Datei erstellt mit Bench http://x"}, desc;
+    TScanOptions o;  // *.*, descriptions "Readme.txt", zip and ARJ on
+    TFolderScan s(o, lines, desc);
+    s.ScanFolder(u"Q:\\");
+    r.lines = lines.size();
+    r.files = s.FileCount();
+    r.folders = s.FolderCount();
+  };
+  const std::string findCmd = "find '" + dir + "' -printf '%s %TY %p\\n' > /dev/null";
+  auto find = [&] {
+    if (std::system(findCmd.c_str()) != 0) std::fprintf(stderr, "find failed\n");
+  };
+  find();  // warm the caches
+  scan();
+  r.find = Best(runs, find);
+  r.scan = Best(runs, scan);
+  return r;
+}
+
 void MakeFiles(const std::string& dir, int seed) {
   std::filesystem::create_directories(dir);
   for (int i = 0; i < kFilesPerFolder; ++i) {
@@ -45,7 +84,8 @@ void MakeFiles(const std::string& dir, int seed) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const std::string real = argc > 1 ? argv[1] : "/usr";
   char tmpl[] = "/tmp/pelorin-scan-bench-XXXXXX";
   if (!::mkdtemp(tmpl)) return 1;
   const std::string root = tmpl;
@@ -57,32 +97,8 @@ int main() {
     for (int s = 0; s < kSub; ++s) MakeFiles(top + "/Unter" + std::to_string(s), folders++);
   }
   const std::string drives = root + "/drives.ini";
-  {
-    FILE* f = std::fopen(drives.c_str(), "w");
-    std::fprintf(f, "[Host]\nMounts=0\n\n[Q]\nPath=%s\nLabel=BENCH\nType=3\n", tree.c_str());
-    std::fclose(f);
-  }
-  setenv("PELORIN_DRIVES", drives.c_str(), 1);
-  ReloadDriveTable();
-
-  size_t lineCount = 0, files = 0;
-  auto scan = [&] {
-    plr::ArchiveLines lines{"PLR-Datei erstellt mit Bench http://x"}, desc;
-    TScanOptions o;  // *.*, descriptions "Readme.txt", zip and ARJ on
-    TFolderScan s(o, lines, desc);
-    s.ScanFolder(u"Q:\\");
-    lineCount = lines.size();
-    files = s.FileCount();
-  };
-  const std::string findCmd = "find '" + tree + "' -printf '%s %TY %p\\n' > /dev/null";
-  auto find = [&] {
-    if (std::system(findCmd.c_str()) != 0) std::fprintf(stderr, "find failed\n");
-  };
-
-  find();  // warm the caches
-  scan();
-  const double tFind = Best(3, find);
-  const double tScan = Best(3, scan);
+  WriteDriveFile(drives, tree);
+  const Figures gen = Compare(tree, 3);
 
   plr::ArchiveLines lines{"PLR-Datei erstellt mit Bench http://x"}, desc;
   TFolderScan s(TScanOptions{}, lines, desc);
@@ -91,12 +107,20 @@ int main() {
 
   struct rusage ru {};
   getrusage(RUSAGE_SELF, &ru);
-  std::printf("tree: %d folders, %zu files, %zu archive lines\n", folders, files, lineCount);
-  std::printf("find -printf: %8.1f ms\n", tFind * 1000);
-  std::printf("scan:         %8.1f ms\n", tScan * 1000);
-  std::printf("ratio:        %8.2f (goal <= 1.5)\n", tScan / tFind);
+  std::printf("tree: %d folders, %zu files, %zu archive lines\n", folders, gen.files, gen.lines);
+  std::printf("find -printf: %8.1f ms\n", gen.find * 1000);
+  std::printf("scan:         %8.1f ms\n", gen.scan * 1000);
+  std::printf("ratio:        %8.2f (goal <= 1.5)\n", gen.scan / gen.find);
   std::printf("save:         %8.1f ms\n", tSave * 1000);
   std::printf("peak memory:  %8.1f MiB\n", ru.ru_maxrss / 1024.0);
+
+  WriteDriveFile(drives, real);
+  const Figures host = Compare(real, 3);
+  std::printf("%s: %zu folders, %zu files, %zu archive lines\n", real.c_str(), host.folders,
+              host.files, host.lines);
+  std::printf("find -printf: %8.1f ms\n", host.find * 1000);
+  std::printf("scan:         %8.1f ms\n", host.scan * 1000);
+  std::printf("ratio:        %8.2f (goal <= 1.2)\n", host.scan / host.find);
   std::filesystem::remove_all(root);
   return 0;
 }

@@ -289,6 +289,17 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
                            WideToAnsi(dialog.Edit2));
     return TRoadResult::Failed;
   }
+  // A typed category: "#" separates the category list, "\\" the tree path, "|" the
+  // information line.
+  AnsiString kat;
+  for (char c : dialog.KatText)
+    if (c != '#') kat += c;
+  kat = Trim(kat);
+  if (kat.find_first_of("\\|") != AnsiString::npos) {
+    Call(ui.ShowError, A("Der Name der Kategorie darf die Zeichen \\ und | nicht enthalten."));
+    return TRoadResult::Failed;
+  }
+  if (kat.empty()) kat = "Neu";
   const WideString folder = WithSlash(NormalizeDir(settings.CDDateiPfad));
   const WideString fileName = title + u".plr";
   const AnsiString archive = WideToAnsi(folder + fileName);
@@ -378,7 +389,7 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
     info.Size = drive ? DiskSize(drive) : -1;
     info.DriveType = GetDriveTypeOf(letter);
     info.Create = ArchiveCreateText(Now());
-    info.Kat = dialog.KatText;
+    info.Kat = kat;
     info.FilIn = options.FilIn;
     info.FilEx = options.FilEx;
     info.EmptyDir = options.LeereVerz;
@@ -410,7 +421,7 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
 
   if (host.EnterIndex)
     host.EnterIndex(AnsiUpperCase(WideToAnsi(title)),
-                    settings.Kategorie ? AnsiUpperCase(dialog.KatText) : AnsiString("NEU"));
+                    settings.Kategorie ? AnsiUpperCase(kat) : AnsiString("NEU"));
   if (host.ShowArchive) host.ShowArchive(title);
   Stop(ui);
   if (ui.Beep)

@@ -8,6 +8,7 @@
 #include "controls/tool_edit_.h"
 #include "controls/tools_checkbox.h"
 #include "controls/tools_label.h"
+#include "listview/tool_view_combo.h"
 #include "services/Utili2_start.h"
 #include "services/tools_msgbox.h"
 #include "services/tools_style.h"
@@ -44,7 +45,7 @@ TNeueDatei::TNeueDatei(TComponent* owner) : TForm(owner, 0) {
   Position = poScreenCenter;
   SetCaption(A("Neues Archiv erstellen"));
   SetClientWidth(kLeft + kWidth + kLeft);
-  SetClientHeight(346);
+  SetClientHeight(296);
 
   starttxt = AddField(this, "starttxt", A("In welchem Pfad soll gestartet werden"), 28, kWidth);
   starttxt->SetReadOnly(true);
@@ -59,19 +60,19 @@ TNeueDatei::TNeueDatei(TComponent* owner) : TForm(owner, 0) {
   KatLabel->SetParent(this);
   KatLabel->SetBounds(kLeft + 286, 58, 134, 16);
   KatLabel->SetCaption(A("Kategorie"));
-  KatBox = new TDirList(this);
+  KatBox = new TMyComboBox(this);
   KatBox->SetName("KatBox");
   KatBox->SetParent(this);
-  KatBox->SetBounds(kLeft + 286, 76, 134, 4 * TDirList::kRowHeight + 4);
+  KatBox->SetBounds(kLeft + 286, 76, 134, 22);
 
   filter1 = AddField(this, "filter1", A("Dateien mit der folgenden Maske aufnehmen (z.B. *.exe;*.gif)"),
-                     178, kWidth);
+                     128, kWidth);
   filter1->MaxLength = 100;
-  filter2 = AddField(this, "filter2", A("Dateien ausschließen (z.B. *.bak;*.tmp;temp.$$$)"), 224,
+  filter2 = AddField(this, "filter2", A("Dateien ausschließen (z.B. *.bak;*.tmp;temp.$$$)"), 174,
                      kWidth);
   filter2->MaxLength = 100;
-  zipchk = AddCheck(this, "zipchk", A("Dateinamen in ARJ- und Zip-Dateien aufnehmen"), 254);
-  cdcheck = AddCheck(this, "cdcheck", A("CD-Laufwerk nach dem Einlesen automatisch öffnen"), 274);
+  zipchk = AddCheck(this, "zipchk", A("Dateinamen in ARJ- und Zip-Dateien aufnehmen"), 204);
+  cdcheck = AddCheck(this, "cdcheck", A("CD-Laufwerk nach dem Einlesen automatisch öffnen"), 224);
 
   Panel1 = new TPanelBtn(this);
   Panel1->SetName("Panel1");
@@ -105,8 +106,8 @@ TNeueDatei::TNeueDatei(TComponent* owner) : TForm(owner, 0) {
   filter2->OnExit = [this](TObject* s) { filterExit(s); };
   for (TEdit2* e : {Edit2, filter1, filter2})
     e->OnKeyPress = [this](TObject*, char& key) { EnterPressed(key); };
-  KatBox->OnClick = [this](TObject*) { KatChanged(); };
-  KatBox->OnKeyUp = [this](TObject*, uint16_t&, TShiftState) { KatChanged(); };
+  KatBox->OnChange = [this](TObject*) { KatChanged(); };
+  KatBox->OnKeyPress = [this](TObject*, char& key) { EnterPressed(key); };
 }
 
 void TNeueDatei::ToControls() {
@@ -122,9 +123,9 @@ void TNeueDatei::ToControls() {
   cdcheck->SetChecked(m.cdcheck);
   KatLabel->SetVisible(m.KatVisible);
   KatBox->SetVisible(m.KatVisible);
-  KatBox->Clear();
-  for (const AnsiString& k : m.KatItems) KatBox->Add(k, -1);
-  KatBox->SetSelected(KatBox->IndexWhere([&](const TDirListItem& i) { return i.Caption == m.KatText; }));
+  KatBox->ClearItems();
+  for (const AnsiString& k : m.KatItems) KatBox->AddItem(AnsiToWide(k));
+  KatBox->SetText(AnsiToWide(m.KatText));
   // Without categories the fields span the row.
   Edit2->SetWidth(m.KatVisible ? 270 : kWidth);
   Okbutton1->SetEnabled(m.OkEnabled);
@@ -141,7 +142,7 @@ void TNeueDatei::FromControls() {
   m.zipchk = zipchk->Checked();
   m.cdcheck = cdcheck->Checked();
   // A hidden box keeps the model's text (the update road without categories).
-  if (KatBox->Visible() && KatBox->Selected() >= 0) m.KatText = KatBox->Item(KatBox->Selected()).Caption;
+  if (KatBox->Visible()) m.KatText = Trim(WideToAnsi(KatBox->Text()));
 }
 
 void TNeueDatei::TakeModalResult() {

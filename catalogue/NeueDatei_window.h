@@ -16,7 +16,7 @@
 #include "platform/gui/Forms.h"
 
 class TEdit2;
-class TDirList;
+class TMyComboBox;
 class TMyLabel;
 class TMyCheckbox;
 class TPanelBtn;
@@ -37,7 +37,7 @@ class TNeueDatei : public TForm {
   TEdit2* starttxt = nullptr;
   TEdit2* Edit2 = nullptr;
   TMyLabel* KatLabel = nullptr;
-  TDirList* KatBox = nullptr;  // the categories as a plain list
+  TMyComboBox* KatBox = nullptr;  // the categories; a new one can be typed
   TEdit2* filter1 = nullptr;
   TEdit2* filter2 = nullptr;
   TMyCheckbox* zipchk = nullptr;

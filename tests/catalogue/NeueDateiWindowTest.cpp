@@ -11,6 +11,7 @@
 #include "controls/tool_edit_.h"
 #include "controls/tools_checkbox.h"
 #include "controls/tools_label.h"
+#include "listview/tool_view_combo.h"
 #include "platform/gui/TestHooks.h"
 #include "platform/system/Drives.h"
 #include "platform/system/Paths.h"
@@ -119,8 +120,8 @@ TEST_F(NeueDateiWindow, ShowsPathAndLabelTitleCleansMasksAndClosesWithOk) {
     EXPECT_EQ(u"Q:\\", window->starttxt->Text());
     EXPECT_EQ(u"Urlaub 2003", window->Edit2->Text());  // the volume label
     EXPECT_EQ(window->Edit2, window->ActiveControl());
-    EXPECT_EQ(3, window->KatBox->Count());
-    EXPECT_EQ("Neu", window->KatBox->Item(window->KatBox->Selected()).Caption);
+    EXPECT_EQ(3, window->KatBox->GetItemCount());
+    EXPECT_EQ(u"Neu", window->KatBox->Text());
     EXPECT_TRUE(window->Okbutton1->Enabled());
     EXPECT_TRUE(window->KatBox->Visible());
     EXPECT_TRUE(Shot(window, "neuedatei_new.png"));
@@ -243,14 +244,38 @@ TEST_F(NeueDateiWindow, UpdateWithoutCategoriesHidesTheListAndKeepsItsText) {
   EXPECT_TRUE(settings.CDauswurf);
 }
 
-TEST_F(NeueDateiWindow, ChoosingACategoryFromTheList) {
-  const bool ok = Run([&](TModalRequest& r) {
-    testhooks::Click(window->KatBox, 20, 2 + 2 * TDirList::kRowHeight + 5);
-    EXPECT_EQ("Fotos", window->KatBox->Item(window->KatBox->Selected()).Caption);
+TEST_F(NeueDateiWindow, CategoryIsChosenFromTheBoxOrTypedNew) {
+  // Chosen from the dropped-down list with the keys.
+  bool ok = Run([&](TModalRequest& r) {
+    window->KatBox->SetFocus();
+    testhooks::SendKey(window->KatBox, VK_NEXT);
+    EXPECT_TRUE(window->KatBox->DroppedDown());
+    testhooks::SendKey(window->KatBox->List(), VK_DOWN);
+    testhooks::SendKey(window->KatBox->List(), VK_DOWN);
+    testhooks::SendKey(window->KatBox->List(), VK_RETURN);
+    EXPECT_FALSE(window->KatBox->DroppedDown());
+    EXPECT_EQ(u"Fotos", window->KatBox->Text());
     return testhooks::ClickButton("Okbutton1")(r);
   });
   ASSERT_TRUE(ok);
   EXPECT_EQ("Fotos", model.KatText);
+
+  // A new one typed into the box; emptied, OK is off.
+  ok = Run([&](TModalRequest& r) {
+    window->KatBox->SetFocus();
+    window->KatBox->SelectAll();
+    testhooks::SendKey(window->KatBox, VK_DELETE);
+    EXPECT_EQ(u"", window->KatBox->Text());
+    EXPECT_FALSE(window->Okbutton1->Enabled());
+    for (char c : std::string("Urlaub")) testhooks::SendChar(window->KatBox, c);
+    EXPECT_EQ(u"Urlaub", window->KatBox->Text());
+    EXPECT_TRUE(window->Okbutton1->Enabled());
+    EXPECT_TRUE(Shot(window, "neuedatei_kat_typed.png"));
+    testhooks::SendKey(window->KatBox, VK_RETURN);  // Enter presses OK
+    return mrNone;
+  });
+  ASSERT_TRUE(ok);
+  EXPECT_EQ("Urlaub", model.KatText);
 }
 
 TEST_F(NeueDateiWindow, SeamRunsTheWholeRoadDialog) {
