@@ -144,7 +144,8 @@ void TMainform::RefreshView() {
   waitStarted_ = false;
 
   ShowStatusText();
-  if (!Starting && Showing()) {
+  // Also during the first showing: the form focuses its active control when it activates.
+  if (!Starting) {
     if (listMode && list->CanFocus()) FocusControl(list);
     else if (!listMode && tree->CanFocus()) FocusControl(tree);
   }

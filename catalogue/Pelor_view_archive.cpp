@@ -266,9 +266,10 @@ void TMainform::ListKeyDown(uint16_t& Key) {
 }
 
 void TMainform::LisKeyPress(char& Key) {
+  // The view's key-down already opened the row on Enter (as a double click); its character
+  // must not open the new selection too.
   if (Key == '\r') {
     Key = 0;
-    ListDblClick();
   } else if (Key == '\b') {
     Key = 0;
     UpDirBtnClick();

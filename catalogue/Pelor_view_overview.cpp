@@ -181,8 +181,8 @@ void TMainform::TreeKeyPress(char& Key) {
   tmylistitem* r = tree->GetSelected();
   if (!r) return;
   if (Key == '\r') {
+    // An archive was opened by the view's key-down (as a double click).
     if (r->GetLevel() == 0) r->SetExpanded(!r->Expanded());
-    else TreeDblClick();
   } else if (Key == '-' && r->GetLevel() == 1) {
     if (tmylistitem* p = r->Parent()) {
       p->SetExpanded(false);

@@ -680,3 +680,51 @@ TEST_F(MainWindow, PrintCommandWritesTheOverviewJob) {
     std::filesystem::create_directories(Host("ARCHIV"));
   }
 }
+
+TEST_F(MainWindow, OneEnterKeyOpensOnceInTheListAndTheFlatOverview) {
+  WriteArchive("CD1", CdLines());
+  kategorie = false;
+  Start();
+  // The list has the focus from the start.
+  ASSERT_TRUE(w->list->Focused());
+  // The flat overview: Enter on the archive's row opens it and stays there.
+  w->list->SetSelected(Row(w->list, "CD1"));
+  testhooks::SendKey(w, VK_RETURN);
+  ASSERT_EQ(kViewArchive, w->ViewMode());
+  EXPECT_EQ("?:\\", w->Model().CurrentFolder());
+  // In the archive: Enter on a folder goes one level down, on ".." one level up.
+  ASSERT_TRUE(w->list->Focused());
+  w->list->SetSelected(Row(w->list, "FOTOS"));
+  testhooks::SendKey(w, VK_RETURN);
+  EXPECT_EQ("?:\\FOTOS\\", w->Model().CurrentFolder());
+  w->list->SetSelected(Row(w->list, "2003"));
+  testhooks::SendKey(w, VK_RETURN);
+  EXPECT_EQ("?:\\FOTOS\\2003\\", w->Model().CurrentFolder());
+  w->list->SetSelected(Row(w->list, ".."));
+  testhooks::SendKey(w, VK_RETURN);
+  EXPECT_EQ("?:\\FOTOS\\", w->Model().CurrentFolder());
+  EXPECT_EQ(u"2003", w->list->GetSelected()->GetCaption());
+  // Backspace goes up once as well.
+  testhooks::SendKey(w, VK_BACK);
+  EXPECT_EQ("?:\\", w->Model().CurrentFolder());
+  EXPECT_EQ(kViewArchive, w->ViewMode());
+}
+
+TEST_F(MainWindow, EnterKeyInTheCategoryTreeTogglesCategoriesAndOpensArchivesOnce) {
+  WriteArchive("CD1", CdLines());
+  Start();
+  ASSERT_TRUE(w->tree->Focused());
+  tmylistitem* neu = Row(w->tree, "Neu");
+  ASSERT_NE(nullptr, neu);
+  w->tree->SetSelected(neu);
+  const bool expanded = neu->Expanded();
+  testhooks::SendKey(w, VK_RETURN);
+  EXPECT_NE(expanded, neu->Expanded());
+  if (!neu->Expanded()) testhooks::SendKey(w, VK_RETURN);
+  ASSERT_TRUE(neu->Expanded());
+  w->tree->SetSelected(Row(w->tree, "CD1"));
+  testhooks::SendKey(w, VK_RETURN);
+  ASSERT_EQ(kViewArchive, w->ViewMode());
+  EXPECT_EQ("R:\\ARCHIV\\CD1.plr", w->Model().Path());
+  EXPECT_EQ("?:\\", w->Model().CurrentFolder());
+}
