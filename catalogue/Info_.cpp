@@ -339,7 +339,7 @@ void TInfoForm::weiterbtnClick(TObject*) {
     }
     case 3:
       LogLine("3:starten", 0);
-      if (hooks_.Start) hooks_.Start(AnsiToWide(target_), WideString());
+      HandOverTo(hooks_, target_);
       EndRun();
       break;
     default: Close(); break;

@@ -1,14 +1,12 @@
 #include "catalogue/Info_setup.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "platform/gui/Forms.h"
 #include "platform/system/Files.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Process.h"
 #include "platform/system/Registry.h"
 #include "platform/system/Shell.h"
+#include "platform/system/SingleInstance.h"
 #include "services/Utili2_dates.h"
 #include "services/Utili2_files.h"
 #include "services/Utili2_log.h"
@@ -27,6 +25,7 @@ namespace {
 constexpr const char* kProgramValue = "Programmdatei";
 constexpr const char* kCopiedValue = "Kopiert";
 constexpr const char* kLinksValue = "Links";
+constexpr const char* kDataValue = "Daten";
 
 AnsiString WithSlash(AnsiString s) {
   if (!s.empty() && s.back() != '\\') s += '\\';
@@ -62,28 +61,8 @@ bool Start(TSetupHooks& h, const AnsiString& file, const WideString& params = Wi
   return h.Start && h.Start(AnsiToWide(file), params);
 }
 
-// Host facts of a Windows-form path without following a final link.
-struct THostKind {
-  bool exists = false, regular = false, link = false;
-};
-THostKind KindOf(const AnsiString& winPath) {
-  THostKind k;
-  const std::string host = HostPath(winPath);
-  if (host.empty()) return k;
-  std::error_code ec;
-  const auto st = std::filesystem::symlink_status(host, ec);
-  if (ec || !std::filesystem::exists(st)) return k;
-  k.exists = true;
-  k.link = std::filesystem::is_symlink(st);
-  k.regular = std::filesystem::is_regular_file(st);
-  return k;
-}
-
 // A program file this setup may overwrite or start: a plain file (not a link) of that name.
-bool IsPlainProgramFile(const AnsiString& path) {
-  const THostKind k = KindOf(path);
-  return k.exists && k.regular && !k.link;
-}
+bool IsPlainProgramFile(const AnsiString& path) { return IsPlainFile(path); }
 
 bool OpenKey(TRegistry& reg, const AnsiString& key, bool create) {
   try {
@@ -92,6 +71,49 @@ bool OpenKey(TRegistry& reg, const AnsiString& key, bool create) {
     return false;
   }
 }
+
+bool WriteMarkerTo(const AnsiString& iniFile) {
+  TIniFile2 ini(iniFile);
+  ini.WriteString(kLicenceSection, kLicenceSection, kLicenceAccepted);
+  return ini.Save();
+}
+
+// The association's open command starts a program file in the folder of Program.
+bool CommandStartsFrom(const AnsiString& command, const AnsiString& program) {
+  AnsiString c = TrimStr(command);
+  if (!c.empty() && c[0] == '"') c.erase(0, 1);
+  const AnsiString dir = UpperStr(FolderPart(program));
+  if (dir.empty() || UpperStr(c).rfind(dir, 0) != 0) return false;
+  AnsiString rest = c.substr(dir.size());
+  rest = rest.substr(0, rest.find_first_of(" \""));
+  return !rest.empty() && rest.find('\\') == AnsiString::npos;
+}
+
+// The ".plr" association goes with the program it starts; another program's stays.
+void RemoveAssociation(const AnsiString& program) {
+  try {
+    TRegistry reg(HKEY_CLASSES_ROOT);
+    AnsiString cls, command;
+    if (OpenKey(reg, "\\.plr", false)) {
+      cls = reg.ReadString("");
+      reg.CloseKey();
+    }
+    if (cls.empty()) return;
+    if (OpenKey(reg, "\\" + cls + "\\shell\\open\\command", false)) {
+      command = reg.ReadString("");
+      reg.CloseKey();
+    }
+    if (!CommandStartsFrom(command, program)) {
+      Trace("Dateizuordnung bleibt: " + command);
+      return;
+    }
+    reg.CloseKey();
+    UnregisterFileType("plr", cls);
+    Trace("Dateizuordnung entfernt");
+  } catch (...) {
+  }
+}
+
 
 std::vector<AnsiString> SplitLinks(const AnsiString& text) {
   std::vector<AnsiString> out;
@@ -142,6 +164,10 @@ TSetupFacts CurrentSetupFacts() {
   f.ProgramFileName = NamePart(f.ProgramFile);
   f.DataDir = WithSlash(p.DataDir);
   f.ProgramFilesDir = WithSlash(p.ProgramFilesDir);
+  // The order of the start's own choice after the program folder.
+  for (const AnsiString& d : {p.TempDir, p.WindowsDir, p.PersonalDir, p.ProgramFilesDir, p.HomeDir,
+                              AnsiString("C:\\"), AnsiString("D:\\")})
+    if (!d.empty()) f.OtherDataDirs.push_back(d);
   f.Tail = CommandTail;
   return f;
 }
@@ -188,10 +214,18 @@ bool IniMarkerSet(const TSetupFacts& f) {
   return SameText(TrimStr(ini.ReadString(kLicenceSection, kLicenceSection, "")), kLicenceAccepted);
 }
 
-bool WriteIniMarker(const TSetupFacts& f) {
-  TIniFile2 ini(SetupIniFile(f));
-  ini.WriteString(kLicenceSection, kLicenceSection, kLicenceAccepted);
-  return ini.Save();
+bool WriteIniMarker(const TSetupFacts& f) { return WriteMarkerTo(SetupIniFile(f)); }
+
+AnsiString SetupDataDirFor(const TSetupFacts& f, const AnsiString& folder) {
+  std::vector<AnsiString> candidates{WithSlash(folder)};
+  candidates.insert(candidates.end(), f.OtherDataDirs.begin(), f.OtherDataDirs.end());
+  const AnsiString fallback = f.OtherDataDirs.empty() ? WithSlash(folder) : f.OtherDataDirs.front();
+  return WithSlash(ChooseDataDir(candidates, fallback, ProbeWritableDir));
+}
+
+bool HandOverTo(TSetupHooks& h, const AnsiString& file) {
+  ReleaseInstanceLock();
+  return Start(h, file);
 }
 
 int CompareSetupVersion(int stored, int current) {
@@ -250,8 +284,7 @@ TInstallResult InstallProgram(const TSetupFacts& f, AnsiString folder, bool star
   const bool copied = !SameText(target, f.ProgramFile);
   if (copied) {
     // Never through a link or over a folder: only a plain file of that name is replaced.
-    const THostKind k = KindOf(target);
-    const bool refused = k.exists && (!k.regular || k.link);
+    const bool refused = PathEntryExists(target) && !IsPlainFile(target);
     if (refused || !CopyFile(f.ProgramFile, target, false)) {
       Inform(h, Msg("Das Programm konnte nicht nach %a kopiert werden.|", target));
       return r;
@@ -272,6 +305,8 @@ TInstallResult InstallProgram(const TSetupFacts& f, AnsiString folder, bool star
   }
 
   const AnsiString workDir = folder;
+  const AnsiString dataDir = SetupDataDirFor(f, folder);
+  const AnsiString marker = dataDir + f.Name + ".ini";
   if (startMenu) {
     const AnsiString link = StartMenuLinkName(f);
     if (CreateWinLink(AnsiToWide(target), AnsiToWide(link), AnsiToWide(workDir), WideString()))
@@ -292,12 +327,14 @@ TInstallResult InstallProgram(const TSetupFacts& f, AnsiString folder, bool star
       reg.WriteString("UninstallString", target + " /uninstall");
       reg.WriteString(kProgramValue, target);
       reg.WriteInteger(kCopiedValue, copied ? 1 : 0);
+      reg.WriteString(kDataValue, dataDir);
       AddLinks(reg, r.Links);
     }
   } catch (...) {
   }
 
-  if (!WriteIniMarker(f)) Trace("Lizenzvertrag nicht gespeichert: " + SetupIniFile(f));
+  // The installed copy reads the marker from its own data folder.
+  if (!WriteMarkerTo(marker)) Trace("Lizenzvertrag nicht gespeichert: " + marker);
   Trace("2:" + JaNein(startMenu) + "/" + JaNein(desktop) + "/ " + folder);
   r.Ok = true;
   r.Target = target;
@@ -372,7 +409,7 @@ TSetupOutcome RunSetupCheck(const TSetupFacts& f, TSetupHooks& h, TSetupState* s
               else
                 Inform(h, W("Das vorhandene Produkt konnte nicht aktualsiert werden. Starte das vorhandene Produkt."));
             }
-            Start(h, installed);
+            HandOverTo(h, installed);
             Halt(h);
             return TSetupOutcome::HandedOver;
           }
@@ -387,7 +424,7 @@ TSetupOutcome RunSetupCheck(const TSetupFacts& f, TSetupHooks& h, TSetupState* s
           if (UpperStr(TrimStr(folder)) != f.ExeDir && copyThere) {
             Trace("-instB");
             Inform(h, Msg("Sie haben bereits dieses Produkt in Pfad \"%a\" installiert, welches nun gestartet wird.|", P));
-            Start(h, installed);
+            HandOverTo(h, installed);
             Halt(h);
             return TSetupOutcome::HandedOver;
           }
@@ -396,7 +433,7 @@ TSetupOutcome RunSetupCheck(const TSetupFacts& f, TSetupHooks& h, TSetupState* s
           if (copyThere) {
             Trace("-instN");
             Inform(h, Msg("Neuere Version existiert schon in Pfad \"%a\". Wird jetzt gestartet...|", folder));
-            Start(h, installed);
+            HandOverTo(h, installed);
             Halt(h);
             return TSetupOutcome::HandedOver;
           }
@@ -418,7 +455,7 @@ TSetupOutcome RunSetupCheck(const TSetupFacts& f, TSetupHooks& h, TSetupState* s
     if (r.Ok) {
       s.Page = 3;
       Trace("3:starten");
-      Start(h, r.Target);
+      HandOverTo(h, r.Target);
     }
     Halt(h);
     return TSetupOutcome::SilentInstall;
@@ -449,13 +486,14 @@ bool RunUninstall(const TSetupFacts& f, TSetupHooks& h) {
   if (!Confirm(h, Msg("Möchten Sie %a und alle seine Komponenten von Ihrem Computer entfernen?|", f.Title)))
     return false;
 
-  AnsiString program, links;
+  AnsiString program, links, dataDir;
   bool copied = false;
   try {
     TRegistry reg(HKEY_LOCAL_MACHINE);
     if (OpenKey(reg, SetupUninstallKey(f), false)) {
       program = reg.ReadString(kProgramValue);
       links = reg.ReadString(kLinksValue);
+      dataDir = reg.ReadString(kDataValue);
       try {
         copied = reg.ValueExists(kCopiedValue) && reg.ReadInteger(kCopiedValue) == 1;
       } catch (...) {
@@ -473,9 +511,7 @@ bool RunUninstall(const TSetupFacts& f, TSetupHooks& h) {
       Trace("Link nicht entfernt: " + link);
       continue;
     }
-    std::error_code ec;
-    std::filesystem::remove(ShellLinkHostPath(AnsiToWide(link)), ec);
-    Trace("Link entfernt: " + link);
+    if (DeleteFile(WinPath(ShellLinkHostPath(AnsiToWide(link))))) Trace("Link entfernt: " + link);
   }
 
   try {
@@ -484,15 +520,17 @@ bool RunUninstall(const TSetupFacts& f, TSetupHooks& h) {
     reg.DeleteKey(SetupProgramKey(f));
   } catch (...) {
   }
-  // The ".plr" association and the desktop files written for it.
-  UnregisterFileType("plr", "plrfile");
+  // The ".plr" association and the desktop files written for it, when it starts this program.
+  RemoveAssociation(program.empty() ? f.ProgramFile : program);
 
-  // The settings: the program's own ini and log files, or else only the setup marker.
-  const AnsiString ini = SetupIniFile(f);
-  if (FileExists(ini) || FileExists(LogFileNameFor(f.DataDir, f.Name))) {
-    if (Confirm(h, Msg("Sollen auch Ihre Einstellungen im Verzeichnis %a gelöscht werden?|", f.DataDir))) {
+  // The settings: the program's own ini and log files, or else only the setup marker; in the
+  // data folder the install wrote the marker into.
+  const AnsiString data = dataDir.empty() ? f.DataDir : WithSlash(dataDir);
+  const AnsiString ini = data + f.Name + ".ini";
+  if (FileExists(ini) || FileExists(LogFileNameFor(data, f.Name))) {
+    if (Confirm(h, Msg("Sollen auch Ihre Einstellungen im Verzeichnis %a gelöscht werden?|", data))) {
       DeleteFile(ini);
-      DeleteFile(LogFileNameFor(f.DataDir, f.Name));
+      DeleteFile(LogFileNameFor(data, f.Name));
     } else if (FileExists(ini)) {
       TIniFile2 file(ini);
       file.EraseSection(kLicenceSection);
@@ -508,7 +546,7 @@ bool RunUninstall(const TSetupFacts& f, TSetupHooks& h) {
     }
   }
 
-  RemoveDirectory(f.DataDir);  // only when empty
+  RemoveDirectory(data);  // only when empty
   Inform(h, Msg("%a wurde von Ihrem Computer entfernt.|", f.Title));
   return true;
 }

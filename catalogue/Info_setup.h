@@ -20,6 +20,9 @@ struct TSetupFacts {
   AnsiString ProgramFile;      // the running program file
   AnsiString ProgramFileName;  // its name part: the name an installed copy has
   AnsiString DataDir;          // with "\"
+  // Where a copy looks for its data folder after its own folder, in order (the first is the
+  // last resort as well).
+  std::vector<AnsiString> OtherDataDirs;
   AnsiString ProgramFilesDir;  // with "\"
   WideString Tail;             // the command tail
 };
@@ -46,6 +49,12 @@ extern const char* const kLicenceAccepted;           // "akzeptiert"
 // The ini file exists and its licence section holds "akzeptiert".
 bool IniMarkerSet(const TSetupFacts& f);
 bool WriteIniMarker(const TSetupFacts& f);
+// The data folder that a copy of the program in Folder chooses at its start (with "\").
+AnsiString SetupDataDirFor(const TSetupFacts& f, const AnsiString& Folder);
+
+// Starts another copy of the program and hands over to it: the single-instance lock is given
+// up first, so that copy never finds this one running.
+bool HandOverTo(TSetupHooks& h, const AnsiString& File);
 
 // Version order of the installed copy against this program: magnitudes compared; a stored
 // negative version of the same magnitude counts as older. <0 older, 0 equal, >0 newer.
@@ -70,7 +79,8 @@ struct TSetupState {
 TSetupOutcome RunSetupCheck(const TSetupFacts& f, TSetupHooks& h, TSetupState* State = nullptr);
 
 // The install step: folder created, the program copied (unless it runs from there), the
-// registry keys, the links, the uninstall entry with the files written, the ini marker.
+// registry keys, the links, the uninstall entry with the files written, the ini marker in the
+// data folder the installed copy will read.
 // False (after a message) when the folder cannot be made or the copy fails.
 struct TInstallResult {
   bool Ok = false;
@@ -93,6 +103,7 @@ AnsiString DesktopLinkName(const TSetupFacts& f);
 AnsiString AboutStartMenuLinkName(const TSetupFacts& f);
 
 // Removes what the install wrote: the recorded links that point at the recorded program file,
-// the copied program file, the registry keys; asks whether the settings in the data folder go
-// too (else only the ini marker goes). Returns false when the user declined.
+// the copied program file, the registry keys, the ".plr" association when it names that
+// program; asks whether the settings in the data folder go too (else only the ini marker goes).
+// Returns false when the user declined.
 bool RunUninstall(const TSetupFacts& f, TSetupHooks& h);

@@ -248,6 +248,17 @@ bool DeleteFile(const WideString& path) {
 }
 bool DeleteFile(const AnsiString& path) { return DeleteFile(AnsiToWide(path)); }
 
+bool PathEntryExists(const AnsiString& path) {
+  const std::string p = H(AnsiToWide(path));
+  struct stat st;
+  return !p.empty() && lstat(p.c_str(), &st) == 0;
+}
+bool IsPlainFile(const AnsiString& path) {
+  const std::string p = H(AnsiToWide(path));
+  struct stat st;
+  return !p.empty() && lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool CopyFile(const WideString& src, const WideString& dst, bool failIfExists) {
   return CopyHost(H(src), H(dst), failIfExists);
 }

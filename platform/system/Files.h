@@ -18,6 +18,10 @@ bool RemoveDirectory(const WideString& path);   // empty folders only
 bool RemoveDirectory(const AnsiString& path);
 bool DeleteFile(const WideString& path);
 bool DeleteFile(const AnsiString& path);
+// Without following a link at the last step: anything of that name (a dangling link too), and
+// a regular file that is not a link.
+bool PathEntryExists(const AnsiString& path);
+bool IsPlainFile(const AnsiString& path);
 // Keeps mode bits and times; with failIfExists an existing target gives ERROR_FILE_EXISTS.
 bool CopyFile(const WideString& src, const WideString& dst, bool failIfExists);
 bool CopyFile(const AnsiString& src, const AnsiString& dst, bool failIfExists);

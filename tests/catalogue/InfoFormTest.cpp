@@ -186,7 +186,11 @@ TEST_F(InfoFormTest, FirstStartWalksTheWizardToTheInstalledStart) {
   EXPECT_EQ(WinPath(target) + "\\pelorin", starts[0]);
   EXPECT_TRUE(fs::exists(ShellLinkHostPath(AnsiToWide(StartMenuLinkName(f)))));
   EXPECT_FALSE(fs::exists(ShellLinkHostPath(AnsiToWide(DesktopLinkName(f)))));
-  EXPECT_TRUE(IniMarkerSet(f));
+  // The marker lands where the installed copy reads it.
+  TSetupFacts installed = f;
+  installed.DataDir = WinPath(target) + "\\";
+  EXPECT_TRUE(IniMarkerSet(installed));
+  EXPECT_FALSE(IniMarkerSet(f));
   EXPECT_GE(halts, 1);
   EXPECT_TRUE(Starting);  // the run does not go on
 }

@@ -290,7 +290,9 @@ TEST_F(SetupCheckTest, InstallCopiesIntoChosenFolderAndUninstallRemovesExactlyTh
     EXPECT_EQ(r.Target, WideToAnsi(t));
     EXPECT_EQ(WinPath(target), WideToAnsi(wd));
   }
-  EXPECT_TRUE(IniMarkerSet(f));
+  // The marker is where the installed copy looks: its own folder, not beside the running one.
+  EXPECT_TRUE(IniMarkerSet(FactsFor(target)));
+  EXPECT_FALSE(fs::exists(exeHost + "/pelorin.ini"));
 
   // Neighbours the install did not write stay: a file in the install folder, a foreign link
   // in the start menu, the archives in the data folder.
@@ -310,18 +312,19 @@ TEST_F(SetupCheckTest, InstallCopiesIntoChosenFolderAndUninstallRemovesExactlyTh
   EXPECT_FALSE(KeyExists(UninstallKey()));
   EXPECT_FALSE(KeyExists(SetupProgramKey(f)));
   EXPECT_TRUE(KeyExists("\\Software\\Nordlicht"));
-  EXPECT_FALSE(fs::exists(exeHost + "/pelorin.ini"));
+  EXPECT_FALSE(fs::exists(target + "/pelorin.ini"));
   EXPECT_TRUE(fs::exists(exeHost + "/CD1.plr"));
   EXPECT_TRUE(fs::exists(exeHost + "/pelorin"));  // the running program was not installed by us
   EXPECT_EQ(1, halts);
   ASSERT_EQ(2u, questions.size());
-  EXPECT_EQ(0u, questions[1].rfind(A("Sollen auch Ihre Einstellungen im Verzeichnis ") + f.DataDir, 0));
+  EXPECT_EQ(0u, questions[1].rfind(A("Sollen auch Ihre Einstellungen im Verzeichnis ") + WinPath(target) + "\\", 0));
 }
 
 TEST_F(SetupCheckTest, UninstallKeepingSettingsDropsOnlyTheMarkerAndIgnoresForeignPaths) {
   ASSERT_TRUE(InstallProgram(f, WinPath(root + "/opt/P"), false, false, h).Ok);
+  const TSetupFacts installed = FactsFor(root + "/opt/P");
   {
-    TIniFile2 ini(SetupIniFile(f));
+    TIniFile2 ini(SetupIniFile(installed));
     ini.WriteString("Einstellungen", "Archiv", "D:\\ARCHIV\\");
     ASSERT_TRUE(ini.Save());
   }
@@ -338,8 +341,8 @@ TEST_F(SetupCheckTest, UninstallKeepingSettingsDropsOnlyTheMarkerAndIgnoresForei
   EXPECT_EQ(2, asked);
   EXPECT_EQ("FOREIGN", testsupport::ReadBytes(root + "/foreign"));
   EXPECT_TRUE(fs::exists(root + "/opt/P/pelorin"));  // not the recorded file any more: left alone
-  EXPECT_FALSE(IniMarkerSet(f));
-  TIniFile2 ini(SetupIniFile(f));
+  EXPECT_FALSE(IniMarkerSet(installed));
+  TIniFile2 ini(SetupIniFile(installed));
   EXPECT_EQ("D:\\ARCHIV\\", ini.ReadString("Einstellungen", "Archiv", ""));
 
   // Declined: nothing changes.

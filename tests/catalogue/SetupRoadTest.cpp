@@ -1,0 +1,214 @@
+// The road of a downloaded program: the wizard installs it from one folder into another, the
+// installed copy starts up to its main window, and its uninstall leaves nothing of it behind.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalogue/Info_.h"
+#include "catalogue/Pelor_.h"
+#include "controls/tool_button_.h"
+#include "controls/tool_edit_.h"
+#include "platform/gui/TestHooks.h"
+#include "platform/system/Drives.h"
+#include "platform/system/Paths.h"
+#include "platform/system/Registry.h"
+#include "platform/system/Shell.h"
+#include "platform/system/SingleInstance.h"
+#include "resources/Resources_.h"
+#include "services/Utili2_start.h"
+#include "services/Utili2_text.h"
+#include "services/tools_style.h"
+#include "services/tools_translate.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SetupRoad : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RegisterBuiltinResources();
+    LoadToolImages();
+    Stil.Images = ToolImages;
+    CreateSprachcollector();
+  }
+  static void TearDownTestSuite() {
+    FreeSprachcollector();
+    Stil.Images = nullptr;
+    FreeToolImages();
+  }
+  void SetUp() override {
+    home = std::getenv("HOME");
+    // R: is the home folder: program folders, start menu and desktop all have a drive.
+    const std::string drives = testsupport::ScratchDir("drives") + "/drives.ini";
+    testsupport::WriteBytes(drives, "[Host]\nMounts=0\n\n[R]\nPath=" + home + "\nType=3\nReady=1\n");
+    setenv("PELORIN_DRIVES", drives.c_str(), 1);
+    ReloadDriveTable();
+    ClearPathCache();
+    SetRegistryFile(home + "/registry");
+    SetRegistryDesktopMirror(true);
+    ReloadRegistry();
+    download = testsupport::ScratchDir("Download");
+    testsupport::WriteBytes(download + "/pelorin", "PROGRAM");
+    fs::permissions(download + "/pelorin", fs::perms::owner_all);
+    target = home + "/opt/Pelorin";
+    h.Confirm = [this](const WideString& t) {
+      questions.push_back(WideToAnsi(FillTemplate(t)));
+      return true;
+    };
+    h.Inform = [this](const WideString& t) { messages.push_back(WideToAnsi(FillTemplate(t))); };
+    h.Start = [this](const WideString& file, const WideString&) {
+      starts.push_back(WideToAnsi(file));
+      lockHeldAtStart.push_back(InstanceLockHeld("Pelorin"));
+      return true;
+    };
+    h.Halt = [this] { ++halts; };
+    Starting = true;
+    Terminating = false;
+    CommandTail.clear();
+  }
+  void TearDown() override {
+    testhooks::ClearModalHooks();
+    ReleaseInstanceLock();
+    SetRegistryDesktopMirror(false);
+    SetRegistryFile("");
+    unsetenv("PELORIN_DRIVES");
+    ReloadDriveTable();
+    Terminating = false;
+  }
+  // A copy of the program in a folder; its data folder is that folder (it is writable).
+  TSetupFacts FactsFor(const std::string& dir) const {
+    TSetupFacts f;
+    f.Name = "Pelorin";
+    f.Title = "Pelorin";
+    f.TitleVersion = "Pelorin 4.8";
+    f.VersionShort = "4.8";
+    f.Version = 408;
+    f.Company = "Pelorin";
+    f.Author = "Pelorin-Team";
+    f.ExeDir = UpperStr(WinPath(dir) + "\\");
+    f.ProgramFile = WinPath(dir + "/pelorin");
+    f.ProgramFileName = "pelorin";
+    f.DataDir = WinPath(dir) + "\\";
+    f.ProgramFilesDir = WinPath(home + "/opt") + "\\";
+    f.OtherDataDirs = {WinPath(home) + "\\"};
+    return f;
+  }
+  static std::vector<std::string> Files(const std::string& dir) {
+    std::vector<std::string> out;
+    if (!fs::exists(dir)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) out.push_back(fs::relative(e.path(), dir).string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  bool KeyExists(HKEY root, const AnsiString& key) {
+    TRegistry reg(root);
+    return reg.KeyExists(key);
+  }
+  std::string Association(const char* name) const { return home + "/.local/share/" + name; }
+
+  std::string home, download, target;
+  TSetupHooks h;
+  std::vector<AnsiString> questions, messages, starts;
+  std::vector<bool> lockHeldAtStart;
+  int halts = 0;
+};
+
+TEST_F(SetupRoad, InstallFromOneFolderStartTheInstalledCopyAndUninstallIt) {
+  // The downloaded copy runs and holds the single-instance lock.
+  ASSERT_TRUE(AcquireInstanceLock("Pelorin"));
+  const TSetupFacts downloaded = FactsFor(download);
+  std::vector<int> pages;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* form = dynamic_cast<TInfoForm*>(r.Form);
+    if (!form) return int(mrCancel);
+    for (int step = 0; step < 2; ++step) {
+      pages.push_back(form->Page());
+      testhooks::Click(form->weiterbtn, 5, 5);
+    }
+    pages.push_back(form->Page());
+    form->Pfadtxt->SetText(WinPath(target) + "\\");
+    testhooks::Click(form->weiterbtn, 5, 5);  // install
+    pages.push_back(form->Page());
+    testhooks::Click(form->weiterbtn, 5, 5);  // start the installed copy
+    return int(mrNone);
+  });
+  {
+    TInfoForm wizard(nullptr, &downloaded, &h);
+    EXPECT_EQ(TSetupOutcome::Wizard, wizard.Outcome());
+  }
+  EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), pages);
+  EXPECT_TRUE(messages.empty()) << messages[0];
+  ASSERT_EQ(1u, starts.size());
+  EXPECT_EQ(WinPath(target) + "\\pelorin", starts[0]);
+  // The installed copy starts after the lock was given up.
+  EXPECT_FALSE(lockHeldAtStart[0]);
+  // Nothing lands beside the downloaded program.
+  EXPECT_EQ((std::vector<std::string>{"pelorin"}), Files(download));
+  EXPECT_EQ((std::vector<std::string>{"Pelorin.ini", "pelorin"}), Files(target));
+
+  // The installed copy: no wizard, the setup check goes on and the main window opens.
+  const TSetupFacts installed = FactsFor(target);
+  ProgrammInfo.Name = installed.Name;
+  ProgrammInfo.Title = installed.Title;
+  ProgrammInfo.TitleVersion = installed.TitleVersion;
+  ProgrammInfo.ExeDir = installed.ExeDir;
+  ProgrammInfo.DataDir = installed.DataDir;
+  starts.clear();
+  halts = 0;
+  int unexpected = 0;
+  testhooks::SetModalHandler([&](TModalRequest&) {
+    ++unexpected;
+    return int(mrCancel);
+  });
+  Starting = true;
+  {
+    TInfoForm check(nullptr, &installed, &h);
+    EXPECT_EQ(TSetupOutcome::GoOn, check.Outcome());
+  }
+  EXPECT_EQ(0, unexpected);
+  EXPECT_EQ(0, halts);
+  EXPECT_TRUE(starts.empty());
+  EXPECT_FALSE(Starting);
+  auto* w = new TMainform(Application());
+  w->AfterConstruction();
+  w->Show();
+  EXPECT_TRUE(w->Started());
+  EXPECT_TRUE(w->Showing());
+  EXPECT_EQ(kViewOverview, w->ViewMode());
+  EXPECT_EQ(0, unexpected);
+  // The start registered the ".plr" association, mirrored on the desktop.
+  EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "\\.plr"));
+  EXPECT_TRUE(fs::exists(Association("mime/packages/pelorin-plrfile.xml")));
+  EXPECT_TRUE(fs::exists(Association("applications/pelorin-plrfile-open.desktop")));
+  w->Close();
+  delete w;
+  testhooks::SetModalHandler(nullptr);
+
+  // Its uninstall: every file the install and the program wrote is gone.
+  TSetupFacts uninstall = installed;
+  uninstall.Tail = u"/uninstall";
+  questions.clear();
+  {
+    TInfoForm run(nullptr, &uninstall, &h);
+    EXPECT_EQ(TSetupOutcome::Uninstalled, run.Outcome());
+  }
+  EXPECT_EQ(2u, questions.size());
+  EXPECT_FALSE(fs::exists(target)) << ::testing::PrintToString(Files(target));
+  for (const AnsiString& link : {StartMenuLinkName(installed), DesktopLinkName(installed)})
+    EXPECT_FALSE(fs::exists(ShellLinkHostPath(AnsiToWide(link)))) << link;
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, SetupProgramKey(installed)));
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, SetupUninstallKey(installed)));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "\\.plr"));
+  EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "\\plrfile"));
+  EXPECT_FALSE(fs::exists(Association("mime/packages/pelorin-plrfile.xml")));
+  EXPECT_FALSE(fs::exists(Association("applications/pelorin-plrfile-open.desktop")));
+  EXPECT_FALSE(fs::exists(Association("applications/pelorin-plrfile-add.desktop")));
+  EXPECT_EQ((std::vector<std::string>{"pelorin"}), Files(download));
+}
+
+}  // namespace
