@@ -111,9 +111,21 @@ void CopyOut(const Entry& e, WIN32_FIND_DATAA* d) {
 
 // The 8.3 aliases of the entries where the file system keeps them (vfat); elsewhere none. An
 // alias is kept only where it differs from the name itself.
-void AddShortNames(int fd, std::vector<Entry>& items) {
-  struct statfs fs;
-  if (items.empty() || fstatfs(fd, &fs) != 0 || fs.f_type != MSDOS_SUPER_MAGIC) return;
+bool IsVfat(int fd, const struct statx& self) {
+  // Asked once per file system: the last answer is kept by device.
+  thread_local uint64_t lastDev = ~uint64_t{0};
+  thread_local bool lastVfat = false;
+  const uint64_t dev = static_cast<uint64_t>(self.stx_dev_major) << 32 | self.stx_dev_minor;
+  if (dev != lastDev) {
+    struct statfs fs;
+    lastVfat = fstatfs(fd, &fs) == 0 && fs.f_type == MSDOS_SUPER_MAGIC;
+    lastDev = dev;
+  }
+  return lastVfat;
+}
+
+void AddShortNames(int fd, const struct statx& self, std::vector<Entry>& items) {
+  if (items.empty() || !IsVfat(fd, self)) return;
   const int dfd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return;
   std::unordered_map<std::string, std::string> shortOf;
@@ -148,7 +160,7 @@ bool MaskMatches(const WideString& mask, const WideString& upperName) {
 bool ListFd(int fd, const std::string& dir, bool atRoot, const WideString& mask,
             std::vector<Entry>& out) {
   out.clear();
-  const int dfd = openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dfd = fcntl(fd, F_DUPFD_CLOEXEC, 0);  // shares the position: rewound below
   if (dfd < 0) {
     SetErrno(errno);
     return false;
@@ -159,6 +171,7 @@ bool ListFd(int fd, const std::string& dir, bool atRoot, const WideString& mask,
     close(dfd);
     return false;
   }
+  rewinddir(d);
   struct statx self;
   const bool haveSelf = StatAt(fd, ".", 0, self);
   std::vector<Entry> items;
@@ -204,12 +217,17 @@ bool ListFd(int fd, const std::string& dir, bool atRoot, const WideString& mask,
     items.push_back(std::move(e));
   }
   closedir(d);
-  AddShortNames(fd, items);
-  std::sort(items.begin(), items.end(), [](const Entry& a, const Entry& b) {
+  if (haveSelf) AddShortNames(fd, self, items);
+  std::vector<uint32_t> order(items.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&items](uint32_t x, uint32_t y) {
+    const Entry& a = items[x];
+    const Entry& b = items[y];
     if (a.Key != b.Key) return a.Key < b.Key;
     return a.Host < b.Host;
   });
-  out.insert(out.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+  out.reserve(out.size() + items.size());
+  for (uint32_t i : order) out.push_back(std::move(items[i]));
   return true;
 }
 

@@ -228,3 +228,24 @@ TEST_F(ScanFolder, DeepFolderChainIsScannedWhole) {
   // Remove the chain from the bottom (too deep for one path).
   std::filesystem::remove_all(root + "/TIEF");
 }
+
+TEST_F(ScanFolder, ContainersWithNamesOutside1252OrForbiddenCharactersGetTheirBlocks) {
+  // Names the 8-bit text shows as "?": the container is still found through its wide name.
+  const std::string odd = root + "/ODD";
+  std::filesystem::create_directories(odd);
+  const std::string zip = testsupport::ReadBytes(root + "/daten.zip");
+  testsupport::WriteBytes(odd + "/\xD0\x90\xD1\x80\xD1\x85\xD0\xB8\xD0\xB2.zip", zip);  // Архив.zip
+  testsupport::WriteBytes(odd + "/a|b.zip", zip);
+  ASSERT_EQ(0, Shell(odd, "arj a -i -y '\xE6\x97\xA5\xE6\x9C\xAC.arj' ../liesmich.txt"));  // 日本.arj
+  TScanOptions o;
+  o.FilIn = "*.ZIP;*.ARJ";
+  Lines lines, desc, headers;
+  TFolderScan scan(o, lines, desc);
+  EXPECT_TRUE(scan.ScanFolder(u"Q:\\ODD\\"));
+  for (const auto& l : lines)
+    if (l.starts_with("\\")) headers.push_back(l);
+  EXPECT_EQ((Lines{"\\ODD\\", "\\ODD\\a?b.zip\\", "\\ODD\\a?b.zip\\SUB\\", "\\ODD\\?????.zip\\",
+                   "\\ODD\\?????.zip\\SUB\\", "\\ODD\\??.arj\\"}),
+            headers);
+  EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "           43 24.03.03 09:05 liesmich.txt"));
+}
