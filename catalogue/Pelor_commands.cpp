@@ -2,6 +2,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/system/Files.h"
+#include "services/Utili2_files.h"
 #include "services/Utili2_log.h"
 #include "services/tools_msgbox.h"
 
@@ -27,6 +28,46 @@ bool HasPathCharacters(const AnsiString& name) {
 }
 AnsiString PathCharactersText() {
   return A("Der Name der Kategorie darf die Zeichen \\ und | nicht enthalten.");
+}
+
+// The archive file of a title from the folder listing. A title is 8-bit text: characters of a
+// file name without a 1252 form (or forbidden on Windows) show as "?", so such a title is
+// matched against the listing's wide names. Empty when no file or more than one fits.
+WideString ArchivePathW(const AnsiString& dir, const AnsiString& title, size_t& matches) {
+  matches = 0;
+  const WideString dirW = AnsiToWide(dir);
+  if (title.find('?') == AnsiString::npos) {
+    const WideString path = AnsiToWide(ArchiveFileName(dir, title));
+    matches = FileExists(path) ? 1 : 0;
+    return path;
+  }
+  WideString found;
+  TSearchRecW rec;
+  if (FindFirstW(dirW + u"*.plr", rec)) {
+    do {
+      if ((rec.Attr & FILE_ATTRIBUTE_DIRECTORY) != 0 || rec.Name.size() <= 4) continue;
+      if (WideToAnsi(rec.Name.substr(0, rec.Name.size() - 4)) != title) continue;
+      if (++matches == 1) found = dirW + rec.Name;
+    } while (FindNextW(rec));
+    FindCloseW(rec);
+  }
+  return matches == 1 ? found : WideString();
+}
+
+// Whether a title from the listing may name a file: as a file name, with "?" standing for
+// characters the 8-bit text cannot show.
+bool IsListedTitle(const AnsiString& title) {
+  AnsiString t = title;
+  for (char& ch : t)
+    if (ch == '?') ch = '_';
+  return IsValidArchiveTitle(t);
+}
+
+AnsiString UnreachableText(size_t matches) {
+  return matches > 1
+             ? A("Der Name des Archivs enthält Zeichen, die hier nicht dargestellt werden können, "
+                 "und passt auf mehrere Dateien. Bitte benennen Sie die Datei im Dateimanager um.")
+             : A("Konnte die Datei nicht finden.");
 }
 
 }  // namespace
@@ -149,20 +190,26 @@ TCommandResult TCollectionCommands::DeleteCategory(const AnsiString& Name) {
 TCommandResult TCollectionCommands::DeleteArchiveFile(const AnsiString& Title) {
   TCommandResult r;
   // Titles come from the folder listing; anything else never reaches outside the folder.
-  if (!IsValidArchiveTitle(Title)) {
+  if (!IsListedTitle(Title)) {
     LogLine(A("Archiv mit ungültigem Namen nicht gelöscht: ") + Title, 0);
     return r;
   }
   const AnsiString path = ArchiveFileName(c_.ArchiveDir, Title);
   if (!Ask(TPromptType::Warnung, A("Archiv \"%a\" löschen?|") + path)) return r;
-  const int attr = FileGetAttr(path);
+  size_t matches = 0;
+  const WideString file = ArchivePathW(c_.ArchiveDir, Title, matches);
+  if (Title.find('?') != AnsiString::npos && matches != 1) {
+    Show(UnreachableText(matches));
+    return r;
+  }
+  const int attr = FileGetAttr(file);
   bool cleared = false;
   if (attr >= 0 && (attr & FILE_ATTRIBUTE_READONLY) != 0) {
     if (!Ask(TPromptType::Bestaetigen, A("Die Datei enthält das Nur-Lesen Attribut. Trotzdem löschen?"))) return r;
-    cleared = SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
+    cleared = SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL) != 0;
   }
-  if (!DeleteFile(path)) {
-    if (cleared) SetFileAttributesA(path.c_str(), static_cast<DWORD>(attr));
+  if (!DeleteFile(file)) {
+    if (cleared) SetFileAttributesW(file.c_str(), static_cast<DWORD>(attr));
     Show(A("Konnte die Datei nicht löschen."));
     return r;
   }
@@ -173,7 +220,7 @@ TCommandResult TCollectionCommands::DeleteArchiveFile(const AnsiString& Title) {
 
 TCommandResult TCollectionCommands::RenameArchive(const AnsiString& Title) {
   TCommandResult r;
-  if (!IsValidArchiveTitle(Title)) {
+  if (!IsListedTitle(Title)) {
     LogLine(A("Archiv mit ungültigem Namen nicht umbenannt: ") + Title, 0);
     return r;
   }
@@ -190,7 +237,13 @@ TCommandResult TCollectionCommands::RenameArchive(const AnsiString& Title) {
     Show(A("Das Archiv \"%a\" existiert schon.|") + title);
     return r;
   }
-  if (!MoveFile(ArchiveFileName(c_.ArchiveDir, Title), target)) {
+  size_t matches = 0;
+  const WideString source = ArchivePathW(c_.ArchiveDir, Title, matches);
+  if (Title.find('?') != AnsiString::npos && matches != 1) {
+    Show(UnreachableText(matches));
+    return r;
+  }
+  if (!MoveFile(source, AnsiToWide(target))) {
     Show(A("Es ist ein Fehler aufgetreten."));
     return r;
   }

@@ -335,3 +335,31 @@ TEST(ArchiveTitle, FileSystemNames) {
   for (const char* bad : {"", ".", "..", "a\\b", "a/b", "c:", "a*", "a?", "\"a\"", "<a>", "a|b", "a\tb"})
     EXPECT_FALSE(IsValidArchiveTitle(bad)) << bad;
 }
+
+TEST_F(Commands, ArchivesWithNamesOutside1252StayReachable) {
+  // Shown with "?" for what 1252 cannot hold; delete and rename find the file by its wide name.
+  testsupport::WriteBytes(Host("\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE.plr"), "PLR-Datei\r\n");  // Фото
+  testsupport::WriteBytes(Host("a|b.plr"), "PLR-Datei\r\n");
+  testsupport::WriteBytes(Host("\xE6\x97\xA5\xE6\x9C\xAC.plr"), "PLR-Datei\r\n");  // 日本
+  testsupport::WriteBytes(Host("\xD0\x96\xD0\x96.plr"), "PLR-Datei\r\n");          // ЖЖ
+  std::vector<AnsiString> titles;
+  for (const TOverviewRow& row : c.BuildOverview().Rows) titles.push_back(row.Title);
+  for (const char* t : {"????", "a?b", "??"})
+    EXPECT_NE(titles.end(), std::find(titles.begin(), titles.end(), t)) << t;
+
+  s.answers = {true};
+  EXPECT_TRUE(cmd->DeleteArchiveFile("????").Changed);
+  EXPECT_FALSE(Exists("\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE.plr"));
+
+  Answer("ab");
+  EXPECT_TRUE(cmd->RenameArchive("a?b").Changed);
+  EXPECT_FALSE(Exists("a|b.plr"));
+  EXPECT_TRUE(Exists("ab.plr"));
+
+  // Two files behind one shown title: neither is touched, and the user is told why.
+  s.answers = {true};
+  EXPECT_FALSE(cmd->DeleteArchiveFile("??").Changed);
+  EXPECT_TRUE(s.shown.back().starts_with(A("Der Name des Archivs enthält Zeichen")));
+  EXPECT_TRUE(Exists("\xE6\x97\xA5\xE6\x9C\xAC.plr"));
+  EXPECT_TRUE(Exists("\xD0\x96\xD0\x96.plr"));
+}
