@@ -132,7 +132,10 @@ void TMainform::FillListRows() {
       r->SetImageIndex(e->Ort == 1 ? kImageElsewhere : kImageInInventory);
     }
     const AnsiString size = IsFolderRow(*n) ? AnsiString("<Verz>") : FormatInt(false, RowSize(*n));
-    r->SetPipe(AnsiToWide(n->Name + "|" + desc + "|" + size + "|" + DateTimeToStr(date) + "|"));
+    // Cell by cell: a "|" in a name or description is text, not a column break.
+    const AnsiString cells[] = {n->Name, desc, size, DateTimeToStr(date)};
+    for (int i = 0; i < 4; ++i)
+      if (tmyListZelle* c = r->Cells()->GetZelle(i)) c->SetText(AnsiToWide(cells[i]));
     // The view's own measure (image included) when its font draws wider.
     widest = std::max(widest, list->GetCellTextWidth(r, kColName) - 16);
   }

@@ -263,7 +263,9 @@ void TSuchForm::FillResultRows() {
     rec->Date = TSuchSearch::ShownDate(hit.Date);
     row->Data = rec;
     row->SetImageIndex(FileImageIndex(hit.Name, hit.Attr));
-    row->SetPipe(AnsiToWide(TSuchSearch::HitCells(hit)));
+    const std::vector<AnsiString> cells = TSuchSearch::HitCells(hit);
+    for (size_t i = 0; i < cells.size(); ++i)
+      if (tmyListZelle* c = row->Cells()->GetZelle(static_cast<int>(i))) c->SetText(AnsiToWide(cells[i]));
     widest = std::max(widest, canvas->TextWidth(hit.Name));
   }
   list->Columns()->GetColumn(kColName)->Width = widest + 12;

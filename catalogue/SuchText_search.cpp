@@ -465,9 +465,8 @@ TDateTime TSuchSearch::ShownDate(TDateTime Date) {
   return Date;
 }
 
-AnsiString TSuchSearch::HitCells(const Tname& Hit) {
-  return Hit.Archive + "|" + Hit.Folder + "|" + Hit.Name + "|" + Hit.Text + "|" +
-         DateTimeToStr(ShownDate(Hit.Date)) + "|";
+std::vector<AnsiString> TSuchSearch::HitCells(const Tname& Hit) {
+  return {Hit.Archive, Hit.Folder, Hit.Name, Hit.Text, DateTimeToStr(ShownDate(Hit.Date))};
 }
 
 bool PrintSearchHits(TSuchPrintJob& Job, const std::vector<TSuchPrintRow>& Rows, const AnsiString& Term,

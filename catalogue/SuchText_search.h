@@ -90,7 +90,7 @@ class TSuchSearch {
 
   // The cells of a hit row: archive "|" folder "|" name "|" description "|" date "|". A date
   // below 1000 (before 26.09.1902) is shown as 04.08.2001 22:12:00.
-  static AnsiString HitCells(const Tname& Hit);
+  static std::vector<AnsiString> HitCells(const Tname& Hit);
   static TDateTime ShownDate(TDateTime Date);
 
   // Walks one archive's lines (already loaded and converted) as the search does; public for the

@@ -728,3 +728,26 @@ TEST_F(MainWindow, EnterKeyInTheCategoryTreeTogglesCategoriesAndOpensArchivesOnc
   EXPECT_EQ("R:\\ARCHIV\\CD1.plr", w->Model().Path());
   EXPECT_EQ("?:\\", w->Model().CurrentFolder());
 }
+
+TEST_F(MainWindow, BarInADescriptionStaysInItsCellAndTheFile) {
+  plr::ArchiveLines lines = CdLines();
+  lines.push_back("\\B.ZIP");
+  lines.push_back(" erste Zeile");
+  lines.push_back(" zweite Zeile | mit Strich");
+  WriteArchive("CD1", lines);
+  Start();
+  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
+  w->RefreshView();
+  EXPECT_EQ("erste Zeile  zweite Zeile | mit Strich  ", Cell("B.ZIP", kColText));
+  EXPECT_EQ("77", Cell("B.ZIP", kColSize));
+  EXPECT_EQ("24.03.2003 09:05:00", Cell("B.ZIP", kColDate));
+  // Editing another description and saving leaves this one as it was.
+  w->list->SetSelected(Row(w->list, "README.TXT"));
+  w->ListClick();
+  w->Memo1->SetText("Neu");
+  w->SaveBtnClick();
+  plr::ArchiveLines saved;
+  ASSERT_TRUE(LoadArchiveLines("R:\\ARCHIV\\CD1.plr", saved));
+  EXPECT_NE(saved.end(), std::find(saved.begin(), saved.end(), " zweite Zeile | mit Strich"));
+  EXPECT_EQ("77", Cell("B.ZIP", kColSize));
+}

@@ -254,21 +254,24 @@ TEST_F(Search, AbbruchStopsAfterTheCurrentArchive) {
 }
 
 TEST(SearchRows, CellsReplaceDatesBefore1902) {
+  auto Cells = [](const char* date) {
+    return std::vector<AnsiString>{"CD1", "\\FOTOS\\", "bild1.jpg", "Am See  ", date};
+  };
   Tname hit;
   hit.Archive = "CD1";
   hit.Folder = "\\FOTOS\\";
   hit.Name = "bild1.jpg";
   hit.Text = "Am See  ";
   hit.Date = At(1999, 7, 4, 23, 59);
-  EXPECT_EQ("CD1|\\FOTOS\\|bild1.jpg|Am See  |04.07.1999 23:59:00|", TSuchSearch::HitCells(hit));
+  EXPECT_EQ(Cells("04.07.1999 23:59:00"), TSuchSearch::HitCells(hit));
   hit.Date = EncodeDate(2003, 3, 24);  // midnight: no time
-  EXPECT_EQ("CD1|\\FOTOS\\|bild1.jpg|Am See  |24.03.2003|", TSuchSearch::HitCells(hit));
+  EXPECT_EQ(Cells("24.03.2003"), TSuchSearch::HitCells(hit));
   for (TDateTime before : {0.0, 999.0, -5.0}) {
     hit.Date = before;
-    EXPECT_EQ("CD1|\\FOTOS\\|bild1.jpg|Am See  |04.08.2001 22:12:00|", TSuchSearch::HitCells(hit));
+    EXPECT_EQ(Cells("04.08.2001 22:12:00"), TSuchSearch::HitCells(hit));
   }
   hit.Date = 1000;  // 26.09.1902 stays
-  EXPECT_EQ("CD1|\\FOTOS\\|bild1.jpg|Am See  |26.09.1902|", TSuchSearch::HitCells(hit));
+  EXPECT_EQ(Cells("26.09.1902"), TSuchSearch::HitCells(hit));
 }
 
 namespace {

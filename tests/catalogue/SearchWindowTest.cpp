@@ -222,3 +222,14 @@ TEST_F(SearchWindow, Screenshot) {
   (void)testhooks::RenderToBitmap(window);
   EXPECT_TRUE(testhooks::RenderToPNG(window, dir + "/SearchWindow.png"));
 }
+
+TEST_F(SearchWindow, BarInADescriptionStaysInTheDescriptionCell) {
+  plr::ArchiveLines l = Cd1();
+  l.push_back("\\FOTOS\\BILD1.JPG");
+  l.push_back(" See | Berge");
+  Write("CD1.plr", l);
+  Run("bild1");
+  ASSERT_EQ(1, window->list->GetCount());
+  EXPECT_EQ((std::vector<std::string>{"CD1", "\\FOTOS\\", "bild1.jpg", "See | Berge  ", "04.07.1999 23:59:00"}),
+            Cells(window->list->GetFirst()));
+}
