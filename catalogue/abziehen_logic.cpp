@@ -473,8 +473,12 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, AnsiString& Zieltxt
     const TAbziehName& f = source_[remaining_[k]];
     // The source path below the drive, rebuilt under the target.
     const AnsiString target = Zieltxt + f.Folder.substr(std::min<size_t>(3, f.Folder.size()));
-    if (!ForceDir(AnsiToWide(target))) {
+    auto failed = [&] {
+      if (res.FailedFiles.size() < kFailedFilesShown) res.FailedFiles.push_back(f.Folder + f.Name);
       ++res.Failed;
+    };
+    if (!ForceDir(AnsiToWide(target)) || !DirectoryExists(target)) {
+      failed();
     } else {
       for (;;) {
         if (ActOnFile(Action, f, target)) {
@@ -487,7 +491,7 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, AnsiString& Zieltxt
           break;
         }
         if (answer == mrIgnore) {
-          ++res.Failed;
+          failed();
           break;
         }
       }
@@ -499,7 +503,19 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, AnsiString& Zieltxt
   Busy = false;
   res.Ran = true;
   allOn();
-  res.Close = Action == TAbziehAction::Move;
+  if (res.Failed > 0 && Ui.ShowInfo) {
+    // Which files stayed behind; the window stays open for another run.
+    const bool copy = Action == TAbziehAction::Copy;
+    AnsiString list;
+    for (const AnsiString& name : res.FailedFiles) list += "\r\n" + name;
+    if (res.Failed > static_cast<int>(res.FailedFiles.size())) list += "\r\n...";
+    const AnsiString head =
+        res.Failed == 1 ? AnsiString(copy ? "Eine Datei konnte nicht kopiert werden:" : "Eine Datei konnte nicht verschoben werden:")
+                        : FormatInt(true, res.Failed) +
+                              (copy ? " Dateien konnten nicht kopiert werden:" : " Dateien konnten nicht verschoben werden:");
+    Ui.ShowInfo("%a%b|" + head + "|" + list);
+  }
+  res.Close = Action == TAbziehAction::Move && res.Failed == 0 && !res.Aborted;
   return res;
 }
 

@@ -104,11 +104,14 @@ struct TAbziehStartResult {
   bool Ran = false;         // files were copied, moved or listed
   bool FocusTarget = false;   // focus zieltxt (empty or missing folder)
   bool FocusListFile = false; // focus dateitxt (empty)
-  bool Close = false;       // move mode: the window closes
+  bool Close = false;       // move mode without a failure: the window closes
   bool Aborted = false;     // Abort in the failure box, or cancelled
   int Done = 0;             // files copied, moved or listed
   int Failed = 0;           // files skipped after a failure (Ignore, folder not made)
+  std::vector<AnsiString> FailedFiles;  // the first few of them, folder + name
 };
+// Failed files a step-4 report names.
+constexpr size_t kFailedFilesShown = 5;
 
 class TAbziehLogic {
  public:

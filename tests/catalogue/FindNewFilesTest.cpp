@@ -360,9 +360,10 @@ TEST_F(FindNew, MoveDeletesTheSourceOnlyOnceTheFileIsThereAndKeepsClashes) {
   };
   AnsiString ziel = "E:\\Sicherung\\", datei;
   const TAbziehStartResult r = logic.Start(TAbziehAction::Move, ziel, datei);
-  EXPECT_TRUE(r.Close);
+  EXPECT_FALSE(r.Close);  // a file stayed behind: the window stays open
   EXPECT_EQ(1, r.Done);
   EXPECT_EQ(1, r.Failed);
+  EXPECT_EQ((std::vector<AnsiString>{"D:\\DATEN\\neu.txt"}), r.FailedFiles);
   ASSERT_EQ(1u, asks.size());
   EXPECT_EQ("Die Datei \"%a\" kann nicht verschoben werden.|neu.txt", asks[0]);
   EXPECT_EQ("brief", testsupport::ReadBytes(dst + "/Sicherung/DATEN/Briefe/brief.doc"));

@@ -186,3 +186,44 @@ TEST_F(FindNewWindow, Screenshot) {
   });
   window->ShowModal();
 }
+
+TEST_F(FindNewWindow, MoveWhoseTargetFolderCannotBeMadeReportsTheFilesAndStaysOpen) {
+  // A file named like the target's DATEN folder: no file below it can be moved there.
+  const std::string dst = testsupport::ScratchDir("fnwdst");
+  testsupport::WriteBytes(dst + "/DATEN", "im Weg");
+  testsupport::WriteBytes(drives, testsupport::ReadBytes(drives) + "\n[E]\nPath=" + dst + "\n");
+  ReloadDriveTable();
+  ClearPathCache();
+  std::vector<AnsiString> boxes;
+  bool stillShown = false;
+  testhooks::PushModalAnswer([&](TModalRequest&) {
+    window->starttxt->SetText(A("d:\\daten"));
+    window->scan1btn->Click();
+    window->view->GetFirst()->SetChecked(true);
+    window->PLRbtn->Click();
+    EXPECT_EQ(2u, window->Logic().RemainingCount());
+    window->RadioButton2->SetChecked(true);
+    window->zieltxt->SetText(AnsiString("E:\\"));
+    testhooks::SetModalHandler([&](TModalRequest& r) {
+      if (r.Form)
+        if (auto* l = As<TControl>(r.Form->FindComponent("lblText"))) boxes.push_back(l->Caption());
+      return int(mrOk);
+    });
+    window->startbtn->Click();
+    stillShown = window->ModalResult() == mrNone && window->Visible();
+    // With the way cleared the same files move and the window closes.
+    std::filesystem::remove(dst + "/DATEN");
+    ClearPathCache();
+    window->startbtn->Click();
+    testhooks::SetModalHandler(nullptr);
+    EXPECT_EQ(mrOk, window->ModalResult());
+    return mrNone;
+  });
+  window->ShowModal();
+  EXPECT_TRUE(stillShown);
+  EXPECT_EQ("neu!", testsupport::ReadBytes(dst + "/DATEN/neu.txt"));
+  ASSERT_EQ(1u, boxes.size());
+  EXPECT_EQ(0u, boxes[0].rfind(A("2 Dateien konnten nicht verschoben werden:"), 0)) << boxes[0];
+  EXPECT_NE(AnsiString::npos, boxes[0].find("D:\\DATEN\\Briefe\\brief.doc")) << boxes[0];
+  EXPECT_NE(AnsiString::npos, boxes[0].find("D:\\DATEN\\neu.txt")) << boxes[0];
+}
