@@ -47,6 +47,7 @@ TEST(ListsTest, MoveItemsFollowsTheBlockRules) {
 
 TEST(ListsTest, OwningListsFreeTheirItems) {
   int freed = 0;
+  Counted* dropped = nullptr;
   {
     TList2 l;
     l.FreeObjectItems = true;
@@ -58,10 +59,12 @@ TEST(ListsTest, OwningListsFreeTheirItems) {
     EXPECT_EQ(l.Remove(second), 0);
     EXPECT_EQ(freed, 2);
     EXPECT_EQ(l.Remove(second), -1);  // no longer there: nothing freed twice
+    dropped = static_cast<Counted*>(l.Get(0));
     l.TList::Delete(0);               // the inherited delete does not free
     EXPECT_EQ(freed, 2);
   }
   EXPECT_EQ(freed, 3);  // the last one on destruction
+  delete dropped;       // the caller's again after the inherited delete
 
   // Both switches set: memory blocks only.
   g_freedBlocks = 0;
@@ -114,14 +117,16 @@ TEST(ListsTest, MyListHandsItsSwitchesToTheInnerList) {
     l.List->FreeObjectItems = true;  // overwritten by the tmylist's own switch on Clear
     Counted* keep = static_cast<Counted*>(l.List->Get(0));
     l.List->TList::Delete(0);
+    Counted* other = static_cast<Counted*>(l.List->Get(0));
     l.Clear();
     EXPECT_EQ(freed, 0);
     delete keep;
-    EXPECT_EQ(freed, 1);
+    delete other;  // Clear left it to the caller
+    EXPECT_EQ(freed, 2);
     l.FreeObjectItems = true;
     l.List->Add(new Counted(freed));
   }
-  EXPECT_EQ(freed, 2);  // freed by the destructor's Clear
+  EXPECT_EQ(freed, 3);  // freed by the destructor's Clear
 
   g_freedBlocks = 0;
   {
