@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz harnesses with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # into build-fuzz/ and runs each for the given time, several side by side.
-#   scripts/fuzz.sh [seconds per harness, default 600] [harness ...]
+#   scripts/fuzz.sh [seconds per harness, default 600] [harness ...]   (FUZZ_JOBS: how many side by side)
 # Per harness it prints the executions, the coverage and any crash; crash inputs land in
 # build-fuzz/artifacts/<harness>/ (copy them to fuzz/corpus/<harness>/ as regression inputs).
 set -euo pipefail
@@ -19,7 +19,7 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for f in fuzz/*.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
-jobs=$(( $(nproc) > 1 ? $(nproc) - 1 : 1 ))
+jobs=${FUZZ_JOBS:-$(( $(nproc) > 1 ? $(nproc) - 1 : 1 ))}
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp
 export QT_QPA_PLATFORM=offscreen TZ=Europe/Berlin
