@@ -6,13 +6,16 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QString>
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "platform/gui/Metafile.h"
 #include "platform/gui/QtApp.h"
 #include "platform/gui/QtCanvasBridge.h"
+#include "platform/system/HostFile.h"
 #include "platform/system/Paths.h"
 
 namespace {
@@ -36,7 +39,11 @@ QPageLayout LayoutOf(int width, int height) {
 }  // namespace
 
 struct TPdfDocument::Impl {
-  std::unique_ptr<QSaveFile> file;
+  // The PDF is made in memory and written out in one checked, atomic step at the end, so a
+  // full disk or a lost device is never taken for success.
+  std::string host;
+  QByteArray bytes;
+  std::unique_ptr<QBuffer> file;
   std::unique_ptr<QPdfWriter> writer;
   std::unique_ptr<QPainter> painter;
   QString info[5];
@@ -50,8 +57,8 @@ struct TPdfDocument::Impl {
     if (painter && painter->isActive()) painter->end();
     painter.reset();
     writer.reset();
-    if (file) file->cancelWriting();
     file.reset();
+    bytes.clear();
   }
 
   void Fail(const AnsiString& why) {
@@ -119,9 +126,14 @@ void TPdfDocument::BeginDoc(const AnsiString& fileName) {
   d_->failed = false;
   d_->pages = 0;
   d_->error.clear();
-  const std::string host = HostPath(fileName);
-  d_->file = std::make_unique<QSaveFile>(QString::fromStdString(host));
-  if (host.empty() || !d_->file->open(QIODevice::WriteOnly)) {
+  d_->host = HostPath(fileName);
+  d_->file = std::make_unique<QBuffer>(&d_->bytes);
+  // The folder must be there now: a save that cannot end well does not begin.
+  const size_t slash = d_->host.find_last_of('/');
+  struct stat st {};
+  const bool folder = slash != std::string::npos &&
+                      ::stat(slash == 0 ? "/" : d_->host.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (d_->host.empty() || !folder || !d_->file->open(QIODevice::WriteOnly)) {
     d_->Fail(A("Die PDF-Datei kann nicht geschrieben werden: ") + fileName);
     d_->file.reset();
     return;
@@ -178,13 +190,14 @@ bool TPdfDocument::EndDoc() {
   if (d.painter && d.painter->isActive()) d.painter->end();
   d.painter.reset();
   d.writer.reset();
+  d.file.reset();
   bool ok = !d.failed;
-  if (ok && !d.file->commit()) {
-    d.Fail(A("Die PDF-Datei kann nicht geschrieben werden."));
+  std::string why;
+  if (ok && !WriteFileAtomic(d.host, std::string(d.bytes.constData(), size_t(d.bytes.size())), &why)) {
+    d.Fail(A("Die PDF-Datei kann nicht geschrieben werden: ") + Utf8ToAnsi(why));
     ok = false;
   }
-  if (!ok && d.file) d.file->cancelWriting();
-  d.file.reset();
+  d.bytes.clear();
   return ok;
 }
 

@@ -2,8 +2,9 @@
 // PDF files from page recordings. One document at a time is driven through six operations:
 // BeginDoc, SetDocumentInfo, NewPage, SetPage, PrintPageM, EndDoc. Pages arrive as the byte
 // form of a TMetafile together with the paper (code, orientation, size in 0.01 mm) and are
-// played into the PDF as vector drawing. The file is written beside its final name and
-// renamed into place by EndDoc, so a failed save leaves an older file untouched.
+// played into the PDF, texts as text with embedded font subsets. EndDoc writes the file beside
+// its final name, checks every write, the sync and the rename, and renames it into place, so a
+// failed save (a full disk included) reports false and leaves an older file untouched.
 #include <memory>
 #include <string>
 

@@ -2,6 +2,11 @@
 // saving and the PDF for mail.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -187,6 +192,44 @@ TEST_F(PrintWindow, SaveAndMailPdf) {
   ASSERT_EQ(infos.size(), 1u);
   EXPECT_EQ(infos[0], "Fehler beim Speichern der Datei " + WinPath(out) + "\\fehlt\\x.pdf");
   EXPECT_EQ(opened.size(), 1u);
+}
+
+// A save onto a full disk is a failure: the message, no file opened or mailed, and no
+// truncated file left behind.
+TEST_F(PrintWindow, PdfOnAFullDiskIsReportedAndLeavesNoFile) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a small tmpfs";
+  const std::string dir = testsupport::ScratchDir("fullpdf");
+  if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=32k") != 0) GTEST_SKIP() << "mount failed: " << errno;
+  struct Unmount {
+    std::string d;
+    ~Unmount() { ::umount2(d.c_str(), MNT_DETACH); }
+  } guard{dir};
+  form->ResetJob();
+  for (int k = 0; k < 7 * 60; ++k) form->AddLine("Bild" + std::to_string(k) + ".jpg");
+  form->KeptCopy = form->Job.Lines;
+  form->RenderJob();
+  ASSERT_GE(form->PP.GetTotalPages(), 7);
+  // The seven pages need more than the disk holds (a small old file takes part of it).
+  testsupport::WriteBytes(dir + "/alt.txt", std::string(20000, 'a'));
+  const AnsiString name = WinPath(dir) + "\\liste.pdf";
+  form->ChooseSaveName = [&](AnsiString& n) {
+    n = name;
+    return true;
+  };
+  form->SavePDFButtonClick();
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_EQ(infos[0], A("Fehler beim Speichern der Datei ") + name);
+  EXPECT_TRUE(opened.empty());
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) files.push_back(e.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"alt.txt"});
+
+  // The mail road: its PDF in the temp folder, here the full disk.
+  ProgrammInfo.TempDir = WinPath(dir) + "\\";
+  form->mailbtnClick();
+  EXPECT_EQ(infos.size(), 2u);
+  EXPECT_TRUE(mails.empty());
+  EXPECT_FALSE(std::filesystem::exists(dir + "/brief.pdf"));
 }
 
 }  // namespace
