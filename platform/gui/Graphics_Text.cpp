@@ -2,6 +2,7 @@
 // text, opaque or clear background, and DrawText.
 #include <QFontMetrics>
 #include <QGlyphRun>
+#include <QPaintEngine>
 #include <QtEndian>
 #include <cmath>
 #include <map>
@@ -147,6 +148,8 @@ void DrawRun(QPainter* p, const TLogFont& lf, const FontFace& f, const QString& 
     g.setGlyphIndexes(run.glyphs);
     g.setPositions(run.pos);
     p->setPen(st.color);
+    if (auto* keeper = dynamic_cast<qtcanvas::TextKeeper*>(p->paintEngine()))
+      keeper->NextRunText(QPointF(ox, oy + f.ascent), s, f.font, f.em, run.width);
     p->drawGlyphRun(QPointF(ox, oy + f.ascent), g);
   }
   if (lf.Underline)

@@ -3,6 +3,8 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainterPath>
+#include <QFontMetricsF>
+#include <QTextItem>
 #include <QPixmap>
 #include <QtEndian>
 #include <algorithm>
@@ -162,6 +164,7 @@ bool ShapeOk(const TMetaRecord& r) {
     case K::Path: return n == 1 && r.Data.size() % 9 == 0;
     case K::Image: return n == 11;
     case K::Dots: return rep(0, 4);
+    case K::Text: return n == 8 && r.Data.find('\0') != std::string::npos;
   }
   return false;
 }
@@ -194,7 +197,7 @@ QImage GreyImage(const QImage& src) {
 
 namespace {
 
-class RecEngine : public QPaintEngine {
+class RecEngine : public QPaintEngine, public qtcanvas::TextKeeper {
  public:
   RecEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
   bool begin(QPaintDevice*) override { return true; }
@@ -250,6 +253,35 @@ class RecEngine : public QPaintEngine {
   void drawPath(const QPainterPath& path) override {
     Emit(TMetaRecord{K::Path, {path.fillRule() == Qt::WindingFill ? 1.0 : 0.0},
                      EncodePath(path)});
+  }
+  // The canvas says what a glyph run is before it draws it; the run is kept as that text.
+  void NextRunText(const QPointF& origin, const QString& text, const QFont& font, double size,
+                   int width) override {
+    pending_ = Pending{true, origin, text, font, size, width};
+  }
+  void drawTextItem(const QPointF& p, const QTextItem& ti) override {
+    Pending run = std::move(pending_);
+    pending_ = Pending{};
+    if (!run.set) {
+      // Text from elsewhere: its own string when it has one, else its outlines.
+      const QFont f = ti.font();
+      const double dpi = paintDevice() ? paintDevice()->logicalDpiY() : 96;
+      const double size = f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF() * dpi / 72.0;
+      if (ti.text().isEmpty() || !(size > 0)) {
+        QPaintEngine::drawTextItem(p, ti);
+        return;
+      }
+      run = Pending{true, p, ti.text(), f, size, int(std::lround(ti.width()))};
+    }
+    if (run.text.isEmpty()) return;
+    const QByteArray family = run.font.family().toUtf8(), utf8 = run.text.toUtf8();
+    std::string data(family.constData(), size_t(family.size()));
+    data.push_back('\0');
+    data.append(utf8.constData(), size_t(utf8.size()));
+    Emit(TMetaRecord{K::Text,
+                     {run.origin.x(), run.origin.y(), run.size, double(run.font.weight()),
+                      run.font.italic() ? 1.0 : 0.0, 0, 0, double(run.width)},
+                     std::move(data)});
   }
   void drawPixmap(const QRectF& r, const QPixmap& pm, const QRectF& sr) override {
     drawImage(r, pm.toImage(), sr, Qt::AutoColor);
@@ -370,6 +402,15 @@ class RecEngine : public QPaintEngine {
     recs.push_back(std::move(rec));
   }
 
+  struct Pending {
+    bool set = false;
+    QPointF origin;
+    QString text;
+    QFont font;
+    double size = 0;
+    int width = 0;
+  };
+  Pending pending_;
   QTransform cur_;
   QPen pen_;
   QBrush brush_;
@@ -536,7 +577,7 @@ void TMetafile::LoadFromBytes(const std::string& bytes) {
   for (uint32_t i = 0; i < count; ++i) {
     TMetaRecord r;
     uint8_t kind = rd.U8();
-    if (kind < uint8_t(K::Pen) || kind > uint8_t(K::Dots)) Corrupt();
+    if (kind < uint8_t(K::Pen) || kind > uint8_t(K::Text)) Corrupt();
     r.Kind = K(kind);
     uint32_t n = rd.U32();
     if (n > rd.left / 8) Corrupt();
@@ -719,6 +760,35 @@ void TMetafile::Play(TCanvas& canvas, const TRect& dest, const TMetafilePlayOpti
         break;
       }
       case K::Path: p->drawPath(DecodePath(r.Data, int(v[0]))); break;
+      case K::Text: {
+        // The font at the size it has on the device, scaled back, so glyphs are made (and
+        // embedded) at their real size; stretched to the recorded width.
+        const double scale = std::sqrt(std::abs(p->transform().determinant()));
+        if (!(scale > 0) || !(v[2] > 0) || v[2] * scale > 100000) break;
+        const size_t zero = r.Data.find('\0');
+        QFont f(QString::fromUtf8(r.Data.data(), qsizetype(zero)));
+        f.setWeight(QFont::Weight(std::clamp(int(v[3]), 1, 1000)));
+        f.setItalic(v[4] != 0);
+        f.setUnderline(v[5] != 0);
+        f.setStrikeOut(v[6] != 0);
+        f.setKerning(false);
+        f.setHintingPreference(QFont::PreferNoHinting);
+        f.setStyleStrategy(o.Smooth ? QFont::NoFontMerging
+                                    : QFont::StyleStrategy(QFont::NoAntialias | QFont::NoFontMerging));
+        const int px = std::max(1, int(std::lround(v[2] * scale)));
+        f.setPixelSize(px);
+        const QString text = QString::fromUtf8(r.Data.data() + zero + 1, qsizetype(r.Data.size() - zero - 1));
+        const double k = v[2] / px;  // units per font pixel
+        const double natural = QFontMetricsF(f).horizontalAdvance(text) * k;
+        const double stretch = v[7] > 0 && natural > 0 ? std::clamp(v[7] / natural, 0.5, 2.0) : 1.0;
+        p->save();
+        p->translate(v[0], v[1]);
+        p->scale(k * stretch, k);
+        p->setFont(f);
+        p->drawText(QPointF(0, 0), text);
+        p->restore();
+        break;
+      }
       case K::Image: {
         int w = int(v[8]), h = int(v[9]);
         if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide ||

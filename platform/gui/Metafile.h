@@ -4,8 +4,8 @@
 // plays them back onto any canvas, scaled into a rectangle, optionally in grey.
 //
 // The recording canvas is a TCanvas like any other: everything it draws (pen, brush and font
-// changes, lines, shapes, text as glyph outlines, clipping, viewport, bitmaps and JPEG pictures)
-// ends up as records. The records are written into the picture when the canvas is closed or
+// changes, lines, shapes, text as text with its font, clipping, viewport, bitmaps and JPEG
+// pictures) ends up as records. The records are written into the picture when the canvas is closed or
 // freed.
 #include <cstdint>
 #include <memory>
@@ -36,6 +36,9 @@ enum class TMetaRecordKind : uint8_t {
   Image = 18,       // dest x y w h, source x y w h, width, height, alpha; Data: packed pixels
   Dots = 19,        // x y count direction (0 across, 1 down) per run of one-unit dots in the pen
                     // colour: the canvas's thin lines, kept visible at any scale
+  Text = 20,        // x y (baseline), font size in units, weight, italic, underline, strike-out,
+                    // width in units; Data: family, a 0 byte, the text (UTF-8). Drawn in the pen
+                    // colour, stretched to the recorded width so that the layout stays.
 };
 
 struct TMetaRecord {

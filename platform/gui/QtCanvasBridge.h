@@ -49,6 +49,18 @@ void SetImage(TIcon& icon, const QImage& img);
 // paint(painter) with the painter on the bitmap's image.
 void PaintIntoBitmap(TBitmap& bmp, const std::function<void(QPainter&)>& paint);
 
+// A paint engine that keeps text as text (the page recorder): before a glyph run is drawn it
+// is told the run's text, its baseline origin in painter coordinates, its font with the size
+// in painter units, and its width.
+class TextKeeper {
+ public:
+  virtual void NextRunText(const QPointF& origin, const QString& text, const QFont& font, double size,
+                           int width) = 0;
+
+ protected:
+  ~TextKeeper() = default;
+};
+
 }  // namespace qtcanvas
 
 // ---------------------------------------------------------------- internals shared by the

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -230,6 +231,56 @@ TEST_F(PrintWindow, PdfOnAFullDiskIsReportedAndLeavesNoFile) {
   EXPECT_EQ(infos.size(), 2u);
   EXPECT_TRUE(mails.empty());
   EXPECT_FALSE(std::filesystem::exists(dir + "/brief.pdf"));
+}
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+bool Have(const char* tool) { return !Shell(std::string("command -v ") + tool + " 2>/dev/null").empty(); }
+
+// A saved listing is searchable: its file names come back as text, its fonts are embedded,
+// and the file is sound.
+TEST_F(PrintWindow, SavedListingKeepsItsTextAndEmbedsItsFonts) {
+  if (!Have("pdftotext") || !Have("pdffonts") || !Have("qpdf")) GTEST_SKIP() << "poppler-utils and qpdf needed";
+  form->ResetJob();
+  form->SetHeaderTexts("Pelorin", "", "", "???");
+  form->AddHeading(A("PLR-Datei: C:\\Archive\\FOTOS.plr"));
+  form->AddTableSpec("0,37,30,-13,20");
+  form->AddLine(A("Dateiname|Beschreibung|Größe|Zeit"));
+  std::vector<std::string> names;
+  for (int k = 0; k < 150; ++k) {
+    names.push_back("Urlaub_" + std::to_string(2000 + k) + "_Strand.jpg");
+    form->AddLine(names.back() + A("|Am Meer, Grüße|") + std::to_string(1024 + k) + "|01.03.2004 14:05");
+  }
+  form->KeptCopy = form->Job.Lines;
+  form->RenderJob();
+  ASSERT_GE(form->PP.GetTotalPages(), 3);
+  const std::string out = testsupport::ScratchDir("textpdf");
+  form->ChooseSaveName = [&](AnsiString& n) {
+    n = WinPath(out) + "\\liste.pdf";
+    return true;
+  };
+  form->SavePDFButtonClick();
+  ASSERT_TRUE(infos.empty()) << infos[0];
+  const std::string pdf = out + "/liste.pdf";
+  const std::string text = Shell("pdftotext -layout '" + pdf + "' -");
+  for (const std::string& n : names) EXPECT_NE(text.find(n), std::string::npos) << n;
+  EXPECT_NE(text.find("Am Meer, Grüße"), std::string::npos);
+  EXPECT_NE(text.find("FOTOS.plr"), std::string::npos);
+  const std::string fonts = Shell("pdffonts '" + pdf + "'");
+  int embedded = 0;
+  std::istringstream lines(fonts);
+  for (std::string l; std::getline(lines, l);)
+    if (l.find(" yes ") != std::string::npos) ++embedded;
+  EXPECT_GE(embedded, 1) << fonts;
+  EXPECT_EQ(std::system(("qpdf --check '" + pdf + "' >/dev/null 2>&1").c_str()), 0);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/classes/Streams.h"
 #include "platform/gui/Graphics.h"
@@ -110,7 +112,7 @@ TEST_F(MetafileTest, ReplayAtSameSizeEqualsDirectDrawing) {
   EXPECT_EQ(played->Canvas()->Pixels(40, 55), clWhite);
 }
 
-TEST_F(MetafileTest, TextReplaysAsOutlinesCloseToTheGlyphs) {
+TEST_F(MetafileTest, TextIsKeptAsTextAndReplaysCloseToTheGlyphs) {
   auto direct = Direct(Texts, 120, 90);
   TMetafile mf;
   Record(mf, Texts, 120, 90);
@@ -118,11 +120,25 @@ TEST_F(MetafileTest, TextReplaysAsOutlinesCloseToTheGlyphs) {
   int ink = 0;
   int diff = Differences(*direct, *played, &ink);
   EXPECT_GT(ink, 100);
-  // Outlines and rasterised glyphs differ only at edges.
+  // The same glyphs, placed to the recorded width: they differ only at edges.
   EXPECT_LT(diff, ink / 2) << "ink " << ink;
-  bool sawPath = false;
-  for (const auto& r : mf.Records()) sawPath |= r.Kind == TMetaRecordKind::Path;
-  EXPECT_TRUE(sawPath);
+  std::vector<std::string> texts;
+  for (const auto& r : mf.Records()) {
+    EXPECT_NE(r.Kind, TMetaRecordKind::Path);
+    if (r.Kind == TMetaRecordKind::Text) texts.push_back(r.Data.substr(r.Data.find('\0') + 1));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"Größe", "Seite 1"}));
+  // Played four times larger, a text keeps its recorded width.
+  auto big = Played(mf, 480, 360);
+  int right = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 480; ++x)
+      if (big->Canvas()->Pixels(x, y) != clWhite) right = std::max(right, x);
+  int rightDirect = 0;
+  for (int y = 0; y < 25; ++y)
+    for (int x = 0; x < 120; ++x)
+      if (direct->Canvas()->Pixels(x, y) != clWhite) rightDirect = std::max(rightDirect, x);
+  EXPECT_NEAR(right, rightDirect * 4, 8);
 }
 
 TEST_F(MetafileTest, BytesRoundTripExactlyAndPlayTheSame) {
