@@ -272,6 +272,9 @@ void DispatchMouse(TCustomForm* form, MouseKind kind, TMouseButton b, TShiftStat
     target = cap;
     TPoint o = cap == form ? TPoint{} : OriginInForm(cap);
     local = TPoint{pt.X - o.X, pt.Y - o.Y};
+    // Under capture the control under the mouse still gets its leave and enter.
+    TPoint under;
+    if (kind == mkMove) SetMouseControl(HitTest(form, pt, under));
   } else {
     target = HitTest(form, pt, local);
     if (kind == mkMove || kind == mkDown) SetMouseControl(target);
@@ -285,6 +288,8 @@ void DispatchMouseTo(TControl* root, MouseKind kind, TMouseButton b, TShiftState
   TPoint local = pt;
   if (TControl* cap = CaptureControl()) {
     target = cap;
+    TPoint under;
+    if (auto* w = As<TWinControl>(root); w && kind == mkMove) SetMouseControl(HitTest(w, pt, under));
   } else if (auto* w = As<TWinControl>(root)) {
     target = HitTest(w, pt, local);
     if (kind == mkMove || kind == mkDown) SetMouseControl(target);

@@ -70,6 +70,44 @@ class ButtonTest : public ::testing::Test {
   std::vector<AnsiString> messages;
 };
 
+// Pixels of two renderings that differ.
+int DifferingPixels(TBitmap* a, TBitmap* b) {
+  if (a->Width() != b->Width() || a->Height() != b->Height()) return -1;
+  int n = 0;
+  for (int y = 0; y < a->Height(); ++y)
+    for (int x = 0; x < a->Width(); ++x) n += a->Canvas()->Pixels(x, y) != b->Canvas()->Pixels(x, y);
+  return n;
+}
+
+// Dragged off while held, a button looks at rest again; back over it, pressed; released off it,
+// no click.
+TEST_F(ButtonTest, PressedButtonDraggedOffLooksAtRest) {
+  form->Show();
+  auto* b = Add(100, 100, 80, 25);
+  b->SetCaption(W("Weiter"));
+  b->SetFocusBtn(false);
+  int clicks = 0;
+  b->OnClick = [&](TObject*) { ++clicks; };
+  auto rest = testhooks::RenderToBitmap(b);
+  testhooks::MouseDown(b, 10, 10);
+  EXPECT_TRUE(b->DownDrawn());
+  auto pressed = testhooks::RenderToBitmap(b);
+  ASSERT_GT(DifferingPixels(rest.get(), pressed.get()), 0);
+  testhooks::MouseMove(b, 150, 10, ssLeft);  // beside the button, still held
+  EXPECT_FALSE(b->Hovered());
+  EXPECT_FALSE(b->DownDrawn());
+  auto off = testhooks::RenderToBitmap(b);
+  EXPECT_EQ(DifferingPixels(rest.get(), off.get()), 0);
+  testhooks::MouseMove(b, 20, 10, ssLeft);
+  EXPECT_TRUE(b->Hovered());
+  auto back = testhooks::RenderToBitmap(b);
+  EXPECT_EQ(DifferingPixels(pressed.get(), back.get()), 0);
+  testhooks::MouseMove(b, 150, 10, ssLeft);
+  testhooks::MouseUp(b, 150, 10);
+  EXPECT_EQ(clicks, 0);
+  EXPECT_FALSE(b->DownDrawn());
+}
+
 TEST_F(ButtonTest, DefaultsAndPresets) {
   auto* b = new Tmybtn(form);
   EXPECT_EQ(b->Width(), 60);
