@@ -253,6 +253,10 @@ TControl* TSplitter::FindControl() const {
     TControl* c = parent_->Controls(i);
     if (c == this || !c->Visible() || c->Align() != align_) continue;
     TRect r = c->BoundsRect();
+    // A collapsed neighbour (no width or height) counts one pixel towards the splitter.
+    const bool before = align_ == alLeft || align_ == alTop;
+    if (r.Right == r.Left) (before ? r.Left : r.Right) += before ? -1 : 1;
+    if (r.Bottom == r.Top) (before ? r.Top : r.Bottom) += before ? -1 : 1;
     if (align_ == alLeft || align_ == alRight) { r.Top = top_; r.Bottom = top_ + 1; }
     else { r.Left = left_; r.Right = left_ + 1; }
     if (PtInRect(r, p)) return c;

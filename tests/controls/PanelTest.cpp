@@ -75,6 +75,35 @@ TEST_F(PanelTest, HeadKeepsItsCount) {
   EXPECT_EQ(h->ImageIndex(), BildToImageIndex(bi_ok));
 }
 
+// Only a bracket that holds counts is the count; other bracketed words stay in the caption.
+TEST_F(PanelTest, PanelHeadTakesOnlyCountBracketsAsTheCount) {
+  auto* h = new TPanelHead(form);
+  h->SetParent(form);
+  struct Case {
+    const char* caption;
+    int count;
+  };
+  const Case cases[] = {{"Suche (alle Archive)", -1000}, {"Dateien (12)", 12}, {"Treffer (3/5)", 3},
+                        {"Liste (?/3/4)", -2}, {"Summe (5/-)", 5}, {"Zeit (2005)", 2005}, {"Dateien (1.234)", 1234},
+                        {"Ordner ()", -1000}, {"Wert (1a)", -1000}, {"Notiz (siehe 12)", -1000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.caption);
+    h->SetCaption(W(c.caption));
+    EXPECT_EQ(h->Caption(), W(c.caption));
+    EXPECT_EQ(h->Anzahl(), c.count);
+  }
+  h->SetCaption(W("Suche (alle Archive)"));
+  h->SetAnzahl(7);
+  EXPECT_EQ(h->Caption(), W("Suche (alle Archive) (7)"));
+  EXPECT_EQ(h->Anzahl(), 7);
+  h->SetAnzahl(9);
+  EXPECT_EQ(h->Caption(), W("Suche (alle Archive) (9)"));
+  h->SetAnzahl(4321);
+  EXPECT_EQ(h->Anzahl(), 4321);
+  h->SetAnzahl(-1000);
+  EXPECT_EQ(h->Caption(), W("Suche (alle Archive)"));
+}
+
 TEST_F(PanelTest, MyPanelPassesTheEnabledState) {
   auto* p = new TMyPanel(form);
   p->SetParent(form);

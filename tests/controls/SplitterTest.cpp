@@ -175,6 +175,39 @@ TEST_F(SplitterTest, ButtonCollapsesAndRestores) {
   EXPECT_EQ(sp->ArrowPoints(), pointsLeft);
 }
 
+// Collapsed by its button, the neighbour of no width is still the one a drag opens.
+TEST_F(SplitterTest, CollapsedNeighbourOpensByDrag) {
+  sp->SetHasButton(true);
+  const TPoint b = ButtonCentre();
+  testhooks::Click(sp, b.X - sp->Left(), b.Y - sp->Top());
+  ASSERT_EQ(left->Width(), 0);
+  ASSERT_EQ(sp->Left(), 0);
+  Down(6, 20);
+  EXPECT_TRUE(sp->Dragging());
+  Move(60, 20);
+  Move(156, 20);
+  Up(156, 20);
+  EXPECT_EQ(left->Width(), 150);
+  EXPECT_EQ(sp->Left(), 150);
+
+  // The same for a panel collapsed above a top splitter.
+  auto* top = NewPanel(client, alTop, 0, 0, 488, 50, clWhite);
+  auto* ts = new TmySplitter(form);
+  ts->SetBounds(0, 50, 488, 12);
+  ts->SetParent(client);
+  ts->SetAlign(alTop);
+  ts->SetHasButton(true);
+  const TRect tb = ts->ButtonRect();
+  testhooks::Click(ts, (tb.Left + tb.Right) / 2, (tb.Top + tb.Bottom) / 2);
+  ASSERT_EQ(top->Height(), 0);
+  ASSERT_EQ(ts->Top(), 0);
+  testhooks::MouseDown(ts, 20, 6 - ts->Top());
+  testhooks::MouseMove(ts, 20, 30 - ts->Top());
+  testhooks::MouseMove(ts, 20, 86 - ts->Top());
+  testhooks::MouseUp(ts, 20, 86 - ts->Top());
+  EXPECT_EQ(top->Height(), 80);
+}
+
 TEST_F(SplitterTest, ArrowDirections) {
   struct Case {
     TAlign align;
