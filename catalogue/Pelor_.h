@@ -164,6 +164,12 @@ class TMainform : public TForm {
   void TreeDblClick();
   void TreeKeyPress(char& Key);
   void TreeKeyUp();
+  // Moving archives between categories by drag and drop in the overview's tree.
+  bool treeCanMoveItem(tmylistitem* Row);
+  bool treeCanMoveItemUp(tmylistitem* Row);
+  bool treeCanMoveItemDown(tmylistitem* Row);
+  void treeDragOver(int X, int Y, bool& Accept);
+  void treeDragDrop(int X, int Y);
   void ListClick();
   void ListDblClick();
   void ListKeyDown(uint16_t& Key);
@@ -186,6 +192,7 @@ class TMainform : public TForm {
   void BuildControls();
   void BuildMenus();
   void WireEvents();
+  void WireTreeDrag();
   void BuildOverview();
   void BuildArchiveRows();
   void ShowStatusText();

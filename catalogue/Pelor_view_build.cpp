@@ -348,6 +348,7 @@ void TMainform::WireEvents() {
   tree->OnDblClick = [this](TObject*) { TreeDblClick(); };
   tree->OnKeyPress = [this](TObject*, char& k) { TreeKeyPress(k); };
   tree->OnKeyUp = [this](TObject*, uint16_t&, TShiftState) { TreeKeyUp(); };
+  WireTreeDrag();
   list->OnClick = [this](TObject*) { ListClick(); };
   list->OnDblClick = [this](TObject*) { ListDblClick(); };
   list->OnKeyDown = [this](TObject*, uint16_t& k, TShiftState) { ListKeyDown(k); };

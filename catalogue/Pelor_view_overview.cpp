@@ -195,6 +195,45 @@ void TMainform::TreeKeyUp() {
   if (viewMode_ == kViewOverview) TreeClick();
 }
 
+// ---- moving archives between categories --------------------------------------------------------
+
+void TMainform::WireTreeDrag() {
+  tree->OnCanMoveItem = [this](TObject*, tmylistitem* r) { return treeCanMoveItem(r); };
+  tree->OnCanMoveLeft = [this](TObject*, tmylistitem* r) { return treeCanMoveItemUp(r); };
+  tree->OnCanMoveRight = [this](TObject*, tmylistitem* r) { return treeCanMoveItemDown(r); };
+  tree->OnDragOver = [this](TObject*, TObject*, int x, int y, TDragState, bool& accept) {
+    treeDragOver(x, y, accept);
+  };
+  tree->OnDragDrop = [this](TObject*, TObject*, int x, int y) { treeDragDrop(x, y); };
+}
+
+bool TMainform::treeCanMoveItem(tmylistitem* Row) {
+  return Row && CanMoveTreeItem(viewMode_ == kViewOverview && main_.Kategorie, Row->GetLevel());
+}
+
+// An archive moved out to the left would stand among the categories, moved in to the right
+// below another archive: archives change their category by drag and drop only.
+bool TMainform::treeCanMoveItemUp(tmylistitem*) { return false; }
+bool TMainform::treeCanMoveItemDown(tmylistitem*) { return false; }
+
+void TMainform::treeDragOver(int X, int Y, bool& Accept) {
+  tmylistitem* target = tree->GetItemAt(X, Y);
+  Accept = viewMode_ == kViewOverview && target && target != tree->GetSelected();
+}
+
+void TMainform::treeDragDrop(int X, int Y) {
+  tmylistitem* target = tree->GetItemAt(X, Y);
+  tmylistitem* dragged = tree->GetSelected();
+  if (viewMode_ != kViewOverview || !target || !dragged || target == dragged ||
+      dragged->GetLevel() != 1)
+    return;
+  tmylistitem* category = target->GetLevel() == 0 ? target : target->Parent();
+  const Tname* cat = NameOf(category);
+  const Tname* arc = NameOf(dragged);
+  if (!cat || !arc) return;
+  RunCollectionCommand(Commands().MoveArchive(arc->Name, cat->Name));
+}
+
 // ---- to the overview -------------------------------------------------------------------------
 
 void TMainform::StammwechselbtnClick() {

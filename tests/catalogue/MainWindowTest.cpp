@@ -751,3 +751,54 @@ TEST_F(MainWindow, BarInADescriptionStaysInItsCellAndTheFile) {
   EXPECT_NE(saved.end(), std::find(saved.begin(), saved.end(), " zweite Zeile | mit Strich"));
   EXPECT_EQ("77", Cell("B.ZIP", kColSize));
 }
+
+TEST_F(MainWindow, DraggingAnArchiveOntoACategoryMovesItAndCategoriesStayInPlace) {
+  WriteArchive("CD1", CdLines());
+  WriteArchive("CD2", CdLines());
+  Start();
+  // The point of a visible row, found as the mouse would.
+  auto pointOf = [this](const char* caption) {
+    tmylistitem* r = Row(w->tree, caption);
+    EXPECT_NE(nullptr, r) << caption;
+    for (int y = 0; y < w->tree->Height(); ++y)
+      if (r && w->tree->GetItemAt(40, y) == r) return TPoint{40, y + 3};
+    ADD_FAILURE() << caption << " not visible";
+    return TPoint{0, 0};
+  };
+  auto drag = [this](TPoint a, TPoint b) {
+    testhooks::MouseDown(w->tree, a.X, a.Y);
+    testhooks::MouseMove(w->tree, a.X, a.Y + (b.Y > a.Y ? 8 : -8), ssLeft);
+    testhooks::MouseMove(w->tree, b.X, b.Y, ssLeft);
+    testhooks::MouseUp(w->tree, b.X, b.Y);
+  };
+  Row(w->tree, "Neu")->SetExpanded(true);
+  (void)testhooks::RenderToBitmap(w);  // laid out as on the screen
+  const auto before = Captions(w->tree);
+
+  // A category dragged onto another: nothing moves.
+  drag(pointOf("Spiele"), pointOf("Arbeit"));
+  EXPECT_EQ(before, Captions(w->tree));
+
+  // An archive dragged onto a category: it moves there, with its index entry.
+  drag(pointOf("CD1"), pointOf("Musik"));
+  tmylistitem* cd1 = Row(w->tree, "CD1");
+  ASSERT_NE(nullptr, cd1);
+  EXPECT_EQ(u"Musik", cd1->Parent()->GetCaption());
+  EXPECT_EQ(cd1, w->tree->GetSelected());
+  ASSERT_NE(nullptr, w->Collection().FindEntry("CD1"));
+  EXPECT_EQ("MUSIK", w->Collection().FindEntry("CD1")->Kategorie);
+  EXPECT_EQ(u"Neu", Row(w->tree, "CD2")->Parent()->GetCaption());
+
+  // Onto another archive: the target's category.
+  Row(w->tree, "Neu")->SetExpanded(true);
+  (void)testhooks::RenderToBitmap(w);
+  drag(pointOf("CD2"), pointOf("CD1"));
+  EXPECT_EQ(u"Musik", Row(w->tree, "CD2")->Parent()->GetCaption());
+  EXPECT_EQ("MUSIK", w->Collection().FindEntry("CD2")->Kategorie);
+  // Dropped on itself: refused.
+  (void)testhooks::RenderToBitmap(w);
+  const auto now = Captions(w->tree);
+  drag(pointOf("CD2"), pointOf("CD2"));
+  EXPECT_EQ(now, Captions(w->tree));
+  EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_dragged.png"));
+}
