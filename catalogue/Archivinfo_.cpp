@@ -63,6 +63,10 @@ TMyRadioButton* AddRadio(TWinControl* parent, TComponent* owner, const char* nam
 
 AnsiString Or(const AnsiString& s) { return s.empty() ? AnsiString("-") : s; }
 
+// Unknown (negative) sizes and counts show "-".
+AnsiString SizeText(int64_t v) { return v < 0 ? AnsiString("-") : FormatByteSize(v); }
+AnsiString CountText(int64_t v) { return v < 0 ? AnsiString("-") : FormatInt(false, v); }
+
 }  // namespace
 
 TArchivInfoForm::TArchivInfoForm(TComponent* owner) : TForm(owner, 0) {
@@ -179,7 +183,7 @@ void TArchivInfoForm::FillFields() {
   A_name->SetText(i.ArchiveName);
   a_kat->SetText(Or(Kategorie));
   a_ort->SetText(i.Location);
-  a_size->SetText(FormatInt(false, i.FileSize) + " Byte");
+  a_size->SetText(i.FileSize < 0 ? AnsiString("-") : FormatInt(false, i.FileSize) + " Byte");
   a_create->SetText(i.CreatedText);
   a_change->SetText(i.ChangedText);
   a_createwith->SetText(Or(i.CreatedWith));
@@ -192,13 +196,14 @@ void TArchivInfoForm::FillFields() {
   m_label->SetText(i.Label);
   m_sn->SetText(i.ID);
   m_typ->SetText(i.TypeText);
-  m_frei->SetText(FormatByteSize(i.Free));
-  m_size->SetText(FormatByteSize(i.Capacity));
+  m_frei->SetText(SizeText(i.Free));
+  m_size->SetText(SizeText(i.Capacity));
   // A free space above the capacity (a damaged line) shows nothing used, not a negative size.
-  belegttxt->SetText(FormatByteSize(std::max<int64_t>(0, i.Capacity - i.Free)));
-  anzdirtxt->SetText(FormatInt(false, i.Folders));
-  anzdattxt->SetText(FormatInt(false, i.Files));
-  anzbytetxt->SetText(FormatByteSize(i.Bytes));
+  belegttxt->SetText(i.Free < 0 || i.Capacity < 0 ? AnsiString("-")
+                                                  : FormatByteSize(std::max<int64_t>(0, i.Capacity - i.Free)));
+  anzdirtxt->SetText(CountText(i.Folders));
+  anzdattxt->SetText(CountText(i.Files));
+  anzbytetxt->SetText(SizeText(i.Bytes));
   quellpfadtxt->SetText(i.Source);
   kat2txt->SetText(i.Kat);
   filter1txt->SetText(i.FilIn);

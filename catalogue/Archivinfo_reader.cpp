@@ -57,8 +57,7 @@ TArchiveInfo ReadArchiveInfo(const AnsiString& fileName, bool full) {
   r.ArchiveName = name;
   r.Location = slash == AnsiString::npos ? AnsiString() : fileName.substr(0, slash + 1);
   const WideString wide = AnsiToWide(fileName);
-  const int64_t size = FileSize64(wide);
-  r.FileSize = size < 0 ? 0 : size;
+  r.FileSize = FileSize64(wide);
   const TDateTime changed = GetFileDate(wide, true);
   if (changed >= 0) r.ChangedText = ShortDateTime(changed);
   if (!IsValidArchive(fileName)) return r;
@@ -70,6 +69,7 @@ TArchiveInfo ReadArchiveInfo(const AnsiString& fileName, bool full) {
   if (full) {
     if (!LoadArchiveText(fileName, bytes)) return r;
     lines = plr::SplitLines(bytes);
+    r.Folders = r.Files = r.Bytes = 0;
     // Lines 2 up to the last but one: blocks, entries, the "Bytes" line of the older layout.
     for (size_t i = 2; i + 1 < lines.size(); ++i) {
       const std::string_view l = lines[i];

@@ -7,11 +7,12 @@
 
 #include "platform/text/AnsiText.h"
 
+// Sizes and counts below 0 are unknown: the archive (or its file) does not give them.
 struct TArchiveInfo {
   // From the file itself.
   AnsiString ArchiveName = "-";  // file name without folder and extension
   AnsiString Location = "-";     // folder of the file, with "\"
-  int64_t FileSize = 0;
+  int64_t FileSize = -1;
   AnsiString ChangedText = "-";  // last-write date and time of the file
   bool Valid = false;            // the archive test passed
   // From the header and information lines (values upper-cased).
@@ -20,11 +21,11 @@ struct TArchiveInfo {
   AnsiString Source = "-", FilIn = "-", FilEx = "-", Kat = "-", ID = "-", Label = "-";
   AnsiString TypeText = "-";  // "Floppy", "Festplatte", "Netzwerk", "CD", "RAM-Disk" or "-"
   int64_t DriveType = 0;
-  int64_t Capacity = 0;  // "Size"
-  int64_t Free = 0;      // "Free", or the "Bytes" line of the older layout
+  int64_t Capacity = -1;  // "Size"
+  int64_t Free = -1;      // "Free", or the "Bytes" line of the older layout
   bool Changed = false;
   // Full mode only.
-  int64_t Folders = 0, Files = 0, Bytes = 0;
+  int64_t Folders = -1, Files = -1, Bytes = -1;
 };
 
 // Reads the archive `fileName` (Windows form). Short mode reads lines 0 and 1 only.

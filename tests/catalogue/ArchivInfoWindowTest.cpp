@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "catalogue/Archivinfo_.h"
 #include "catalogue/Pelorunit_.h"
@@ -149,7 +150,7 @@ TEST_F(ArchivInfoWindow, MissingArchiveShowsDashes) {
     EXPECT_EQ(u"-", window->a_kat->Text());
     EXPECT_EQ(u"-", window->a_change->Text());
     EXPECT_EQ(u"-", window->quellpfadtxt->Text());
-    EXPECT_EQ(u"0", window->anzdattxt->Text());
+    EXPECT_EQ(u"-", window->anzdattxt->Text());
     return mrCancel;
   });
   EXPECT_FALSE(window->Execute());
@@ -224,5 +225,46 @@ TEST_F(ArchivInfoWindow, PrintJobOfTheFactsAndThePlaceLines) {
     for (size_t i = 0; i < std::min(want.size(), job.Items.size()); ++i)
       EXPECT_EQ(want[i].Text, job.Items[i].Text) << i;
     EXPECT_TRUE(want == job.Items);
+  }
+}
+
+TEST_F(ArchivInfoWindow, UnknownSizesAndCountsShowADash) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;
+    const char16_t *size, *free, *capacity, *used, *folders;
+  };
+  const Case cases[] = {
+      // A scan that could not read the carrier's space writes -1.
+      {"space unknown", [&] {
+         plr::Tarchivinfo info;
+         info.Free = -1;
+         info.Size = -1;
+         testsupport::WriteBytes(dir + "/Urlaub.plr",
+                                 JoinArchiveLines({plr::HeaderLine("Pelorin 1.0", "http://h"), plr::ArchivInfoText(info),
+                                                   "\\", "", plr::FileEntryLine(7, "24.03.03 09:05", "A.TXT"), "",
+                                                   plr::EndMarkerLine("http://h")}));
+       }, nullptr, u"-", u"-", u"-", u"1"},
+      {"not an archive", [&] { testsupport::WriteBytes(dir + "/Urlaub.plr", "kein Archiv\r\n"); }, u"13 Byte", u"-",
+       u"-", u"-", u"-"},
+      {"missing file", [&] { std::filesystem::remove(dir + "/Urlaub.plr"); }, u"-", u"-", u"-", u"-", u"-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    testhooks::PushModalAnswer([&](TModalRequest&) {
+      if (c.size) {
+        EXPECT_EQ(c.size, window->a_size->Text());
+      }
+      EXPECT_EQ(c.free, window->m_frei->Text());
+      EXPECT_EQ(c.capacity, window->m_size->Text());
+      EXPECT_EQ(c.used, window->belegttxt->Text());
+      EXPECT_EQ(c.folders, window->anzdirtxt->Text());
+      for (TEdit2* e : {window->a_size, window->m_frei, window->m_size, window->belegttxt, window->anzdirtxt,
+                        window->anzdattxt, window->anzbytetxt})
+        EXPECT_EQ(WideString::npos, e->Text().find(u"-1")) << e->Name();
+      return int(mrCancel);
+    });
+    window->Execute();
   }
 }

@@ -217,8 +217,8 @@ TEST_F(ArchiveFile, FullReaderCountsAndReadsTheInformationLineUpperCased) {
   EXPECT_EQ("24.03.2003 09:05", full.CreatedText);
 
   const TArchiveInfo brief = ReadArchiveInfo(file, false);
-  EXPECT_EQ(0, brief.Folders);
-  EXPECT_EQ(0, brief.Files);
+  EXPECT_GT(0, brief.Folders);  // the short mode counts nothing
+  EXPECT_GT(0, brief.Files);
   EXPECT_EQ(full.Source, brief.Source);
   EXPECT_EQ(full.FilIn, brief.FilIn);
   EXPECT_EQ(full.CreatedWith, brief.CreatedWith);
@@ -249,10 +249,10 @@ TEST_F(ArchiveFile, ReaderOfAMissingOrForeignFileKeepsDashes) {
   EXPECT_EQ("-", missing.ChangedText);
   EXPECT_EQ("-", missing.Source);
   EXPECT_EQ("-", missing.TypeText);
-  EXPECT_EQ(0, missing.FileSize);
+  EXPECT_GT(0, missing.FileSize);  // unknown
   const TArchiveInfo foreign = ReadArchiveInfo(Write("X.plr", {"Hallo", "Source:C:\\", "\\"}), true);
   EXPECT_FALSE(foreign.Valid);
-  EXPECT_EQ(0, foreign.Folders);
+  EXPECT_GT(0, foreign.Folders);  // not counted
   EXPECT_EQ("-", foreign.Source);
   EXPECT_NE("-", foreign.ChangedText);
 }
