@@ -26,6 +26,7 @@ namespace {
 void DisposeHit(void* block) { delete static_cast<Tname*>(block); }
 
 constexpr int kColArchive = 0, kColFolder = 1, kColName = 2, kColText = 3, kColDate = 4;
+constexpr const char* kMaximisedKey = "Maximiert";
 
 }  // namespace
 
@@ -147,6 +148,7 @@ TSuchForm::TSuchForm(TComponent* owner) : TForm(owner, 0) {
   OnClose = [this](TObject*, TCloseAction&) { SaveState(); };
   OnDeactivate = [this](TObject*) { SaveState(); };
   OnResize = [this](TObject*) {
+    if (WindowState() == wsNormal) normalBounds_ = BoundsRect();
     PlaceControls();
     SetupResultColumns();
   };
@@ -176,20 +178,36 @@ TWartenForm* TSuchForm::WaitWindow() {
 }
 
 void TSuchForm::PlaceControls() {
-  // Buttons right-aligned in two rows; the field keeps its place at the left.
-  const int w = std::max(ClientWidth(), 600);
+  // From the font's text widths: the field after its caption, the hint under it, both check
+  // boxes in the first row before the buttons, the buttons right-aligned in two rows.
+  const int w = ClientWidth();
+  TCanvas* c = Canvas();
+  c->SetFont(*Panel1->Font());
   for (Tmybtn* b : {static_cast<Tmybtn*>(suchbtn), static_cast<Tmybtn*>(Abbruchbutton1), druckbtn})
     b->SetWidth(std::max(100, b->AutoWidth()));
   Abbruchbutton1->SetBounds(w - 8 - Abbruchbutton1->Width(), 6, Abbruchbutton1->Width(), 24);
   suchbtn->SetBounds(Abbruchbutton1->Left() - 6 - suchbtn->Width(), 6, suchbtn->Width(), 24);
   druckbtn->SetBounds(suchbtn->Left(), 32, suchbtn->Width(), 24);
+
+  const int fieldLeft = 8 + c->TextWidth(WideToAnsi(Suchtext->CapLinks())) + 8;
+  const TSize zeit = Zeitchk->AutoSizeExtent(), desc = DescChk->AutoSizeExtent();
+  Zeitchk->SetBounds(suchbtn->Left() - 12 - zeit.cx, 10, zeit.cx, std::max(18, zeit.cy));
+  DescChk->SetBounds(Zeitchk->Left() - 10 - desc.cx, 10, desc.cx, std::max(18, desc.cy));
+  Suchtext->SetBounds(fieldLeft, 8, std::max(120, DescChk->Left() - 12 - fieldLeft), 22);
+  c->SetFont(*Label2->Font());
+  const int hint = c->TextWidth(Label2->Caption());
+  Label2->SetBounds(fieldLeft, 36, std::min(hint, std::max(0, suchbtn->Left() - 8 - fieldLeft)), 16);
 }
 
 void TSuchForm::FormCreate() {
   LogLine("Suchform", 0);
   result_ = TSuchResult();
   SetBounds(Left(), Top(), 600, 400);
-  if (auto ini = OpenFormIni(this, true, "")) settings_.Load(*ini);
+  if (auto ini = OpenFormIni(this, true, "")) {
+    settings_.Load(*ini);
+    normalBounds_ = BoundsRect();
+    if (ini->ReadBool(FormIniSection(Name(), ""), kMaximisedKey, false)) SetWindowState(wsMaximized);
+  }
   DescChk->SetChecked(settings_.Beschreib);
   Zeitchk->SetChecked(settings_.Zeit);
   if (Stil.Images)
@@ -209,7 +227,22 @@ void TSuchForm::SaveState() {
   LogLine("-Suchform", 0);
   settings_.Beschreib = DescChk->Checked();
   settings_.Zeit = Zeitchk->Checked();
-  if (auto ini = SaveFormIni(this, true, "")) settings_.Save(*ini);
+  // The placement writer takes the window to its normal state: the maximised one keeps its
+  // state and writes the bounds it had before.
+  const TWindowState state = WindowState();
+  const TRect normal = normalBounds_;
+  if (auto ini = SaveFormIni(this, true, "")) {
+    const AnsiString sec = FormIniSection(Name(), "");
+    if (state == wsMaximized && normal.Width() > 0 && normal.Height() > 0) {
+      ini->WriteInteger(sec, "VonOben", normal.Top);
+      ini->WriteInteger(sec, "Links", normal.Left);
+      ini->WriteInteger(sec, "Hoehe", normal.Height());
+      ini->WriteInteger(sec, "Breite", normal.Width());
+    }
+    ini->WriteBool(sec, kMaximisedKey, state == wsMaximized);
+    settings_.Save(*ini);
+  }
+  if (state == wsMaximized) SetWindowState(wsMaximized);
 }
 
 void TSuchForm::SuchtextChange() { suchbtn->SetEnabled(TSuchSearch::CanStart(Suchtext->Text())); }
@@ -240,7 +273,13 @@ void TSuchForm::SetupResultColumns() {
   list->SpalteVariabel = -2;
   for (int i : {kColArchive, kColFolder, kColName}) c->GetColumn(i)->MinWidth = 100;
   c->GetColumn(kColDate)->SetVisible(Zeitchk->Checked());
-  c->GetColumn(kColDate)->MinWidth = 70;
+  // A date with its time in the list's font, clear of the header's menu button.
+  TCanvas* canvas = Canvas();
+  canvas->SetFont(*list->Font());
+  const int dateWidth = canvas->TextWidth("00.00.0000 00:00:00") + 12 + list->MenuButtonRoom();
+  tMyColumn* date = c->GetColumn(kColDate);
+  date->MinWidth = std::max(70, dateWidth);
+  if (date->Width < date->MinWidth) date->Width = date->MinWidth;
   c->GetColumn(kColText)->SetVisible(DescChk->Checked());
   list->LayoutColumns(0, 0);
   list->Invalidate();

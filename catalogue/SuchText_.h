@@ -79,6 +79,7 @@ class TSuchForm : public TForm {
   TSuchSettings settings_;
   std::unique_ptr<TImageList> fileImages_;
   TWartenForm* ownWait_ = nullptr;
+  TRect normalBounds_{};  // the bounds of the last normal (not maximised) state
 };
 
 extern TSuchForm* SuchForm;

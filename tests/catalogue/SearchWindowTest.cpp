@@ -19,6 +19,8 @@
 #include "platform/system/Drives.h"
 #include "platform/system/Paths.h"
 #include "resources/Resources_.h"
+#include "services/Utili2_start.h"
+#include "services/tool_inifile_.h"
 #include "services/tools_style.h"
 #include "tests/support/TestSupport.h"
 
@@ -73,6 +75,11 @@ class SearchWindow : public ::testing::Test {
     ReloadDriveTable();
     ClearPathCache();
     std::filesystem::create_directories(root + "/PLR");
+    // The window's ini file in a folder of this test.
+    savedData = ProgrammInfo.DataDir;
+    savedName = ProgrammInfo.Name;
+    ProgrammInfo.DataDir = WinPath(testsupport::ScratchDir("searchwindata")) + "\\";
+    ProgrammInfo.Name = "pelorin";
     testhooks::SetModalHandler([this](TModalRequest& r) {
       if (r.Form)
         if (auto* l = As<TControl>(r.Form->FindComponent("lblText"))) messages.push_back(l->Caption());
@@ -93,6 +100,8 @@ class SearchWindow : public ::testing::Test {
     unsetenv("PELORIN_DRIVES");
     ReloadDriveTable();
     ClearPathCache();
+    ProgrammInfo.DataDir = savedData;
+    ProgrammInfo.Name = savedName;
   }
   void Write(const std::string& name, const plr::ArchiveLines& lines) {
     testsupport::WriteBytes(root + "/PLR/" + name, JoinArchiveLines(lines));
@@ -107,6 +116,7 @@ class SearchWindow : public ::testing::Test {
   }
 
   std::string root, drives;
+  AnsiString savedData, savedName;
   TSuchForm* window = nullptr;
   std::vector<AnsiString> opened, messages;
 };
@@ -232,4 +242,77 @@ TEST_F(SearchWindow, BarInADescriptionStaysInTheDescriptionCell) {
   ASSERT_EQ(1, window->list->GetCount());
   EXPECT_EQ((std::vector<std::string>{"CD1", "\\FOTOS\\", "bild1.jpg", "See | Berge  ", "04.07.1999 23:59:00"}),
             Cells(window->list->GetFirst()));
+}
+
+TEST_F(SearchWindow, MaximisedStateSurvivesLosingTheFocusAndTheNextStart) {
+  window->Show();
+  window->SetBounds(40, 30, 720, 420);
+  window->SetWindowState(wsMaximized);
+  const TRect wa = Screen()->WorkAreaRect();
+  ASSERT_EQ(wa.Width(), window->Width());
+  // Another window takes the focus: the search window saves its state and stays maximised.
+  TForm other(nullptr);
+  other.Show();
+  EXPECT_NE(Screen()->ActiveForm(), window);
+  EXPECT_EQ(wsMaximized, window->WindowState());
+  EXPECT_EQ(wa.Width(), window->Width());
+  EXPECT_EQ(wa.Height(), window->Height());
+  // The ini file holds the normal bounds and the state apart.
+  {
+    TIniFile2 ini(FormIniFileName());
+    const AnsiString sec = FormIniSection(window->Name(), "");
+    EXPECT_EQ(720, ini.ReadInteger(sec, "Breite", 0));
+    EXPECT_EQ(420, ini.ReadInteger(sec, "Hoehe", 0));
+    EXPECT_EQ(40, ini.ReadInteger(sec, "Links", 0));
+  }
+  other.Hide();
+  window->Close();
+  EXPECT_EQ(wsMaximized, window->WindowState());
+  delete window;
+  // The next start opens maximised over the normal bounds it keeps.
+  window = new TSuchForm(Application());
+  window->AfterConstruction();
+  EXPECT_EQ(wsMaximized, window->WindowState());
+  window->Show();
+  EXPECT_EQ(wa.Width(), window->Width());
+  window->Close();
+  TIniFile2 ini(FormIniFileName());
+  EXPECT_EQ(720, ini.ReadInteger(FormIniSection(window->Name(), ""), "Breite", 0));
+}
+
+TEST_F(SearchWindow, TopRowAndTimeColumnFitTheirTextsAtAnyWidth) {
+  Write("CD1.plr", Cd1());
+  window->DescChk->SetChecked(true);
+  window->Zeitchk->SetChecked(true);
+  window->Show();
+  for (int width : {700, 1100}) {
+    SCOPED_TRACE(width);
+    window->SetBounds(0, 0, width, 400);
+    Run("ur");
+    TCanvas* c = window->Canvas();
+    // No two controls of the top panel overlap; each shows its whole caption.
+    std::vector<TControl*> top;
+    for (int i = 0; i < window->Panel1->ControlCount(); ++i)
+      if (window->Panel1->Controls(i)->Visible()) top.push_back(window->Panel1->Controls(i));
+    for (size_t a = 0; a < top.size(); ++a) {
+      EXPECT_LE(top[a]->Left() + top[a]->Width(), window->Panel1->ClientWidth()) << top[a]->Name();
+      for (size_t b = a + 1; b < top.size(); ++b) {
+        TRect x = top[a]->BoundsRect(), y = top[b]->BoundsRect(), i{};
+        EXPECT_FALSE(IntersectRect(i, x, y)) << top[a]->Name() << " / " << top[b]->Name();
+      }
+    }
+    c->SetFont(*window->Label2->Font());
+    EXPECT_GE(window->Label2->Width(), c->TextWidth(window->Label2->Caption()));
+    for (TMyCheckbox* box : {window->DescChk, window->Zeitchk})
+      EXPECT_GE(box->Width(), box->AutoSizeExtent().cx) << box->Name();
+    // The time column shows a date with its time, clear of the header's menu button.
+    c->SetFont(*window->list->Font());
+    const int date = c->TextWidth(AnsiString("00.00.0000 00:00:00"));
+    EXPECT_GE(window->list->Columns()->GetColumn(4)->Width, date + 12 + window->list->MenuButtonRoom());
+    if (width == 700) {
+      const std::string dir = testsupport::BuildDir() + "/screenshots";
+      (void)testhooks::RenderToBitmap(window);
+      EXPECT_TRUE(testhooks::RenderToPNG(window, dir + "/SearchWindow_narrow.png"));
+    }
+  }
 }
