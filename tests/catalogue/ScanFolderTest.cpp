@@ -249,3 +249,27 @@ TEST_F(ScanFolder, ContainersWithNamesOutside1252OrForbiddenCharactersGetTheirBl
             headers);
   EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), "           43 24.03.03 09:05 liesmich.txt"));
 }
+
+TEST_F(ScanFolder, DizLinesNamingShortNamesAreKeyedByTheLongNameOnVfat) {
+  // Short names exist only where the file system keeps them: a vfat image, loop-mounted.
+  const std::string img = testsupport::ScratchDir("vfat") + "/carrier.img";
+  const std::string mnt = root + "/VFAT";
+  std::filesystem::create_directories(mnt);
+  if (std::system(("truncate -s 4M '" + img + "' && mkfs.vfat '" + img + "' >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "mkfs.vfat is missing";
+  if (std::system(("mount -o loop '" + img + "' '" + mnt + "' >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "a vfat image cannot be mounted here";
+  struct Unmount {
+    std::string d;
+    ~Unmount() { ::umount2(d.c_str(), MNT_DETACH); }
+  } guard{mnt};
+  ClearPathCache();
+  testsupport::WriteBytes(mnt + "/Urlaubsbild am See.jpg", "bild");
+  testsupport::WriteBytes(mnt + "/QMV.DIZ", "URLAUB~1.JPG Der See im Mai\r\n");
+  TScanOptions o;
+  o.Zipadd = false;
+  Lines lines, desc;
+  TFolderScan scan(o, lines, desc);
+  EXPECT_TRUE(scan.ScanFolder(u"Q:\\VFAT\\"));
+  EXPECT_EQ((Lines{"\\VFAT\\URLAUBSBILD AM SEE.JPG", " Der See im Mai"}), desc);
+}
