@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "controls/tool_button_.h"
+#include "controls/tool_menu_.h"
 #include "controls/tool_start_bild.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -649,18 +650,16 @@ int TEdit2::PosFromX(int x) {
 
 void TEdit2::ShowTextMenu(int x, int y) {
   if (!textMenu_) {
-    textMenu_ = new TPopupMenu(this);
+    auto* menu = new TmyPopupMenu(this);
+    textMenu_ = menu;
     textMenu_->Images = Stil.Images;
-    auto add = [this](const WideString& caption, TShortCut sc, tbild image, std::function<void()> act) {
-      auto* item = new TMenuItem(textMenu_);
-      item->SetCaption(WideToAnsi(caption));
+    auto add = [menu](const WideString& caption, TShortCut sc, tbild image, std::function<void()> act) {
+      TmyMenuItem* item = menu->AddItem(caption, image);
       item->ShortCut = sc;
-      if (image != bi_none) item->ImageIndex = BildToImageIndex(image);
       if (act) item->OnClick = [act](TObject*) { act(); };
-      textMenu_->Items()->Add(item);
       return item;
     };
-    add(W("Text-Menü"), scNone, bi_none, nullptr)->Enabled = false;
+    add(W("Text-Menü"), scNone, bi_none, nullptr)->SetTitel(true);
     add(W("Alles markieren"), ShortCut('A', ssCtrl), bi_none, [this] { SelectAll(); });
     add(W("kopieren"), ShortCut(VK_INSERT, ssCtrl), bi_copy, [this] { CopyToClipboard(); });
     add(W("ausschneiden"), ShortCut(VK_DELETE, ssShift), bi_cut, [this] { CutToClipboard(); });

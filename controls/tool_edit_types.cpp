@@ -602,8 +602,13 @@ void TEdit2::Validate() {
     switch (typ_) {
       case na_zahl: {
         const double v = valr();
-        f = v < MinWert - 0.0001 || (MaxWert != 0 && v > MaxWert) ||
-            (MinWert == 0 && MaxWert == 0 && v < 0 && FehlerMinLength > 0);
+        if (MinWert == 0 && MaxWert == 0) {
+          // Without a range an empty field (-1) is the error; with negatives allowed, -1 is a value.
+          const bool empty = TrimW(text_).empty() || TrimW(text_) == u"-";
+          f = FehlerMinLength > 0 && (Na_Negativ ? empty : v < 0);
+        } else {
+          f = v < MinWert - 0.0001 || (MaxWert != 0 && v > MaxWert);
+        }
         break;
       }
       case na_jahr: case na_bool:

@@ -9,6 +9,7 @@
 #include "controls/tools_label.h"
 #include "controls/tools_panelfuss.h"
 #include "platform/gui/Forms.h"
+#include "services/Utili2_dates.h"
 #include "services/Utili2_start.h"
 #include "services/tools_style.h"
 #include "services/tools_translate.h"
@@ -90,9 +91,6 @@ bool TInputdlg::Execute(WideString& value) {
   Edit->SetNa_typ(InputType);
   Edit->SetNa_Stellen(std::abs(Decimals));
   Edit->Na_Negativ = Decimals < 0 || Edit->MinWert < 0;
-  // Without a range the field counts a negative number as an error once a minimum length is
-  // set; a field that allows negative numbers gets an open lower bound instead.
-  if (Decimals < 0 && Edit->MinWert == 0 && Edit->MaxWert == 0) Edit->MinWert = -1e15;
   Edit->SetAlignment(taLeftJustify);
   Edit->FehlerMinLength = MinLength;
   Edit->SetTop(24 + extra);
@@ -135,6 +133,13 @@ bool TInputdlg::Execute(WideString& value) {
                      static_cast<int>(std::trunc(c->TextWidth(Form->Caption()) * 1.1)) + 50});
   cw += 32;
   if (withCheck) cw = std::max(cw, Check->Left() + Check->Width() + 10);
+  // Room for the longest weekday beside a date field.
+  if (InputType == na_datum) {
+    c->SetFont(*Edit->Font());
+    int widest = 0;
+    for (int d = 1; d <= 7; ++d) widest = std::max(widest, CanvasTextWidthW(c, WeekdayName(d)));
+    cw = std::max(cw, Edit->Left() + Edit->Width() + 3 + widest + 16);
+  }
   Form->SetClientWidth(cw);
   Form->SetClientHeight(Form->ClientHeight() + extra);
   if (InputType == na_zahl) Edit->SetLeft((cw - Edit->Width()) / 2);

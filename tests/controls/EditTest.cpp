@@ -2,11 +2,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "controls/tool_button_.h"
 #include "controls/tool_edit_.h"
+#include "controls/tool_menu_.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImageList.h"
@@ -605,6 +607,40 @@ TEST_F(EditTest, ClickFindsTheCaretInShortAndLongTexts) {
   EXPECT_TRUE(fits(60)) << e->CursorPos();
   EXPECT_GT(e->SelectionLength(), 0);
   EXPECT_LT(seconds, 5.0);  // blow-up guard: measuring every prefix takes minutes here
+}
+
+// The text menu opens with its title line and shows the copy, cut and paste images.
+TEST_F(EditTest, TextMenuHasTitleAndImages) {
+  auto* e = Add(10, 10);
+  e->SetFocus();
+  e->SetText(u"Wort");
+  std::unique_ptr<TBitmap> shot;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    shot = testhooks::RenderPopupMenu(r.Popup, 2);
+    return mrOk;
+  });
+  testhooks::Click(e, 10, 10, mbRight);
+  ASSERT_TRUE(shot);
+  EXPECT_TRUE(shot->SaveToPNG(ShotDir() + "/edit_textmenu.png"));
+  TMenuItem* items = e->TextMenu()->Items();
+  auto* title = As<TmyMenuItem>(items->Items(0));
+  ASSERT_NE(title, nullptr);
+  EXPECT_TRUE(title->Titel());
+  EXPECT_FALSE(title->Enabled);
+  const std::pair<int, tbild> images[] = {{2, bi_copy}, {3, bi_cut}, {5, bi_paste}};
+  for (const auto& [index, image] : images) {
+    auto* item = As<TmyMenuItem>(items->Items(index));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Image(), image);
+    EXPECT_EQ(item->ImageIndex, BildToImageIndex(image));
+  }
+  // The image column of the copy row holds the image's pixels, not just the menu's background.
+  const int rows = items->Count();
+  const int rowTop = shot->Height() * 2 / rows, rowBottom = shot->Height() * 3 / rows;
+  std::set<TColor> colours;
+  for (int y = rowTop; y < rowBottom; ++y)
+    for (int x = 2; x < 22; ++x) colours.insert(shot->Canvas()->Pixels(x, y));
+  EXPECT_GT(colours.size(), 3u);
 }
 
 }  // namespace

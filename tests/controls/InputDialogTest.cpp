@@ -7,6 +7,7 @@
 #include "controls/tool_inputdialog_.h"
 #include "controls/tools_checkbox.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
 #include "resources/Resources_.h"
 #include "services/tools_style.h"
@@ -113,6 +114,57 @@ TEST_F(InputDialogTest, Screenshot) {
   });
   bool checked = true;
   InputDialogEx(W("Neues Verzeichnis"), W("Name"), W("Gleich öffnen"), value, checked, na_text, 0, bi_neu, 1);
+}
+
+// With negative decimals and no range, positive and negative numbers are both taken; a start
+// value stays.
+TEST_F(InputDialogTest, NegativeDecimalsTakePositiveNumbers) {
+  struct Case {
+    const char16_t* start;
+    const char* keys;
+    const char16_t* value;
+  };
+  const Case cases[] = {{u"12,50", "", u"12,50"}, {u"", "7", u"7,00"}, {u"", "-3,25", u"-3,25"},
+                        {u"0", "1500", u"1.500,00"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    WideString value = c.start;
+    bool checked = false, okEnabled = false;
+    testhooks::PushModalAnswer([&](TModalRequest& r) {
+      TEdit2* e = EditOf(r);
+      if (*c.keys) {
+        e->SetFocus();
+        e->SelectAll();
+        testhooks::SendKey(e, VK_DELETE);
+        for (const char* k = c.keys; *k; ++k) testhooks::SendChar(e, *k);
+      }
+      okEnabled = OkOf(r)->Enabled();
+      testhooks::Click(OkOf(r), 5, 5);
+      return mrNone;
+    });
+    EXPECT_TRUE(InputDialogEx(W("Breite"), W("Wert"), WideString(), value, checked, na_zahl, -2, bi_none, 1));
+    EXPECT_TRUE(okEnabled);
+    EXPECT_EQ(value, WideString(c.value));
+  }
+}
+
+// The weekday beside a date field fits into the window.
+TEST_F(InputDialogTest, DateDialogShowsTheWholeWeekday) {
+  WideString value = u"17.03.2005";  // a Thursday
+  bool checked = false;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    TEdit2* e = EditOf(r);
+    TLabel* day = e->LabelRechts();
+    EXPECT_NE(day, nullptr);
+    if (day) {
+      EXPECT_EQ(day->Caption(), "Donnerstag");
+      EXPECT_LE(day->Left() + day->Width(), r.Form->ClientWidth());
+    }
+    std::filesystem::create_directories(testsupport::BuildDir() + "/screenshots");
+    EXPECT_TRUE(testhooks::RenderToPNG(r.Form, testsupport::BuildDir() + "/screenshots/inputdialog_date.png"));
+    return mrCancel;
+  });
+  InputDialogEx(W("Datum"), W("Tag"), WideString(), value, checked, na_datum, 0, bi_none, 1);
 }
 
 }  // namespace
