@@ -12,6 +12,7 @@
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/system/Files.h"
 #include "services/Utili2_shell.h"
 #include "services/tool_inifile_.h"
 #include "services/tools_msgbox.h"
@@ -24,6 +25,15 @@ namespace {
 
 // The logic hands templates with their "|" arguments; the boxes show them filled.
 WideString Filled(const AnsiString& t) { return FillTemplate(AnsiToWide(t)); }
+
+// A dropped folder with its "\", or the folder of a dropped file; empty when it is neither.
+AnsiString DroppedFolder(AnsiString name) {
+  while (name.size() > 3 && name.back() == '\\') name.pop_back();
+  if (DirectoryExists(name)) return name.back() == '\\' ? name : name + "\\";
+  if (!FileExists(name)) return AnsiString();
+  const size_t slash = name.rfind('\\');
+  return slash == AnsiString::npos ? AnsiString() : name.substr(0, slash + 1);
+}
 
 constexpr int kPanel6Height = 159;
 constexpr const char* kSection = "Abzieh";
@@ -256,6 +266,13 @@ TAbziehForm::TAbziehForm(TComponent* owner) : TForm(owner, 0) {
   for (TEdit2* e : {starttxt, zieltxt}) {
     e->OnButtonClick = [this, e](TObject*) { FolderButton(e); };
     if (e->ImageButton()) e->ImageButton()->OnClick = [this, e](TObject*) { FolderButton(e); };
+    // A folder dragged from the file manager (the layer hands local paths in Windows form).
+    e->SetAcceptExplorerDrop(true);
+    e->OnExplorerDrop = [e](TObject*, TStringList* names) {
+      if (!names || names->Count() == 0) return;
+      const AnsiString folder = DroppedFolder(names->Strings(0));
+      if (!folder.empty()) e->SetText(folder);
+    };
   }
   RadioButton1->OnClick = [this](TObject*) { PlaceTarget(false); };
   RadioButton2->OnClick = [this](TObject*) { PlaceTarget(true); };

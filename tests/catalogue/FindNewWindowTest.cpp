@@ -20,6 +20,7 @@
 #include "platform/system/Drives.h"
 #include "platform/system/Paths.h"
 #include "resources/Resources_.h"
+#include "services/Utili2_start.h"
 #include "services/tools_style.h"
 #include "tests/support/TestSupport.h"
 
@@ -64,6 +65,11 @@ class FindNewWindow : public ::testing::Test {
                             JoinArchiveLines(Archive({"\\ANDERS\\", "", plr::FileEntryLine(5, "01.01.99 00:00", "brief.doc"), ""})));
     testsupport::WriteBytes(arc + "/notiz.txt", "kein Archiv");
     ClearPathCache();
+    // The window's ini file in a folder of this test.
+    savedData = ProgrammInfo.DataDir;
+    savedName = ProgrammInfo.Name;
+    ProgrammInfo.DataDir = WinPath(testsupport::ScratchDir("fnwdata")) + "\\";
+    ProgrammInfo.Name = "pelorin";
     window = new TAbziehForm(Application());
     window->AfterConstruction();
     window->Logic().ArchiveDir = "S:\\";
@@ -71,11 +77,14 @@ class FindNewWindow : public ::testing::Test {
   void TearDown() override {
     testhooks::ClearModalHooks();
     delete window;
+    ProgrammInfo.DataDir = savedData;
+    ProgrammInfo.Name = savedName;
     unsetenv("PELORIN_DRIVES");
     ReloadDriveTable();
     ClearPathCache();
   }
   std::string src, arc, drives;
+  AnsiString savedData, savedName;
   TAbziehForm* window = nullptr;
 };
 
@@ -226,4 +235,27 @@ TEST_F(FindNewWindow, MoveWhoseTargetFolderCannotBeMadeReportsTheFilesAndStaysOp
   EXPECT_EQ(0u, boxes[0].rfind(A("2 Dateien konnten nicht verschoben werden:"), 0)) << boxes[0];
   EXPECT_NE(AnsiString::npos, boxes[0].find("D:\\DATEN\\Briefe\\brief.doc")) << boxes[0];
   EXPECT_NE(AnsiString::npos, boxes[0].find("D:\\DATEN\\neu.txt")) << boxes[0];
+}
+
+TEST_F(FindNewWindow, FoldersDroppedOnThePathFieldsBecomeTheirPaths) {
+  std::filesystem::create_directories(src + "/Ziel ordner");
+  testhooks::PushModalAnswer([&](TModalRequest&) -> int {
+    // A folder, then a file (its folder is taken), then something that is not there (ignored).
+    EXPECT_TRUE(testhooks::DropFiles(window->starttxt, {"D:\\Daten\\X"}, 5, 5));
+    EXPECT_EQ(u"D:\\Daten\\X\\", window->starttxt->Text());
+    EXPECT_TRUE(testhooks::DropFiles(window->starttxt, {"D:\\Daten\\neu.txt"}, 5, 5));
+    EXPECT_EQ(u"D:\\Daten\\", window->starttxt->Text());
+    EXPECT_TRUE(testhooks::DropFiles(window->starttxt, {"D:\\Weg\\"}, 5, 5));
+    EXPECT_EQ(u"D:\\Daten\\", window->starttxt->Text());
+    // The first of several names counts; the dropped source scans at once with Enter.
+    testhooks::SendKey(window->starttxt, VK_RETURN);
+    EXPECT_TRUE(window->Panel2->Visible());
+    window->view->GetFirst()->SetChecked(true);
+    window->PLRbtn->Click();
+    EXPECT_TRUE(window->zieltxt->Visible());
+    EXPECT_TRUE(testhooks::DropFiles(window->zieltxt, {"D:\\Ziel ordner", "D:\\Daten"}, 5, 5));
+    EXPECT_EQ(u"D:\\Ziel ordner\\", window->zieltxt->Text());
+    return mrCancel;
+  });
+  window->ShowModal();
 }

@@ -1,11 +1,20 @@
 // Mouse, keyboard and focus dispatch in class-library order.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
+#include "platform/system/Paths.h"
 
 using namespace testhooks;
 
@@ -427,6 +436,35 @@ TEST_F(FormFixture, DroppedFilesReachTheNearestWindowThatAcceptsThem) {
   EXPECT_EQ(dp->where, (TPoint{34, 15}));
   DragAcceptFiles(dp->Handle(), false);
   EXPECT_FALSE(DropFiles(inner, {"Q:\\B"}));
+}
+
+// A file manager drops a text/uri-list on the host window: local files and folders arrive as
+// Windows-form names (percent escapes decoded), other URIs are left out.
+TEST_F(FormFixture, HostDropOfUrisGivesTheLocalPaths) {
+  const std::string dir = std::string(std::getenv("HOME")) + "/Mein Ordner";
+  std::filesystem::create_directories(dir);
+  auto* dp = new DropPanel(form);
+  dp->SetParent(form);
+  dp->SetBounds(0, 120, 200, 60);
+  DragAcceptFiles(dp->Handle(), true);
+  form->SetCaption("Ablage");
+  form->Show();
+  QWidget* host = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowTitle() == QStringLiteral("Ablage")) host = w;
+  ASSERT_NE(nullptr, host);
+  QMimeData mime;
+  const QByteArray uris = QUrl::fromLocalFile(QString::fromStdString(dir)).toEncoded() + "\r\n" +
+                          "sftp://server/daten/a.txt\r\n";
+  ASSERT_TRUE(uris.contains("Mein%20Ordner"));
+  mime.setData("text/uri-list", uris);
+  const QPointF at(10, 130 + (host->height() - form->ClientHeight()));
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(host, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(host, &drop);
+  EXPECT_EQ(dp->got, (std::vector<AnsiString>{WinPath(dir)}));
 }
 
 TEST(Menus, PopupItemsAreMeasuredAndDrawnByTheirOwnHandlers) {
