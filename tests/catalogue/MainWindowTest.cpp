@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
@@ -801,4 +802,46 @@ TEST_F(MainWindow, DraggingAnArchiveOntoACategoryMovesItAndCategoriesStayInPlace
   drag(pointOf("CD2"), pointOf("CD2"));
   EXPECT_EQ(now, Captions(w->tree));
   EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_dragged.png"));
+}
+
+TEST_F(MainWindow, LargeArchiveOfMixedCaseSiblingFoldersOpensWithinAGuard) {
+  // 20,000 sibling folders listed case-blind, so their names alternate in case (out of code
+  // order), with ten entries each: about 240,000 lines.
+  constexpr int kFolders = 20000;
+  auto name = [](int i) {
+    char b[16];
+    std::snprintf(b, sizeof b, i % 2 ? "b%05d" : "A%05d", i);
+    return AnsiString(b);
+  };
+  const AnsiString d = plr::EntryDateText(2003, 3, 24, 9, 5);
+  plr::ArchiveLines lines = {plr::HeaderLine("Pelorin", kHome), plr::ArchivInfoText(plr::Tarchivinfo{}), "\\", ""};
+  lines.reserve(12 * kFolders + kFolders + 8);
+  for (int i = 0; i < kFolders; ++i) lines.push_back(plr::FolderEntryLine(d, name(i)));
+  lines.push_back("");
+  for (int i = 0; i < kFolders; ++i) {
+    lines.push_back("\\" + name(i) + "\\");
+    lines.push_back("");
+    lines.push_back(plr::FolderEntryLine(d, ".."));
+    for (int f = 0; f < 9; ++f) lines.push_back(plr::FileEntryLine(100 + f, d, "DATEI" + std::to_string(f) + ".TXT"));
+    lines.push_back("");
+  }
+  lines.push_back(plr::EndMarkerLine(kHome));
+  ASSERT_GT(lines.size(), 200000u);
+  WriteArchive("GROSS", lines);
+  kategorie = false;
+  Start();
+  w->list->SetSelected(Row(w->list, "GROSS"));
+  const auto t0 = std::chrono::steady_clock::now();
+  testhooks::SendKey(w, VK_RETURN);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  ASSERT_EQ(kViewArchive, w->ViewMode());
+  EXPECT_EQ(size_t(kFolders + 1), w->tree->RowList().size());  // the archive and its folders
+  EXPECT_EQ(kFolders + 1, w->list->GetCount());                 // ".." and the folders
+  EXPECT_EQ(A("20.000 Verzeichnisse und 0 Dateien"), w->statuscpt->Caption());
+  // The last folder opens with its entries.
+  w->list->SetSelected(Row(w->list, name(kFolders - 1).c_str()));
+  testhooks::SendKey(w, VK_RETURN);
+  EXPECT_EQ("?:\\" + name(kFolders - 1) + "\\", w->Model().CurrentFolder());
+  EXPECT_EQ(10, w->list->GetCount());
+  EXPECT_LT(seconds, 60.0) << "blow-up guard";
 }
