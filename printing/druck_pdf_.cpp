@@ -1,5 +1,7 @@
 #include "printing/druck_pdf_.h"
 
+#include <algorithm>
+
 #include "platform/gui/Metafile.h"
 #include "platform/gui/Pdf.h"
 #include "services/Utili2_files.h"
@@ -40,6 +42,8 @@ bool SaveAsPDFTo(TPrintPreview& pp, TPdfTarget& target, const AnsiString& fileNa
   target.SetDocumentInfo(pdfInfoTitle, WideToAnsi(pp.info_Title));
   bool pagesOk = true;
   try {
+    // Each page has its own paper and orientation (a job may turn single pages); a page
+    // without a size of its own takes the preview's.
     const int code = PdfPaperCode(PaperTypeOf(pp));
     const int orientation = pp.Orientation() == poLandscape ? 1 : 0;
     const int w = ConvertUnits(pp.PaperWidth(), kScreenPixelsPerInch, pp.Units(), mmHiMetric);
@@ -49,9 +53,16 @@ bool SaveAsPDFTo(TPrintPreview& pp, TPdfTarget& target, const AnsiString& fileNa
     for (int i = 1; i <= total; ++i) {
       bytes.clear();
       TMetafile* page = pp.GetPage(i);
+      int pc = code, po = orientation, pw = w, ph = h;
+      if (page && page->Width() > 0 && page->Height() > 0) {
+        pw = page->MMWidth();
+        ph = page->MMHeight();
+        po = pw > ph ? 1 : 0;
+        pc = PdfPaperCode(PaperTypeOfSize(std::min(pw, ph), std::max(pw, ph), mmHiMetric));
+      }
       if (page) bytes = page->SaveToBytes();
       if (i > 1) target.NewPage();
-      target.SetPage(code, orientation, w, h);
+      target.SetPage(pc, po, pw, ph);
       if (!target.PrintPageM(bytes.data(), int(bytes.size()))) pagesOk = false;
     }
   } catch (...) {

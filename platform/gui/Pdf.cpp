@@ -7,10 +7,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QBuffer>
+#include <QDateTime>
 #include <QString>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/gui/Metafile.h"
 #include "platform/gui/QtApp.h"
@@ -34,6 +36,54 @@ QPageLayout LayoutOf(int width, int height) {
                  QPageSize::ExactMatch);
   return QPageLayout(size, width > height ? QPageLayout::Landscape : QPageLayout::Portrait,
                      QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+}
+
+// A PDF text string: UTF-16 big-endian with its byte-order mark, as hex.
+QByteArray PdfText(const QString& s) {
+  QByteArray out = "<FEFF";
+  for (QChar c : s) out += QByteArray::number(c.unicode() + 0x10000, 16).mid(1).toUpper();
+  return out + ">";
+}
+
+// Adds the document information (title, author, subject, creator, producer) to a finished
+// PDF as an update at its end: a new information dictionary, its cross-reference section and
+// a trailer that points back to the file's own. False when the file's trailer is not found.
+bool AppendInfo(QByteArray& pdf, const QString info[5]) {
+  const qsizetype sx = pdf.lastIndexOf("startxref");
+  const qsizetype tr = pdf.lastIndexOf("trailer");
+  if (sx < 0 || tr < 0 || tr > sx) return false;
+  const QByteArray trailer = pdf.mid(tr, sx - tr);
+  auto number = [&](const QByteArray& key) -> long long {
+    const qsizetype k = trailer.indexOf(key);
+    if (k < 0) return -1;
+    qsizetype e = k + key.size();
+    while (e < trailer.size() && trailer[e] == ' ') ++e;
+    qsizetype b = e;
+    while (e < trailer.size() && trailer[e] >= '0' && trailer[e] <= '9') ++e;
+    return e > b ? trailer.mid(b, e - b).toLongLong() : -1;
+  };
+  const long long size = number("/Size"), root = number("/Root");
+  bool ok = false;
+  const long long prev = pdf.mid(sx + 9, 32).trimmed().split('\n').value(0).trimmed().toLongLong(&ok);
+  if (size <= 0 || root <= 0 || !ok) return false;
+  if (!pdf.endsWith('\n')) pdf += '\n';
+  const long long at = pdf.size();
+  pdf += QByteArray::number(size) + " 0 obj\n<<";
+  pdf += "\n/Title " + PdfText(info[pdfInfoTitle]);
+  pdf += "\n/Author " + PdfText(info[pdfInfoAuthor]);
+  pdf += "\n/Subject " + PdfText(info[pdfInfoSubject]);
+  pdf += "\n/Creator " + PdfText(info[pdfInfoCreator]);
+  pdf += "\n/Producer " + PdfText(info[pdfInfoProducer]);
+  pdf += "\n/CreationDate (D:" + QDateTime::currentDateTimeUtc().toString("yyyyMMddHHmmss").toLatin1() + "Z)";
+  pdf += "\n>>\nendobj\n";
+  const long long xref = pdf.size();
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", at);
+  pdf += "xref\n" + QByteArray::number(size) + " 1\n" + entry;
+  pdf += "trailer\n<<\n/Size " + QByteArray::number(size + 1) + "\n/Root " + QByteArray::number(root) +
+         " 0 R\n/Info " + QByteArray::number(size) + " 0 R\n/Prev " + QByteArray::number(prev) + "\n>>\n";
+  pdf += "startxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  return true;
 }
 
 }  // namespace
@@ -192,6 +242,8 @@ bool TPdfDocument::EndDoc() {
   d.writer.reset();
   d.file.reset();
   bool ok = !d.failed;
+  if (ok && !AppendInfo(d.bytes, d.info)) d.Fail(A("Die PDF-Datei ist unvollständig."));
+  ok = !d.failed;
   std::string why;
   if (ok && !WriteFileAtomic(d.host, std::string(d.bytes.constData(), size_t(d.bytes.size())), &why)) {
     d.Fail(A("Die PDF-Datei kann nicht geschrieben werden: ") + Utf8ToAnsi(why));

@@ -283,4 +283,37 @@ TEST_F(PrintWindow, SavedListingKeepsItsTextAndEmbedsItsFonts) {
   EXPECT_EQ(std::system(("qpdf --check '" + pdf + "' >/dev/null 2>&1").c_str()), 0);
 }
 
+// Each page keeps its own orientation in the PDF, whichever page is shown; the document
+// information is in the information dictionary that viewers read.
+TEST_F(PrintWindow, PdfPagesKeepTheirOrientationAndCarryTheDocumentInformation) {
+  if (!Have("pdfinfo") || !Have("qpdf")) GTEST_SKIP() << "poppler-utils and qpdf needed";
+  form->ResetJob();
+  for (const char* l : {"hoch", "°Q1", "quer", "°Q0", "wieder hoch"}) form->AddLine(A(l));
+  form->KeptCopy = form->Job.Lines;
+  form->RenderJob();
+  ASSERT_EQ(form->PP.GetTotalPages(), 3);
+  form->PageStep(1);
+  ASSERT_EQ(form->PP.CurrentPage(), 2);
+  form->Author = A("Jörg Müller");
+  form->Subject = A("Fotos Übersicht");
+  const std::string out = testsupport::ScratchDir("orient");
+  form->ChooseSaveName = [&](AnsiString& n) {
+    n = WinPath(out) + "\\seiten.pdf";
+    return true;
+  };
+  form->SavePDFButtonClick();
+  ASSERT_TRUE(infos.empty());
+  const std::string pdf = out + "/seiten.pdf";
+  const std::string sizes = Shell("pdfinfo -f 1 -l 3 '" + pdf + "'");
+  for (const char* want : {"Page    1 size:  595 x 842", "Page    2 size:  842 x 595",
+                           "Page    3 size:  595 x 842"})
+    EXPECT_NE(sizes.find(want), std::string::npos) << want << "\n" << sizes;
+  const std::string info = Shell("pdfinfo '" + pdf + "'");
+  for (const std::string want : {"Author:          Jörg Müller", "Subject:         Fotos Übersicht",
+                                 "Producer:        Pelorin PDF"})
+    EXPECT_NE(info.find(want), std::string::npos) << want << "\n" << info;
+  EXPECT_NE(info.find("Creator:         " + AnsiToUtf8(ProgrammInfo.TitleVersion)), std::string::npos) << info;
+  EXPECT_EQ(std::system(("qpdf --check '" + pdf + "' >/dev/null 2>&1").c_str()), 0);
+}
+
 }  // namespace
