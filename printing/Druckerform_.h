@@ -18,6 +18,8 @@ class TPaintBox;
 class TPrintPreviewView;
 class TThumbnailPreview;
 class TmySplitter;
+class TmyPopupMenu;
+class TmyMenuItem;
 struct TMapiMail;
 
 // The grey switch is DiaSW (printing/druck_Diagramm_.h): preview in shades of grey, charts in
@@ -62,6 +64,16 @@ class TDruck : public TForm {
   // Seam: every progress report while printing (page, per cent), after the wait window's.
   std::function<void(int page, int percent)> OnPrintProgress;
   void ZoomClick(Tmybtn* sender);
+  // Menu: printer setup (paper and orientation into the printer, the dialog, back into the
+  // preview, render again), the colour switch (render again), the print limits.
+  void PrinterSetupClick();
+  void ColourClick();
+  void LimitsClick();
+  // The preview's paper (and with orientation its orientation and the start orientation) from
+  // the printer; the print limits taken again.
+  void ReadPrinterOptions(bool orientation);
+  // The orientation a rendering starts with (the job may turn pages with "°Q").
+  TPrinterOrientation StartOrientation = poPortrait;
 
   TDruckJob Job;
   std::vector<AnsiString> KeptCopy;
@@ -92,6 +104,9 @@ class TDruck : public TForm {
   TThumbnailPreview* ThumbnailPreview = nullptr;
   TmySplitter* Splitter = nullptr;
   TPrintPreviewView* PreviewView = nullptr;
+  TmyPopupMenu* PopupMenu = nullptr;
+  TmyMenuItem *Druckereinrichten1 = nullptr, *Dateiladen1 = nullptr, *Dateisichern1 = nullptr,
+              *Farbig1 = nullptr, *Druckgrenzen1 = nullptr, *Sonderzeichen1 = nullptr;
 
  private:
   void BuildControls();

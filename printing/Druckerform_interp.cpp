@@ -365,8 +365,8 @@ void TDruckRun::StartPass(bool layout) {
   sectionPage_ = 1;
   lastFirst_ = 0;
   if (layout) {
-    pages_.SetOrientation(false);
-    landscape_ = false;
+    // The job starts in the orientation of the paper it is given; "°Q" turns it.
+    landscape_ = pages_.PaperWidth() > pages_.PaperHeight();
     pageW_ = pages_.PaperWidth();
     pageH_ = pages_.PaperHeight();
     bodyTop_ = ComputeBodyTop();
@@ -397,7 +397,7 @@ void TDruckRun::StartPass(bool layout) {
     st.PageWidth = pageW_;
     st.PageHeight = pageH_;
     st.SectionPage = 1;
-    st.Landscape = 0;
+    st.Landscape = landscape_ ? 1 : 0;
     st.FontSize = C().GetFontSize();
     st.FontStyle = 0;
     st.NumberingKind = 0;

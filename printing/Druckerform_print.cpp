@@ -8,6 +8,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Printers.h"
 #include "printing/Druckerform_.h"
+#include "printing/druck_paperview_.h"
 #include "printing/druck_paper_.h"
 #include "services/Utili2_log.h"
 #include "services/Utili2_start.h"
@@ -16,13 +17,13 @@
 
 namespace {
 
-// The preview's paper and orientation into the printer settings.
-void WritePrinterOptions(TPrintPreview& pp, TPrinter& printer) {
+// The preview's paper and an orientation into the printer settings.
+void WritePrinterOptions(TPrintPreview& pp, TPrinter& printer, TPrinterOrientation o) {
   const int w = ConvertUnits(pp.PaperWidth(), kScreenPixelsPerInch, pp.Units(), mmLoMetric);
   const int h = ConvertUnits(pp.PaperHeight(), kScreenPixelsPerInch, pp.Units(), mmLoMetric);
   const TPaperType t = PaperTypeOf(pp);
-  printer.SetPaper(t == pCustom ? kPaperCustom : PaperSizeInfo(t).ID, w, h);
-  printer.SetOrientation(pp.Orientation());
+  printer.SetPaper(t == pCustom ? kPaperCustom : PaperSizeInfo(t).ID, std::min(w, h), std::max(w, h));
+  printer.SetOrientation(o);
 }
 
 // Pages from..to of the store as one printer document. progress(page, done, total) is asked
@@ -70,6 +71,35 @@ bool PrintPages(TPrintPreview& pp, TPrinter& printer, int from, int to,
 
 }  // namespace
 
+void TDruck::ReadPrinterOptions(bool orientation) {
+  TPrinter& p = *Printer();
+  if (orientation) StartOrientation = p.Orientation();
+  if (PP.State() == 0) {
+    const int w = ConvertUnits(p.PaperWidth(), kScreenPixelsPerInch, mmLoMetric, PP.Units());
+    const int h = ConvertUnits(p.PaperHeight(), kScreenPixelsPerInch, mmLoMetric, PP.Units());
+    const TPrinterOrientation shown = PP.Orientation();
+    PP.SetPaperSize(w, h);
+    PP.SetOrientation(orientation ? p.Orientation() : shown);
+  }
+  PP.UpdateAnnotation();
+  if (PreviewView) PreviewView->Invalidate();
+}
+
+void TDruck::PrinterSetupClick() {
+  TPrinter& printer = *Printer();
+  if (!printer.HasPrinters()) {
+    const WideString text = W("Es ist kein Drucker installiert.");
+    if (ShowInfo) ShowInfo(text);
+    else ShowInfoMessage(text);
+    return;
+  }
+  WritePrinterOptions(PP, printer, StartOrientation);
+  TPrinterSetupDialog dlg(this);
+  if (!dlg.Execute()) return;
+  ReadPrinterOptions(true);
+  RenderJob();
+}
+
 void TDruck::DruckenbtnClick() {
   if (printing_ || busy_) return;
   const int count = PP.GetTotalPages();
@@ -83,7 +113,8 @@ void TDruck::DruckenbtnClick() {
     inform(W("Es ist kein Drucker installiert."));
     return;
   }
-  WritePrinterOptions(PP, printer);
+  const TPrinterOrientation written = PP.Orientation();
+  WritePrinterOptions(PP, printer, written);
 
   TPrintDialog dlg(this);
   dlg.Options = poPageNums | poSelection | poWarning;
@@ -94,6 +125,8 @@ void TDruck::DruckenbtnClick() {
   dlg.Collate = true;
   dlg.Copies = 1;
   if (!dlg.Execute()) return;
+  // A turn chosen in the dialog holds for the next renderings too.
+  ReadPrinterOptions(printer.Orientation() != written);
 
   int from = 1, to = count;
   if (dlg.PrintRange == prSelection) {

@@ -3,6 +3,7 @@
 
 #include "controls/tool_Graphic_Splitter_.h"
 #include "controls/tool_button_.h"
+#include "controls/tool_menu_.h"
 #include "controls/tool_start_bild.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
@@ -70,7 +71,13 @@ TDruck::~TDruck() {
 }
 
 void TDruck::BuildControls() {
-  SetBounds(0, 0, 900, 700);
+  // Over the whole work area, at least 400 x 400.
+  TRect work{0, 0, 900, 700};
+  GetWorkArea(false, work);
+  Constraints()->SetMinWidth(400);
+  Constraints()->SetMinHeight(400);
+  SetBounds(work.Left, work.Top, std::max(400, work.Width()), std::max(400, work.Height()));
+  if (auto icon = GetBildIcon(bi_Drucken)) Icon()->Assign(*icon);
   KeyPreview = true;
   Panel1 = new TPanel(this);
   Panel1->SetName("Panel1");
@@ -150,6 +157,30 @@ void TDruck::BuildControls() {
                                                                            : Stil.PreviewColor);
   PreviewView->SetGradientColorEnd(Stil.FooterColor);
 
+  PopupMenu = new TmyPopupMenu(this);
+  PopupMenu->SetName("PopupMenu");
+  auto item = [&](const char* name, const char* caption, tbild img) {
+    TmyMenuItem* it = PopupMenu->AddItem(A(caption), img);
+    it->SetName(name);
+    return it;
+  };
+  Druckereinrichten1 = item("Druckereinrichten1", "Drucker einrichten...", bi_Drucker);
+  item("N1", "-", bi_none);
+  Dateiladen1 = item("Dateiladen1", "Datei laden...", bi_none);
+  Dateisichern1 = item("Dateisichern1", "Datei sichern...", bi_none);
+  item("N2", "-", bi_none);
+  Farbig1 = item("Farbig1", "Ansicht und Druck farbig", bi_Farbe);
+  Druckgrenzen1 = item("Druckgrenzen1", "Druckgrenzen anzeigen", bi_DruckGrenze);
+  Sonderzeichen1 = item("Sonderzeichen1", "Sonderzeichen anzeigen", bi_none);
+  for (TmyMenuItem* it : {Farbig1, Druckgrenzen1}) it->SetCheckbox(true);
+  for (TmyMenuItem* it : {Dateiladen1, Dateisichern1, Sonderzeichen1}) it->Visible = false;
+  Farbig1->Checked = !DiaSW;
+  Druckgrenzen1->Checked = true;
+  Druckereinrichten1->OnClick = [this](TObject*) { PrinterSetupClick(); };
+  Farbig1->OnClick = [this](TObject*) { ColourClick(); };
+  Druckgrenzen1->OnClick = [this](TObject*) { LimitsClick(); };
+  menubtn->SetPopupMenu(PopupMenu);
+
   for (Tmybtn* b : {PageBackbtn, PageVorbtn, Zoominbtn, ZoomOutBtn, zoomOriginalbtn}) b->SetTimer(true);
   PageBackbtn->OnClick = [this](TObject*) { PageStep(-1); };
   PageVorbtn->OnClick = [this](TObject*) { PageStep(1); };
@@ -187,6 +218,7 @@ void TDruck::ResetJob() {
   Job.HeaderPos = 100;
   Job.FooterPos = 150;
   PP.SetOrientation(poPortrait);
+  StartOrientation = poPortrait;
   Job.Kopf1.Footer = "\xB0";
   Job.Kopf2.Lines[0] = "-";
   Job.Kopf2.Lines[1].clear();
@@ -287,6 +319,9 @@ void TDruck::RenderJob() {
     Job.PrintObjects = DruckObjectLookup();
     Job.ChartFactory = DiagrammFactory();
     PP.SetGrayscale(DiaSW ? (gsPreview | gsPrint) : 0);
+    PP.SetAnnotation(Druckgrenzen1->Checked);
+    if (PP.State() == 0) PP.SetOrientation(StartOrientation);
+    PP.UpdateAnnotation();
     TPreviewPages pages(PP);
     Job.RunScript(pages);
     pages.EndDoc();
@@ -350,7 +385,9 @@ void TDruck::FormShow() {
     zoomState = int(ini.ReadInteger(kSection, "ZoomState", 0));
     ZoomKept = int(ini.ReadFloat(kSection, "zoom", 1) * 100);
     DiaSW = ini.ReadBool(kSection, "DiaSW", false);
+    Druckgrenzen1->Checked = ini.ReadBool(kSection, "Druckgrenze", true);
   }
+  Farbig1->Checked = !DiaSW;
   faxbtn->SetVisible(Fax);
   LogLine("Druck.show", 0);
   zoomState = std::clamp(zoomState, 0, 3);
@@ -370,6 +407,7 @@ void TDruck::FormClose() {
     ini.WriteBool(kSection, "DiaSW", DiaSW);
     ini.WriteInteger(kSection, "ZoomState", ZoomStateKept);
     if (ZoomStateKept == zsZoomOther) ini.WriteFloat(kSection, "zoom", 1, 3, ZoomKept / 100.0);
+    ini.WriteBool(kSection, "Druckgrenze", Druckgrenzen1->Checked);
   }
   if (ModalResult() != 8) ClearPageStates();
   LogLine("Druck.Close", 0);
@@ -399,6 +437,21 @@ void TDruck::FormKeyDown(uint16_t& key, TShiftState shift) {
       break;
     default: break;
   }
+}
+
+// ---------------------------------------------------------------- menu
+
+void TDruck::ColourClick() {
+  DiaSW = !DiaSW;
+  Farbig1->Checked = !DiaSW;
+  RenderJob();
+}
+
+void TDruck::LimitsClick() {
+  Druckgrenzen1->Checked = !Druckgrenzen1->Checked;
+  PP.SetAnnotation(Druckgrenzen1->Checked);
+  PP.UpdateAnnotation();
+  if (PreviewView) PreviewView->Invalidate();
 }
 
 // ---------------------------------------------------------------- PDF and mail

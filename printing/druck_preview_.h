@@ -116,8 +116,15 @@ class TPrintPreview {
   int ZoomStep() const { return zoomStep_; }
   void SetZoomStep(int z) { zoomStep_ = std::max(1, z); }
 
-  // Draws page n (1-based) stretched into r; grey with gsPreview.
+  // Draws page n (1-based) stretched into r; grey with gsPreview; with the annotation on,
+  // dotted silver lines along the printer's printable area.
   void PaintPage(int n, TCanvas& canvas, const TRect& r);
+  bool Annotation() const { return annotation_; }
+  void SetAnnotation(bool on) { annotation_ = on; }
+  // Takes the printable area from Printer() again (the whole sheet without a printer).
+  void UpdateAnnotation();
+  // Printable area in Units, portrait order; empty until UpdateAnnotation.
+  const TRect& PrintableArea() const { return printable_; }
 
   WideString info_Producer, info_Creator, info_Author, info_Title, info_Subject;
   std::function<void()> OnBeginDoc, OnEndDoc, OnNewPage, OnEndPage, OnAbort, OnChange,
@@ -139,6 +146,8 @@ class TPrintPreview {
   int paperW_ = 21000, paperH_ = 29700;
   TPrinterOrientation orientation_ = poPortrait;
   uint8_t grayscale_ = 0;
+  bool annotation_ = false;
+  TRect printable_{};
   TZoomState zoomState_ = zsZoomToFit;
   int zoom_ = 100, zoomMin_ = 10, zoomMax_ = 500, zoomStep_ = 10;
 };

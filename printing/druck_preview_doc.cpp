@@ -197,6 +197,43 @@ void TPrintPreview::PaintPage(int n, TCanvas& canvas, const TRect& r) {
   o.Grey = (grayscale_ & gsPreview) != 0;
   o.Smooth = true;
   page->Play(canvas, r, o);
+  if (!annotation_ || printable_.Width() <= 0 || page->Width() <= 0 || page->Height() <= 0) return;
+  // The area in the page's shape: exchanged for a landscape page.
+  TRect a = printable_;
+  const bool landscape = page->Width() > page->Height();
+  if (landscape) a = TRect{a.Top, a.Left, a.Bottom, a.Right};
+  auto x = [&](int u) { return r.Left + int(int64_t(u) * r.Width() / page->Width()); };
+  auto y = [&](int u) { return r.Top + int(int64_t(u) * r.Height() / page->Height()); };
+  canvas.Pen()->SetColor(clSilver);
+  canvas.Pen()->SetStyle(psDot);
+  canvas.Pen()->SetWidth(1);
+  canvas.MoveTo(x(a.Left), r.Top);
+  canvas.LineTo(x(a.Left), r.Bottom);
+  canvas.MoveTo(x(a.Right), r.Top);
+  canvas.LineTo(x(a.Right), r.Bottom);
+  canvas.MoveTo(r.Left, y(a.Top));
+  canvas.LineTo(r.Right, y(a.Top));
+  canvas.MoveTo(r.Left, y(a.Bottom));
+  canvas.LineTo(r.Right, y(a.Bottom));
+  canvas.Pen()->SetStyle(psSolid);
+}
+
+void TPrintPreview::UpdateAnnotation() {
+  const int shortSide = std::min(paperW_, paperH_), longSide = std::max(paperW_, paperH_);
+  printable_ = TRect{0, 0, shortSide, longSide};
+  TPrinter& p = *Printer();
+  if (!p.HasPrinters()) return;
+  try {
+    const bool turned = p.Orientation() == poLandscape;
+    const int dpiX = std::max(1, turned ? p.YDPI() : p.XDPI()), dpiY = std::max(1, turned ? p.XDPI() : p.YDPI());
+    const int offX = turned ? p.PhysicalOffsetY() : p.PhysicalOffsetX();
+    const int offY = turned ? p.PhysicalOffsetX() : p.PhysicalOffsetY();
+    const int w = turned ? p.PageHeight() : p.PageWidth(), h = turned ? p.PageWidth() : p.PageHeight();
+    auto units = [&](int px, int dpi) { return ConvertUnits(px, dpi, mmPixel, units_); };
+    printable_ = TRect{units(offX, dpiX), units(offY, dpiY), units(offX + w, dpiX), units(offY + h, dpiY)};
+  } catch (const Exception&) {
+    // A printer that cannot be asked: the whole sheet.
+  }
 }
 
 // ---------------------------------------------------------------- interpreter pages

@@ -5,6 +5,8 @@
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/gui/Dispatch.h"
 #include "platform/gui/QtApp.h"
@@ -100,8 +102,69 @@ bool TOpenDialog::RunHost() {
   return true;
 }
 
+// ---------------------------------------------------------------- printer choice
+
+void TPrinterChoice::Load() {
+  TPrinter& p = *Printer();
+  PrinterIndex = p.PrinterIndex();
+  Orientation = p.Orientation();
+  PaperId = p.PaperId();
+  PaperWidth = p.PaperWidth();
+  PaperHeight = p.PaperHeight();
+}
+
+void TPrinterChoice::Store() const {
+  TPrinter& p = *Printer();
+  if (PrinterIndex >= 0 && PrinterIndex < p.Printers()->Count()) p.SetPrinterIndex(PrinterIndex);
+  p.SetOrientation(Orientation);
+  p.SetPaper(PaperId, PaperWidth, PaperHeight);
+}
+
+namespace {
+
+// The choice onto a Qt printer for its dialogs, and back.
+void ToQt(const TPrinterChoice& c, QPrinter& printer) {
+  TStrings* names = Printer()->Printers();
+  if (c.PrinterIndex >= 0 && c.PrinterIndex < names->Count()) printer.setPrinterName(Q(names->Strings(c.PrinterIndex)));
+  printer.setPageSize(QPageSize(QSizeF(c.PaperWidth / 10.0, c.PaperHeight / 10.0), QPageSize::Millimeter, QString(),
+                                QPageSize::FuzzyMatch));
+  printer.setPageOrientation(c.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+}
+
+void FromQt(const QPrinter& printer, TPrinterChoice& c) {
+  TStrings* names = Printer()->Printers();
+  const AnsiString name = Utf8ToAnsi(printer.printerName().toStdString());
+  for (int i = 0; i < names->Count(); ++i)
+    if (names->Strings(i) == name) c.PrinterIndex = i;
+  c.Orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
+  const QSizeF mm = printer.pageLayout().pageSize().size(QPageSize::Millimeter);
+  c.PaperWidth = int(std::lround(std::min(mm.width(), mm.height()) * 10));
+  c.PaperHeight = int(std::lround(std::max(mm.width(), mm.height()) * 10));
+  const int id = printer.pageLayout().pageSize().windowsId();
+  c.PaperId = id > 0 ? id : kPaperCustom;
+}
+
+}  // namespace
+
+bool TPrintDialog::Execute() {
+  Choice.Load();
+  if (!TCommonDialog::Execute()) return false;
+  Choice.Store();
+  return true;
+}
+
+bool TPrinterSetupDialog::Execute() {
+  Choice.Load();
+  if (!TCommonDialog::Execute()) return false;
+  Choice.Store();
+  return true;
+}
+
 bool TPrintDialog::RunHost() {
   QPrinter printer;
+  ToQt(Choice, printer);
+  printer.setCopyCount(std::max(1, Copies));
+  printer.setCollateCopies(Collate);
   QPrintDialog dlg(&printer);
   dlg.setMinMax(MinPage, MaxPage);
   if (PrintRange == prPageNums) {
@@ -122,13 +185,17 @@ bool TPrintDialog::RunHost() {
   ToPage = dlg.toPage();
   Copies = printer.copyCount();
   Collate = printer.collateCopies();
+  FromQt(printer, Choice);
   return true;
 }
 
 bool TPrinterSetupDialog::RunHost() {
   QPrinter printer;
+  ToQt(Choice, printer);
   QPageSetupDialog dlg(&printer);
-  return dlg.exec() == QDialog::Accepted;
+  if (dlg.exec() != QDialog::Accepted) return false;
+  FromQt(printer, Choice);
+  return true;
 }
 
 TColorDialog::TColorDialog(TComponent* owner) : TCommonDialog(owner), custom_(std::make_unique<TStringList>()) {}

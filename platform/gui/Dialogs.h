@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/classes/Classes.h"
+#include "platform/gui/Printers.h"
 #include "platform/gui/Component.h"
 #include "platform/gui/Graphics.h"
 
@@ -69,10 +70,22 @@ enum TPrintDialogOptionFlag : uint32_t {
 };
 using TPrintDialogOptions = uint32_t;
 
+// The printer, paper and orientation that the print and printer-setup dialogs offer: taken
+// from Printer() when the dialog is shown, given back to it when the user confirms.
+struct TPrinterChoice {
+  int PrinterIndex = -1;  // into Printer()->Printers()
+  TPrinterOrientation Orientation = poPortrait;
+  int PaperId = kPaperA4, PaperWidth = 2100, PaperHeight = 2970;  // 0.1 mm, portrait order
+  void Load();
+  void Store() const;
+};
+
 class TPrintDialog : public TCommonDialog {
   PELORIN_CLASS(TPrintDialog, TCommonDialog)
  public:
   explicit TPrintDialog(TComponent* owner) : TCommonDialog(owner) {}
+  bool Execute() override;
+  TPrinterChoice Choice;
   int MinPage = 0, MaxPage = 0, FromPage = 0, ToPage = 0;
   TPrintRange PrintRange = prAllPages;
   int Copies = 1;
@@ -88,6 +101,8 @@ class TPrinterSetupDialog : public TCommonDialog {
   PELORIN_CLASS(TPrinterSetupDialog, TCommonDialog)
  public:
   explicit TPrinterSetupDialog(TComponent* owner) : TCommonDialog(owner) {}
+  bool Execute() override;
+  TPrinterChoice Choice;
 
  protected:
   bool RunHost() override;

@@ -277,4 +277,61 @@ TEST_F(PrintPages, LandscapePageOnPortraitSheetIsTurned) {
   EXPECT_LT(p2.at(p2.w - 8, 8), 80);
 }
 
+// The menu's printer setup: the printer, paper and orientation chosen there reach the
+// program's printer, the preview reads them back and renders again; the print dialog's
+// choice reaches the printer as well.
+TEST_F(PrintPages, PrinterChosenInTheDialogsIsThePrinterThatPrints) {
+  testhooks::PrintToPdf(dir + "/out%d.pdf", {"PDF", "Zweiter"});
+  FreePrinter();
+  ThreePages();
+  TPrinterChoice offered;
+  testhooks::PushModalAnswer(testhooks::ChooseMenuItem("Drucker einrichten..."));
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* d = static_cast<TPrinterSetupDialog*>(r.Dialog);
+    offered = d->Choice;
+    d->Choice.PrinterIndex = 1;
+    d->Choice.Orientation = poLandscape;
+    d->Choice.PaperId = 11;  // A5
+    d->Choice.PaperWidth = 1480;
+    d->Choice.PaperHeight = 2100;
+    return mrOk;
+  });
+  testhooks::Click(form->menubtn, 5, 5);
+  // The dialog was offered the preview's paper.
+  EXPECT_EQ(offered.PrinterIndex, 0);
+  EXPECT_EQ(offered.Orientation, poPortrait);
+  EXPECT_EQ(offered.PaperWidth, 2100);
+  EXPECT_EQ(Printer()->PrinterName(), "Zweiter");
+  EXPECT_EQ(Printer()->Orientation(), poLandscape);
+  EXPECT_EQ(Printer()->PaperWidth(), 1480);
+  // Rendered again on landscape A5.
+  ASSERT_GE(form->PP.GetTotalPages(), 1);
+  EXPECT_EQ(form->PP.GetPage(1)->Width(), 2100);
+  EXPECT_EQ(form->PP.GetPage(1)->Height(), 1480);
+  EXPECT_GT(form->PP.GetTotalPages(), 3);  // smaller pages: more of them
+  // The print limits: the whole sheet of this printer, which has no margins.
+  EXPECT_NEAR(form->PP.PrintableArea().Right, 1480, 3);
+  EXPECT_NEAR(form->PP.PrintableArea().Bottom, 2100, 3);
+
+  DialogAnswer a;
+  Answer(a);
+  testhooks::Click(form->Druckenbtn, 5, 5);
+  ASSERT_EQ(testhooks::PrintedDocuments().size(), 1u);
+  const testhooks::TPrintedDocument& d = testhooks::PrintedDocuments()[0];
+  EXPECT_EQ(d.PrinterName, "Zweiter");
+  EXPECT_TRUE(d.Landscape);
+  EXPECT_EQ(d.PaperWidth, 1480);
+  EXPECT_EQ(d.PaperHeight, 2100);
+
+  // The print dialog picks the first printer again.
+  testhooks::ClearPrintedDocuments();
+  testhooks::PushModalAnswer([](TModalRequest& r) {
+    static_cast<TPrintDialog*>(r.Dialog)->Choice.PrinterIndex = 0;
+    return mrOk;
+  });
+  testhooks::Click(form->Druckenbtn, 5, 5);
+  ASSERT_EQ(testhooks::PrintedDocuments().size(), 1u);
+  EXPECT_EQ(testhooks::PrintedDocuments()[0].PrinterName, "PDF");
+}
+
 }  // namespace

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "controls/tool_button_.h"
+#include "controls/tool_menu_.h"
+#include "platform/gui/Forms.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
@@ -314,6 +316,49 @@ TEST_F(PrintWindow, PdfPagesKeepTheirOrientationAndCarryTheDocumentInformation) 
     EXPECT_NE(info.find(want), std::string::npos) << want << "\n" << info;
   EXPECT_NE(info.find("Creator:         " + AnsiToUtf8(ProgrammInfo.TitleVersion)), std::string::npos) << info;
   EXPECT_EQ(std::system(("qpdf --check '" + pdf + "' >/dev/null 2>&1").c_str()), 0);
+}
+
+// The menu: its three entries act (none is drawn as an entry without action); the window
+// covers the work area, no smaller than 400 x 400, with its icon.
+TEST_F(PrintWindow, MenuEntriesActAndTheWindowFitsTheWorkArea) {
+  TwoPages();
+  ASSERT_NE(form->PopupMenu, nullptr);
+  EXPECT_FALSE(form->menubtn->HasNoAction());
+  std::vector<std::string> shown;
+  for (int i = 0; i < form->PopupMenu->Items()->Count(); ++i) {
+    TMenuItem* it = form->PopupMenu->Items()->Items(i);
+    if (!it->Visible || it->IsLine()) continue;
+    shown.push_back(it->Caption());
+    EXPECT_FALSE(MenuItemHasNoAction(it)) << it->Caption();
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"Drucker einrichten...", "Ansicht und Druck farbig",
+                                             "Druckgrenzen anzeigen"}));
+  EXPECT_TRUE(form->Farbig1->Checked);
+  EXPECT_TRUE(form->Druckgrenzen1->Checked);
+  EXPECT_TRUE(form->PP.Annotation());
+
+  testhooks::PushModalAnswer(testhooks::ChooseMenuItem("Ansicht und Druck farbig"));
+  testhooks::Click(form->menubtn, 5, 5);
+  EXPECT_FALSE(form->Farbig1->Checked);
+  EXPECT_EQ(form->PP.Grayscale(), gsPreview | gsPrint);
+  testhooks::PushModalAnswer(testhooks::ChooseMenuItem("Druckgrenzen anzeigen"));
+  testhooks::Click(form->menubtn, 5, 5);
+  EXPECT_FALSE(form->Druckgrenzen1->Checked);
+  EXPECT_FALSE(form->PP.Annotation());
+  testhooks::PushModalAnswer(testhooks::ChooseMenuItem("Ansicht und Druck farbig"));
+  testhooks::Click(form->menubtn, 5, 5);
+  EXPECT_EQ(form->PP.Grayscale(), 0);
+
+  const TRect work = Screen()->WorkAreaRect();
+  EXPECT_EQ(form->Width(), std::max(400, work.Width()));
+  EXPECT_EQ(form->Height(), std::max(400, work.Height()));
+  EXPECT_EQ(form->Constraints()->MinWidth(), 400);
+  EXPECT_EQ(form->Constraints()->MinHeight(), 400);
+  form->SetBounds(0, 0, 200, 150);
+  EXPECT_EQ(form->Width(), 400);
+  EXPECT_EQ(form->Height(), 400);
+  ASSERT_NE(form->Icon(), nullptr);
+  EXPECT_FALSE(form->Icon()->Empty());
 }
 
 }  // namespace
