@@ -17,15 +17,6 @@ void LogMessage(TIniMessageKind, const AnsiString& text) { LogLine(text, 0); }
 
 bool BeginsWithBracket(const AnsiString& s) { return !s.empty() && s[0] == '['; }
 
-// Case-blind: the line's part up to and including its first "=" is Ident + "=".
-bool KeyMatches(const AnsiString& line, const AnsiString& ident) {
-  const size_t eq = line.find('=');
-  if (eq == AnsiString::npos || eq != ident.size()) return false;
-  for (size_t i = 0; i < eq; ++i)
-    if (AnsiUpperChar(line[i]) != AnsiUpperChar(ident[i])) return false;
-  return true;
-}
-
 // "[name]": a line that can stand for a section.
 bool IsHeader(const AnsiString& line) { return line.size() >= 2 && line.front() == '[' && line.back() == ']'; }
 
@@ -132,12 +123,12 @@ bool TIniFile2::Save() {
     }
     std::string bytes;
     if (packed_) {
-      if (!LzhPack(lines_->Text(), bytes, false)) {
+      if (!LzhPack(Lines()->Text(), bytes, false)) {
         LogLine(A("Ini-Datei nicht gespeichert (packen fehlgeschlagen): ") + fileName_, 0);
         return false;
       }
     } else {
-      bytes = lines_->Text();
+      bytes = Lines()->Text();
     }
     if (!WriteFileAtomic(host, bytes, &error)) {
       LogLine(A("Ini-Datei nicht gespeichert: ") + fileName_ + " (" + Utf8ToAnsi(error) + ")", 0);
@@ -153,48 +144,109 @@ bool TIniFile2::Save() {
   return true;
 }
 
-int TIniFile2::FindSection(const AnsiString& Section) {
-  if (!IndexValid()) {
-    sections_.clear();
-    lastHeader_ = -1;
-    const int n = lines_->Count();
-    for (int i = 0; i < n; ++i) {
-      const AnsiString& line = lines_->At(i);
-      if (IsHeader(line) && sections_.emplace(SectionKey(line.data() + 1, line.size() - 2), i).second)
-        lastHeader_ = i;
-    }
-    KeepIndex();
+TStringList* TIniFile2::Lines() {
+  if (built_ && stale_ && lines_->ChangeCount() == seen_) {
+    size_t n = 0;
+    for (const Block& b : blocks_) n += b.lines.size();
+    lines_->BeginUpdate();
+    lines_->Clear();
+    lines_->SetCapacity(static_cast<int>(n));
+    for (const Block& b : blocks_)
+      if (!b.dead)
+        for (const AnsiString& l : b.lines) lines_->Add(l);
+    lines_->EndUpdate();
+    seen_ = lines_->ChangeCount();
   }
-  const auto it = sections_.find(SectionKey(Section.data(), Section.size()));
-  return it == sections_.end() ? -1 : it->second;
+  stale_ = false;
+  return lines_.get();
 }
 
-int TIniFile2::SectionEnd(int header) const {
+void TIniFile2::EnsureBlocks() {
+  if (built_ && lines_->ChangeCount() == seen_) return;
+  blocks_.clear();
+  blocks_.emplace_back();
+  dead_ = 0;
   const int n = lines_->Count();
-  int i = header + 1;
-  while (i < n && !BeginsWithBracket(lines_->At(i))) ++i;
-  return i;
+  for (int i = 0; i < n; ++i) {
+    const AnsiString& line = lines_->At(i);
+    if (BeginsWithBracket(line)) blocks_.emplace_back();
+    blocks_.back().lines.push_back(line);
+  }
+  IndexSections();
+  built_ = true;
+  stale_ = false;
+  seen_ = lines_->ChangeCount();
 }
 
-int TIniFile2::FindKey(int header, int end, const AnsiString& Ident) const {
-  for (int i = header + 1; i < end; ++i) {
-    const AnsiString& line = lines_->At(i);
-    if (!line.empty() && KeyMatches(line, Ident)) return i;
+void TIniFile2::IndexSections() {
+  sections_.clear();
+  for (size_t i = 1; i < blocks_.size(); ++i) {
+    const Block& b = blocks_[i];
+    if (b.dead || !IsHeader(b.lines[0])) continue;
+    const AnsiString& h = b.lines[0];
+    sections_[SectionKey(h.data() + 1, h.size() - 2)].push_back(static_cast<int>(i));
   }
-  return -1;
+}
+
+int TIniFile2::HeaderBlock(const AnsiString& Section) {
+  EnsureBlocks();
+  const auto it = sections_.find(SectionKey(Section.data(), Section.size()));
+  return it == sections_.end() || it->second.empty() ? -1 : it->second.front();
+}
+
+int TIniFile2::FindSection(const AnsiString& Section) {
+  const int b = HeaderBlock(Section);
+  if (b < 0) return -1;
+  int line = 0;
+  for (int i = 0; i < b; ++i)
+    if (!blocks_[i].dead) line += static_cast<int>(blocks_[i].lines.size());
+  return line;
+}
+
+bool TIniFile2::SectionExists(const AnsiString& Section) { return HeaderBlock(Section) >= 0; }
+
+int TIniFile2::FindKey(int block, const AnsiString& Ident) {
+  Block& b = blocks_[block];
+  if (!b.keysBuilt) {
+    b.keys.clear();
+    for (size_t i = 1; i < b.lines.size(); ++i) {
+      const AnsiString& line = b.lines[i];
+      const size_t eq = line.find('=');
+      if (eq != AnsiString::npos) b.keys.emplace(SectionKey(line.data(), eq), static_cast<int>(i));
+    }
+    b.keysBuilt = true;
+  }
+  const auto it = b.keys.find(SectionKey(Ident.data(), Ident.size()));
+  return it == b.keys.end() ? -1 : it->second;
+}
+
+int TIniFile2::PreviousLive(int block) const {
+  int p = block - 1;
+  while (p > 0 && blocks_[p].dead) --p;
+  return p;
+}
+
+void TIniFile2::Compact() {
+  std::vector<Block> kept;
+  kept.reserve(blocks_.size() - static_cast<size_t>(dead_));
+  for (size_t i = 0; i < blocks_.size(); ++i)
+    if (i == 0 || !blocks_[i].dead) kept.push_back(std::move(blocks_[i]));
+  blocks_ = std::move(kept);
+  dead_ = 0;
+  IndexSections();
 }
 
 bool TIniFile2::ValueExists(const AnsiString& Section, const AnsiString& Ident) {
-  const int h = FindSection(Section);
-  return h >= 0 && FindKey(h, SectionEnd(h), Ident) >= 0;
+  const int b = HeaderBlock(Section);
+  return b >= 0 && FindKey(b, Ident) >= 0;
 }
 
 AnsiString TIniFile2::ReadString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Default) {
-  const int h = FindSection(Section);
-  if (h < 0) return Default;
-  const int k = FindKey(h, SectionEnd(h), Ident);
+  const int b = HeaderBlock(Section);
+  if (b < 0) return Default;
+  const int k = FindKey(b, Ident);
   if (k < 0) return Default;
-  return lines_->At(k).substr(Ident.size() + 1);
+  return blocks_[b].lines[k].substr(Ident.size() + 1);
 }
 
 void TIniFile2::WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value) {
@@ -203,48 +255,66 @@ void TIniFile2::WriteString(const AnsiString& Section, const AnsiString& Ident, 
       IniMessageHook(TIniMessageKind::Information, "tinifile2.writestring: " + Section + ".ident ist leer");
     return;
   }
-  const AnsiString line = Ident + "=" + Value;
-  int h = FindSection(Section);  // leaves the index valid
-  const bool appendable = !lines_->Sorted() && !IsHeader(line);
-  if (h < 0) {
-    const int n = lines_->Count();
-    if (n > 0 && !lines_->At(n - 1).empty()) lines_->Add("");
-    h = lines_->Add("[" + Section + "]");
-    lines_->Add(line);
-    if (appendable) {
-      sections_.emplace(SectionKey(Section.data(), Section.size()), h);
-      lastHeader_ = h;
-      KeepIndex();
+  AnsiString line = Ident + "=" + Value;
+  const int b = HeaderBlock(Section);
+  if (b < 0) {
+    // A new section at the end, behind a blank line.
+    int last = static_cast<int>(blocks_.size()) - 1;
+    while (last > 0 && (blocks_[last].dead || blocks_[last].lines.empty())) --last;
+    if (!blocks_[last].lines.empty() && !blocks_[last].lines.back().empty()) blocks_[last].lines.emplace_back();
+    Block head;
+    head.lines.push_back("[" + Section + "]");
+    head.keysBuilt = true;
+    blocks_.push_back(std::move(head));
+    sections_[SectionKey(Section.data(), Section.size())].push_back(static_cast<int>(blocks_.size()) - 1);
+    if (BeginsWithBracket(line)) {
+      Block own;
+      own.lines.push_back(std::move(line));
+      blocks_.push_back(std::move(own));
+      IndexSections();
+    } else {
+      Block& nb = blocks_.back();
+      nb.keys.emplace(SectionKey(line.data(), line.find('=')), 1);
+      nb.lines.push_back(std::move(line));
     }
     Changed();
     return;
   }
-  const int end = SectionEnd(h);
-  const int k = FindKey(h, end, Ident);
+  Block& blk = blocks_[b];
+  const int k = FindKey(b, Ident);
   if (k >= 0) {
-    if (lines_->At(k) != line) {
-      // The section ends before any "[" line, so the replaced line was no header.
-      lines_->Put(k, line);
-      if (appendable) KeepIndex();
+    if (blk.lines[k] != line) {
+      blk.lines[k] = std::move(line);
       Changed();
     }
     return;
   }
   // After the section's last non-empty line, so the blank line before the next header (or the
   // file's end) stays behind the section.
-  int at = end;
-  while (at - 1 > h && lines_->At(at - 1).empty()) --at;
-  lines_->Insert(at, line);
-  if (appendable && at > lastHeader_) KeepIndex();
+  size_t at = blk.lines.size();
+  while (at - 1 > 0 && blk.lines[at - 1].empty()) --at;
+  if (BeginsWithBracket(line)) {
+    // The line starts a block of its own; the blank lines behind it follow it.
+    Block own;
+    own.lines.push_back(std::move(line));
+    own.lines.insert(own.lines.end(), blk.lines.begin() + static_cast<std::ptrdiff_t>(at), blk.lines.end());
+    blk.lines.resize(at);
+    blocks_.insert(blocks_.begin() + b + 1, std::move(own));
+    IndexSections();
+  } else {
+    // The key of a line is its part before the first "=", which may lie inside Ident.
+    if (blk.keysBuilt) blk.keys.emplace(SectionKey(line.data(), line.find('=')), static_cast<int>(at));
+    blk.lines.insert(blk.lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+  }
   Changed();
 }
 
 bool TIniFile2::ReadBool(const AnsiString& Section, const AnsiString& Ident, bool Default) {
-  const int h = FindSection(Section);
-  if (h < 0) return Default;
-  const int k = FindKey(h, SectionEnd(h), Ident);
+  const int b = HeaderBlock(Section);
+  if (b < 0) return Default;
+  const int k = FindKey(b, Ident);
   if (k < 0) return Default;
-  return lines_->At(k).substr(Ident.size() + 1) != "0";
+  return blocks_[b].lines[k].substr(Ident.size() + 1) != "0";
 }
 
 void TIniFile2::WriteBool(const AnsiString& Section, const AnsiString& Ident, bool Value) {
@@ -308,24 +378,34 @@ void TIniFile2::WriteMemo(const AnsiString& Section, const AnsiString& Ident, co
 }
 
 void TIniFile2::EraseSection(const AnsiString& Section) {
-  if (lines_->Count() == 0) return;
-  const int h = FindSection(Section);
-  if (h < 0) return;
-  // The header, then its lines up to the first empty line or the next header.
-  lines_->Delete(h);
-  while (h < lines_->Count()) {
-    const AnsiString& line = lines_->At(h);
-    if (line.empty() || BeginsWithBracket(line)) break;
-    lines_->Delete(h);
+  const int b = HeaderBlock(Section);
+  if (b < 0) return;
+  // The header, then its lines up to the first empty line; what follows joins the block before.
+  Block& blk = blocks_[b];
+  size_t j = 1;
+  while (j < blk.lines.size() && !blk.lines[j].empty()) ++j;
+  std::vector<AnsiString> rest(std::make_move_iterator(blk.lines.begin() + static_cast<std::ptrdiff_t>(j)),
+                               std::make_move_iterator(blk.lines.end()));
+  // An empty line left in the gap goes when one of its neighbours is empty too.
+  if (!rest.empty() && rest[0].empty()) {
+    int p = PreviousLive(b);
+    while (p > 0 && blocks_[p].lines.empty()) p = PreviousLive(p);
+    const bool before = !blocks_[p].lines.empty() && blocks_[p].lines.back().empty();
+    const bool after = rest.size() > 1 && rest[1].empty();
+    if (before || after) rest.erase(rest.begin());
   }
-  const int n = lines_->Count();
-  if (h < n && lines_->At(h).empty()) {
-    if (h > 0 && lines_->At(h - 1).empty())
-      lines_->Delete(h);
-    else if (h + 1 < n && lines_->At(h + 1).empty())
-      lines_->Delete(h);
+  Block& prev = blocks_[PreviousLive(b)];
+  for (AnsiString& l : rest) {
+    if (!l.empty()) prev.keysBuilt = false;
+    prev.lines.push_back(std::move(l));
   }
-  // The deletions moved the headers behind: the next lookup rebuilds the index.
+  auto& list = sections_[SectionKey(Section.data(), Section.size())];
+  list.erase(list.begin());
+  blk.lines.clear();
+  blk.keys.clear();
+  blk.dead = true;
+  ++dead_;
+  if (dead_ > 64 && static_cast<size_t>(dead_) * 2 > blocks_.size()) Compact();
   Changed();
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/classes/Classes.h"
 #include "platform/text/AnsiText.h"
@@ -32,10 +33,9 @@ class TIniFile2 {
   // without file name, for a read-only file (warning box) or when writing fails.
   bool Save();
 
-  // Line index of the first "[Section]" (case-blind, whole line), -1 when absent. Looked up in
-  // an index of the headers that appending keeps; any other change of the lines rebuilds it.
+  // Line index of the first "[Section]" (case-blind, whole line), -1 when absent.
   int FindSection(const AnsiString& Section);
-  bool SectionExists(const AnsiString& Section) { return FindSection(Section) >= 0; }
+  bool SectionExists(const AnsiString& Section);
   bool ValueExists(const AnsiString& Section, const AnsiString& Ident);
 
   AnsiString ReadString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Default);
@@ -71,25 +71,42 @@ class TIniFile2 {
   void SetPacked(bool p) { packed_ = p; }
   // The loaded packed file could not be unpacked; its bytes are kept beside it before saving.
   bool Damaged() const { return damaged_; }
-  TStringList* Lines() { return lines_.get(); }
+  // The lines as the reads and writes left them. Edits through it are seen by the next call;
+  // a pointer kept across later writes shows the older lines: ask again after writing.
+  TStringList* Lines();
 
  private:
-  int SectionEnd(int header) const;  // index of the next line beginning with "["
-  int FindKey(int header, int end, const AnsiString& Ident) const;
-  void Changed() { modified_ = true; }
-  bool IndexValid() const { return indexedAt_ == lines_->ChangeCount(); }
-  // After an own change that moved no indexed header and made no new one.
-  void KeepIndex() { indexedAt_ = lines_->ChangeCount(); }
+  // The lines cut at every line beginning with "[": block 0 holds the lines before the first
+  // such line, every other block starts with one. Keys are found through a per-block index,
+  // so reads, writes and erasing cost the size of their own section.
+  struct Block {
+    std::vector<AnsiString> lines;
+    std::unordered_map<AnsiString, int> keys;  // upper-cased ident -> first line holding it
+    bool keysBuilt = false;
+    bool dead = false;
+  };
+  void EnsureBlocks();       // (re)built from lines_ when they changed outside
+  void IndexSections();      // sections_ from the live blocks
+  int HeaderBlock(const AnsiString& Section);
+  int FindKey(int block, const AnsiString& Ident);
+  int PreviousLive(int block) const;
+  void Compact();
+  void Changed() {
+    modified_ = true;
+    stale_ = true;
+  }
 
   AnsiString fileName_;
   bool open_ = false;
   bool modified_ = false;
   std::unique_ptr<TStringList> lines_;
-  // Upper-cased section name -> line of its first header; valid while the lines' change count
-  // equals indexedAt_. lastHeader_ is the highest line in it (-1: none).
-  std::unordered_map<AnsiString, int> sections_;
-  uint64_t indexedAt_ = UINT64_MAX;
-  int lastHeader_ = -1;
+  std::vector<Block> blocks_;
+  // Upper-cased section name -> live blocks with that header, in file order (first wins).
+  std::unordered_map<AnsiString, std::vector<int>> sections_;
+  bool built_ = false;
+  bool stale_ = false;          // blocks_ hold changes lines_ lack
+  uint64_t seen_ = 0;           // lines_' change count when blocks_ matched them
+  int dead_ = 0;
   bool packed_ = false;
   bool damaged_ = false;
   std::string originalBytes_;  // of a damaged packed file

@@ -466,3 +466,139 @@ TEST_F(IniForms, ControlsAreWalkedByExactClassAndNameFeld) {
   UnregisterIniControl("TFakeField");
   UnregisterIniControl("TFakeColorBox");
 }
+
+namespace {
+
+// The ini rules on a plain vector of lines, one search from the top per call: the reference
+// the file's own bookkeeping must match line for line.
+struct PlainIni {
+  std::vector<std::string> l;
+  static std::string Up(std::string s) {
+    for (char& c : s) c = AnsiUpperChar(c);
+    return s;
+  }
+  static bool Header(const std::string& s) { return s.size() >= 2 && s.front() == '[' && s.back() == ']'; }
+  int Find(const std::string& sec) const {
+    for (size_t i = 0; i < l.size(); ++i)
+      if (Header(l[i]) && Up(l[i].substr(1, l[i].size() - 2)) == Up(sec)) return static_cast<int>(i);
+    return -1;
+  }
+  int End(int h) const {
+    size_t i = static_cast<size_t>(h) + 1;
+    while (i < l.size() && (l[i].empty() || l[i][0] != '[')) ++i;
+    return static_cast<int>(i);
+  }
+  int Key(int h, const std::string& id) const {
+    for (int i = h + 1; i < End(h); ++i) {
+      const size_t eq = l[i].find('=');
+      if (eq == id.size() && Up(l[i].substr(0, eq)) == Up(id)) return i;
+    }
+    return -1;
+  }
+  void Write(const std::string& sec, const std::string& id, const std::string& v) {
+    const std::string line = id + "=" + v;
+    int h = Find(sec);
+    if (h < 0) {
+      if (!l.empty() && !l.back().empty()) l.emplace_back();
+      l.push_back("[" + sec + "]");
+      l.push_back(line);
+      return;
+    }
+    const int k = Key(h, id);
+    if (k >= 0) {
+      l[static_cast<size_t>(k)] = line;
+      return;
+    }
+    int at = End(h);
+    while (at - 1 > h && l[static_cast<size_t>(at - 1)].empty()) --at;
+    l.insert(l.begin() + at, line);
+  }
+  void Erase(const std::string& sec) {
+    const int h = Find(sec);
+    if (h < 0) return;
+    l.erase(l.begin() + h);
+    while (static_cast<size_t>(h) < l.size() && !l[static_cast<size_t>(h)].empty() && l[static_cast<size_t>(h)][0] != '[')
+      l.erase(l.begin() + h);
+    const size_t n = l.size(), u = static_cast<size_t>(h);
+    if (u < n && l[u].empty() && ((u > 0 && l[u - 1].empty()) || (u + 1 < n && l[u + 1].empty())))
+      l.erase(l.begin() + h);
+  }
+  std::string Text() const {
+    std::string t;
+    for (auto& s : l) t += s + "\r\n";
+    return t;
+  }
+};
+
+}  // namespace
+
+// Random writes and erases over files with blank lines inside sections, twice-named headers,
+// lines beginning with "[" that are no header and keys that read as headers.
+TEST_F(IniFile, WritesAndErasesMatchThePlainRules) {
+  const std::vector<std::string> starts = {
+      "",
+      "top=1\r\n[A]\r\na=1\r\n\r\nlost=2\r\n[B]\r\nb=1\r\n\r\n\r\n[a]\r\na=9\r\n[nohead\r\nz=1\r\n",
+      "\r\n\r\n[A]\r\n\r\n[B]\r\nb=1\r\n[C]\r\n",
+  };
+  const char* sections[] = {"A", "b", "C", "D", "x=y"};
+  const char* idents[] = {"a", "B", "k", "[x", "a=b", "lost"};
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (const std::string& start : starts) {
+    for (int round = 0; round < 40; ++round) {
+      TIniFile2 ini("");
+      ini.Lines()->SetText(start);
+      PlainIni ref;
+      for (int i = 0; i < ini.Lines()->Count(); ++i) ref.l.push_back(ini.Lines()->At(i));
+      std::string trail;
+      for (int op = 0; op < 30; ++op) {
+        const std::string sec = sections[next(5)];
+        if (next(4) == 0) {
+          ini.EraseSection(sec);
+          ref.Erase(sec);
+          trail += " erase " + sec;
+        } else {
+          const std::string id = idents[next(6)], v = std::to_string(next(3));
+          ini.WriteString(sec, id, v);
+          ref.Write(sec, id, v);
+          trail += " write " + sec + "." + id;
+        }
+        const int h = ref.Find(sec), k = h < 0 ? -1 : ref.Key(h, "a");
+        ASSERT_EQ(ini.ReadString(sec, "a", "-"), k < 0 ? "-" : ref.l[static_cast<size_t>(k)].substr(2)) << trail;
+        if (next(5) == 0) {
+          ASSERT_EQ(Text(ini), ref.Text()) << trail;
+        }
+      }
+      ASSERT_EQ(Text(ini), ref.Text()) << trail;
+      ASSERT_EQ(ini.FindSection("b"), ref.Find("b")) << trail;
+    }
+  }
+}
+
+// Erasing and rewriting every section, and many keys into the first section, stay linear.
+TEST_F(IniFile, EraseAndEarlyInsertStayLinear) {
+  constexpr int kSections = 16000;
+  TIniFile2 ini("");
+  for (int s = 0; s < kSections; ++s) ini.WriteString("S" + std::to_string(s), "k", std::to_string(s));
+  const std::string before = Text(ini);
+  const auto start = std::chrono::steady_clock::now();
+  for (int s = 0; s < kSections; ++s) {
+    ini.EraseSection("S" + std::to_string(s));
+    ini.WriteString("S" + std::to_string(s), "k", std::to_string(s));
+  }
+  for (int k = 0; k < kSections; ++k) ini.WriteString("S0", "n" + std::to_string(k), "v");
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 10.0);  // well below 1 s when linear, about a minute when quadratic
+  EXPECT_EQ(ini.ReadString("S15999", "k", ""), "15999");
+  EXPECT_EQ(ini.ReadString("S0", "n15999", ""), "v");
+  EXPECT_EQ(ini.FindSection("S0"), 1);
+  EXPECT_EQ(ini.FindSection("S1"), kSections + 4);
+  // Rewritten in the same order, the file is as it was, plus the keys added to the first section
+  // and the blank line that erasing the first section leaves at the top.
+  std::string added;
+  for (int k = 0; k < kSections; ++k) added += "n" + std::to_string(k) + "=v\r\n";
+  EXPECT_EQ(Text(ini), "\r\n" + before.substr(0, 11) + added + before.substr(11));
+}
