@@ -65,7 +65,7 @@ Times Measure(int n, int runs) {
     best.entries = c.Index().size();
     if (ini.Lines()->Text() != text) std::printf("save of %d entries changed the file\n", n);
   }
-  for (int r = 0; r < (n > 5000 ? 1 : 5); ++r) {
+  for (int r = 0; r < 9; ++r) {
     TIniFile2 ini("");
     ini.Lines()->SetText(text);
     TArchiveCollection c;

@@ -284,5 +284,4 @@ void TArchiveCollection::Save(TIniFile2& Ini) const {
   for (size_t i = same; i < out.size(); ++i) list->Add(*out[i]);
   list->EndUpdate();
   Ini.SetModified(true);
-  Ini.FindSection("\n");  // no header has that name: drops the ini file's section cache
 }

@@ -17,6 +17,18 @@ void LogMessage(TIniMessageKind, const AnsiString& text) { LogLine(text, 0); }
 
 bool BeginsWithBracket(const AnsiString& s) { return !s.empty() && s[0] == '['; }
 
+// Case-blind: the line's part up to and including its first "=" is Ident + "=".
+bool KeyMatches(const AnsiString& line, const AnsiString& ident) {
+  const size_t eq = line.find('=');
+  if (eq == AnsiString::npos || eq != ident.size()) return false;
+  for (size_t i = 0; i < eq; ++i)
+    if (AnsiUpperChar(line[i]) != AnsiUpperChar(ident[i])) return false;
+  return true;
+}
+
+// Blocks up to this many lines are searched line by line.
+constexpr size_t kSmallBlock = 16;
+
 // "[name]": a line that can stand for a section.
 bool IsHeader(const AnsiString& line) { return line.size() >= 2 && line.front() == '[' && line.back() == ']'; }
 
@@ -164,9 +176,12 @@ TStringList* TIniFile2::Lines() {
 void TIniFile2::EnsureBlocks() {
   if (built_ && lines_->ChangeCount() == seen_) return;
   blocks_.clear();
+  const int n = lines_->Count();
+  size_t heads = 1;
+  for (int i = 0; i < n; ++i) heads += BeginsWithBracket(lines_->At(i));
+  blocks_.reserve(heads);
   blocks_.emplace_back();
   dead_ = 0;
-  const int n = lines_->Count();
   for (int i = 0; i < n; ++i) {
     const AnsiString& line = lines_->At(i);
     if (BeginsWithBracket(line)) blocks_.emplace_back();
@@ -180,18 +195,24 @@ void TIniFile2::EnsureBlocks() {
 
 void TIniFile2::IndexSections() {
   sections_.clear();
+  std::unordered_map<AnsiString, int> last;
   for (size_t i = 1; i < blocks_.size(); ++i) {
-    const Block& b = blocks_[i];
+    Block& b = blocks_[i];
+    b.sameNext = -1;
     if (b.dead || !IsHeader(b.lines[0])) continue;
     const AnsiString& h = b.lines[0];
-    sections_[SectionKey(h.data() + 1, h.size() - 2)].push_back(static_cast<int>(i));
+    const AnsiString key = SectionKey(h.data() + 1, h.size() - 2);
+    const int at = static_cast<int>(i);
+    const auto [it, first] = sections_.emplace(key, at);
+    if (!first) blocks_[last[key]].sameNext = at;
+    last[key] = at;
   }
 }
 
 int TIniFile2::HeaderBlock(const AnsiString& Section) {
   EnsureBlocks();
   const auto it = sections_.find(SectionKey(Section.data(), Section.size()));
-  return it == sections_.end() || it->second.empty() ? -1 : it->second.front();
+  return it == sections_.end() ? -1 : it->second;
 }
 
 int TIniFile2::FindSection(const AnsiString& Section) {
@@ -207,22 +228,32 @@ bool TIniFile2::SectionExists(const AnsiString& Section) { return HeaderBlock(Se
 
 int TIniFile2::FindKey(int block, const AnsiString& Ident) {
   Block& b = blocks_[block];
-  if (!b.keysBuilt) {
-    b.keys.clear();
+  if (b.lines.size() <= kSmallBlock && !b.keys) {
+    for (size_t i = 1; i < b.lines.size(); ++i)
+      if (KeyMatches(b.lines[i], Ident)) return static_cast<int>(i);
+    return -1;
+  }
+  if (!b.keys) {
+    b.keys = std::make_unique<std::unordered_map<AnsiString, int>>();
     for (size_t i = 1; i < b.lines.size(); ++i) {
       const AnsiString& line = b.lines[i];
       const size_t eq = line.find('=');
-      if (eq != AnsiString::npos) b.keys.emplace(SectionKey(line.data(), eq), static_cast<int>(i));
+      if (eq != AnsiString::npos) b.keys->emplace(SectionKey(line.data(), eq), static_cast<int>(i));
     }
-    b.keysBuilt = true;
   }
-  const auto it = b.keys.find(SectionKey(Ident.data(), Ident.size()));
-  return it == b.keys.end() ? -1 : it->second;
+  const auto it = b.keys->find(SectionKey(Ident.data(), Ident.size()));
+  return it == b.keys->end() ? -1 : it->second;
 }
 
-int TIniFile2::PreviousLive(int block) const {
+int TIniFile2::PreviousLive(int block) {
+  // Dead blocks point back to the live one before them; the walk shortens those links.
   int p = block - 1;
-  while (p > 0 && blocks_[p].dead) --p;
+  std::vector<int> walked;
+  while (p > 0 && blocks_[p].dead) {
+    walked.push_back(p);
+    p = blocks_[p].back;
+  }
+  for (int w : walked) blocks_[w].back = p;
   return p;
 }
 
@@ -259,23 +290,19 @@ void TIniFile2::WriteString(const AnsiString& Section, const AnsiString& Ident, 
   const int b = HeaderBlock(Section);
   if (b < 0) {
     // A new section at the end, behind a blank line.
-    int last = static_cast<int>(blocks_.size()) - 1;
-    while (last > 0 && (blocks_[last].dead || blocks_[last].lines.empty())) --last;
+    const int last = PreviousLive(static_cast<int>(blocks_.size()));
     if (!blocks_[last].lines.empty() && !blocks_[last].lines.back().empty()) blocks_[last].lines.emplace_back();
     Block head;
     head.lines.push_back("[" + Section + "]");
-    head.keysBuilt = true;
     blocks_.push_back(std::move(head));
-    sections_[SectionKey(Section.data(), Section.size())].push_back(static_cast<int>(blocks_.size()) - 1);
+    sections_[SectionKey(Section.data(), Section.size())] = static_cast<int>(blocks_.size()) - 1;
     if (BeginsWithBracket(line)) {
       Block own;
       own.lines.push_back(std::move(line));
       blocks_.push_back(std::move(own));
       IndexSections();
     } else {
-      Block& nb = blocks_.back();
-      nb.keys.emplace(SectionKey(line.data(), line.find('=')), 1);
-      nb.lines.push_back(std::move(line));
+      blocks_.back().lines.push_back(std::move(line));
     }
     Changed();
     return;
@@ -300,10 +327,13 @@ void TIniFile2::WriteString(const AnsiString& Section, const AnsiString& Ident, 
     own.lines.insert(own.lines.end(), blk.lines.begin() + static_cast<std::ptrdiff_t>(at), blk.lines.end());
     blk.lines.resize(at);
     blocks_.insert(blocks_.begin() + b + 1, std::move(own));
+    // Dead blocks behind it now have the new block as their nearest live one, or a moved one.
+    for (Block& d : blocks_)
+      if (d.dead && d.back >= b) ++d.back;
     IndexSections();
   } else {
     // The key of a line is its part before the first "=", which may lie inside Ident.
-    if (blk.keysBuilt) blk.keys.emplace(SectionKey(line.data(), line.find('=')), static_cast<int>(at));
+    if (blk.keys) blk.keys->emplace(SectionKey(line.data(), line.find('=')), static_cast<int>(at));
     blk.lines.insert(blk.lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
   }
   Changed();
@@ -387,23 +417,26 @@ void TIniFile2::EraseSection(const AnsiString& Section) {
   std::vector<AnsiString> rest(std::make_move_iterator(blk.lines.begin() + static_cast<std::ptrdiff_t>(j)),
                                std::make_move_iterator(blk.lines.end()));
   // An empty line left in the gap goes when one of its neighbours is empty too.
+  const int p = PreviousLive(b);  // never empty but for the lines before the first section
   if (!rest.empty() && rest[0].empty()) {
-    int p = PreviousLive(b);
-    while (p > 0 && blocks_[p].lines.empty()) p = PreviousLive(p);
     const bool before = !blocks_[p].lines.empty() && blocks_[p].lines.back().empty();
     const bool after = rest.size() > 1 && rest[1].empty();
     if (before || after) rest.erase(rest.begin());
   }
-  Block& prev = blocks_[PreviousLive(b)];
+  Block& prev = blocks_[p];
   for (AnsiString& l : rest) {
-    if (!l.empty()) prev.keysBuilt = false;
+    if (!l.empty()) prev.keys.reset();
     prev.lines.push_back(std::move(l));
   }
-  auto& list = sections_[SectionKey(Section.data(), Section.size())];
-  list.erase(list.begin());
+  const auto it = sections_.find(SectionKey(Section.data(), Section.size()));
+  if (blk.sameNext >= 0)
+    it->second = blk.sameNext;
+  else
+    sections_.erase(it);
   blk.lines.clear();
-  blk.keys.clear();
+  blk.keys.reset();
   blk.dead = true;
+  blk.back = p;
   ++dead_;
   if (dead_ > 64 && static_cast<size_t>(dead_) * 2 > blocks_.size()) Compact();
   Changed();

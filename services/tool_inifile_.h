@@ -81,15 +81,17 @@ class TIniFile2 {
   // so reads, writes and erasing cost the size of their own section.
   struct Block {
     std::vector<AnsiString> lines;
-    std::unordered_map<AnsiString, int> keys;  // upper-cased ident -> first line holding it
-    bool keysBuilt = false;
+    // Large blocks only: upper-cased ident -> first line holding it; null until needed.
+    std::unique_ptr<std::unordered_map<AnsiString, int>> keys;
     bool dead = false;
+    int back = 0;       // dead: a block before it that was live when it died
+    int sameNext = -1;  // the next live block with the same header name
   };
   void EnsureBlocks();       // (re)built from lines_ when they changed outside
   void IndexSections();      // sections_ from the live blocks
   int HeaderBlock(const AnsiString& Section);
   int FindKey(int block, const AnsiString& Ident);
-  int PreviousLive(int block) const;
+  int PreviousLive(int block);  // the nearest live block before block (0 at least)
   void Compact();
   void Changed() {
     modified_ = true;
@@ -101,8 +103,9 @@ class TIniFile2 {
   bool modified_ = false;
   std::unique_ptr<TStringList> lines_;
   std::vector<Block> blocks_;
-  // Upper-cased section name -> live blocks with that header, in file order (first wins).
-  std::unordered_map<AnsiString, std::vector<int>> sections_;
+  // Upper-cased section name -> the first live block with that header; later ones follow
+  // through sameNext.
+  std::unordered_map<AnsiString, int> sections_;
   bool built_ = false;
   bool stale_ = false;          // blocks_ hold changes lines_ lack
   uint64_t seen_ = 0;           // lines_' change count when blocks_ matched them

@@ -541,27 +541,29 @@ TEST_F(IniFile, WritesAndErasesMatchThePlainRules) {
       "\r\n\r\n[A]\r\n\r\n[B]\r\nb=1\r\n[C]\r\n",
   };
   const char* sections[] = {"A", "b", "C", "D", "x=y"};
-  const char* idents[] = {"a", "B", "k", "[x", "a=b", "lost"};
+  // Enough idents for sections beyond the size searched line by line.
+  std::vector<std::string> idents = {"a", "B", "k", "[x", "a=b", "lost"};
+  for (int i = 0; i < 24; ++i) idents.push_back("k" + std::to_string(i));
   uint32_t seed = 12345;
   auto next = [&seed](uint32_t n) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) % n;
   };
   for (const std::string& start : starts) {
-    for (int round = 0; round < 40; ++round) {
+    for (int round = 0; round < 60; ++round) {
       TIniFile2 ini("");
       ini.Lines()->SetText(start);
       PlainIni ref;
       for (int i = 0; i < ini.Lines()->Count(); ++i) ref.l.push_back(ini.Lines()->At(i));
       std::string trail;
-      for (int op = 0; op < 30; ++op) {
+      for (int op = 0; op < 400; ++op) {  // enough erases for the dead blocks to be compacted
         const std::string sec = sections[next(5)];
         if (next(4) == 0) {
           ini.EraseSection(sec);
           ref.Erase(sec);
           trail += " erase " + sec;
         } else {
-          const std::string id = idents[next(6)], v = std::to_string(next(3));
+          const std::string id = idents[next(static_cast<uint32_t>(idents.size()))], v = std::to_string(next(3));
           ini.WriteString(sec, id, v);
           ref.Write(sec, id, v);
           trail += " write " + sec + "." + id;
