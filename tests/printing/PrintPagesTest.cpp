@@ -2,7 +2,13 @@
 // copies, the wait window with its "&Abbruch", no printer, rotation of landscape pages.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -332,6 +338,111 @@ TEST_F(PrintPages, PrinterChosenInTheDialogsIsThePrinterThatPrints) {
   testhooks::Click(form->Druckenbtn, 5, 5);
   ASSERT_EQ(testhooks::PrintedDocuments().size(), 1u);
   EXPECT_EQ(testhooks::PrintedDocuments()[0].PrinterName, "PDF");
+}
+
+// ---------------------------------------------------------------- a real print queue
+
+// A private CUPS scheduler (own configuration, spool and port on 127.0.0.1) with a cups-pdf
+// queue; stopped with the test.
+struct PrivateCups {
+  std::string root;
+  int port = 0;
+  pid_t pid = -1;
+  ~PrivateCups() {
+    if (pid > 0) {
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  std::string Server() const { return "127.0.0.1:" + std::to_string(port); }
+  bool Start(const std::string& dir) {
+    root = dir;
+    for (const char* sub : {"conf", "spool", "cache", "state", "log", "tmp"}) {
+      std::filesystem::create_directories(root + "/" + sub);
+      std::filesystem::permissions(root + "/" + sub, std::filesystem::perms::all);
+    }
+    std::filesystem::permissions(root, std::filesystem::perms::all);
+    port = 20000 + int(::getpid() % 20000);
+    testsupport::WriteBytes(root + "/conf/cupsd.conf",
+                            "Listen 127.0.0.1:" + std::to_string(port) +
+                                "\nLogLevel warn\nDefaultAuthType None\nWebInterface No\nBrowsing Off\n"
+                                "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                                "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n"
+                                "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
+    testsupport::WriteBytes(root + "/conf/cups-files.conf",
+                            "ServerRoot " + root + "/conf\nRequestRoot " + root + "/spool\nCacheDir " + root +
+                                "/cache\nStateDir " + root + "/state\nTempDir " + root + "/tmp\nAccessLog " + root +
+                                "/log/access_log\nErrorLog " + root + "/log/error_log\nPageLog " + root +
+                                "/log/page_log\nSystemGroup root\n");
+    pid = ::fork();
+    if (pid == 0) {
+      ::execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", (root + "/conf/cupsd.conf").c_str(), "-s",
+              (root + "/conf/cups-files.conf").c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (pid < 0) return false;
+    for (int k = 0; k < 100; ++k) {
+      if (Shell("lpstat -h " + Server() + " -r 2>/dev/null").find("is running") != std::string::npos) break;
+      ::usleep(100000);
+    }
+    Shell("lpadmin -h " + Server() + " -p PelorinPDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd 2>&1");
+    return Shell("lpstat -h " + Server() + " -p PelorinPDF 2>&1").find("enabled") != std::string::npos;
+  }
+};
+
+TEST_F(PrintPages, TwoPagesThroughARealQueueArriveAsPdf) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private cupsd";
+  if (!std::filesystem::exists("/usr/sbin/cupsd") || !std::filesystem::exists("/usr/lib/cups/backend/cups-pdf") ||
+      !std::filesystem::exists("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd") || !HavePoppler())
+    GTEST_SKIP() << "cups, printer-driver-cups-pdf and poppler-utils needed";
+  PrivateCups cups;
+  if (!cups.Start(dir + "/cups")) GTEST_SKIP() << "cupsd did not start";
+  ::setenv("CUPS_SERVER", cups.Server().c_str(), 1);
+  testhooks::PrintToDevice();
+  FreePrinter();
+  const int index = Printer()->Printers()->IndexOf("PelorinPDF");
+  if (index < 0) GTEST_SKIP() << "the queue is not seen";
+  Printer()->SetPrinterIndex(index);
+  // cups-pdf writes into the PDF folder of the job's user.
+  const passwd* pw = ::getpwuid(::geteuid());
+  const std::string out = std::string(pw ? pw->pw_dir : "/root") + "/PDF";
+  const auto start = std::filesystem::file_time_type::clock::now();
+
+  form->ResetJob();
+  form->SetHeaderTexts("Pelorin", "", "", "???");
+  form->AddTableSpec("0,50,*");
+  for (int k = 0; k < 70; ++k) form->AddLine("Bild" + std::to_string(k) + ".jpg|" + std::to_string(k * 1024));
+  form->KeptCopy = form->Job.Lines;
+  form->RenderJob();
+  ASSERT_EQ(form->PP.GetTotalPages(), 2);
+  testhooks::PushModalAnswer(testhooks::AnswerWith(mrOk));
+  testhooks::Click(form->Druckenbtn, 5, 5);
+  EXPECT_TRUE(infos.empty());
+
+  std::string arrived;
+  for (int k = 0; k < 600 && arrived.empty(); ++k) {
+    ::usleep(100000);
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(out, ec))
+      if (e.path().extension() == ".pdf" && e.last_write_time() >= start) arrived = e.path().string();
+    if (!arrived.empty()) {
+      // Done once the backend has closed it: the end of file is there.
+      const std::string b = testsupport::ReadBytes(arrived);
+      if (b.find("%%EOF", b.size() > 64 ? b.size() - 64 : 0) == std::string::npos) arrived.clear();
+    }
+  }
+  ASSERT_FALSE(arrived.empty()) << testsupport::ReadBytes(cups.root + "/log/error_log");
+  const std::string info = Shell("pdfinfo '" + arrived + "'");
+  EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
+  // The queue's own chain (PostScript and back) re-encodes the fonts, so the names do not come
+  // back letter for letter; every page still carries its text as text.
+  EXPECT_NE(Shell("pdffonts '" + arrived + "' 2>/dev/null").find("yes"), std::string::npos);
+  for (int page : {1, 2}) {
+    const std::string p = std::to_string(page);
+    const std::string text = Shell("pdftotext -f " + p + " -l " + p + " '" + arrived + "' - 2>/dev/null");
+    EXPECT_GT(text.size(), 200u) << "page " << page;
+  }
+  if (!getenv("KEEP_PRINTED")) std::filesystem::remove(arrived);
 }
 
 }  // namespace
