@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "controls/tool_button_.h"
 #include "controls/tools_radiobutton.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/Metafile.h"
 #include "platform/gui/Printers.h"
 #include "platform/gui/TestHooks.h"
 #include "platform/system/Paths.h"
@@ -217,10 +219,17 @@ TEST_F(ListPrint, DegreeSignsInDataArePrintedAsWritten) {
   EXPECT_EQ(JobLines()[6], A("°Ü") + "Dateiname: " + A("x°°F.jpg"));
   EXPECT_EQ(JobLines()[8], A("360°°Ansicht vom Gipfel"));
   EXPECT_EQ(JobLines()[9], A("°°F = Fahrenheit"));
-  // Rendered, the memo keeps its lines on one page.
+  // Rendered, the memo keeps its lines on one page and prints them as written.
   druck->KeptCopy = druck->Job.Lines;
   druck->RenderJob();
-  EXPECT_EQ(druck->PP.GetTotalPages(), 1);
+  ASSERT_EQ(druck->PP.GetTotalPages(), 1);
+  std::vector<std::string> texts;
+  for (const TMetaRecord& r : druck->PP.GetPage(1)->Records())
+    if (r.Kind == TMetaRecordKind::Text) texts.push_back(r.Data.substr(r.Data.find('\0') + 1));
+  auto drawn = [&](const std::string& utf8) { return std::find(texts.begin(), texts.end(), utf8) != texts.end(); };
+  EXPECT_TRUE(drawn("360°Ansicht vom Gipfel"));
+  EXPECT_TRUE(drawn("°F = Fahrenheit"));
+  EXPECT_TRUE(drawn("Dateiname: x°F.jpg"));
 }
 
 TEST_F(ListPrint, ChoiceDialogAnswers) {
