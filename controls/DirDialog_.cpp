@@ -143,7 +143,21 @@ AnsiString NetworkName(const std::string& device) {
   return d.empty() ? AnsiString() : WideToAnsi(AnsiToWide(AnsiString("\\\\")) + Utf8ToWide(d));
 }
 
-bool Exists(const AnsiString& path) { return PathExists(AnsiToWide(path)); }
+bool Exists(const WideString& path) { return PathExists(path); }
+
+// The chosen path, drawn from its wide form.
+class TPathLabel : public TLabel {
+ public:
+  explicit TPathLabel(TComponent* owner) : TLabel(owner) {}
+  WideString Text;
+  void Paint() override {
+    TCanvas* c = Canvas();
+    c->SetFont(*Font());
+    c->Brush()->SetStyle(bsClear);
+    TRect r = ClientRect();
+    DrawTextW(*c, Text, r, DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  }
+};
 
 }  // namespace
 
@@ -174,8 +188,10 @@ void TDirList::Clear() {
   Invalidate();
 }
 
-void TDirList::Add(const AnsiString& caption, int imageIndex) {
-  items_.push_back(TDirListItem{caption, imageIndex});
+void TDirList::Add(const AnsiString& caption, int imageIndex) { Add(AnsiToWide(caption), imageIndex); }
+
+void TDirList::Add(const WideString& name, int imageIndex) {
+  items_.push_back(TDirListItem{WideToAnsi(name), imageIndex, name});
   if (sortOn_) SetSortOn(true);
   Invalidate();
 }
@@ -221,7 +237,7 @@ void TDirList::Paint() {
   for (int i = top_, y = 2; i < Count() && y < all.Bottom - 2; ++i, y += kRowHeight) {
     const TDirListItem& it = items_[static_cast<size_t>(i)];
     const bool sel = i == selected_;
-    const int tw = c->TextWidth(it.Caption) + 4;
+    const int tw = c->TextWidthW(it.Name) + 4;
     if (sel) {
       c->Brush()->SetColor(clHighlight);
       c->FillRect(Rect(22, y, std::min(22 + tw, 2 + width), y + kRowHeight));
@@ -231,7 +247,7 @@ void TDirList::Paint() {
     c->Brush()->SetStyle(bsClear);
     c->Font()->SetColor(sel ? clHighlightText : clWindowText);
     TRect tr = Rect(24, y, 2 + width, y + kRowHeight);
-    DrawText(*c, it.Caption, tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    DrawTextW(*c, it.Name, tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     c->Brush()->SetStyle(bsSolid);
   }
 }
@@ -306,7 +322,7 @@ TDirDialog::TDirDialog(TComponent* owner) : TForm(owner, 0) {
   BitBtn1->SetHint(AnsiToWide(AnsiString("zum Arbeitsplatz wechseln")));
   BitBtn1->SetImage(bi_desktop);
   BitBtn1->OnClick = [this](TObject* s) { BitBtn1Click(s); };
-  Label1 = new TLabel(Panel1);
+  Label1 = new TPathLabel(Panel1);
   Label1->SetName("Label1");
   Label1->SetParent(Panel1);
   Label1->SetShowAccelChar(false);
@@ -378,6 +394,7 @@ void TDirDialog::FormShow(TObject*) {
   SetClientSize(Screen()->Width() / 2, Screen()->Height() / 2);
   CenterForm(this, true);
   fileimages_->SetBkColor(clWindow);
+  TakeCallerPath();
   startFolder_ = Pfad;
   ApplyFormStyle(this);
   ReadFolder();
@@ -388,73 +405,103 @@ void TDirDialog::FormShow(TObject*) {
 void TDirDialog::FormClose(TObject*, TCloseAction&) { Titel.clear(); }
 
 void TDirDialog::FormCloseQuery(TObject*, bool& canClose) {
-  Pfad = Label1->Caption();
-  if (ModalResult() != mrOk || Exists(Pfad)) return;
+  SetPath(chosenW_);
+  if (ModalResult() != mrOk) return;
+  if (!WidePathTaken && AnsiToWide(Pfad) != PfadW) {
+    // The caller keeps the 8-bit form, which would name a folder that does not exist.
+    ShowInfoMessage(W("Der Ordner %a kann hier nicht gewählt werden: sein Name enthält Zeichen, "
+                      "die dieses Feld nicht speichern kann.|") + PfadW);
+    canClose = false;
+    return;
+  }
+  if (Exists(PfadW)) return;
   for (;;) {
     const int r = MessageDialogButtons(A("Laufwerk %a ist nicht bereit.|") + Pfad, mtError,
                                        AnsiString("bi_retry wiederholen|a"));
     if (r != 0) break;
-    if (Exists(Pfad)) return;
+    if (Exists(PfadW)) return;
   }
-  Pfad.clear();
+  SetPath(WideString());
   canClose = false;
 }
 
+void TDirDialog::TakeCallerPath() {
+  if (Pfad != WideToAnsi(PfadW)) PfadW = AnsiToWide(Pfad);
+}
+
+void TDirDialog::SetPath(const WideString& p) {
+  PfadW = p;
+  Pfad = WideToAnsi(p);
+}
+
+void TDirDialog::ShowChosen(const WideString& p) {
+  chosenW_ = p;
+  Label1->SetCaption(WideToAnsi(p));
+  static_cast<TPathLabel*>(Label1)->Text = p;
+  // Sized by the wide text, which is the one drawn.
+  Label1->Canvas()->SetFont(*Label1->Font());
+  Label1->SetWidth(Label1->Canvas()->TextWidthW(p) + 4);
+  Label1->Invalidate();
+}
+
 void TDirDialog::ReadFolder() {
+  TakeCallerPath();
   List->SetSortOn(false);
   List->Clear();
-  if (!Pfad.empty() && !Exists(Pfad)) {
-    if (Pfad.size() <= 3) {
+  WideString path = PfadW;
+  if (!path.empty() && !Exists(path)) {
+    if (path.size() <= 3) {
       for (;;) {
-        const int r = MessageDialog(A("Laufwerk %a ist nicht bereit.|") + Pfad, mtError, mbRetry | mbCancel);
+        const int r = MessageDialog(A("Laufwerk %a ist nicht bereit.|") + WideToAnsi(path), mtError, mbRetry | mbCancel);
         if (r != mrRetry) {
-          Pfad.clear();
+          path.clear();
           break;
         }
-        if (Exists(Pfad)) break;
+        if (Exists(path)) break;
       }
     } else {
-      const AnsiString root = Pfad.substr(0, 3);
+      const WideString root = path.substr(0, 3);
       if (Exists(root)) {
         // The deepest existing folder on the way.
-        AnsiString deepest = root;
+        WideString deepest = root;
         size_t pos = 3;
-        while (pos < Pfad.size()) {
-          const size_t bs = Pfad.find('\\', pos);
-          if (bs == AnsiString::npos) break;
-          const AnsiString next = deepest + Pfad.substr(pos, bs - pos + 1);
+        while (pos < path.size()) {
+          const size_t bs = path.find(u'\\', pos);
+          if (bs == WideString::npos) break;
+          const WideString next = deepest + path.substr(pos, bs - pos + 1);
           if (!Exists(next)) break;
           deepest = next;
           pos = bs + 1;
         }
-        Pfad = deepest;
+        path = deepest;
       } else {
-        Pfad.clear();
+        path.clear();
       }
     }
   }
-  driveView_ = Pfad.empty();
+  driveView_ = path.empty();
   if (!driveView_) {
     List->ReportStyle = false;
-    Pfad = WideToAnsi(NormalizeDir(AnsiToWide(Pfad)));
-    Label1->SetCaption(Pfad);
-    List->Add("..", fiFolder);
+    SetPath(NormalizeDir(path));
+    ShowChosen(PfadW);
+    List->Add(AnsiString(".."), fiFolder);
     TSearchRecW rec;
-    if (FindFirstW(AnsiToWide(Pfad + "*.*"), rec)) {
+    if (FindFirstW(PfadW + u"*.*", rec)) {
       do {
         if (rec.Name.empty() || rec.Name[0] == u'.') continue;
         if (!fileMode_ && !(rec.Attr & FILE_ATTRIBUTE_DIRECTORY)) continue;
-        List->Add(WideToAnsi(rec.Name), FileImageIndex(rec.Name, rec.Attr));
+        List->Add(rec.Name, FileImageIndex(rec.Name, rec.Attr));
       } while (FindNextW(rec));
       FindCloseW(rec);
     }
     List->SetSortOn(true);
     List->SetSelected(0);
   } else {
+    SetPath(WideString());
     ReadDrives();
   }
-  Okbutton->SetEnabled(!Label1->Caption().empty());
-  NeuerOrdnerBtn->SetEnabled(!Pfad.empty());
+  Okbutton->SetEnabled(!chosenW_.empty());
+  NeuerOrdnerBtn->SetEnabled(!PfadW.empty());
 }
 
 void TDirDialog::ReadDrives() {
@@ -504,24 +551,26 @@ void TDirDialog::SelectDriveItem(const AnsiString& prefix) {
 }
 
 void TDirDialog::ListClick(TObject*) {
+  TakeCallerPath();
   const int sel = List->Selected();
   if (sel < 0) {
-    Label1->SetCaption(Pfad);
+    ShowChosen(PfadW);
   } else {
     const TDirListItem& it = List->Item(sel);
     if (!driveView_) {
-      if (it.Caption == ".." || it.ImageIndex > 0) Label1->SetCaption(Pfad);
-      else Label1->SetCaption(Pfad + it.Caption + "\\");
+      if (it.Caption == ".." || it.ImageIndex > 0) ShowChosen(PfadW);
+      else ShowChosen(PfadW + it.Name + u"\\");
     } else if (it.Caption.rfind("\\\\", 0) == 0) {
-      Label1->SetCaption(it.Caption);
+      ShowChosen(it.Name);
     } else {
-      Label1->SetCaption(it.Caption.substr(0, 2) + "\\");
+      ShowChosen(it.Name.substr(0, 2) + u"\\");
     }
   }
-  Okbutton->SetEnabled(!Label1->Caption().empty());
+  Okbutton->SetEnabled(!chosenW_.empty());
 }
 
 void TDirDialog::listDblClick(TObject* sender) {
+  TakeCallerPath();
   const int sel = List->Selected();
   if (sel < 0 || List->Count() == 0) {
     ListClick(sender);
@@ -529,29 +578,29 @@ void TDirDialog::listDblClick(TObject* sender) {
   }
   const TDirListItem it = List->Item(sel);
   if (driveView_) {
-    if (it.Caption.rfind("\\\\", 0) == 0) Pfad = it.Caption + "\\";
-    else Pfad = it.Caption.substr(0, 2) + "\\";
+    if (it.Caption.rfind("\\\\", 0) == 0) SetPath(it.Name + u"\\");
+    else SetPath(it.Name.substr(0, 2) + u"\\");
     ReadFolder();
   } else if (it.ImageIndex > 0) {
     ListClick(sender);
     Okbutton->Click();
     return;
   } else if (it.Caption != "..") {
-    Pfad = Pfad + it.Caption + "\\";
+    SetPath(PfadW + it.Name + u"\\");
     ReadFolder();
-  } else if (Pfad.size() == 3) {
+  } else if (PfadW.size() == 3) {
     const AnsiString left = Pfad.substr(0, 2);
-    Pfad.clear();
+    SetPath(WideString());
     ReadFolder();
     SelectDriveItem(left);
   } else {
     // Up one level; the folder we came from stays selected.
-    AnsiString p = Pfad.substr(0, Pfad.size() - 1);
-    const size_t bs = p.rfind('\\');
-    const AnsiString name = AnsiUpperCase(p.substr(bs + 1));
-    Pfad = p.substr(0, bs + 1);
+    const WideString p = PfadW.substr(0, PfadW.size() - 1);
+    const size_t bs = p.rfind(u'\\');
+    const WideString name = WideUpperCase(p.substr(bs + 1));
+    SetPath(p.substr(0, bs + 1));
     ReadFolder();
-    const int i = List->IndexWhere([&](const TDirListItem& x) { return AnsiUpperCase(x.Caption) == name; });
+    const int i = List->IndexWhere([&](const TDirListItem& x) { return WideUpperCase(x.Name) == name; });
     if (i >= 0) List->SetSelected(i);
   }
   ListClick(sender);
@@ -579,14 +628,15 @@ int TDirDialog::listCompare(const TDirListItem& a, const TDirListItem& b) const 
     if (a.Caption == ".." && b.Caption != "..") return -1;
     if (b.Caption == ".." && a.Caption != "..") return 1;
   }
-  const AnsiString ua = AnsiUpperCase(a.Caption), ub = AnsiUpperCase(b.Caption);
+  const WideString ua = WideUpperCase(a.Name), ub = WideUpperCase(b.Name);
   return ua < ub ? -1 : ua > ub ? 1 : 0;
 }
 
 void TDirDialog::BitBtn1Click(TObject* sender) {
-  if (!Pfad.empty()) {
+  TakeCallerPath();
+  if (!PfadW.empty()) {
     const AnsiString old = Pfad.substr(0, 2);
-    Pfad.clear();
+    SetPath(WideString());
     ReadFolder();
     SelectDriveItem(old);
   } else {
@@ -613,7 +663,8 @@ void TDirDialog::NeuerOrdnerBtnClick(TObject*) {
     ShowInfoMessage(WideString(u"Name darf kein \"%a\" enthalten.|") + name);
     return;
   }
-  ForceDir(AnsiToWide(Pfad) + name + u"\\");
+  TakeCallerPath();
+  ForceDir(PfadW + name + u"\\");
   ReadFolder();
 }
 

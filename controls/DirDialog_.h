@@ -33,8 +33,9 @@ void FillFileImages(TImageList& list);
 // The folder list: one column of captions with small images, a selected (and focused) item,
 // sorting through a compare function. Report style and list style look alike here.
 struct TDirListItem {
-  AnsiString Caption;
+  AnsiString Caption;  // the name in 8-bit form (for sorting and the callers of old)
   int ImageIndex = 0;
+  WideString Name;  // the name as listed
 };
 using TDirListCompare = std::function<int(const TDirListItem& a, const TDirListItem& b)>;
 
@@ -48,6 +49,7 @@ class TDirList : public TCustomControl {
   const TDirListItem& Item(int i) const { return items_.at(static_cast<size_t>(i)); }
   void Clear();
   void Add(const AnsiString& caption, int imageIndex);
+  void Add(const WideString& name, int imageIndex);
   // Sorted with OnCompare while SortOn is set (a stable sort; turning it on sorts).
   bool SortOn() const { return sortOn_; }
   void SetSortOn(bool on);
@@ -93,8 +95,14 @@ class TDirDialog : public TForm {
   Tmybtn* NeuerOrdnerBtn = nullptr;
   TImageList* fileimages() const { return fileimages_.get(); }
 
-  // The folder (with trailing "\"): set before showing, read after OK.
+  // The folder (with trailing "\"): set before showing, read after OK. PfadW holds it as listed;
+  // Pfad is its 8-bit form (a changed Pfad is taken as the new path).
   AnsiString Pfad;
+  WideString PfadW;
+  // Off: the caller stores Pfad, so OK on a path that has no 8-bit form is refused with a message.
+  bool WidePathTaken = false;
+  // The path OK would choose, as shown.
+  const WideString& ChosenW() const { return chosenW_; }
   // Caption; empty: "Verzeichnis wählen...", beginning with "Datei": file mode.
   AnsiString Titel;
   bool FileMode() const { return fileMode_; }
@@ -119,6 +127,10 @@ class TDirDialog : public TForm {
  private:
   void ReadDrives();
   void SelectDriveItem(const AnsiString& prefix);
+  void TakeCallerPath();
+  void SetPath(const WideString& p);
+  void ShowChosen(const WideString& p);
+  WideString chosenW_;
   std::unique_ptr<TImageList> fileimages_;
   bool fileMode_ = false;
   bool driveView_ = false;

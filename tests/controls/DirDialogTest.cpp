@@ -323,6 +323,59 @@ TEST_F(DirDialogTest, NewFolderRefusesSeparatorsAndDots) {
   EXPECT_NE(dlg->List->IndexWhere([](const TDirListItem& i) { return i.Caption == "Neu"; }), -1);
 }
 
+// Names outside the 8-bit character set are listed, opened and chosen as they are; a caller that
+// keeps the 8-bit path gets a message instead of a path that does not exist.
+TEST_F(DirDialogTest, WideFolderNamesFromListingToChoice) {
+  const WideString japan = u"\u65E5\u672C";
+  std::filesystem::create_directories(root + "/\xE6\x97\xA5\xE6\x9C\xAC/Sub");
+  auto selectWide = [&](const WideString& name) {
+    const int i = dlg->List->IndexWhere([&](const TDirListItem& it) { return it.Name == name; });
+    ASSERT_GE(i, 0);
+    dlg->List->SetSelected(i);
+    dlg->ListClick(dlg->List);
+  };
+  dlg->Pfad = "Q:\\";
+  dlg->ReadFolder();
+  selectWide(japan);
+  EXPECT_EQ(dlg->ChosenW(), u"Q:\\" + japan + u"\\");
+  dlg->listDblClick(dlg->List);
+  EXPECT_EQ(dlg->PfadW, u"Q:\\" + japan + u"\\");
+  EXPECT_EQ(Captions(), (std::vector<AnsiString>{"..", "Sub"}));
+  // Up again: the folder stays selected.
+  Select("..");
+  dlg->listDblClick(dlg->List);
+  EXPECT_EQ(dlg->PfadW, u"Q:\\");
+  ASSERT_GE(dlg->List->Selected(), 0);
+  EXPECT_EQ(dlg->List->Item(dlg->List->Selected()).Name, japan);
+
+  // OK for a caller with an 8-bit field: a message, and the dialog does not close with it.
+  std::vector<AnsiString> infos;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    selectWide(japan);
+    EXPECT_TRUE(testhooks::RenderToPNG(r.Form, ShotDir() + "/dirdialog_wide.png"));
+    return mrOk;
+  });
+  testhooks::SetModalHandler([&](TModalRequest& r) {
+    infos.push_back(Filled(BoxText(r)));
+    return mrOk;
+  });
+  dlg->Pfad = "Q:\\";
+  dlg->ShowModal();
+  testhooks::ClearModalHooks();
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_NE(infos[0].find(A("kann hier nicht gewählt werden")), AnsiString::npos) << infos[0];
+  // A caller that takes the wide path gets it.
+  dlg->WidePathTaken = true;
+  testhooks::PushModalAnswer([&](TModalRequest&) {
+    selectWide(japan);
+    return mrOk;
+  });
+  dlg->Pfad = "Q:\\";
+  EXPECT_EQ(dlg->ShowModal(), mrOk);
+  EXPECT_EQ(dlg->PfadW, u"Q:\\" + japan + u"\\");
+  EXPECT_TRUE(std::filesystem::is_directory(root + "/\xE6\x97\xA5\xE6\x9C\xAC"));
+}
+
 TEST_F(DirDialogTest, Screenshot) {
   Screen()->SetTestScreenSize(900, 640);
   testhooks::PushModalAnswer([&](TModalRequest& r) {
