@@ -17,6 +17,7 @@
 #include "services/Utili2_dates.h"
 #include "services/Utili2_start.h"
 #include "services/tools_style.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -35,15 +36,8 @@ TPoint Centre(const TRect& r) { return TPoint{(r.Left + r.Right) / 2, (r.Top + r
 
 class KalenderTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
-  }
-  static void TearDownTestSuite() {
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void SetUpTestSuite() { testsupport::LoadStyleImages(); }
+  static void TearDownTestSuite() { testsupport::FreeStyleImages(); }
   void SetUp() override {
     SetFakeNow(D(2021, 3, 17) + 0.5);
     ProgrammInfo.HolidayHook = nullptr;

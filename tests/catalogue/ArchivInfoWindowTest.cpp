@@ -18,6 +18,7 @@
 #include "services/Utili2_start.h"
 #include "services/Utili2_text.h"
 #include "services/tools_style.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -32,15 +33,8 @@ void Shot(TControl* c, const std::string& name) {
 
 class ArchivInfoWindow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
-  }
-  static void TearDownTestSuite() {
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void SetUpTestSuite() { testsupport::LoadStyleImages(); }
+  static void TearDownTestSuite() { testsupport::FreeStyleImages(); }
   void SetUp() override {
     dir = testsupport::ScratchDir("plr");
     savedData = ProgrammInfo.DataDir;

@@ -14,6 +14,7 @@
 #include "resources/Resources_.h"
 #include "services/tool_inifile_.h"
 #include "services/tools_style.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -28,15 +29,8 @@ std::unique_ptr<TIniFile2> IniOf(const std::string& text) {
 
 class EinstellWindow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
-  }
-  static void TearDownTestSuite() {
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void SetUpTestSuite() { testsupport::LoadStyleImages(); }
+  static void TearDownTestSuite() { testsupport::FreeStyleImages(); }
   void SetUp() override {
     window = new Teinstellform(Application());
     window->AfterConstruction();

@@ -12,6 +12,7 @@
 #include "platform/system/Files.h"
 #include "platform/system/Paths.h"
 #include "services/tool_inifile_.h"
+#include "tests/support/DriveFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -43,11 +44,8 @@ struct FindNew : ::testing::Test {
     dst = testsupport::ScratchDir("newdst");
     arc = testsupport::ScratchDir("newarc");
     drives = testsupport::ScratchDir("newdrives") + "/drives.ini";
-    testsupport::WriteBytes(drives, "[Host]\nMounts=0\n\n[D]\nPath=" + src + "\n\n[E]\nPath=" + dst +
-                                        "\n\n[S]\nPath=" + arc + "\n");
-    setenv("PELORIN_DRIVES", drives.c_str(), 1);
-    ReloadDriveTable();
-    ClearPathCache();
+    testsupport::UseDriveFile(drives, "[Host]\nMounts=0\n\n[D]\nPath=" + src + "\n\n[E]\nPath=" + dst +
+                                          "\n\n[S]\nPath=" + arc + "\n");
     g_archiveMessages.clear();
     ArchiveInfoMessage = &CaptureArchiveMessage;
 
@@ -73,9 +71,7 @@ struct FindNew : ::testing::Test {
   }
   void TearDown() override {
     ArchiveInfoMessage = &LogArchiveMessage;
-    unsetenv("PELORIN_DRIVES");
-    ReloadDriveTable();
-    ClearPathCache();
+    testsupport::DropDriveFile();
   }
   void File(const std::string& rel, const std::string& bytes, const char* when) {
     testsupport::WriteBytes(src + "/" + rel, bytes);

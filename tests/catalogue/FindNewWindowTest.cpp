@@ -22,6 +22,8 @@
 #include "resources/Resources_.h"
 #include "services/Utili2_start.h"
 #include "services/tools_style.h"
+#include "tests/support/DriveFixture.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -39,23 +41,13 @@ std::string Cell(tmylistitem* row, int i) { return WideToAnsi(row->Cells()->Item
 
 class FindNewWindow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
-  }
-  static void TearDownTestSuite() {
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void SetUpTestSuite() { testsupport::LoadStyleImages(); }
+  static void TearDownTestSuite() { testsupport::FreeStyleImages(); }
   void SetUp() override {
     src = testsupport::ScratchDir("fnwsrc");
     arc = testsupport::ScratchDir("fnwarc");
     drives = testsupport::ScratchDir("fnwdrives") + "/drives.ini";
-    testsupport::WriteBytes(drives, "[Host]\nMounts=0\n\n[D]\nPath=" + src + "\n\n[S]\nPath=" + arc + "\n");
-    setenv("PELORIN_DRIVES", drives.c_str(), 1);
-    ReloadDriveTable();
-    ClearPathCache();
+    testsupport::UseDriveFile(drives, "[Host]\nMounts=0\n\n[D]\nPath=" + src + "\n\n[S]\nPath=" + arc + "\n");
     testsupport::WriteBytes(src + "/Daten/X/a.txt", "aaa");
     testsupport::WriteBytes(src + "/Daten/Briefe/brief.doc", "brief");
     testsupport::WriteBytes(src + "/Daten/neu.txt", "neu!");
@@ -79,9 +71,7 @@ class FindNewWindow : public ::testing::Test {
     delete window;
     ProgrammInfo.DataDir = savedData;
     ProgrammInfo.Name = savedName;
-    unsetenv("PELORIN_DRIVES");
-    ReloadDriveTable();
-    ClearPathCache();
+    testsupport::DropDriveFile();
   }
   std::string src, arc, drives;
   AnsiString savedData, savedName;

@@ -22,6 +22,7 @@
 #include "services/Utili2_text.h"
 #include "services/tools_style.h"
 #include "services/tools_translate.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -36,15 +37,8 @@ std::string ShotDir() {
 
 class InfoFormTest : public ::testing::Test {
  public:
-  static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
-  }
-  static void TearDownTestSuite() {
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void SetUpTestSuite() { testsupport::LoadStyleImages(); }
+  static void TearDownTestSuite() { testsupport::FreeStyleImages(); }
   void SetUp() override {
     SetDefaultStil();
     CreateSprachcollector();

@@ -26,6 +26,7 @@
 #include "services/Utili2_start.h"
 #include "services/tools_style.h"
 #include "services/tools_translate.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -42,17 +43,8 @@ Tname Archive(const char* name, int64_t size, TDateTime date) {
 
 class ListPrint : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
-    CreateSprachcollector();
-  }
-  static void TearDownTestSuite() {
-    FreeSprachcollector();
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void SetUpTestSuite() { testsupport::StartProgramParts(); }
+  static void TearDownTestSuite() { testsupport::StopProgramParts(); }
   void SetUp() override {
     ProgrammInfo.Title = "Pelorin";
     ProgrammInfo.PrintKeepSettings = false;

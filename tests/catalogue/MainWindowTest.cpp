@@ -35,6 +35,7 @@
 #include "services/tools_style.h"
 #include "services/tools_translate.h"
 #include "tests/catalogue/fixtures/scan/ScanFixture.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -84,17 +85,8 @@ plr::ArchiveLines CdLines() {
 // the carrier Q: of the scan fixture.
 class MainWindow : public scantest::Carrier {
  protected:
-  static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
-    CreateSprachcollector();
-  }
-  static void TearDownTestSuite() {
-    FreeSprachcollector();
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void SetUpTestSuite() { testsupport::StartProgramParts(); }
+  static void TearDownTestSuite() { testsupport::StopProgramParts(); }
   void SetUp() override {
     Carrier::SetUp();
     rroot = testsupport::ScratchDir("rdrive");

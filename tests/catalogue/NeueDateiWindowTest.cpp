@@ -18,6 +18,8 @@
 #include "resources/Resources_.h"
 #include "services/Utili2_start.h"
 #include "services/tools_style.h"
+#include "tests/support/DriveFixture.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -37,15 +39,8 @@ bool Shot(TControl* c, const std::string& name) {
 
 class NeueDateiWindow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
-  }
-  static void TearDownTestSuite() {
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void SetUpTestSuite() { testsupport::LoadStyleImages(); }
+  static void TearDownTestSuite() { testsupport::FreeStyleImages(); }
   void SetUp() override {
     root = testsupport::ScratchDir("carrier");
     drives = testsupport::ScratchDir("drives") + "/drives.ini";
@@ -74,18 +69,13 @@ class NeueDateiWindow : public ::testing::Test {
   void TearDown() override {
     testhooks::ClearModalHooks();
     delete window;
-    unsetenv("PELORIN_DRIVES");
-    ReloadDriveTable();
-    ClearPathCache();
+    testsupport::DropDriveFile();
   }
   void WriteDrives(bool ready) {
-    testsupport::WriteBytes(drives, "[Host]\nMounts=0\n\n[Q]\nPath=" + root +
-                                        "\nLabel=Urlaub 2003\nType=5\nSerial=0x1A2B3C4D\n"
-                                        "Free=1000\nSize=5000\nReady=" +
-                                        (ready ? "1" : "0") + "\n");
-    setenv("PELORIN_DRIVES", drives.c_str(), 1);
-    ReloadDriveTable();
-    ClearPathCache();
+    testsupport::UseDriveFile(drives, "[Host]\nMounts=0\n\n[Q]\nPath=" + root +
+                                          "\nLabel=Urlaub 2003\nType=5\nSerial=0x1A2B3C4D\n"
+                                          "Free=1000\nSize=5000\nReady=" +
+                                          (ready ? "1" : "0") + "\n");
   }
   // Prepares the model as the road does and shows the window with the scripted answer.
   bool Run(const std::function<int(TModalRequest&)>& script) {

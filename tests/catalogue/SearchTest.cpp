@@ -11,6 +11,7 @@
 #include "platform/system/Drives.h"
 #include "platform/system/Paths.h"
 #include "services/tool_inifile_.h"
+#include "tests/support/DriveFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -72,10 +73,7 @@ struct Search : ::testing::Test {
   void SetUp() override {
     root = testsupport::ScratchDir("searchdrive");
     drives = testsupport::ScratchDir("searchdrives") + "/drives.ini";
-    testsupport::WriteBytes(drives, "[Host]\nMounts=0\n\n[Q]\nPath=" + root + "\n");
-    setenv("PELORIN_DRIVES", drives.c_str(), 1);
-    ReloadDriveTable();
-    ClearPathCache();
+    testsupport::UseDriveFile(drives, "[Host]\nMounts=0\n\n[Q]\nPath=" + root + "\n");
     std::system(("mkdir -p '" + root + "/PLR'").c_str());
     g_archiveMessages.clear();
     ArchiveInfoMessage = &CaptureArchiveMessage;
@@ -90,9 +88,7 @@ struct Search : ::testing::Test {
   }
   void TearDown() override {
     ArchiveInfoMessage = &LogArchiveMessage;
-    unsetenv("PELORIN_DRIVES");
-    ReloadDriveTable();
-    ClearPathCache();
+    testsupport::DropDriveFile();
   }
   void Write(const std::string& name, const plr::ArchiveLines& lines) {
     testsupport::WriteBytes(root + "/PLR/" + name, JoinArchiveLines(lines));

@@ -22,6 +22,8 @@
 #include "services/Utili2_start.h"
 #include "services/tool_inifile_.h"
 #include "services/tools_style.h"
+#include "tests/support/DriveFixture.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -58,22 +60,12 @@ std::vector<std::string> Cells(tmylistitem* row) {
 
 class SearchWindow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
-  }
-  static void TearDownTestSuite() {
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void SetUpTestSuite() { testsupport::LoadStyleImages(); }
+  static void TearDownTestSuite() { testsupport::FreeStyleImages(); }
   void SetUp() override {
     root = testsupport::ScratchDir("searchwin");
     drives = testsupport::ScratchDir("searchwindrives") + "/drives.ini";
-    testsupport::WriteBytes(drives, "[Host]\nMounts=0\n\n[Q]\nPath=" + root + "\n");
-    setenv("PELORIN_DRIVES", drives.c_str(), 1);
-    ReloadDriveTable();
-    ClearPathCache();
+    testsupport::UseDriveFile(drives, "[Host]\nMounts=0\n\n[Q]\nPath=" + root + "\n");
     std::filesystem::create_directories(root + "/PLR");
     // The window's ini file in a folder of this test.
     savedData = ProgrammInfo.DataDir;
@@ -97,9 +89,7 @@ class SearchWindow : public ::testing::Test {
     window->Hide();
     delete window;
     testhooks::ClearModalHooks();
-    unsetenv("PELORIN_DRIVES");
-    ReloadDriveTable();
-    ClearPathCache();
+    testsupport::DropDriveFile();
     ProgrammInfo.DataDir = savedData;
     ProgrammInfo.Name = savedName;
   }

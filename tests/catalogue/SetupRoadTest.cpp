@@ -22,6 +22,8 @@
 #include "services/Utili2_text.h"
 #include "services/tools_style.h"
 #include "services/tools_translate.h"
+#include "tests/support/DriveFixture.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace fs = std::filesystem;
@@ -30,25 +32,13 @@ namespace {
 
 class SetupRoad : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
-    CreateSprachcollector();
-  }
-  static void TearDownTestSuite() {
-    FreeSprachcollector();
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void SetUpTestSuite() { testsupport::StartProgramParts(); }
+  static void TearDownTestSuite() { testsupport::StopProgramParts(); }
   void SetUp() override {
     home = std::getenv("HOME");
     // R: is the home folder: program folders, start menu and desktop all have a drive.
     const std::string drives = testsupport::ScratchDir("drives") + "/drives.ini";
-    testsupport::WriteBytes(drives, "[Host]\nMounts=0\n\n[R]\nPath=" + home + "\nType=3\nReady=1\n");
-    setenv("PELORIN_DRIVES", drives.c_str(), 1);
-    ReloadDriveTable();
-    ClearPathCache();
+    testsupport::UseDriveFile(drives, "[Host]\nMounts=0\n\n[R]\nPath=" + home + "\nType=3\nReady=1\n");
     SetRegistryFile(home + "/registry");
     SetRegistryDesktopMirror(true);
     ReloadRegistry();

@@ -19,6 +19,7 @@
 #include "services/Utili2_start.h"
 #include "services/tools_lists.h"
 #include "services/tools_style.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -31,15 +32,8 @@ std::string ShotDir() {
 
 class EditTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
-  }
-  static void TearDownTestSuite() {
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void SetUpTestSuite() { testsupport::LoadStyleImages(); }
+  static void TearDownTestSuite() { testsupport::FreeStyleImages(); }
   void SetUp() override {
     SetDefaultStil();
     Stil.Modern = true;

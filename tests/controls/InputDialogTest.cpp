@@ -11,21 +11,15 @@
 #include "platform/gui/TestHooks.h"
 #include "resources/Resources_.h"
 #include "services/tools_style.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 class InputDialogTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
-  }
-  static void TearDownTestSuite() {
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void SetUpTestSuite() { testsupport::LoadStyleImages(); }
+  static void TearDownTestSuite() { testsupport::FreeStyleImages(); }
   void TearDown() override { testhooks::ClearModalHooks(); }
   static TEdit2* EditOf(TModalRequest& r) { return As<TEdit2>(r.Form->FindComponent("Edit")); }
   static Tmybtn* OkOf(TModalRequest& r) { return As<Tmybtn>(r.Form->FindComponent("OkBtn")); }

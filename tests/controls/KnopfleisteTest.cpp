@@ -11,6 +11,7 @@
 #include "platform/gui/TestHooks.h"
 #include "resources/Resources_.h"
 #include "services/tools_style.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -27,15 +28,8 @@ class EditingBar : public tKnopfleiste {
 
 class KnopfleisteTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
-  }
-  static void TearDownTestSuite() {
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void SetUpTestSuite() { testsupport::LoadStyleImages(); }
+  static void TearDownTestSuite() { testsupport::FreeStyleImages(); }
   void SetUp() override {
     form = new TForm(nullptr, 0);
     form->SetClientSize(600, 300);

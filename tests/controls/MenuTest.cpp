@@ -12,6 +12,7 @@
 #include "platform/gui/TestHooks.h"
 #include "resources/Resources_.h"
 #include "services/tools_style.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -24,15 +25,8 @@ std::string ShotDir() {
 
 class MenuTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
-  }
-  static void TearDownTestSuite() {
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void SetUpTestSuite() { testsupport::LoadStyleImages(); }
+  static void TearDownTestSuite() { testsupport::FreeStyleImages(); }
   void SetUp() override {
     SetDefaultStil();
     Stil.Modern = true;

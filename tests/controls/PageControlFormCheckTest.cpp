@@ -16,22 +16,18 @@
 #include "services/tools_msgbox.h"
 #include "services/tools_style.h"
 #include "services/tools_translate.h"
+#include "tests/support/ProgramFixture.h"
 
 namespace {
 
 class PageControlFormCheckTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
+    testsupport::LoadStyleImages();
     RegisterFormCheckControls();
     RegisterFormCheckControls();  // twice does no harm
   }
-  static void TearDownTestSuite() {
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void TearDownTestSuite() { testsupport::FreeStyleImages(); }
   void SetUp() override {
     SetDefaultStil();
     CreateSprachcollector();

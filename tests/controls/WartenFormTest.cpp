@@ -12,6 +12,7 @@
 #include "services/Utili2_start.h"
 #include "services/tools_style.h"
 #include "services/tools_translate.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -27,15 +28,8 @@ constexpr double kMs = 1.0 / 86400000.0;
 // Fake date-time and tick clocks; message processing counted.
 class WaitTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
-  }
-  static void TearDownTestSuite() {
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void SetUpTestSuite() { testsupport::LoadStyleImages(); }
+  static void TearDownTestSuite() { testsupport::FreeStyleImages(); }
   void SetUp() override {
     SetDefaultStil();
     Starting = false;

@@ -9,6 +9,7 @@
 #include "platform/gui/TestHooks.h"
 #include "resources/Resources_.h"
 #include "services/tools_style.h"
+#include "tests/support/ProgramFixture.h"
 
 namespace {
 
@@ -16,15 +17,8 @@ enum { kEdit = 3, kDruck = 7 };
 
 class KnopfleisteTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
-  }
-  static void TearDownTestSuite() {
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void SetUpTestSuite() { testsupport::LoadStyleImages(); }
+  static void TearDownTestSuite() { testsupport::FreeStyleImages(); }
   void SetUp() override {
     form = new TForm(nullptr, 0);
     form->SetClientSize(600, 300);

@@ -26,23 +26,15 @@
 #include "services/tool_mail_.h"
 #include "services/tools_style.h"
 #include "services/tools_translate.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 class PrintWindow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
-    CreateSprachcollector();
-  }
-  static void TearDownTestSuite() {
-    FreeSprachcollector();
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void SetUpTestSuite() { testsupport::StartProgramParts(); }
+  static void TearDownTestSuite() { testsupport::StopProgramParts(); }
   void SetUp() override {
     temp = testsupport::ScratchDir("temp");
     ProgrammInfo.TempDir = WinPath(temp) + "\\";

@@ -17,6 +17,7 @@
 #include "services/Utili2_start.h"
 #include "services/tools_style.h"
 #include "services/tools_translate.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -195,17 +196,8 @@ TEST_F(Thumbnails, HorizontalOrientationAndClicks) {
 
 class PrintWindowView : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
-    CreateSprachcollector();
-  }
-  static void TearDownTestSuite() {
-    FreeSprachcollector();
-    Stil.Images = nullptr;
-    FreeToolImages();
-  }
+  static void SetUpTestSuite() { testsupport::StartProgramParts(); }
+  static void TearDownTestSuite() { testsupport::StopProgramParts(); }
 };
 
 TEST_F(PrintWindowView, PaperViewAndThumbnailsAtTwoZooms) {
