@@ -1,16 +1,12 @@
 // Find-new-files over a generated tree of 100,000 files against a collection of 200 archives
 // (scan of the source, reading every archive, the compare), beside the scan of the same tree
 // into an archive, both warm: times and the ratio.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 
+#include "bench/BenchTree.h"
 #include "catalogue/NeueDatei_scan.h"
 #include "catalogue/Pelorunit_.h"
 #include "catalogue/abziehen_logic.h"
@@ -19,31 +15,9 @@
 
 namespace {
 
-constexpr int kTop = 50, kSub = 99, kFilesPerFolder = 20;  // 5,000 folders, 100,000 files
+using namespace benchtree;
+
 constexpr int kArchives = 200;
-
-double Seconds(const std::function<void()>& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Best(int runs, const std::function<void()>& f) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) best = std::min(best, Seconds(f));
-  return best;
-}
-
-void MakeFiles(const std::string& dir, int seed) {
-  std::filesystem::create_directories(dir);
-  for (int i = 0; i < kFilesPerFolder; ++i) {
-    const std::string name = dir + "/Datei_" + std::to_string(seed) + "_" + std::to_string(i) + ".jpg";
-    const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    if (fd < 0) continue;
-    if (::ftruncate(fd, (seed * 131 + i * 977) % 200000) != 0) std::perror("ftruncate");
-    ::close(fd);
-  }
-}
 
 }  // namespace
 
@@ -52,12 +26,7 @@ int main() {
   if (!::mkdtemp(tmpl)) return 1;
   const std::string root = tmpl;
   const std::string tree = root + "/tree";
-  int folders = 0;
-  for (int t = 0; t < kTop; ++t) {
-    const std::string top = tree + "/Ordner" + std::to_string(t);
-    MakeFiles(top, folders++);
-    for (int s = 0; s < kSub; ++s) MakeFiles(top + "/Unter" + std::to_string(s), folders++);
-  }
+  const int folders = MakeTree(tree);
   std::filesystem::create_directories(root + "/archiv");
   const std::string drives = root + "/drives.ini";
   {
@@ -82,8 +51,7 @@ int main() {
         l.push_back(folder);
         l.push_back("");
         for (int i = 0; i < kFilesPerFolder; ++i)
-          l.push_back(plr::FileEntryLine((seed * 131 + i * 977) % 200000, d,
-                                         "Datei_" + std::to_string(seed) + "_" + std::to_string(i) + ".jpg"));
+          l.push_back(plr::FileEntryLine(FileSize(seed, i), d, FileName(seed, i) + ".jpg"));
         l.push_back("");
       }
     } else {

@@ -1,17 +1,14 @@
 // Scan of a generated tree (100,000 files in 5,000 folders) beside find on the same tree, both
 // warm, in one run: times, ratio and our peak memory. A second run does the same over a real
 // folder given on the command line (default /usr).
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <string>
 
+#include "bench/BenchTree.h"
 #include "catalogue/NeueDatei_scan.h"
 #include "catalogue/Pelorunit_.h"
 #include "platform/system/Drives.h"
@@ -19,19 +16,7 @@
 
 namespace {
 
-constexpr int kTop = 50, kSub = 99, kFilesPerFolder = 20;  // 50 + 50*99 = 5,000 folders
-
-double Seconds(const std::function<void()>& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Best(int runs, const std::function<void()>& f) {
-  double best = 1e9;
-  for (int i = 0; i < runs; ++i) best = std::min(best, Seconds(f));
-  return best;
-}
+using namespace benchtree;
 
 void WriteDriveFile(const std::string& drives, const std::string& path) {
   FILE* f = std::fopen(drives.c_str(), "w");
@@ -70,18 +55,6 @@ Figures Compare(const std::string& dir, int runs) {
   return r;
 }
 
-void MakeFiles(const std::string& dir, int seed) {
-  std::filesystem::create_directories(dir);
-  for (int i = 0; i < kFilesPerFolder; ++i) {
-    const std::string name = dir + "/Datei_" + std::to_string(seed) + "_" + std::to_string(i) +
-                             (i % 4 == 0 ? ".txt" : i % 4 == 1 ? ".jpg" : i % 4 == 2 ? ".doc" : ".dat");
-    const int fd = ::open(name.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
-    if (fd < 0) continue;
-    if (::ftruncate(fd, (seed * 131 + i * 977) % 200000) != 0) std::perror("ftruncate");
-    ::close(fd);
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,12 +63,9 @@ int main(int argc, char** argv) {
   if (!::mkdtemp(tmpl)) return 1;
   const std::string root = tmpl;
   const std::string tree = root + "/tree";
-  int folders = 0;
-  for (int t = 0; t < kTop; ++t) {
-    const std::string top = tree + "/Ordner" + std::to_string(t);
-    MakeFiles(top, folders++);
-    for (int s = 0; s < kSub; ++s) MakeFiles(top + "/Unter" + std::to_string(s), folders++);
-  }
+  const int folders = MakeTree(tree, [](int i) {
+    return std::string(i % 4 == 0 ? ".txt" : i % 4 == 1 ? ".jpg" : i % 4 == 2 ? ".doc" : ".dat");
+  });
   const std::string drives = root + "/drives.ini";
   WriteDriveFile(drives, tree);
   const Figures gen = Compare(tree, 3);
