@@ -66,9 +66,7 @@ class FormWidget : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
-  void focusInEvent(QFocusEvent*) override {
-    if (!form_->Active()) form_->Activate();
-  }
+  void focusInEvent(QFocusEvent*) override;
   void leaveEvent(QEvent*) override {
     if (!layer::CaptureControl()) layer::SetMouseControl(nullptr);
   }
@@ -116,6 +114,17 @@ struct FormAccess {
   static std::vector<TCustomForm*>& Forms() { return Screen()->forms_; }
   static void SetActiveForm(TCustomForm* f) { Screen()->activeForm_ = f; }
 };
+
+void FormWidget::focusInEvent(QFocusEvent*) {
+  // A form a modal one disabled takes no activation: the host focus goes back to the active form.
+  if (!form_->Enabled()) {
+    TCustomForm* active = Screen()->ActiveForm();
+    if (active && active != form_)
+      if (FormWidget* w = FormAccess::Widget(active)) w->activateWindow();
+    return;
+  }
+  if (!form_->Active()) form_->Activate();
+}
 
 namespace {
 
@@ -555,7 +564,11 @@ void TCustomForm::BringToFront() {
     forms.push_back(this);
   }
   if (FormWidget* w = FormAccess::Widget(this))
-    if (QGuiApplication::platformName() != QLatin1String("offscreen")) w->raise();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+      w->raise();
+      // The host gives the keyboard to the window in front.
+      if (Visible()) w->activateWindow();
+    }
   if (Visible()) Activate();
 }
 
