@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "controls/tool_start_.h"
@@ -112,6 +114,8 @@ class tmylistitem : public TObject {
   const tmyListZellen* Cells() const { return &cells_; }
 
   WideString GetCaption() const;
+  // The text of cell 0 without a copy (empty when the row has no cells).
+  const WideString& CaptionText() const;
   void SetCaption(const WideString& text);
   WideString GetPipe() const;
   void SetPipe(const WideString& text);
@@ -186,6 +190,7 @@ class tmylistitem : public TObject {
   friend class tMylistviewBase;
   void Relayout() const;
   void Repaint() const;
+  void LinkParent(tmylistitem* p);  // SetParent without placing waiting rows first
   tmylistitem* AfterSubtree() const;  // the row after the last descendant, nullptr at the end
 
   tmylistitems* owner_;
@@ -193,6 +198,7 @@ class tmylistitem : public TObject {
   tmylistitem* parent_ = nullptr;
   bool expanded_ = false, checked_ = false, selected_ = false, fett_ = false, visible_ = true;
   bool autoHeight_ = true;
+  bool groupHeader_ = false;  // made by GroupBy
   tbild image_ = bi_none;
   AnsiString design_;
   TColor color_ = -1;
@@ -359,8 +365,8 @@ class tMylistviewBase : public tmycontrol {
   // Rows.
   tmylistitems* Items() { return items_.get(); }
   void SetItems(const tmylistitems& items) { items_->Assign(items); }
-  int GetCount() const { return static_cast<int>(rows_.size()); }
-  tmylistitem* GetFirst() const { return rows_.empty() ? nullptr : rows_[0]; }
+  int GetCount() const { return static_cast<int>(Rows().size()); }
+  tmylistitem* GetFirst() const { return Rows().empty() ? nullptr : Rows()[0]; }
   tmylistitem* AddItem(const WideString& text, tbild image = bi_none);
   tmylistitem* InsertItem(int index, const WideString& text);
   tmylistitem* AddChild(tmylistitem* parent, const WideString& text);
@@ -478,7 +484,7 @@ class tMylistviewBase : public tmycontrol {
   tmyItemEvent OnCheck, OnDruckItem, OnItemLoad, OnItemSave;  // stored, never fired
 
   // The rows in list order. Structure changes go through the operations above.
-  const std::vector<tmylistitem*>& RowList() const { return rows_; }
+  const std::vector<tmylistitem*>& RowList() const { return Rows(); }
   // Index of a row in the list, -1 when it is not there (cached, renumbered lazily).
   int IndexOfRow(const tmylistitem* row) const;
 
@@ -585,6 +591,7 @@ class tMylistviewBase : public tmycontrol {
  protected:
   friend class tmylistitem;
   friend class tmylistitems;
+  friend class tmyListZelle;
   friend class tMyColumn;
   friend class TmyColumns;
   // List primitives keeping the index cache and the descendant counts.
@@ -599,9 +606,39 @@ class tMylistviewBase : public tmycontrol {
   void PrepareCanvas(bool bold);
   void FireRowDeleted(tmylistitem* row);
 
+  // The row list; rows that AddPath keeps waiting are put into it first.
+  std::vector<tmylistitem*>& Rows() const {
+    if (pathBatch_) PlacePathRows();
+    return rows_;
+  }
+  // Index in the list as it stands, without placing waiting rows.
+  int RawIndex(const tmylistitem* row) const;
+
+  // AddPath keeps the levels it touched indexed by caption and its new rows out of the list
+  // until the list is next read; then each level is put in caption order and all rows are
+  // placed in one pass.
+  struct PathLevel {
+    std::unordered_map<std::u16string_view, tmylistitem*> byCaption;  // views of cell 0's text
+    std::vector<tmylistitem*> rows;  // the rows of the list in order, then the new ones
+    size_t listed = 0;               // how many of them were in the list
+    tmylistitem* last = nullptr;     // largest caption
+  };
+  struct PathBatch {
+    // Levels by parent (nullptr: the top level). A row of the list without an entry has no
+    // waiting rows below it, so its subtree in the list is exact; a waiting row without one
+    // has no children.
+    std::unordered_map<const tmylistitem*, PathLevel> levels;
+    size_t waiting = 0;
+  };
+  PathLevel* PathChildren(tmylistitem* parent);
+  tmylistitem* AddPathLevel(tmylistitem* parent, const WideString& t);
+  void PlacePathRows() const;
+  mutable std::unique_ptr<PathBatch> pathBatch_;
+  bool addingPath_ = false;
+
   std::unique_ptr<tmylistitems> items_;
   std::unique_ptr<TmyColumns> columns_;
-  std::vector<tmylistitem*> rows_;
+  mutable std::vector<tmylistitem*> rows_;
   mutable int validBelow_ = 0;
   int itemIndex_ = 0, focusedIndex_ = 0, colSelected_ = 0;
   int rowHeight_ = 0, headerHeight_ = 20, fontSize_ = 8;

@@ -327,7 +327,7 @@ int tMylistviewBase::LayoutColumns(int measure, int mode) {
   }
   const int inner = GetInnerWidth();
   const int vbar = allRowsFit_ ? 0 : kScrollBarWidth;
-  if (measure != -1 && !rows_.empty()) {
+  if (measure != -1 && !Rows().empty()) {
     std::vector<int> value(static_cast<size_t>(n), 0);
     canvas->Font()->Assign(*headerFont_);
     int lastVisible = -1;
@@ -348,7 +348,7 @@ int tMylistviewBase::LayoutColumns(int measure, int mode) {
     if (typ_ == myListSub) offset += 36;
     else if (typ_ == myListTree) offset += 20;
     if (checkbox_) offset += 20;
-    for (tmylistitem* r : rows_) {
+    for (tmylistitem* r : Rows()) {
       if (r->TitelZeile) {
         value[0] = std::max(value[0], GetCellTextWidth(r, 0) + offset + 4);
         continue;

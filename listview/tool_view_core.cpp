@@ -84,18 +84,24 @@ void tMylistviewBase::Assign(tMylistviewBase* s) {
 // Row list primitives
 
 int tMylistviewBase::IndexOfRow(const tmylistitem* row) const {
+  Rows();
+  return RawIndex(row);
+}
+
+int tMylistviewBase::RawIndex(const tmylistitem* row) const {
   if (!row) return -1;
+  int n = static_cast<int>(rows_.size());
   int i = row->index_;
-  if (i >= 0 && i < validBelow_ && i < GetCount() && rows_[static_cast<size_t>(i)] == row) return i;
-  for (int k = validBelow_; k < GetCount(); ++k) rows_[static_cast<size_t>(k)]->index_ = k;
-  validBelow_ = GetCount();
+  if (i >= 0 && i < validBelow_ && i < n && rows_[static_cast<size_t>(i)] == row) return i;
+  for (int k = validBelow_; k < n; ++k) rows_[static_cast<size_t>(k)]->index_ = k;
+  validBelow_ = n;
   i = row->index_;
-  return i >= 0 && i < GetCount() && rows_[static_cast<size_t>(i)] == row ? i : -1;
+  return i >= 0 && i < n && rows_[static_cast<size_t>(i)] == row ? i : -1;
 }
 
 void tMylistviewBase::InsertRow(int index, tmylistitem* row) {
   index = std::clamp(index, 0, GetCount());
-  rows_.insert(rows_.begin() + index, row);
+  Rows().insert(Rows().begin() + index, row);
   if (index == GetCount() - 1 && validBelow_ == index) {
     row->index_ = index;
     validBelow_ = GetCount();
@@ -106,8 +112,8 @@ void tMylistviewBase::InsertRow(int index, tmylistitem* row) {
 }
 
 void tMylistviewBase::ExtractRows(int from, int count) {
-  for (int k = from; k < from + count; ++k) rows_[static_cast<size_t>(k)]->index_ = -1;
-  rows_.erase(rows_.begin() + from, rows_.begin() + from + count);
+  for (int k = from; k < from + count; ++k) Rows()[static_cast<size_t>(k)]->index_ = -1;
+  Rows().erase(Rows().begin() + from, Rows().begin() + from + count);
   InvalidateIndexes(from);
   relayoutNeeded_ = true;
 }
@@ -129,6 +135,9 @@ void tMylistviewBase::FireRowDeleted(tmylistitem* row) {
 int tMylistviewBase::ColumnCount() const { return columns_ ? columns_->Count() : 0; }
 
 namespace {
+struct CaptionLess {
+  bool operator()(const tmylistitem* a, const tmylistitem* b) const { return a->CaptionText() < b->CaptionText(); }
+};
 int Pipes(const WideString& s) { return static_cast<int>(std::count(s.begin(), s.end(), u'|')); }
 }  // namespace
 
@@ -175,58 +184,147 @@ tmylistitem* tMylistviewBase::AddChild(tmylistitem* parent, const WideString& te
 
 tmylistitem* tMylistviewBase::AddPath(const WideString& path) {
   if (path.empty()) return nullptr;
-  std::vector<WideString> levels;
+  tmylistitem* parent = nullptr;
   size_t start = 0;
   for (;;) {
     size_t p = path.find(PathSeparator, start);
-    levels.push_back(path.substr(start, p == WideString::npos ? WideString::npos : p - start));
+    WideString t = path.substr(start, p == WideString::npos ? WideString::npos : p - start);
+    parent = AddPathLevel(parent, t);
     if (p == WideString::npos) break;
     start = p + 1;
-  }
-  tmylistitem* parent = nullptr;
-  for (const WideString& t : levels) {
-    tmylistitem* row = nullptr;
-    tmylistitem* first = parent ? parent->GetFirstChild() : GetFirst();
-    if (!first) {
-      row = parent ? AddChild(parent, WideString()) : items_->Add();
-    } else if (t < first->GetCaption()) {
-      int at = parent ? parent->GetIndex() + 1 : 0;
-      row = items_->Insert(at);
-      row->SetParent(parent);
-    } else {
-      // Sorted input ends at the last sibling: look there first.
-      tmylistitem* last = parent ? parent->GetLastChild() : nullptr;
-      if (!parent) {
-        last = rows_.back();
-        while (last->Parent()) last = last->Parent();
-      }
-      WideString lc = last->GetCaption();
-      if (lc == t) {
-        row = last;
-      } else if (lc < t) {
-        int at = last->GetIndex() + last->GetDescendantCount() + 1;
-        row = at >= GetCount() ? items_->Add() : items_->Insert(at);
-        row->SetParent(parent);
-      } else {
-        tmylistitem* s = first;
-        while (s && s->GetCaption() < t) s = s->GetNextSibling();
-        if (s && s->GetCaption() == t) {
-          row = s;
-        } else {  // s exists: the last sibling sorts after t
-          row = items_->Insert(s->GetIndex());
-          row->SetParent(parent);
-        }
-      }
-    }
-    if (row->GetCaption() != t) row->SetCaption(t);
-    parent = row;
   }
   return parent;
 }
 
+tMylistviewBase::PathLevel* tMylistviewBase::PathChildren(tmylistitem* parent) {
+  // The children in the list, when they stand in strict caption order.
+  auto build = [this](tmylistitem* p, PathLevel& level) {
+    int k = 0, end = static_cast<int>(rows_.size());
+    if (p) {
+      k = RawIndex(p) + 1;
+      end = k + p->descendants_;
+    }
+    for (; k < end; k += rows_[static_cast<size_t>(k)]->descendants_ + 1) {
+      tmylistitem* c = rows_[static_cast<size_t>(k)];
+      if (level.last && !(level.last->CaptionText() < c->CaptionText())) return false;
+      level.byCaption.emplace(c->CaptionText(), c);
+      level.rows.push_back(c);
+      level.last = c;
+    }
+    level.listed = level.rows.size();
+    return true;
+  };
+  if (!pathBatch_) {
+    // The top level first: while a batch lives, every row without a level is exact in the list.
+    auto batch = std::make_unique<PathBatch>();
+    if (!build(nullptr, batch->levels[nullptr])) return nullptr;
+    pathBatch_ = std::move(batch);
+  }
+  auto& levels = pathBatch_->levels;
+  auto it = levels.find(parent);
+  if (it != levels.end()) return &it->second;
+  PathLevel level;
+  // A waiting row (not in the list yet) has no children so far.
+  if (RawIndex(parent) >= 0 && !build(parent, level)) return nullptr;
+  return &levels.emplace(parent, std::move(level)).first->second;
+}
+
+tmylistitem* tMylistviewBase::AddPathLevel(tmylistitem* parent, const WideString& t) {
+  if (PathLevel* level = PathChildren(parent)) {
+    auto found = level->byCaption.find(std::u16string_view(t));
+    if (found != level->byCaption.end()) return found->second;
+    auto* row = new tmylistitem(items_.get());
+    row->LinkParent(parent);
+    addingPath_ = true;
+    row->SetCaption(t);
+    addingPath_ = false;
+    level->byCaption.emplace(row->CaptionText(), row);
+    level->rows.push_back(row);
+    if (!level->last || level->last->CaptionText() < t) level->last = row;
+    ++pathBatch_->waiting;
+    relayoutNeeded_ = true;
+    if (itemIndex_ == -1) {
+      // A row that lands at the end of the list counts as appended.
+      bool last = true;
+      for (const tmylistitem* x = row; x && last; x = x->parent_) {
+        auto f = pathBatch_->levels.find(x->parent_);
+        last = f != pathBatch_->levels.end() && f->second.last == x;
+      }
+      if (last) itemIndex_ = 0;
+    }
+    MarkRelayout(true);
+    if (OnItemAdd) OnItemAdd(this, row);
+    return row;
+  }
+  // Siblings out of caption order: the walk of the list decides, as it always did.
+  tmylistitem* row = nullptr;
+  tmylistitem* first = parent ? parent->GetFirstChild() : GetFirst();
+  if (!first) {
+    row = parent ? AddChild(parent, WideString()) : items_->Add();
+  } else if (t < first->GetCaption()) {
+    row = items_->Insert(parent ? parent->GetIndex() + 1 : 0);
+    row->SetParent(parent);
+  } else {
+    tmylistitem* s = first;
+    while (s && s->GetCaption() < t) s = s->GetNextSibling();
+    if (s && s->GetCaption() == t) return s;
+    if (s) {
+      row = items_->Insert(s->GetIndex());
+    } else {
+      tmylistitem* last = parent ? parent->GetLastChild() : nullptr;
+      if (!parent) {
+        last = Rows().back();
+        while (last->Parent()) last = last->Parent();
+      }
+      int at = last->GetIndex() + last->GetDescendantCount() + 1;
+      row = at >= GetCount() ? items_->Add() : items_->Insert(at);
+    }
+    row->SetParent(parent);
+  }
+  if (row->GetCaption() != t) row->SetCaption(t);
+  return row;
+}
+
+void tMylistviewBase::PlacePathRows() const {
+  std::unique_ptr<PathBatch> batch = std::move(pathBatch_);
+  RawIndex(rows_.empty() ? nullptr : rows_.back());  // every row of the list knows its index
+  CaptionLess less;
+  for (auto& [parent, level] : batch->levels) {
+    auto mid = level.rows.begin() + static_cast<std::ptrdiff_t>(level.listed);
+    std::sort(mid, level.rows.end(), less);
+    std::inplace_merge(level.rows.begin(), mid, level.rows.end(), less);
+  }
+  std::vector<tmylistitem*> out;
+  out.reserve(rows_.size() + batch->waiting);
+  using Range = std::pair<const tmylistitem* const*, const tmylistitem* const*>;
+  std::vector<Range> stack;
+  auto push = [&stack](const PathLevel& level) {
+    if (!level.rows.empty()) stack.emplace_back(level.rows.data(), level.rows.data() + level.rows.size());
+  };
+  push(batch->levels.at(nullptr));
+  while (!stack.empty()) {
+    Range& range = stack.back();
+    if (range.first == range.second) {
+      stack.pop_back();
+      continue;
+    }
+    tmylistitem* r = const_cast<tmylistitem*>(*range.first++);
+    out.push_back(r);
+    auto f = batch->levels.find(r);
+    if (f != batch->levels.end()) {
+      push(f->second);
+    } else if (r->descendants_ > 0 && r->index_ >= 0) {
+      auto from = rows_.begin() + r->index_ + 1;
+      out.insert(out.end(), from, from + r->descendants_);
+    }
+  }
+  rows_.swap(out);
+  validBelow_ = 0;
+}
+
 tmylistitem* tMylistviewBase::FindCaption(const WideString& text, int column) const {
   AnsiString want = AnsiUpperCase(WideToAnsi(text));
-  for (tmylistitem* r : rows_) {
+  for (tmylistitem* r : Rows()) {
     const tmyListZelle* c = r->Cells()->Items(column);
     WideString t = c ? c->Text() : WideString();
     if (AnsiUpperCase(WideToAnsi(t)) == want) return r;
@@ -256,7 +354,7 @@ tmylistitem* tMylistviewBase::FindPathText(const WideString& text, const WideStr
   if (!separator.empty()) PathSeparator = separator[0];
   AnsiString want = AnsiUpperCase(WideToAnsi(text));
   tmylistitem* found = nullptr;
-  for (tmylistitem* r : rows_) {
+  for (tmylistitem* r : Rows()) {
     WideString p = r->GetPath();
     if (!cut.empty()) {
       size_t c = p.find(cut);
@@ -274,11 +372,11 @@ tmylistitem* tMylistviewBase::FindPathText(const WideString& text, const WideStr
 void tMylistviewBase::Clear() {
   if (OnClear) {
     OnClear(this);
-  } else if (!rows_.empty()) {
+  } else if (!Rows().empty()) {
     // Every subtree depth first, children before their parent; then all rows at once.
     std::vector<tmylistitem*> stack;
-    for (size_t k = 0; k < rows_.size(); ++k) {
-      tmylistitem* r = rows_[k];
+    for (size_t k = 0; k < Rows().size(); ++k) {
+      tmylistitem* r = Rows()[k];
       while (!stack.empty() && stack.back() != r->Parent()) {
         FireRowDeleted(stack.back());
         stack.pop_back();
@@ -290,7 +388,7 @@ void tMylistviewBase::Clear() {
       stack.pop_back();
     }
     std::vector<tmylistitem*> all;
-    all.swap(rows_);
+    all.swap(Rows());
     validBelow_ = 0;
     for (tmylistitem* r : all) {
       r->owner_ = nullptr;
@@ -309,13 +407,13 @@ void tMylistviewBase::Clear() {
 
 void tMylistviewBase::ExpandAll() {
   if (!IsTree()) return;
-  for (tmylistitem* r : std::vector<tmylistitem*>(rows_))
+  for (tmylistitem* r : std::vector<tmylistitem*>(Rows()))
     if (r->HasChildren()) r->SetExpanded(true);
 }
 
 void tMylistviewBase::CollapseAll() {
   if (!IsTree()) return;
-  for (tmylistitem* r : std::vector<tmylistitem*>(rows_))
+  for (tmylistitem* r : std::vector<tmylistitem*>(Rows()))
     if (r->HasChildren() && r->Collapsible) r->SetExpanded(false);
 }
 
@@ -323,13 +421,13 @@ void tMylistviewBase::CollapseAll() {
 // Selection and focus
 
 tmylistitem* tMylistviewBase::GetSelected() const {
-  return itemIndex_ >= 0 && itemIndex_ < GetCount() ? rows_[static_cast<size_t>(itemIndex_)] : nullptr;
+  return itemIndex_ >= 0 && itemIndex_ < GetCount() ? Rows()[static_cast<size_t>(itemIndex_)] : nullptr;
 }
 
 void tMylistviewBase::SetSelected(tmylistitem* row) { SetItemIndex(row ? row->GetIndex() : -1); }
 
 tmylistitem* tMylistviewBase::GetFocused() const {
-  return focusedIndex_ >= 0 && focusedIndex_ < GetCount() ? rows_[static_cast<size_t>(focusedIndex_)] : nullptr;
+  return focusedIndex_ >= 0 && focusedIndex_ < GetCount() ? Rows()[static_cast<size_t>(focusedIndex_)] : nullptr;
 }
 
 void tMylistviewBase::SetFocused(tmylistitem* row) { SetFocusedIndex(row ? row->GetIndex() : -1); }
@@ -356,7 +454,7 @@ void tMylistviewBase::SetItemIndex(int v) {
   itemIndex_ = v;
   focusedIndex_ = v;
   if (v >= 0) {
-    tmylistitem* r = rows_[static_cast<size_t>(v)];
+    tmylistitem* r = Rows()[static_cast<size_t>(v)];
     std::vector<tmylistitem*> up;
     for (tmylistitem* p = r->Parent(); p; p = p->Parent()) up.push_back(p);
     for (size_t k = up.size(); k-- > 0;) up[k]->SetExpanded(true);
@@ -368,11 +466,11 @@ void tMylistviewBase::SetItemIndex(int v) {
   if (v >= 0 && !allRowsFit_) {
     TopIndex = std::max(TopIndex, 0);
     if (v < TopIndex || v > BottomIndex) {
-      tmylistitem* r = rows_[static_cast<size_t>(v)];
+      tmylistitem* r = Rows()[static_cast<size_t>(v)];
       CenterRow(r);
     }
     if (TopIndex < GetCount()) {
-      int pos = rows_[static_cast<size_t>(TopIndex)]->GetLinePosition() * rowHeight_;
+      int pos = Rows()[static_cast<size_t>(TopIndex)]->GetLinePosition() * rowHeight_;
       VScroll->SetMax(std::max(VScroll->Max(), TotalHeight + rowHeight_));
       VScroll->SetPosition(pos);
     }
@@ -402,7 +500,7 @@ void tMylistviewBase::CenterRow(tmylistitem* r) {
   // From the top row down the rows must fill the view.
   space = ClientHeight() - hbar - headerHeight_ - 5;
   tmylistitem* last = nullptr;
-  for (tmylistitem* w = rows_[static_cast<size_t>(TopIndex)]; w; w = w->GetNextVisible()) {
+  for (tmylistitem* w = Rows()[static_cast<size_t>(TopIndex)]; w; w = w->GetNextVisible()) {
     last = w;
     space -= w->GetLines() * rh;
     if (space < 0) return;
@@ -502,7 +600,7 @@ void tMylistviewBase::MarkRelayout(bool b) {
 }
 
 void tMylistviewBase::UpdateLayout() {
-  if (rows_.empty()) {
+  if (Rows().empty()) {
     TotalHeight = 0;
     return;
   }
@@ -523,7 +621,7 @@ void tMylistviewBase::UpdateLayout() {
   TotalHeight = 0;
   if (GetCount() <= 900 || typ_ != myListNormal) {
     int line = 0, lastIndex = -1;
-    for (tmylistitem* r = rows_[0]; r; r = r->GetNextVisible()) {
+    for (tmylistitem* r = Rows()[0]; r; r = r->GetNextVisible()) {
       int lines = r->CalcLines();
       int idx = r->GetIndex();
       r->linePos_ = line;
@@ -534,7 +632,7 @@ void tMylistviewBase::UpdateLayout() {
       lastIndex = idx;
     }
     // Hidden first row: the walk still started there.
-    if (!rows_[0]->Visible()) rowsDiffer_ = true;
+    if (!Rows()[0]->Visible()) rowsDiffer_ = true;
   } else {
     TotalHeight = GetCount() * rowHeight_;
   }
@@ -551,14 +649,14 @@ void tMylistviewBase::UpdateLayout() {
 }
 
 tmylistitem* tMylistviewBase::GetItemAt(int x, int y) {
-  if (x == -1) return HoverRow >= 0 && HoverRow < GetCount() ? rows_[static_cast<size_t>(HoverRow)] : nullptr;
+  if (x == -1) return HoverRow >= 0 && HoverRow < GetCount() ? Rows()[static_cast<size_t>(HoverRow)] : nullptr;
   TRect r;
   GetContentRect(r);
-  if (rows_.empty() || x < r.Left || x >= r.Right || y < r.Top || y >= r.Bottom) return nullptr;
+  if (Rows().empty() || x < r.Left || x >= r.Right || y < r.Top || y >= r.Bottom) return nullptr;
   int y0 = r.Top + (headerVisible_ ? headerHeight_ : 0);
   if (y < y0) return nullptr;
   int top = std::clamp(TopIndex, 0, GetCount() - 1);
-  for (tmylistitem* w = rows_[static_cast<size_t>(top)]; w; w = w->GetNextVisible()) {
+  for (tmylistitem* w = Rows()[static_cast<size_t>(top)]; w; w = w->GetNextVisible()) {
     y0 += w->GetLines() * rowHeight_;
     if (y0 > y) return w;
   }

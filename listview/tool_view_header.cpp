@@ -299,7 +299,7 @@ void tMylistviewBase::HeaderMenuCommand(TmyMenuItem* item) {
         if (c) w = std::max(w, c->TextWidthW(col->Caption()));
         if (col->Sort != styNone) w += 14;
       }
-      for (tmylistitem* r : rows_) w = std::max(w, GetCellTextWidth(r, mc));
+      for (tmylistitem* r : Rows()) w = std::max(w, GetCellTextWidth(r, mc));
       col->Width = w + 5;
       break;
     }

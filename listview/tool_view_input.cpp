@@ -56,14 +56,14 @@ bool tMylistviewBase::InHeader(int y) {
 
 void tMylistviewBase::ClearSelection() {
   if (!multiSelect_) return;
-  for (tmylistitem* r : rows_) r->selected_ = false;
+  for (tmylistitem* r : Rows()) r->selected_ = false;
   Invalidate();
 }
 
 void tMylistviewBase::SelectRange(int a, int b) {
   if (!multiSelect_ || a < 0 || b < 0 || a >= GetCount() || b >= GetCount()) return;
   if (a > b) std::swap(a, b);
-  for (int i = a; i <= b; ++i) rows_[size_t(i)]->selected_ = true;
+  for (int i = a; i <= b; ++i) Rows()[size_t(i)]->selected_ = true;
   Invalidate();
 }
 
@@ -73,17 +73,17 @@ void tMylistviewBase::SelectAll() {
 
 void tMylistviewBase::InvertSelection() {
   if (!multiSelect_) return;
-  for (tmylistitem* r : rows_) r->selected_ = !r->selected_;
+  for (tmylistitem* r : Rows()) r->selected_ = !r->selected_;
   Invalidate();
 }
 
 void tMylistviewBase::CheckAll(bool b) {
-  for (tmylistitem* r : std::vector<tmylistitem*>(rows_))
+  for (tmylistitem* r : std::vector<tmylistitem*>(Rows()))
     if (r->Checkbox && r->Enabled) r->SetChecked(b);
 }
 
 void tMylistviewBase::InvertChecks() {
-  for (tmylistitem* r : std::vector<tmylistitem*>(rows_))
+  for (tmylistitem* r : std::vector<tmylistitem*>(Rows()))
     if (r->Checkbox && r->Enabled) r->SetChecked(!r->Checked());
 }
 
@@ -138,7 +138,7 @@ void tMylistviewBase::FinishJump(TShiftState shift) {
 }
 
 void tMylistviewBase::MoveByKey(bool down, TShiftState shift) {
-  if (rows_.empty()) return;
+  if (Rows().empty()) return;
   tmylistitem* focused = GetFocused();
   if (!focused) {
     SetFocusedIndex(0);
@@ -237,7 +237,7 @@ void tMylistviewBase::KeyDown(TObject* sender, uint16_t& key, TShiftState shift)
         else if (result == sel && sel->GetNextSibling()) result = sel->GetNextSibling();
         SetItemIndex(result->GetIndex());
         FinishJump(shift);
-      } else if (!sel && !rows_.empty()) {
+      } else if (!sel && !Rows().empty()) {
         SetItemIndex(0);
         FinishJump(shift);
       }
@@ -254,21 +254,21 @@ void tMylistviewBase::KeyDown(TObject* sender, uint16_t& key, TShiftState shift)
             break;
           }
         }
-        if (!result) result = rows_[0];
+        if (!result) result = Rows()[0];
         else if (result == sel && sel->GetPrevSibling()) result = sel->GetPrevSibling();
         SetItemIndex(result->GetIndex());
         FinishJump(shift);
       }
       break;
     case VK_END:
-      if (!rows_.empty()) {
+      if (!Rows().empty()) {
         if (SelectedDblClick) SetFocusedIndex(GetCount() - 1);
         else SetItemIndex(GetCount() - 1);
         FinishJump(shift);
       }
       break;
     case VK_HOME:
-      if (!rows_.empty()) {
+      if (!Rows().empty()) {
         if (SelectedDblClick) SetFocusedIndex(0);
         else SetItemIndex(0);
         FinishJump(shift);
@@ -493,7 +493,7 @@ void tMylistviewBase::MouseWheel(TObject*, TShiftState, int delta, TPoint, bool&
 
 // About one page up or down; the last rows stop the scrolling once they fit.
 void tMylistviewBase::ScrollPage(bool up) {
-  if (rows_.empty()) return;
+  if (Rows().empty()) return;
   UpdateLayout();
   TopIndex = std::clamp(TopIndex, 0, GetCount() - 1);
   const int old = TopIndex;
@@ -503,7 +503,7 @@ void tMylistviewBase::ScrollPage(bool up) {
   const int page = GetInnerHeight() - (headerVisible_ ? headerHeight_ : 0);
   if (up) {
     int left = page;
-    for (tmylistitem* r = rows_[size_t(TopIndex)]; left > 0 && r; r = r->GetPrevVisible()) {
+    for (tmylistitem* r = Rows()[size_t(TopIndex)]; left > 0 && r; r = r->GetPrevVisible()) {
       TopIndex = r->GetIndex();
       left -= height(r);
     }
@@ -511,7 +511,7 @@ void tMylistviewBase::ScrollPage(bool up) {
     return;
   }
   int budget = page;
-  tmylistitem* cand = rows_[size_t(TopIndex)];
+  tmylistitem* cand = Rows()[size_t(TopIndex)];
   while (budget > 0 && cand) {
     TopIndex = cand->GetIndex();
     int left = page - rh;
@@ -531,11 +531,11 @@ void tMylistviewBase::ScrollPage(bool up) {
 }
 
 void tMylistviewBase::VScrollScroll(TObject*, int code, int& position) {
-  if (rows_.empty()) return;
+  if (Rows().empty()) return;
   UpdateLayout();
   TopIndex = std::clamp(TopIndex, 0, GetCount() - 1);
   const int rh = std::max(rowHeight_, 1);
-  tmylistitem* top = rows_[size_t(TopIndex)];
+  tmylistitem* top = Rows()[size_t(TopIndex)];
   switch (code) {
     case SB_LINEUP:
       if (tmylistitem* p = top->GetPrevVisible()) TopIndex = p->GetIndex();
@@ -563,7 +563,7 @@ void tMylistviewBase::VScrollScroll(TObject*, int code, int& position) {
       } else {
         const bool bigFlat = typ_ == myListNormal && GetCount() > 900;
         int line = 0;
-        for (tmylistitem* r = rows_[0]; r; r = r->GetNextVisible()) {
+        for (tmylistitem* r = Rows()[0]; r; r = r->GetNextVisible()) {
           if (line * rh >= position) {
             TopIndex = r->GetIndex();
             break;
@@ -582,7 +582,7 @@ void tMylistviewBase::VScrollScroll(TObject*, int code, int& position) {
       break;
   }
   if (code != SB_THUMBTRACK) {
-    position = rows_[size_t(TopIndex)]->GetLinePosition() * rh;
+    position = Rows()[size_t(TopIndex)]->GetLinePosition() * rh;
     VScroll->SetPosition(position);
     position = VScroll->Position();
   }

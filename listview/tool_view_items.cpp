@@ -43,9 +43,11 @@ std::vector<AnsiString> SplitTokens(const AnsiString& s) {
 // Cells
 
 void tmyListZelle::SetText(const WideString& text) {
-  text_ = text;
   tmylistitem* row = collection_ ? collection_->Row() : nullptr;
   tMylistviewBase* view = row ? row->View() : nullptr;
+  // AddPath's sets are ordered by caption: a caption changing under them places the rows first.
+  if (index_ == 0 && view && view->pathBatch_ && !view->addingPath_) view->Rows();
+  text_ = text;
   bool red = WennNegativRot;
   if (!red && view && index_ < view->Columns()->Count()) red = view->Columns()->GetColumn(index_)->WennNegativTextRot;
   if (red) Color = StrToFloatSafe(WideToAnsi(text), true, 'D') < 0 ? clRed : TColor(-1);
@@ -116,9 +118,12 @@ void tmylistitem::Repaint() const {
   if (View()) View()->Invalidate();
 }
 
-WideString tmylistitem::GetCaption() const {
+WideString tmylistitem::GetCaption() const { return CaptionText(); }
+
+const WideString& tmylistitem::CaptionText() const {
+  static const WideString none;
   const tmyListZelle* c = cells_.Items(0);
-  return c ? c->Text() : WideString();
+  return c ? c->Text() : none;
 }
 
 void tmylistitem::SetCaption(const WideString& text) {
@@ -431,6 +436,11 @@ WideString tmylistitem::GetPath() const {
 }
 
 void tmylistitem::SetParent(tmylistitem* p) {
+  if (tMylistviewBase* v = View()) v->Rows();
+  LinkParent(p);
+}
+
+void tmylistitem::LinkParent(tmylistitem* p) {
   if (p == parent_ || p == this) return;
   for (tmylistitem* a = parent_; a; a = a->parent_) a->descendants_ -= descendants_ + 1;
   parent_ = p;
@@ -445,13 +455,13 @@ void tmylistitem::MoveUnder(tmylistitem* p) {
   int i = GetIndex();
   if (i < 0) return;
   int n = descendants_ + 1;
-  std::vector<tmylistitem*> block(v->rows_.begin() + i, v->rows_.begin() + i + n);
+  std::vector<tmylistitem*> block(v->Rows().begin() + i, v->Rows().begin() + i + n);
   v->ExtractRows(i, n);
   SetParent(nullptr);
   int pi = p->GetIndex();
   int at = pi + p->descendants_ + 1;
   SetParent(p);
-  v->rows_.insert(v->rows_.begin() + at, block.begin(), block.end());
+  v->Rows().insert(v->Rows().begin() + at, block.begin(), block.end());
   v->InvalidateIndexes(std::min(i, at));
   v->MarkRelayout(true);
 }
@@ -554,7 +564,7 @@ void tmylistitems::Delete(int i, bool selectNeighbour) {
   i = root->GetIndex();
   if (i >= 0) {
     n = root->descendants_ + 1;
-    std::vector<tmylistitem*> block(view_->rows_.begin() + i, view_->rows_.begin() + i + n);
+    std::vector<tmylistitem*> block(view_->Rows().begin() + i, view_->Rows().begin() + i + n);
     root->SetParent(nullptr);
     view_->ExtractRows(i, n);
     for (tmylistitem* r : block) {

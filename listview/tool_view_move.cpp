@@ -21,12 +21,12 @@ tmylistitem* SkipTitlesBack(tmylistitem* r) {
 // keeps its line count), so a move costs the span, not the list.
 void tMylistviewBase::RotateRows(int first, int middle, int last) {
   const bool layoutValid = !relayoutNeeded_ && rowHeight_ >= 4 && TotalWidth > 0;
-  tmylistitem* oldHead = rows_[static_cast<size_t>(first)];
+  tmylistitem* oldHead = Rows()[static_cast<size_t>(first)];
   const bool headShown = oldHead->lineStamp_ == layoutStamp_;
   const int startLine = oldHead->linePos_;
-  std::rotate(rows_.begin() + first, rows_.begin() + middle, rows_.begin() + last);
+  std::rotate(Rows().begin() + first, Rows().begin() + middle, Rows().begin() + last);
   if (validBelow_ >= first) {
-    for (int k = first; k < last; ++k) rows_[static_cast<size_t>(k)]->index_ = k;
+    for (int k = first; k < last; ++k) Rows()[static_cast<size_t>(k)]->index_ = k;
     validBelow_ = std::max(validBelow_, last);
   }
   if (!layoutValid) {
@@ -34,7 +34,7 @@ void tMylistviewBase::RotateRows(int first, int middle, int last) {
     return;
   }
   if (!rowsDiffer_) return;  // line positions are the indexes
-  tmylistitem* head = rows_[static_cast<size_t>(first)];
+  tmylistitem* head = Rows()[static_cast<size_t>(first)];
   if (!headShown || !head->visible_ || oldHead->parent_ != head->parent_) {
     relayoutNeeded_ = true;
     return;
@@ -53,11 +53,11 @@ void tMylistviewBase::RotateRows(int first, int middle, int last) {
 void tMylistviewBase::MoveSubtree(int from, int to) {
   const int n = GetCount();
   if (from == to || from < 0 || from >= n || to < 0 || to >= n) return;
-  tmylistitem* row = rows_[static_cast<size_t>(from)];
+  tmylistitem* row = Rows()[static_cast<size_t>(from)];
   if (OnCanMoveItem && !OnCanMoveItem(this, row)) return;
   const int end = from + row->descendants_ + 1;
   if (to > from && to < end) return;
-  tmylistitem* target = rows_[static_cast<size_t>(to)];
+  tmylistitem* target = Rows()[static_cast<size_t>(to)];
   if (target->Parent() != row->Parent()) return;
   if (to < from) RotateRows(to, from, end);
   else RotateRows(from, end, to + target->descendants_ + 1);
@@ -69,22 +69,22 @@ void tMylistviewBase::MoveSubtree(int from, int to) {
 void tMylistviewBase::MoveItem(int from, int to) {
   const int n = GetCount();
   if (from < 0 || from >= n) return;
-  tmylistitem* a = rows_[static_cast<size_t>(from)];
+  tmylistitem* a = Rows()[static_cast<size_t>(from)];
   if (IsTree() || a->HasChildren()) {
     MoveSubtree(from, to);
     return;
   }
   if (to < 0 || to >= n || to == from) return;
-  tmylistitem* b = rows_[static_cast<size_t>(to)];
+  tmylistitem* b = Rows()[static_cast<size_t>(to)];
   if (b->HasChildren()) {
     MoveSubtree(from, to);
     return;
   }
   if (a->Parent() != b->Parent()) return;  // an exchange would break the group order
   if (OnCanMoveItem && !OnCanMoveItem(this, a)) return;
-  std::swap(rows_[static_cast<size_t>(from)], rows_[static_cast<size_t>(to)]);
-  if (from < validBelow_) rows_[static_cast<size_t>(from)]->index_ = from;
-  if (to < validBelow_) rows_[static_cast<size_t>(to)]->index_ = to;
+  std::swap(Rows()[static_cast<size_t>(from)], Rows()[static_cast<size_t>(to)]);
+  if (from < validBelow_) Rows()[static_cast<size_t>(from)]->index_ = from;
+  if (to < validBelow_) Rows()[static_cast<size_t>(to)]->index_ = to;
   if (OnItemMoved) OnItemMoved(this, a);
   if (rowsDiffer_) MarkRelayout(true);
   Invalidate();
@@ -205,7 +205,7 @@ void tMylistviewBase::KeyDownVor(TObject* sender, uint16_t& key, TShiftState shi
     key = 0;
     return;
   }
-  if (!(shift & ssCtrl) || rows_.empty()) return;
+  if (!(shift & ssCtrl) || Rows().empty()) return;
   tmylistitem* focused = GetFocused();
   if (!focused) return;
   switch (key) {

@@ -84,7 +84,7 @@ struct tMylistviewBase::PaintContext {
 
 uint16_t tMylistviewBase::RowState(int index) const {
   uint16_t s = odDefault;
-  const tmylistitem* r = rows_[size_t(index)];
+  const tmylistitem* r = Rows()[size_t(index)];
   if (multiSelect_ ? r->SelectedFlag() : index == itemIndex_) s |= odSelected;
   if (focused_ && index == focusedIndex_) s |= odFocused;
   return s;
@@ -106,7 +106,7 @@ void tMylistviewBase::PaintView() {
   int hbar = SpalteVartyp == svScrollbar && GetInnerWidth() - vbar < TotalWidth ? kBar : 0;
 
   // Whether every row fits decides the vertical bar; the variable column depends on it.
-  bool fit = rows_.empty() || clientH - header - hbar >= TotalHeight;
+  bool fit = Rows().empty() || clientH - header - hbar >= TotalHeight;
   if (fit != allRowsFit_) {
     allRowsFit_ = fit;
     if (fit) TopIndex = 0;
@@ -133,9 +133,9 @@ void tMylistviewBase::PaintView() {
 
   const int rh = std::max(rowHeight_, 1);
   const bool bigFlat = typ_ == myListNormal && GetCount() > 900;
-  if (!rows_.empty()) {
+  if (!Rows().empty()) {
     TopIndex = std::clamp(TopIndex, 0, GetCount() - 1);
-    int topLine = rows_[size_t(TopIndex)]->GetLinePosition();
+    int topLine = Rows()[size_t(TopIndex)]->GetLinePosition();
     int y = rows.Top;
     if (!allRowsFit_ && !ThumbTracking) {  // a dragged thumb keeps its place
       VScroll->SetParams(VScroll->Position(), 0, TotalHeight + rowHeight_);
@@ -148,7 +148,7 @@ void tMylistviewBase::PaintView() {
       int index = TopIndex, last = -1;
       bool cut = false;
       while (index >= 0 && index < GetCount() && y < rows.Bottom) {
-        tmylistitem* r = rows_[size_t(index)];
+        tmylistitem* r = Rows()[size_t(index)];
         if (r->Visible()) {
           int h = (bigFlat ? 1 : std::max(r->GetLines(), 1)) * rh;
           PaintRow(c, index, RowState(index), TRect{rows.Left, y, rows.Right, y + h});
@@ -224,12 +224,12 @@ void tMylistviewBase::PaintAnimationFrame(TCanvas* canvas, const TRect& rows) {
     return;
   }
   const int top = std::clamp(TopIndex, 0, GetCount() - 1);
-  const int topLine = rows_[size_t(top)]->GetLinePosition();
+  const int topLine = Rows()[size_t(top)]->GetLinePosition();
   const int rh = std::max(rowHeight_, 1);
   TRect content;
   GetContentRect(content);
   for (const AnimRow& a : animRows_) {
-    if (std::find(rows_.begin(), rows_.end(), a.row) == rows_.end() || !a.row->Visible()) continue;
+    if (std::find(Rows().begin(), Rows().end(), a.row) == Rows().end() || !a.row->Visible()) continue;
     int index = a.row->GetIndex();
     double p = ((a.row->GetLinePosition() - topLine) * double(animFrame_) + a.oldLine * double(100 - animFrame_)) / 100.0;
     int y = static_cast<int>(std::nearbyint(p * rh)) + headerHeight_ + content.Top;
@@ -250,7 +250,7 @@ void tMylistviewBase::PaintAnimationFrame(TCanvas* canvas, const TRect& rows) {
 
 void tMylistviewBase::PaintRow(TCanvas* c, int index, uint16_t state, const TRect& rect) {
   if (index < 0 || index >= GetCount()) return;
-  tmylistitem* row = rows_[size_t(index)];
+  tmylistitem* row = Rows()[size_t(index)];
   c->Font()->Assign(*Font());
   const int imgW = smallImages_ ? smallImages_->Width() + 2 : 0;
   if (typ_ == myListAblauf) {
@@ -660,10 +660,10 @@ void tMylistviewBase::PaintHeaderCell(TCanvas* c, int column, const TRect& cellR
 // Flow chart
 
 void tMylistviewBase::PaintFlowChartRow(TCanvas* c, int index, uint16_t /*state*/, const TRect& rect) {
-  tmylistitem* row = rows_[size_t(index)];
+  tmylistitem* row = Rows()[size_t(index)];
   Fill(c, rect, Stil.HeadColor);
   bool deeper = false;
-  for (tmylistitem* r : rows_)
+  for (tmylistitem* r : Rows())
     if (r->Parent()) {
       deeper = true;
       break;

@@ -166,7 +166,7 @@ void tMylistviewBase::SortRange(int first, int last) {
     return;
   }
 
-  std::vector<tmylistitem*> seg(rows_.begin() + first, rows_.begin() + last + 1);
+  std::vector<tmylistitem*> seg(Rows().begin() + first, Rows().begin() + last + 1);
   const size_t n = seg.size();
 
   // Keys read once per run: the per-type sort uses the extended date keys, the sort through
@@ -243,8 +243,8 @@ void tMylistviewBase::SortRange(int first, int last) {
   bool changed = false;
   for (size_t k = 0; k < n; ++k) {
     tmylistitem* r = seg[size_t(order[k])];
-    if (rows_[size_t(first) + k] != r) changed = true;
-    rows_[size_t(first) + k] = r;
+    if (Rows()[size_t(first) + k] != r) changed = true;
+    Rows()[size_t(first) + k] = r;
   }
   if (changed) {
     InvalidateIndexes(first);
@@ -277,8 +277,8 @@ void tMylistviewBase::TakeAnimationSnapshot() {
   if (!Stil.SortAnimation || GetCount() < 1 || GetCount() > kAnimationRows) return;
   UpdateLayout();
   int top = std::clamp(TopIndex, 0, GetCount() - 1);
-  int topLine = rows_[size_t(top)]->GetLinePosition();
-  for (tmylistitem* r : rows_) animRows_.push_back({r, r->GetLinePosition() - topLine});
+  int topLine = Rows()[size_t(top)]->GetLinePosition();
+  for (tmylistitem* r : Rows()) animRows_.push_back({r, r->GetLinePosition() - topLine});
 }
 
 void tMylistviewBase::PlayAnimation() {

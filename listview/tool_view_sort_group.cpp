@@ -14,6 +14,13 @@ namespace {
 
 int64_t RoundEven(double v) { return static_cast<int64_t>(std::nearbyint(v)); }
 
+// Start of the step-wide range holding n; ranges below 0 continue the ones above.
+int64_t RangeStart(int64_t n, int step) {
+  int64_t q = n / step;
+  if (n % step != 0 && n < 0) --q;
+  return q * step;
+}
+
 TDateTime DateValue(const AnsiString& text) {
   try {
     return DatumZeitToDateTime(ParseDateTimeText(text));
@@ -28,8 +35,7 @@ AnsiString GroupText(const tmyListZelle* cell, tmysorttype type, int step) {
   size_t br = text.find("\r\n");
   if (br != AnsiString::npos) text.erase(br);
   if (step >= 2 && type != styDatum) {
-    int64_t n = RoundEven(SortNumberValue(text));
-    int64_t low = (n / step) * step;
+    int64_t low = RangeStart(RoundEven(SortNumberValue(text)), step);
     return FormatInt(true, low) + " - " + FormatInt(true, low + step - 1);
   }
   if (step >= 2) {
@@ -39,8 +45,7 @@ AnsiString GroupText(const tmyListZelle* cell, tmysorttype type, int step) {
       return IntToStrZero(4, z.Year) + "." + IntToStrZero(2, z.Month);
     }
     if (step == 7) return WeekText(MondayOfWeek(d));
-    int64_t day = RoundEven(d);
-    int64_t low = (day / step) * step;
+    int64_t low = RangeStart(static_cast<int64_t>(std::trunc(d)), step);  // the time of day counts not
     return FormatDateTimeMode(6, static_cast<TDateTime>(low)) + " - " +
            FormatDateTimeMode(6, static_cast<TDateTime>(low + step - 1));
   }
@@ -56,25 +61,19 @@ void tMylistviewBase::GroupBy(int column) {
   GroupColumn = column;
   tmylistitem* selected = GetSelected();
 
-  // Earlier headers go: their rows become top-level, the headers are deleted.
+  // Earlier headers go: their rows become top-level, the headers are deleted. Rows of the
+  // caller keep their children.
   {
     std::vector<tmylistitem*> headers, kept;
-    std::unordered_set<const tmylistitem*> isHeader;
-    for (tmylistitem* r : rows_)
-      if (r->HasChildren()) {
-        headers.push_back(r);
-        isHeader.insert(r);
-      }
+    for (tmylistitem* r : Rows()) (r->groupHeader_ ? headers : kept).push_back(r);
     if (!headers.empty()) {
-      for (tmylistitem* r : rows_) r->SetParent(nullptr);
-      for (tmylistitem* r : rows_) {
-        if (!isHeader.count(r)) kept.push_back(r);
-      }
+      for (tmylistitem* r : kept)
+        if (r->parent_ && r->parent_->groupHeader_) r->LinkParent(nullptr);
       for (tmylistitem* h : headers) {
         FireRowDeleted(h);
         if (h == selected) selected = nullptr;
       }
-      rows_.swap(kept);
+      Rows().swap(kept);
       InvalidateIndexes(0);
       for (tmylistitem* h : headers) {
         h->owner_ = nullptr;
@@ -85,6 +84,7 @@ void tMylistviewBase::GroupBy(int column) {
   }
   if (column < 0) {
     itemIndex_ = selected ? selected->GetIndex() : std::min(itemIndex_, GetCount() - 1);
+    focusedIndex_ = itemIndex_;
     Invalidate();
     return;
   }
@@ -104,7 +104,7 @@ void tMylistviewBase::GroupBy(int column) {
   };
   std::vector<Group> groups;
   std::unordered_map<AnsiString, size_t> byText;
-  const std::vector<tmylistitem*> rows = rows_;
+  const std::vector<tmylistitem*> rows = Rows();
   for (tmylistitem* r : rows) {
     AnsiString text = GroupText(r->Cells()->Items(column), type, step);
     auto it = byText.find(text);
@@ -113,6 +113,7 @@ void tMylistviewBase::GroupBy(int column) {
       tmylistitem* h = items_->Add();
       h->SetCaption(AnsiToWide(text));
       h->TitelZeile = true;
+      h->groupHeader_ = true;
       h->Enabled = false;
       h->expanded_ = GetCount() - 1 < 60;
       g = groups.size();
@@ -124,7 +125,7 @@ void tMylistviewBase::GroupBy(int column) {
     groups[g].rows.push_back(r);
   }
   std::vector<tmylistitem*> order;
-  order.reserve(rows_.size());
+  order.reserve(Rows().size());
   for (Group& g : groups) {
     order.push_back(g.header);
     for (tmylistitem* r : g.rows) {
@@ -133,10 +134,11 @@ void tMylistviewBase::GroupBy(int column) {
     }
     g.header->SetCaption(g.header->GetCaption() + u"       " + AnsiToWide(FormatInt(true, g.header->descendants_)) + u"x");
   }
-  rows_.swap(order);
+  Rows().swap(order);
   InvalidateIndexes(0);
   relayoutNeeded_ = true;
   if (selected) itemIndex_ = selected->GetIndex();
+  focusedIndex_ = itemIndex_;
   if (Animating()) PlayAnimation();
   Invalidate();
 }

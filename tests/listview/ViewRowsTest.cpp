@@ -196,6 +196,38 @@ TEST_F(ViewRowsTest, AddPathKeepsLevelsSortedAndFindPathIgnoresCase) {
   EXPECT_EQ(view->FindCaption(u"ab", 0), view->RowList()[3]);
 }
 
+// New path rows wait outside the list; any read of the list must see them in place.
+TEST_F(ViewRowsTest, AddPathRowsAreInPlaceWhenTheListIsRead) {
+  view->PathSeparator = u'\\';
+  std::vector<std::string> added;
+  view->OnItemAdd = [&](TObject*, tmylistitem* r) {
+    added.push_back(U8(r->GetCaption()) + "@" + std::to_string(r->GetIndex()));
+  };
+  view->AddPath(u"b\\y");
+  view->AddPath(u"a\\x");
+  view->AddPath(u"b\\c");
+  EXPECT_EQ(added, (std::vector<std::string>{"b@0", "y@1", "a@0", "x@1", "c@3"}));
+  view->OnItemAdd = nullptr;
+  // A caption changed between two calls is seen by the next one.
+  tmylistitem* x = view->AddPath(u"a\\x");
+  x->SetCaption(u"w");
+  EXPECT_NE(view->AddPath(u"a\\x"), x);
+  EXPECT_EQ(view->AddPath(u"a\\w"), x);
+  EXPECT_EQ(Order(), "a w x b c y ");
+  view->RowList()[3]->Delete();
+  view->AddPath(u"A\\q");
+  EXPECT_EQ(Order(), "A q a w x ");
+  EXPECT_EQ(view->FindPath(u"a\\q")->GetIndex(), 1);
+  // Siblings out of caption order: the walk stops at the first that does not sort before.
+  view->Clear();
+  view->AddItem(u"m");
+  view->AddItem(u"d");
+  view->AddPath(u"k");
+  view->AddPath(u"z");
+  EXPECT_EQ(Order(), "k m d z ");
+  EXPECT_EQ(view->ItemIndex(), 0);
+}
+
 TEST_F(ViewRowsTest, DeleteSubtreeChildrenFirstAndNeighbourSelection) {
   Tree t = Build(view);
   std::vector<std::string> order;

@@ -78,4 +78,44 @@ TEST(ViewScaleTest, FlatListStreamAndPathsOfSortedInput) {
   EXPECT_LT(Seconds(start), 20.0);
 }
 
+
+// A scan lists folders case-blind; the tree orders them by character code, so half of these
+// land in the middle of their level. Each level must still end sorted, and quickly.
+TEST(ViewScaleTest, PathsOutOfCodeOrderAtAnyInputOrder) {
+  auto start = std::chrono::steady_clock::now();
+  Tmylistview view(nullptr);
+  view.PathSeparator = u'\\';
+  const int n = 50000;
+  for (int i = 0; i < n; ++i) {
+    char buf[48];
+    snprintf(buf, sizeof buf, "%crdner%05d", i % 2 ? 'o' : 'O', i);
+    view.AddPath(AnsiToWide(buf));
+  }
+  // Three levels in a scrambled order, each path also added a second time.
+  for (int k = 0; k < 2; ++k)
+    for (int i = 0; i < 20000; ++i) {
+      int j = static_cast<int>((static_cast<long long>(i) * 7919) % 20000);
+      char buf[64];
+      snprintf(buf, sizeof buf, "%s%02d\\%cb%03d\\c%d", j % 3 ? "Z" : "x", j % 50, j % 2 ? 'B' : 'a', j % 400, j);
+      view.AddPath(AnsiToWide(buf));
+    }
+  ASSERT_EQ(view.GetCount(), n + 100 + 800 + 20000);
+  // Every level in character-code order, every row right after its parent's earlier rows.
+  const auto& rows = view.RowList();
+  for (size_t k = 0; k < rows.size(); ++k) {
+    tmylistitem* r = rows[k];
+    ASSERT_EQ(r->GetIndex(), static_cast<int>(k));
+    if (tmylistitem* s = r->GetNextSibling()) {
+      ASSERT_LT(r->GetCaption(), s->GetCaption()) << k;
+    }
+    if (r->Parent()) {
+      ASSERT_LT(r->Parent()->GetIndex(), static_cast<int>(k));
+    }
+  }
+  EXPECT_EQ(rows[0]->GetCaption(), u"Ordner00000");
+  EXPECT_EQ(rows[n / 2]->GetCaption(), u"Z00");
+  EXPECT_EQ(view.FindPath(u"x03\\bb303\\C303")->GetPath(), u"x03\\Bb303\\c303");
+  EXPECT_LT(Seconds(start), 20.0);
+}
+
 }  // namespace
