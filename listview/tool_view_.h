@@ -191,6 +191,7 @@ class tmylistitem : public TObject {
   void Relayout() const;
   void Repaint() const;
   void LinkParent(tmylistitem* p);  // SetParent without placing waiting rows first
+  void StoreChecked(bool b);        // SetChecked without the radio group
   tmylistitem* AfterSubtree() const;  // the row after the last descendant, nullptr at the end
 
   tmylistitems* owner_;
@@ -538,6 +539,8 @@ class tMylistviewBase : public tmycontrol {
   void InvertSelection();
   void CheckAll(bool b);
   void InvertChecks();
+  // Checks (b) or flips every usable row in list order as SetChecked does, in one pass.
+  void CheckRows(bool invert, bool b);
   int GetColumnAt(int x, int y);
   // The cell-edit dialog; true with the edited text on OK.
   bool EditCellText(WideString& text);
@@ -653,6 +656,8 @@ class tMylistviewBase : public tmycontrol {
   std::unique_ptr<TImageList> ownImages_;
   std::unique_ptr<TFont> headerFont_;
   bool inLayoutColumns_ = false;
+  // The rows the last layout pass walked, in line order (their line positions are cached).
+  std::vector<tmylistitem*> visibleRows_;
 
   // Painting and sorting internals (tool_view_paint*.cpp, tool_view_sort*.cpp).
   struct PaintContext;

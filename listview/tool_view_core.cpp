@@ -619,9 +619,11 @@ void tMylistviewBase::UpdateLayout() {
     if (ZeilenHoeheMax > 0) rowHeight_ = std::min(rowHeight_, ZeilenHoeheMax);
   }
   TotalHeight = 0;
+  visibleRows_.clear();
   if (GetCount() <= 900 || typ_ != myListNormal) {
     int line = 0, lastIndex = -1;
     for (tmylistitem* r = Rows()[0]; r; r = r->GetNextVisible()) {
+      visibleRows_.push_back(r);
       int lines = r->CalcLines();
       int idx = r->GetIndex();
       r->linePos_ = line;

@@ -1,6 +1,8 @@
 // Keyboard, mouse, wheel and scroll bars of the list view: focus and selection moves,
 // multi-selection, check boxes, expanding and collapsing, clicks and double clicks, the start
 // of a row drag, row hints.
+#include <unordered_map>
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -77,14 +79,31 @@ void tMylistviewBase::InvertSelection() {
   Invalidate();
 }
 
-void tMylistviewBase::CheckAll(bool b) {
-  for (tmylistitem* r : std::vector<tmylistitem*>(Rows()))
-    if (r->Checkbox && r->Enabled) r->SetChecked(b);
-}
+void tMylistviewBase::CheckAll(bool b) { CheckRows(false, b); }
 
-void tMylistviewBase::InvertChecks() {
-  for (tmylistitem* r : std::vector<tmylistitem*>(Rows()))
-    if (r->Checkbox && r->Enabled) r->SetChecked(!r->Checked());
+void tMylistviewBase::InvertChecks() { CheckRows(true, false); }
+
+void tMylistviewBase::CheckRows(bool invert, bool b) {
+  // The checked rows of each radio group in list order, kept at hand instead of searching the
+  // list for every row checked.
+  std::unordered_map<int, std::vector<tmylistitem*>> checkedIn;
+  const std::vector<tmylistitem*> rows = Rows();
+  for (tmylistitem* r : rows)
+    if (r->Gruppe >= 0 && r->checked_) checkedIn[r->Gruppe].push_back(r);
+  for (tmylistitem* r : rows) {
+    if (!r->Checkbox || !r->Enabled) continue;
+    const bool want = invert ? !r->checked_ : b;
+    if (want == r->checked_) continue;
+    if (!want || r->Gruppe < 0) {
+      r->SetChecked(want);
+      continue;
+    }
+    std::vector<tmylistitem*>& others = checkedIn[r->Gruppe];
+    for (tmylistitem* o : others)
+      if (o != r && o->checked_) o->SetChecked(false);
+    others.assign(1, r);
+    r->StoreChecked(true);
+  }
 }
 
 int tMylistviewBase::GetColumnAt(int x, int y) {
@@ -558,8 +577,13 @@ void tMylistviewBase::VScrollScroll(TObject*, int code, int& position) {
       break;
     case SB_THUMBTRACK:
       ThumbTracking = true;
-      if (GetCount() > 500 && position / rh > 1000) {
-        TopIndex = std::min(position / rh, GetCount() - 1);
+      if (GetCount() > 500 && position / rh > 1000 && !rowsDiffer_) {
+        TopIndex = std::min(position / rh, GetCount() - 1);  // lines are indexes here
+      } else if (rowsDiffer_) {
+        // The first row whose cached line position reaches the thumb.
+        auto it = std::lower_bound(visibleRows_.begin(), visibleRows_.end(), position,
+                                   [rh](const tmylistitem* r, int pos) { return r->linePos_ * rh < pos; });
+        if (it != visibleRows_.end()) TopIndex = (*it)->GetIndex();
       } else {
         const bool bigFlat = typ_ == myListNormal && GetCount() > 900;
         int line = 0;

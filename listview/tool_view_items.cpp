@@ -165,13 +165,21 @@ void tmylistitem::SetPipe(const WideString& text) {
 
 void tmylistitem::SetChecked(bool b) {
   if (b == checked_) return;
+  tMylistviewBase* v = View();
+  if (v && b && Gruppe >= 0) {
+    checked_ = b;
+    for (tmylistitem* r : std::vector<tmylistitem*>(v->RowList()))
+      if (r != this && r->checked_ && r->Gruppe == Gruppe) r->SetChecked(false);
+    checked_ = false;
+  }
+  StoreChecked(b);
+}
+
+void tmylistitem::StoreChecked(bool b) {
+  if (b == checked_) return;
   checked_ = b;
   tMylistviewBase* v = View();
   if (!v) return;
-  if (b && Gruppe >= 0) {
-    for (tmylistitem* r : std::vector<tmylistitem*>(v->RowList()))
-      if (r != this && r->checked_ && r->Gruppe == Gruppe) r->SetChecked(false);
-  }
   if (v->OnItemCheckChange) v->OnItemCheckChange(v, this);
   v->Invalidate();
 }
@@ -302,17 +310,18 @@ int tmylistitem::CalcLines() {
 
 AnsiString tmylistitem::designs(int column, bool borders) const {
   std::vector<AnsiString> tokens = SplitTokens(GetDesign());
-  size_t cur = 0;
+  size_t cur = 0, before = AnsiString::npos;  // the token of the cell to the left
   int counter = column;
   while (counter > 0 && cur < tokens.size()) {
     int span = std::max(1, TokenSpan(tokens[cur]));
     counter -= span;
+    before = cur;
     cur += static_cast<size_t>(span);
   }
   AnsiString token = cur < tokens.size() ? tokens[cur] : AnsiString();
   if (borders) {
     bool hasL = token.find('L') != AnsiString::npos, hasR = token.find('R') != AnsiString::npos;
-    if (!hasL && cur > 0 && cur - 1 < tokens.size() && tokens[cur - 1].find('R') != AnsiString::npos) token += 'L';
+    if (!hasL && before != AnsiString::npos && tokens[before].find('R') != AnsiString::npos) token += 'L';
     if (!hasR) {
       size_t next = cur + static_cast<size_t>(std::max(1, TokenSpan(token)));
       if (next < tokens.size() && tokens[next].find('L') != AnsiString::npos) token += 'R';

@@ -15,6 +15,8 @@
 
 namespace {
 
+std::string U8(const WideString& w) { return WideToUtf8(w); }
+
 class ViewInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -387,6 +389,76 @@ TEST_F(ViewInputTest, ScrollBarCodesMoveTheTopRow) {
   bar->Scroll(SB_THUMBTRACK, 2000 * rh + 1);
   EXPECT_EQ(view->TopIndex, 2000);
   bar->Scroll(SB_ENDSCROLL);
+}
+
+// The thumb shows the row whose line it reaches, also where line positions are no indexes.
+TEST_F(ViewInputTest, ThumbFindsTheRowByItsLinePosition) {
+  view->SetTyp(myListTree);
+  for (int p = 0; p < 3000; ++p) {
+    tmylistitem* parent = view->AddItem(AnsiToWide("Eltern " + std::to_string(p)));
+    for (int c = 0; c < 5; ++c) view->AddChild(parent, AnsiToWide("Kind " + std::to_string(p) + "." + std::to_string(c)));
+  }
+  view->SetItemIndex(0);
+  Paint();
+  const int rh = view->GetRowHeight();
+  view->VScroll->Scroll(SB_THUMBTRACK, 2000 * rh);
+  EXPECT_EQ(U8(view->RowList()[size_t(view->TopIndex)]->GetCaption()), "Eltern 2000");
+  view->VScroll->Scroll(SB_ENDSCROLL);
+
+  // Rows two lines high.
+  view->Clear();
+  view->SetTyp(myListNormal);
+  Rows(800);
+  for (tmylistitem* r : view->RowList()) r->SetDesign("H2");
+  view->SetItemIndex(0);
+  Paint();
+  view->VScroll->Scroll(SB_THUMBTRACK, 1200 * rh);
+  EXPECT_EQ(view->TopIndex, 600);
+  view->VScroll->Scroll(SB_THUMBTRACK, 1201 * rh);
+  EXPECT_EQ(view->TopIndex, 601);
+  view->VScroll->Scroll(SB_ENDSCROLL);
+  EXPECT_EQ(view->VScroll->Position(), 1202 * rh);
+}
+
+TEST_F(ViewInputTest, CheckingAllRadioRows) {
+  Rows(4);
+  view->SetCheckbox(true);
+  std::vector<std::string> events;
+  view->OnItemCheckChange = [&](TObject*, tmylistitem* r) {
+    events.push_back(U8(r->GetCaption()).substr(6) + (r->Checked() ? "+" : "-"));
+  };
+  const int groups[] = {0, 0, 1, -1};
+  for (int i = 0; i < 4; ++i) {
+    view->Items()->GetItem(i)->Checkbox = true;
+    view->Items()->GetItem(i)->Gruppe = groups[i];
+  }
+  view->Items()->GetItem(0)->SetChecked(true);
+  events.clear();
+  view->SetItemIndex(0);
+  Key('A', ssCtrl);
+  EXPECT_EQ(events, (std::vector<std::string>{"0-", "1+", "2+", "3+"}));
+  events.clear();
+  Key('I', ssCtrl);
+  EXPECT_EQ(events, (std::vector<std::string>{"1-", "0+", "0-", "1+", "2-", "3-"}));
+
+  // Many rows in two radio groups: each check must not search the whole list.
+  view->OnItemCheckChange = nullptr;
+  view->Clear();
+  for (int i = 0; i < 200000; ++i) {
+    tmylistitem* r = view->AddItem(u"x");
+    r->Checkbox = true;
+    r->Gruppe = i % 2;
+  }
+  view->SetItemIndex(0);
+  auto start = std::chrono::steady_clock::now();
+  Key('A', ssCtrl);
+  Key('I', ssCtrl);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  int checked = 0;
+  for (tmylistitem* r : view->RowList()) checked += r->Checked();
+  EXPECT_EQ(checked, 2);
+  EXPECT_TRUE(view->RowList()[199998]->Checked());
+  EXPECT_LT(seconds, 20.0);
 }
 
 TEST_F(ViewInputTest, HorizontalKeysAndCellColumns) {

@@ -325,6 +325,9 @@ TEST_F(ViewRowsTest, DesignTokensHeightsAndSpans) {
   EXPECT_EQ(r->designs(1, false), "");  // the token after the span
   r->SetDesign("R|x|");
   EXPECT_EQ(r->designs(1, true), "xL");
+  r->SetDesign("C2R||");  // the cell after a span borders on the spanning cell
+  EXPECT_EQ(r->designs(2, true), "L");
+  EXPECT_EQ(r->designs(0, true), "C2R");
   r->SetDesign("Hq|");
   EXPECT_EQ(r->GetLines(), 0);
   r->SetLines(4);
