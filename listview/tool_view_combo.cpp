@@ -474,8 +474,14 @@ void TMyComboBox::DropDown() {
   int height = header + items_.Count() * list_->GetRowHeight() + 4;
   const int sh = Screen()->Height(), sw = Screen()->Width();
   if (top + height > sh - 100) {
-    if (sh - 100 - top < 100) top = top - height - Height();
-    else height = sh - 50 - top;
+    if (sh - 100 - top < 100) {
+      // Above the box, no higher than the room there; the list scrolls the rest.
+      const int boxTop = top - Height();
+      height = std::min(height, std::max(boxTop - 10, header + list_->GetRowHeight() + 4));
+      top = boxTop - height;
+    } else {
+      height = sh - 50 - top;
+    }
   }
   int width = std::max(Width() + 2, need);
   if (left + width > sw - 20) {

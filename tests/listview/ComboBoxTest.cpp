@@ -7,6 +7,7 @@
 #include "listview/tool_view_combo.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImageList.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
 #include "resources/Resources_.h"
 #include "services/tools_style.h"
@@ -354,6 +355,22 @@ TEST_F(ComboBoxTest, ListOpensAboveNearTheBottomAndAlignsRightWhenWide) {
   combo->DropDown();
   EXPECT_EQ(w->Left(), 10);
   EXPECT_EQ(w->Width(), 780);
+  combo->CloseUp(true);
+}
+
+TEST_F(ComboBoxTest, LongListAboveStaysOnTheScreen) {
+  for (int i = 0; i < 80; ++i) combo->AddItem(AnsiToWide("Eintrag " + std::to_string(i)));
+  form->SetBounds(0, 0, 1024, 768);
+  const TPoint at = form->ScreenToClient(TPoint{100, 620});
+  combo->SetBounds(at.X, at.Y, 160, 22);
+  combo->DropDown();
+  TForm* w = combo->DropDownForm();
+  EXPECT_GE(w->Top(), 0);
+  EXPECT_EQ(w->Top() + w->Height(), 620) << "ends at the box";
+  EXPECT_GT(w->Height(), 500);
+  testhooks::RenderToBitmap(w);
+  EXPECT_GT(combo->List()->VScroll->Height(), 0) << "the rest scrolls";
+  EXPECT_FALSE(combo->List()->GetAllRowsFit());
   combo->CloseUp(true);
 }
 
