@@ -51,6 +51,7 @@ TEdit2::TEdit2(TComponent* owner) : tmycontrol(owner) {
   // The first field registers the ini load and save by type and the caption style hook.
   static const bool registered = (RegisterEditIniHandlers(), true);
   (void)registered;
+  TextField = true;
   ownColor_ = clWhite;
   SetBounds(Left(), Top(), 80, 20);
   borderStyle_ = bsSingle;

@@ -408,6 +408,13 @@ void TControl::MouseMove(TShiftState s, int x, int y) { if (OnMouseMove) OnMouse
 void TControl::MouseUp(TMouseButton b, TShiftState s, int x, int y) { if (OnMouseUp) OnMouseUp(this, b, s, x, y); }
 void TControl::KeyDown(uint16_t& key, TShiftState s) { if (OnKeyDown) OnKeyDown(this, key, s); }
 void TControl::KeyPress(char& key) { if (OnKeyPress) OnKeyPress(this, key); }
+void TWinControl::KeyPressW(WideChar& key) {
+  char c = WideCharToAnsi(key);
+  const char before = c;
+  KeyPress(c);
+  if (c == 0) key = 0;
+  else if (c != before) key = AnsiToWide(AnsiString(1, c))[0];
+}
 void TControl::KeyUp(uint16_t& key, TShiftState s) { if (OnKeyUp) OnKeyUp(this, key, s); }
 bool TControl::DoMouseWheel(TShiftState s, int delta, TPoint pos) {
   bool handled = false;
@@ -873,6 +880,13 @@ void TWinControl::WndProc(TMessage& m) {
       break;
     }
     case WM_CHAR: {
+      if (UnicodeChars) {
+        WideChar w = static_cast<WideChar>(m.WParam);
+        if (!(ControlStyle & csNoStdEvents)) KeyPressW(w);
+        m.WParam = w;
+        m.Result = w == 0 ? 1 : 0;
+        break;
+      }
       char ch = static_cast<char>(m.WParam);
       if (!(ControlStyle & csNoStdEvents)) KeyPress(ch);
       m.WParam = static_cast<unsigned char>(ch);

@@ -298,6 +298,13 @@ class TWinControl : public TControl {
   void HandleNeeded() const { (void)Handle(); }
   bool DoubleBuffered = false;
   bool ParentBackground = false;
+  // Characters arrive as UTF-16 (WM_CHAR with a wide character, KeyPressW); otherwise as
+  // Windows-1252 (KeyPress).
+  bool UnicodeChars = false;
+  // A text field: Ctrl+C, X, V, A and Z reach it before the menu's short-cuts.
+  bool TextField = false;
+  // A wide character; without an override it goes through KeyPress as Windows-1252.
+  virtual void KeyPressW(WideChar& key);
 
   void DisableAlign() { ++alignLevel_; }
   void EnableAlign();

@@ -117,6 +117,13 @@ int KeyToChar(uint16_t vk, TShiftState shift) {
   }
 }
 
+// Ctrl+C, X, V, A, Z in a text field: the field's, not the menu's.
+static bool IsEditingKey(TWinControl* target, uint16_t vk, TShiftState shift) {
+  if ((shift & (ssShift | ssCtrl | ssAlt)) != ssCtrl) return false;
+  if (vk != 'C' && vk != 'X' && vk != 'V' && vk != 'A' && vk != 'Z') return false;
+  return target->TextField || (target->Perform(WM_GETDLGCODE) & DLGC_HASSETSEL);
+}
+
 static LPARAM KeyData(TShiftState shift, bool up) {
   LPARAM d = 1;
   if (shift & ssAlt) d |= KF_ALTDOWN_BIT;
@@ -124,35 +131,64 @@ static LPARAM KeyData(TShiftState shift, bool up) {
   return d;
 }
 
-void DispatchChar(TWinControl* target, char ch, TShiftState shift) {
+void DispatchChar(TWinControl* target, WideChar ch, TShiftState shift) {
   if (!target) return;
   SetKeyboardShift(shift);
   Guard g(target);
   TCustomForm* form = FormOf(target);
   LPARAM kd = KeyData(shift, false);
+  // Forms and dialog characters take the 1252 form; the target its own.
+  auto ansi = [](WideChar w) { return static_cast<WPARAM>(static_cast<unsigned char>(WideCharToAnsi(w))); };
   if (form && !(target->Perform(WM_GETDLGCODE) & DLGC_WANTCHARS) &&
-      form->Perform(CM_DIALOGCHAR, static_cast<unsigned char>(ch), kd) != 0)
+      form->Perform(CM_DIALOGCHAR, ansi(ch), kd) != 0)
     return;
   if (!g.Alive()) return;
   if (form && form != target && form->KeyPreview) {
-    TMessage m{WM_CHAR, static_cast<unsigned char>(ch), kd, 0};
+    TMessage m{WM_CHAR, ansi(ch), kd, 0};
     form->WndProc(m);
     if (m.Result || !g.Alive()) return;
-    ch = static_cast<char>(m.WParam);
+    if (m.WParam != ansi(ch)) ch = AnsiToWide(AnsiString(1, static_cast<char>(m.WParam)))[0];
   }
-  target->Perform(WM_CHAR, static_cast<unsigned char>(ch), kd);
+  target->Perform(WM_CHAR, target->UnicodeChars ? static_cast<WPARAM>(ch) : ansi(ch), kd);
 }
 
-void DispatchKeyDown(TWinControl* target, uint16_t vk, TShiftState shift, int ch) {
+void DispatchText(TWinControl* target, const WideString& text, TShiftState shift) {
+  Guard g(target);
+  for (size_t i = 0; i < text.size() && g.Alive(); ++i) {
+    WideChar c = text[i];
+    bool pair = c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000;
+    if (pair && !target->UnicodeChars) {
+      // One character outside 1252: one "?".
+      ++i;
+      DispatchChar(target, u'?', shift);
+      continue;
+    }
+    DispatchChar(target, c, shift);
+  }
+}
+
+void DispatchKeyDown(TWinControl* target, uint16_t vk, TShiftState shift, const WideString* typed) {
   if (!target) return;
-  if (ch == -2) ch = KeyToChar(vk, shift);
+  WideString derived;
+  if (!typed) {
+    int c = KeyToChar(vk, shift);
+    if (c >= 0) derived = AnsiToWide(AnsiString(1, static_cast<char>(c)));
+    typed = &derived;
+  }
   SetKeyboardShift(shift);
   Guard g(target);
   TCustomForm* form = FormOf(target);
   if (form && !form->Enabled()) return;
   LPARAM kd = KeyData(shift, false);
-  // Menu short-cuts first.
-  if (vk && form && form->IsShortCut(vk, shift)) return;
+  if (vk == 0) {
+    // A key without a code only types.
+    DispatchText(target, *typed, shift);
+    return;
+  }
+  // Menu short-cuts first, except for editing keys in a text field and keys that type a
+  // character with AltGr.
+  bool altGrChar = (shift & ssCtrl) && (shift & ssAlt) && !typed->empty() && (*typed)[0] >= 0x20;
+  if (form && !altGrChar && !IsEditingKey(target, vk, shift) && form->IsShortCut(vk, shift)) return;
   if (!g.Alive()) return;
   bool altLetter = (shift & ssAlt) && !(shift & ssCtrl) &&
                    ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'));
@@ -190,7 +226,7 @@ void DispatchKeyDown(TWinControl* target, uint16_t vk, TShiftState shift, int ch
     }
     return;
   }
-  if (ch >= 0) DispatchChar(target, static_cast<char>(ch), shift);
+  DispatchText(target, *typed, shift);
 }
 
 void DispatchKeyUp(TWinControl* target, uint16_t vk, TShiftState shift) {
@@ -524,7 +560,7 @@ void SendKey(TControl* target, uint16_t vk, TShiftState shift) {
   if (gt.Alive()) layer::DispatchKeyUp(t, vk, shift);
 }
 void SendChar(TControl* target, char ch, TShiftState shift) {
-  layer::DispatchChar(KeyTarget(target), ch, shift);
+  if (TWinControl* t = KeyTarget(target)) layer::DispatchChar(t, AnsiToWide(AnsiString(1, ch))[0], shift);
 }
 
 static void Mouse(TControl* target, layer::MouseKind kind, int x, int y, TMouseButton b, TShiftState shift) {

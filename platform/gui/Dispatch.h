@@ -6,12 +6,15 @@
 
 namespace layer {
 
-// Key-down on target with dialog-key routing; ch >= 0 is the character that the key types
-// (the layer derives it from vk and shift when ch == -2). Returns true when consumed.
-void DispatchKeyDown(TWinControl* target, uint16_t vk, TShiftState shift, int ch = -2);
+// Key-down on target with dialog-key routing, then the characters the key types (`typed`,
+// UTF-16; derived from vk and shift when nullptr). vk 0: a key without a code, characters only.
+void DispatchKeyDown(TWinControl* target, uint16_t vk, TShiftState shift, const WideString* typed = nullptr);
 void DispatchKeyUp(TWinControl* target, uint16_t vk, TShiftState shift);
-void DispatchChar(TWinControl* target, char ch, TShiftState shift);
-// The 1252 character of a key, -1 when it types none.
+// One character, in the target's form (Windows-1252, or UTF-16 for UnicodeChars windows).
+void DispatchChar(TWinControl* target, WideChar ch, TShiftState shift);
+// Characters without a key (input-method commits): one character message each.
+void DispatchText(TWinControl* target, const WideString& text, TShiftState shift);
+// The 1252 character of a key on the German layout, -1 when it types none.
 int KeyToChar(uint16_t vk, TShiftState shift);
 
 enum MouseKind { mkDown, mkUp, mkMove };

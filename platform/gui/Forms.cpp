@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFocusEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,6 +28,7 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/QtApp.h"
 #include "platform/gui/QtCanvasBridge.h"
+#include "platform/gui/QtHost.h"
 #include "platform/gui/TestHooks.h"
 #include "platform/system/Paths.h"
 
@@ -50,9 +52,12 @@ class FormWidget : public QWidget {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAcceptDrops(true);
+    // Input methods and compose (dead keys) send their text as commits.
+    setAttribute(Qt::WA_InputMethodEnabled);
   }
   TCustomForm* form_;
   bool syncing = false;
+  char16_t deadMark = 0;  // combining mark of a dead key the host did not compose
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -61,6 +66,11 @@ class FormWidget : public QWidget {
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
+  void inputMethodEvent(QInputMethodEvent* e) override;
+ public:
+  QVariant inputMethodQuery(Qt::InputMethodQuery q) const override;
+
+ protected:
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -125,6 +135,8 @@ void FormWidget::focusInEvent(QFocusEvent*) {
   }
   if (!form_->Active()) form_->Activate();
 }
+
+QWidget* qthost::HostWidget(TCustomForm* form) { return form ? FormAccess::EnsureWidget(form) : nullptr; }
 
 namespace {
 
@@ -280,6 +292,8 @@ static TShiftState QtShift(Qt::KeyboardModifiers m) {
   if (m & Qt::ShiftModifier) s |= ssShift;
   if (m & Qt::ControlModifier) s |= ssCtrl;
   if (m & Qt::AltModifier) s |= ssAlt;
+  // AltGr holds Ctrl and Alt, as on Windows.
+  if (m & Qt::GroupSwitchModifier) s |= ssCtrl | ssAlt;
   return s;
 }
 
@@ -291,17 +305,30 @@ static TShiftState QtButtons(Qt::MouseButtons b) {
   return s;
 }
 
-static uint16_t QtKeyToVk(int key) {
+// Virtual-key code of a host key, 0 for a key without one. Character keys get the code of
+// their place on the German keyboard, whatever level (Shift, AltGr) typed them.
+static uint16_t QtKeyToVk(int key, Qt::KeyboardModifiers mods) {
+  if (mods & Qt::KeypadModifier) {
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<uint16_t>(VK_NUMPAD0 + (key - Qt::Key_0));
+    switch (key) {
+      case Qt::Key_Plus: return VK_ADD;
+      case Qt::Key_Minus: return VK_SUBTRACT;
+      case Qt::Key_Asterisk: return VK_MULTIPLY;
+      case Qt::Key_Slash: return VK_DIVIDE;
+      case Qt::Key_Comma: case Qt::Key_Period: return VK_DECIMAL;
+      default: break;
+    }
+  }
   if (key >= Qt::Key_A && key <= Qt::Key_Z) return static_cast<uint16_t>('A' + (key - Qt::Key_A));
   if (key >= Qt::Key_0 && key <= Qt::Key_9) return static_cast<uint16_t>('0' + (key - Qt::Key_0));
-  if (key >= Qt::Key_F1 && key <= Qt::Key_F12) return static_cast<uint16_t>(VK_F1 + (key - Qt::Key_F1));
+  if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return static_cast<uint16_t>(VK_F1 + (key - Qt::Key_F1));
   switch (key) {
     case Qt::Key_Backspace: return VK_BACK;
     case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
     case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
     case Qt::Key_Shift: return VK_SHIFT;
     case Qt::Key_Control: return VK_CONTROL;
-    case Qt::Key_Alt: return VK_MENU;
+    case Qt::Key_Alt: case Qt::Key_AltGr: return VK_MENU;
     case Qt::Key_Pause: return VK_PAUSE;
     case Qt::Key_CapsLock: return VK_CAPITAL;
     case Qt::Key_Escape: return VK_ESCAPE;
@@ -317,45 +344,159 @@ static uint16_t QtKeyToVk(int key) {
     case Qt::Key_Insert: return VK_INSERT;
     case Qt::Key_Delete: return VK_DELETE;
     case Qt::Key_Menu: return VK_APPS;
-    case Qt::Key_Plus: return VK_OEM_PLUS;
-    case Qt::Key_Minus: return VK_OEM_MINUS;
-    case Qt::Key_Comma: return VK_OEM_COMMA;
-    case Qt::Key_Period: return VK_OEM_PERIOD;
-    case Qt::Key_Asterisk: return VK_MULTIPLY;
-    case Qt::Key_Slash: return VK_DIVIDE;
     case Qt::Key_NumLock: return VK_NUMLOCK;
     case Qt::Key_ScrollLock: return VK_SCROLL;
+    case Qt::Key_Print: return VK_SNAPSHOT;
+    case Qt::Key_Meta: case Qt::Key_Super_L: return VK_LWIN;
+    case Qt::Key_Super_R: return VK_RWIN;
+    // The number row: Shift and AltGr levels.
+    case Qt::Key_Exclam: case Qt::Key_onesuperior: return '1';
+    case Qt::Key_QuoteDbl: case Qt::Key_twosuperior: return '2';
+    case Qt::Key_section: case Qt::Key_threesuperior: return '3';
+    case Qt::Key_Dollar: case Qt::Key_onequarter: return '4';
+    case Qt::Key_Percent: case Qt::Key_onehalf: return '5';
+    case Qt::Key_Ampersand: case Qt::Key_notsign: return '6';
+    case Qt::Key_Slash: case Qt::Key_BraceLeft: return '7';
+    case Qt::Key_ParenLeft: case Qt::Key_BracketLeft: return '8';
+    case Qt::Key_ParenRight: case Qt::Key_BracketRight: return '9';
+    case Qt::Key_Equal: case Qt::Key_BraceRight: return '0';
+    case Qt::Key_ssharp: case Qt::Key_Question: case Qt::Key_Backslash: case Qt::Key_questiondown: return VK_OEM_4;
+    case Qt::Key_Dead_Acute: case Qt::Key_Dead_Grave: case Qt::Key_acute: case Qt::Key_QuoteLeft: return VK_OEM_6;
+    case Qt::Key_Dead_Circumflex: case Qt::Key_AsciiCircum: case Qt::Key_degree: return VK_OEM_5;
+    case Qt::Key_Udiaeresis: case Qt::Key_Dead_Diaeresis: return VK_OEM_1;
+    case Qt::Key_Plus: case Qt::Key_Asterisk: case Qt::Key_AsciiTilde: case Qt::Key_Dead_Tilde: return VK_OEM_PLUS;
+    case Qt::Key_Odiaeresis: return VK_OEM_3;
+    case Qt::Key_Adiaeresis: return VK_OEM_7;
+    case Qt::Key_NumberSign: case Qt::Key_Apostrophe: return VK_OEM_2;
+    case Qt::Key_Less: case Qt::Key_Greater: case Qt::Key_Bar: case Qt::Key_brokenbar: return VK_OEM_102;
+    case Qt::Key_Comma: case Qt::Key_Semicolon: return VK_OEM_COMMA;
+    case Qt::Key_Period: case Qt::Key_Colon: return VK_OEM_PERIOD;
+    case Qt::Key_Minus: case Qt::Key_Underscore: return VK_OEM_MINUS;
+    case Qt::Key_At: return 'Q';
+    case 0x20AC: return 'E';  // the euro sign
+    case Qt::Key_mu: return 'M';
     default: return 0;
   }
 }
 
+// The combining mark of a dead key, 0 for other keys.
+static char16_t DeadMark(int key) {
+  switch (key) {
+    case Qt::Key_Dead_Grave: return 0x0300;
+    case Qt::Key_Dead_Acute: return 0x0301;
+    case Qt::Key_Dead_Circumflex: return 0x0302;
+    case Qt::Key_Dead_Tilde: return 0x0303;
+    case Qt::Key_Dead_Diaeresis: return 0x0308;
+    case Qt::Key_Dead_Abovering: return 0x030A;
+    case Qt::Key_Dead_Cedilla: return 0x0327;
+    default: return 0;
+  }
+}
+
+// The accent of a dead key typed alone (dead key, then space).
+static char16_t DeadSpacing(char16_t mark) {
+  switch (mark) {
+    case 0x0300: return u'`';
+    case 0x0301: return 0x00B4;
+    case 0x0302: return u'^';
+    case 0x0303: return u'~';
+    case 0x0308: return 0x00A8;
+    case 0x030A: return 0x00B0;
+    case 0x0327: return 0x00B8;
+    default: return 0;
+  }
+}
+
+static WideString ToWide(const QString& s) {
+  return WideString(reinterpret_cast<const char16_t*>(s.utf16()), static_cast<size_t>(s.size()));
+}
+
+// A dead key left pending by the host (no input method composed it) joins the next character:
+// one precomposed letter where there is one, else the accent and the character.
+static WideString ComposeDead(char16_t mark, const WideString& typed) {
+  if (typed.empty()) return typed;
+  char16_t accent = DeadSpacing(mark);
+  if (typed[0] == u' ') return WideString(1, accent) + typed.substr(1);
+  QString joined = QString(QChar(typed[0])) + QChar(mark);
+  QString nfc = joined.normalized(QString::NormalizationForm_C);
+  if (nfc.size() == 1) return ToWide(nfc) + typed.substr(1);
+  return WideString(1, accent) + typed;
+}
+
+// The characters a key types: printable ones from the host's text (any layout, AltGr
+// included); control characters from the key (Enter, Tab, Esc, Backspace, Ctrl+letter).
+static WideString TypedText(QKeyEvent* e, uint16_t vk, TShiftState s) {
+  WideString typed;
+  const bool ctrlOnly = (s & ssCtrl) && !(s & ssAlt);
+  const bool altOnly = (s & ssAlt) && !(s & ssCtrl);
+  if (!ctrlOnly && !altOnly)
+    for (char16_t c : ToWide(e->text()))
+      if (c >= 0x20 && c != 0x7F) typed += c;
+  if (typed.empty()) {
+    int c = layer::KeyToChar(vk, s);
+    if (c >= 0 && (c < 0x20 || c == 0x7F)) typed += static_cast<char16_t>(c);
+  }
+  return typed;
+}
+
 void FormWidget::keyPressEvent(QKeyEvent* e) {
   Guarded([&] {
-    uint16_t vk = QtKeyToVk(e->key());
-    if ((e->modifiers() & Qt::KeypadModifier) && e->key() >= Qt::Key_0 && e->key() <= Qt::Key_9)
-      vk = static_cast<uint16_t>(VK_NUMPAD0 + (e->key() - Qt::Key_0));
-    if ((e->modifiers() & Qt::KeypadModifier) && e->key() == Qt::Key_Plus) vk = VK_ADD;
-    if ((e->modifiers() & Qt::KeypadModifier) && e->key() == Qt::Key_Minus) vk = VK_SUBTRACT;
+    uint16_t vk = QtKeyToVk(e->key(), e->modifiers());
     TShiftState s = QtShift(e->modifiers());
-    int ch = -1;
-    WideString t = Utf8ToWide(e->text().toStdString());
-    if (t.size() == 1 && !(s & ssAlt)) ch = static_cast<unsigned char>(WideCharToAnsi(t[0]));
     TWinControl* target = layer::FocusWindow();
     if (!target || GetParentForm(target) != form_) target = form_;
-    if (vk == 0 && ch < 0) return;
-    layer::DispatchKeyDown(target, vk, s, ch);
+    WideString typed;
+    if (char16_t mark = DeadMark(e->key())) {
+      // The accent waits for the next key (the key-down goes out now).
+      deadMark = mark;
+    } else {
+      typed = TypedText(e, vk, s);
+      bool modifierKey = vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_CAPITAL;
+      if (deadMark && !modifierKey) {
+        if (!typed.empty() && typed[0] >= 0x20) typed = ComposeDead(deadMark, typed);
+        deadMark = 0;
+      }
+    }
+    if (vk == 0 && typed.empty()) return;
+    layer::DispatchKeyDown(target, vk, s, &typed);
   });
 }
 
 void FormWidget::keyReleaseEvent(QKeyEvent* e) {
   Guarded([&] {
     if (e->isAutoRepeat()) return;
-    uint16_t vk = QtKeyToVk(e->key());
+    uint16_t vk = QtKeyToVk(e->key(), e->modifiers());
     if (!vk) return;
     TWinControl* target = layer::FocusWindow();
     if (!target || GetParentForm(target) != form_) target = form_;
     layer::DispatchKeyUp(target, vk, QtShift(e->modifiers()));
   });
+}
+
+void FormWidget::inputMethodEvent(QInputMethodEvent* e) {
+  Guarded([&] {
+    deadMark = 0;
+    WideString text = ToWide(e->commitString());
+    if (text.empty()) return;
+    TWinControl* target = layer::FocusWindow();
+    if (!target || GetParentForm(target) != form_) target = form_;
+    layer::DispatchText(target, text, 0);
+  });
+}
+
+QVariant FormWidget::inputMethodQuery(Qt::InputMethodQuery q) const {
+  switch (q) {
+    case Qt::ImEnabled: return true;
+    case Qt::ImHints: return static_cast<int>(Qt::ImhNone);
+    case Qt::ImCursorRectangle: {
+      // Below the focused control, so a candidate window does not cover the text.
+      TWinControl* f = layer::FocusWindow();
+      if (!f || GetParentForm(f) != form_ || f == form_) return QRect(0, 0, 1, height());
+      TPoint o = layer::OriginInForm(f);
+      return QRect(o.X, o.Y + layer::MenuBarHeight(form_), std::max(1, f->Width()), std::max(1, f->Height()));
+    }
+    default: return QWidget::inputMethodQuery(q);
+  }
 }
 
 static TMouseButton QtButton(Qt::MouseButton b) {

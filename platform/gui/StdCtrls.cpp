@@ -505,6 +505,8 @@ void TCustomEdit::Change() {
 void TCustomEdit::SetTextBuf(const AnsiString& s) {
   if (s == text_) return;
   text_ = s;
+  canUndo_ = false;
+  typedEnd_ = -1;
   selStart_ = std::min<int>(selStart_, static_cast<int>(text_.size()));
   selLength_ = 0;
   anchor_ = selStart_;
@@ -559,10 +561,34 @@ void TCustomEdit::ReplaceSel(const AnsiString& s, bool user) {
     }
   }
   if (ins.empty() && selLength_ == 0) return;
+  if (user) {
+    // A typed character right behind the last one continues the undo step.
+    bool typing = ins.size() == 1 && selLength_ == 0 && selStart_ == typedEnd_;
+    if (!typing) {
+      undoText_ = text_;
+      undoSel_ = selStart_;
+      canUndo_ = true;
+    }
+    typedEnd_ = ins.size() == 1 && selLength_ == 0 ? selStart_ + 1 : -1;
+  }
   text_.replace(static_cast<size_t>(selStart_), static_cast<size_t>(selLength_), ins);
   selStart_ += static_cast<int>(ins.size());
   selLength_ = 0;
   anchor_ = selStart_;
+  TextChangedInternally();
+  Invalidate();
+  Perform(CM_TEXTCHANGED);
+  Change();
+}
+
+void TCustomEdit::Undo() {
+  if (!canUndo_ || ReadOnly) return;
+  std::swap(text_, undoText_);
+  std::swap(selStart_, undoSel_);
+  selStart_ = std::min(selStart_, static_cast<int>(text_.size()));
+  selLength_ = 0;
+  anchor_ = selStart_;
+  typedEnd_ = -1;
   TextChangedInternally();
   Invalidate();
   Perform(CM_TEXTCHANGED);
@@ -633,6 +659,7 @@ void TCustomEdit::EditChar(char ch) {
     case 3: CopyToClipboard(); return;
     case 22: PasteFromClipboard(); return;
     case 24: CutToClipboard(); return;
+    case 26: Undo(); return;
     case 13:
       if (Multiline()) ReplaceSel("\r\n", true);
       return;

@@ -168,6 +168,9 @@ class TCustomEdit : public TWinControl {
   void CopyToClipboard();
   void CutToClipboard();
   void PasteFromClipboard();
+  // One level, as Windows edits have it: a run of typing is one step; Undo twice redoes.
+  bool CanUndo() const { return canUndo_; }
+  void Undo();
   TNotifyEvent OnChange;
 
   void SetTextBuf(const AnsiString& s) override;
@@ -188,6 +191,10 @@ class TCustomEdit : public TWinControl {
   int anchor_ = 0;
   bool caretAtEnd_ = true;
   int scrollX_ = 0;
+  AnsiString undoText_;
+  int undoSel_ = 0;
+  bool canUndo_ = false;
+  int typedEnd_ = -1;  // caret after the last typed character of the running step
 };
 
 class TEdit : public TCustomEdit {

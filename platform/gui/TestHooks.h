@@ -66,6 +66,15 @@ void SendKey(TControl* target, uint16_t vk, TShiftState shift = 0);
 void SendKeyDown(TControl* target, uint16_t vk, TShiftState shift = 0);
 void SendKeyUp(TControl* target, uint16_t vk, TShiftState shift = 0);
 void SendChar(TControl* target, char ch, TShiftState shift = 0);
+// Host keyboard: the key events a German keyboard gives the form's host window, per character
+// with Shift or AltGr as the layout needs, dead keys (^, acute, grave) before the letter as a
+// host without input method sends them; characters without a key come as input-method commits.
+void HostType(TCustomForm* form, const WideString& text);
+// An input-method commit (compose, dead keys, an input method) on the host window.
+void HostCommit(TCustomForm* form, const WideString& text);
+// A key with a code (letters, digits, F-keys, editing and cursor keys), pressed and released
+// on the host window with the modifiers of shift.
+void HostKey(TCustomForm* form, uint16_t vk, TShiftState shift = 0);
 // Synthetic mouse input at a point of the control's client area, hit-tested from its form.
 void MouseDown(TControl* target, int x, int y, TMouseButton b = mbLeft, TShiftState shift = 0);
 void MouseUp(TControl* target, int x, int y, TMouseButton b = mbLeft, TShiftState shift = 0);
