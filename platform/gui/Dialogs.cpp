@@ -11,6 +11,7 @@
 #include "platform/gui/Dispatch.h"
 #include "platform/gui/QtApp.h"
 #include "platform/gui/QtCanvasBridge.h"
+#include "platform/gui/QtHost.h"
 #include "platform/system/Paths.h"
 
 bool TCommonDialog::Execute() {
@@ -74,7 +75,7 @@ bool TOpenDialog::RunHost() {
     for (char& c : mask) if (c == ';') c = ' ';
     filters << Q(parts[i]) + " (" + Q(mask) + ")";
   }
-  QFileDialog dlg;
+  QFileDialog dlg(qthost::OwnerWidget());
   dlg.setWindowTitle(Q(Title));
   if (!filters.isEmpty()) {
     dlg.setNameFilters(filters);
@@ -165,7 +166,7 @@ bool TPrintDialog::RunHost() {
   ToQt(Choice, printer);
   printer.setCopyCount(std::max(1, Copies));
   printer.setCollateCopies(Collate);
-  QPrintDialog dlg(&printer);
+  QPrintDialog dlg(&printer, qthost::OwnerWidget());
   dlg.setMinMax(MinPage, MaxPage);
   if (PrintRange == prPageNums) {
     dlg.setPrintRange(QAbstractPrintDialog::PageRange);
@@ -192,7 +193,7 @@ bool TPrintDialog::RunHost() {
 bool TPrinterSetupDialog::RunHost() {
   QPrinter printer;
   ToQt(Choice, printer);
-  QPageSetupDialog dlg(&printer);
+  QPageSetupDialog dlg(&printer, qthost::OwnerWidget());
   if (dlg.exec() != QDialog::Accepted) return false;
   FromQt(printer, Choice);
   return true;
@@ -202,7 +203,7 @@ TColorDialog::TColorDialog(TComponent* owner) : TCommonDialog(owner), custom_(st
 TColorDialog::~TColorDialog() = default;
 
 bool TColorDialog::RunHost() {
-  QColor c = QColorDialog::getColor(qtcanvas::ToQColor(Color), nullptr, Q(Title));
+  QColor c = QColorDialog::getColor(qtcanvas::ToQColor(Color), qthost::OwnerWidget(), Q(Title));
   if (!c.isValid()) return false;
   Color = qtcanvas::FromQColor(c);
   return true;

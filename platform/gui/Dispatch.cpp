@@ -13,6 +13,7 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/QtApp.h"
 #include "platform/gui/QtCanvasBridge.h"
+#include "platform/gui/QtHost.h"
 
 namespace {
 
@@ -459,9 +460,10 @@ int MessageBox(const AnsiString& caption, const AnsiString& text, bool error) {
       r = mrOk;
     } else {
       EnsureGuiApplication();
+      // Owned by the active form: it stays above that window.
       QMessageBox box(error ? QMessageBox::Critical : QMessageBox::NoIcon,
                       QString::fromStdString(AnsiToUtf8(caption)), QString::fromStdString(AnsiToUtf8(text)),
-                      QMessageBox::Ok);
+                      QMessageBox::Ok, qthost::OwnerWidget());
       box.exec();
       r = mrOk;
     }

@@ -17,6 +17,9 @@
 #include <QScreen>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
+#include <QIcon>
+#include <QPixmap>
 #include <QThread>
 #include <QToolTip>
 #include <algorithm>
@@ -108,6 +111,68 @@ struct FormAccess {
     }
     return f->window_->widget.get();
   }
+  // Modal forms, popups and fixed-size secondary forms belong to the active form (else the
+  // main form), as dialog windows transient for it: the window manager keeps them above.
+  static TCustomForm* OwnerFor(TCustomForm* f) {
+    if (f == Application()->MainForm()) return nullptr;
+    bool fixed = f->borderStyle_ != bsSizeable && f->borderStyle_ != bsSizeToolWin;
+    if (!f->modal_ && !f->PopupWindow && !fixed) return nullptr;
+    auto usable = [f](TCustomForm* o) { return o && o != f && o->Visible() && Widget(o); };
+    TCustomForm* o = Screen()->ActiveForm();
+    if (!usable(o)) o = Application()->MainForm();
+    return usable(o) ? o : nullptr;
+  }
+  static void SyncOwner(TCustomForm* f) {
+    FormWidget* w = Widget(f);
+    if (!w) return;
+    TCustomForm* o = OwnerFor(f);
+    Qt::WindowFlags flags = Qt::Window;
+    if (f->PopupWindow) {
+      flags = Qt::Popup | Qt::FramelessWindowHint;
+    } else if (o) {
+      flags = (f->borderStyle_ == bsToolWindow ? Qt::Tool : Qt::Dialog) | Qt::WindowTitleHint |
+              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+      if (f->BorderIcons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
+      if (f->borderStyle_ == bsNone) flags |= Qt::FramelessWindowHint;
+    } else if (f->borderStyle_ == bsNone) {
+      flags |= Qt::FramelessWindowHint;
+    }
+    if (f->FormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
+    if (w->windowFlags() != flags) w->setWindowFlags(flags);
+    w->winId();
+    QWindow* ow = nullptr;
+    if (o) {
+      FormWidget* owner = Widget(o);
+      owner->winId();
+      ow = owner->windowHandle();
+    }
+    if (QWindow* win = w->windowHandle()) win->setTransientParent(ow);
+  }
+  // A click on a form disabled by a modal one brings the modal form to the front.
+  static bool ForwardToModal(TCustomForm* f) {
+    if (f->Enabled()) return false;
+    auto& forms = Forms();
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
+      TCustomForm* m = *it;
+      if (m == f || !m->Visible() || !m->modal_) continue;
+      if (FormWidget* mw = Widget(m)) {
+        mw->raise();
+        mw->activateWindow();
+      }
+      m->Activate();
+      return true;
+    }
+    return false;
+  }
+  // The title bar shows the form's icon, else the application's.
+  static void SyncIcon(TCustomForm* f) {
+    FormWidget* w = Widget(f);
+    if (!w) return;
+    TIcon* icon = f->Icon()->Empty() ? Application()->Icon() : f->Icon();
+    QIcon qi;
+    for (const QImage& img : qtcanvas::ImagesOf(*icon)) qi.addPixmap(QPixmap::fromImage(img));
+    w->setWindowIcon(qi);
+  }
   static void SyncGeometry(TCustomForm* f) {
     FormWidget* w = Widget(f);
     if (!w) return;
@@ -126,7 +191,9 @@ struct FormAccess {
 };
 
 void FormWidget::focusInEvent(QFocusEvent*) {
-  // A form a modal one disabled takes no activation: the host focus goes back to the active form.
+  // A form a modal one disabled takes no activation: the modal form comes to the front, else
+  // the host focus goes back to the active form.
+  if (FormAccess::ForwardToModal(form_)) return;
   if (!form_->Enabled()) {
     TCustomForm* active = Screen()->ActiveForm();
     if (active && active != form_)
@@ -137,6 +204,13 @@ void FormWidget::focusInEvent(QFocusEvent*) {
 }
 
 QWidget* qthost::HostWidget(TCustomForm* form) { return form ? FormAccess::EnsureWidget(form) : nullptr; }
+
+QWidget* qthost::OwnerWidget() {
+  for (TCustomForm* f : {Screen()->ActiveForm(), Application()->MainForm()})
+    if (f && f->Visible())
+      if (QWidget* w = FormAccess::Widget(f)) return w;
+  return nullptr;
+}
 
 namespace {
 
@@ -505,6 +579,7 @@ static TMouseButton QtButton(Qt::MouseButton b) {
 
 void FormWidget::mousePressEvent(QMouseEvent* e) {
   Guarded([&] {
+    if (FormAccess::ForwardToModal(form_)) return;
     QPoint p = e->position().toPoint() - QPoint(0, layer::MenuBarHeight(form_));
     if (p.y() < 0) {
       TControlCanvas measure;
@@ -670,6 +745,8 @@ void TCustomForm::SetVisible(bool v) {
     visible_ = true;
     Realign();
     FormWidget* w = FormAccess::EnsureWidget(this);
+    FormAccess::SyncOwner(this);
+    FormAccess::SyncIcon(this);
     FormAccess::SyncGeometry(this);
     w->show();
     Activate();

@@ -636,6 +636,7 @@ const QImage& ImageOf(const TIcon& icon) {
   static const QImage empty;
   return icon.Empty() ? empty : icon.impl()->images[size_t(icon.impl()->current)];
 }
+std::vector<QImage> ImagesOf(const TIcon& icon) { return icon.impl()->images; }
 void SetImage(TIcon& icon, const QImage& img) {
   icon.impl()->images = {img.convertToFormat(QImage::Format_ARGB32)};
   icon.impl()->current = 0;

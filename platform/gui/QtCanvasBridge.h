@@ -43,6 +43,8 @@ const QImage& ImageOf(const TBitmap& bmp);
 QImage& MutableImageOf(TBitmap& bmp);
 void SetImage(TBitmap& bmp, const QImage& img);  // pf32bit when the image has alpha
 const QImage& ImageOf(const TIcon& icon);
+// Every size of the icon, for window icons.
+std::vector<QImage> ImagesOf(const TIcon& icon);
 void SetImage(TIcon& icon, const QImage& img);
 
 // Renders into a bitmap through a fresh painter: the colleague's form rendering calls

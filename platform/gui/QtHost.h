@@ -7,5 +7,8 @@ namespace qthost {
 
 // The form's host widget, made when missing.
 QWidget* HostWidget(TCustomForm* form);
+// Parent of the layer's own dialogs and boxes: the active form's window, else the main form's
+// (nullptr when none is shown).
+QWidget* OwnerWidget();
 
 }  // namespace qthost

@@ -1,0 +1,277 @@
+// Owned windows under a real X server and window manager: modal forms and message boxes are
+// transient for the active form and stay above it when the owner is clicked. Skipped where
+// Xvfb or openbox cannot start.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/gui/Forms.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/QtApp.h"
+#include "platform/gui/QtHost.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/TestHooks.h"
+
+extern char** environ;
+
+namespace {
+
+pid_t g_xvfb = 0, g_wm = 0;
+std::string g_skip;
+
+pid_t Spawn(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  int devnull = open("/dev/null", O_WRONLY);
+  posix_spawn_file_actions_adddup2(&fa, devnull, 1);
+  posix_spawn_file_actions_adddup2(&fa, devnull, 2);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(devnull);
+  return rc == 0 ? pid : 0;
+}
+
+// Output of a command (argument vector, no shell).
+std::string Output(const std::vector<std::string>& argv) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
+  pid_t pid = 0;
+  int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(fds[1]);
+  std::string out;
+  char buf[512];
+  ssize_t n;
+  while (rc == 0 && (n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  if (rc == 0) waitpid(pid, nullptr, 0);
+  return out;
+}
+
+bool Exists(const char* path) { return access(path, X_OK) == 0; }
+
+// Starts Xvfb on a free display (it writes the number to a pipe) and openbox on it.
+void StartX() {
+  if (!Exists("/usr/bin/Xvfb") || !Exists("/usr/bin/openbox") || !Exists("/usr/bin/xprop") ||
+      !Exists("/usr/bin/xdotool")) {
+    g_skip = "Xvfb, openbox, xprop or xdotool missing";
+    return;
+  }
+  int fds[2];
+  if (pipe(fds) != 0) {
+    g_skip = "no pipe";
+    return;
+  }
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  // The read end goes first: it may be the descriptor 3 itself.
+  posix_spawn_file_actions_addclose(&fa, fds[0]);
+  posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
+  int devnull = open("/dev/null", O_WRONLY);
+  posix_spawn_file_actions_adddup2(&fa, devnull, 2);
+  std::vector<std::string> argv = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  int rc = posix_spawn(&g_xvfb, args[0], &fa, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(devnull);
+  close(fds[1]);
+  if (rc != 0) {
+    g_skip = "Xvfb does not start";
+    close(fds[0]);
+    return;
+  }
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+    if (poll(&p, 1, 200) > 0) {
+      char c[32];
+      ssize_t n = read(fds[0], c, sizeof c);
+      if (n <= 0) break;
+      number.append(c, static_cast<size_t>(n));
+    }
+  }
+  close(fds[0]);
+  if (number.find('\n') == std::string::npos) {
+    g_skip = "Xvfb gives no display";
+    return;
+  }
+  number.resize(number.find('\n'));
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  g_wm = Spawn({"/usr/bin/openbox", "--sm-disable"});
+  // The window manager is up when it names its check window on the root.
+  until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (Output({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos) {
+    if (std::chrono::steady_clock::now() > until) {
+      g_skip = "openbox does not start";
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+void StopX() {
+  for (pid_t* p : {&g_wm, &g_xvfb})
+    if (*p > 0) {
+      kill(*p, SIGTERM);
+      waitpid(*p, nullptr, 0);
+      *p = 0;
+    }
+}
+
+// Lets the X server, the window manager and Qt settle.
+void Settle(int ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+unsigned long WinId(QWidget* w) { return static_cast<unsigned long>(w->winId()); }
+
+// The window WM_TRANSIENT_FOR names, 0 when none.
+unsigned long TransientFor(unsigned long win) {
+  std::string out = Output({"/usr/bin/xprop", "-id", std::to_string(win), "WM_TRANSIENT_FOR"});
+  auto p = out.find("window id # ");
+  return p == std::string::npos ? 0 : std::stoul(out.substr(p + 12), nullptr, 16);
+}
+
+// Stacking position (0 = bottom) in the window manager's list, -1 when missing.
+int StackIndex(unsigned long win) {
+  std::string out = Output({"/usr/bin/xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
+  auto p = out.find("# ");
+  if (p == std::string::npos) return -1;
+  int i = 0;
+  for (size_t q = p + 2; q < out.size();) {
+    size_t e = out.find_first_of(",\n", q);
+    if (std::stoul(out.substr(q, e - q), nullptr, 16) == win) return i;
+    ++i;
+    if (e == std::string::npos || out[e] == '\n') break;
+    q = e + 2;
+  }
+  return -1;
+}
+
+// A real click of the X server's pointer at a screen point.
+void ClickAt(int x, int y) {
+  Output({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+}
+
+class WindowManager : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { StartX(); }
+  static void TearDownTestSuite() { StopX(); }
+  void SetUp() override {
+    if (!g_skip.empty()) GTEST_SKIP() << g_skip;
+    EnsureGuiApplication();
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "no xcb platform";
+    owner = new TForm(nullptr);
+    owner->SetCaption("Pelorin");
+    owner->SetBounds(50, 50, 600, 450);
+    Application()->SetMainForm(owner);
+    owner->Show();
+    Settle(300);
+  }
+  void TearDown() override {
+    testhooks::ClearModalHooks();
+    if (owner) {
+      Application()->SetMainForm(nullptr);
+      delete owner;
+    }
+  }
+  TForm* owner = nullptr;
+};
+
+TEST_F(WindowManager, ModalFormIsTransientForItsOwnerAndStaysAboveAfterAClickOnIt) {
+  TForm box(nullptr);
+  box.SetCaption("Frage");
+  box.SetBorderStyle(bsDialog);
+  box.SetBounds(100, 100, 200, 100);
+  bool checked = false;
+  testhooks::PushModalAnswer([&](TModalRequest&) {
+    Settle(400);
+    unsigned long dlg = WinId(qthost::HostWidget(&box)), own = WinId(qthost::HostWidget(owner));
+    EXPECT_EQ(TransientFor(dlg), own);
+    EXPECT_GT(StackIndex(dlg), StackIndex(own));
+    // A click on the disabled owner, away from the box.
+    ClickAt(owner->Left() + 500, owner->Top() + 350);
+    Settle(400);
+    EXPECT_GT(StackIndex(dlg), StackIndex(own));
+    EXPECT_EQ(Screen()->ActiveForm(), &box);
+    EXPECT_TRUE(qthost::HostWidget(&box)->isActiveWindow());
+    checked = true;
+    return mrOk;
+  });
+  EXPECT_EQ(box.ShowModal(), mrOk);
+  EXPECT_TRUE(checked);
+}
+
+TEST_F(WindowManager, MessageBoxIsTransientForTheActiveForm) {
+  TForm search(nullptr);
+  search.SetCaption("Suchen");
+  search.SetBorderStyle(bsSingle);
+  search.SetBounds(150, 150, 300, 200);
+  search.Show();
+  Settle(300);
+  bool checked = false;
+  QTimer::singleShot(500, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    unsigned long b = WinId(box), s = WinId(qthost::HostWidget(&search));
+    EXPECT_EQ(TransientFor(b), s);
+    ClickAt(search.Left() + 20, search.Top() + 180);
+    Settle(400);
+    EXPECT_GT(StackIndex(b), StackIndex(s));
+    checked = true;
+    box->close();
+  });
+  ShowMessage("Suchtext nicht gefunden.");
+  EXPECT_TRUE(checked);
+  // The wait window and other fixed-size forms belong to the form that was active.
+  EXPECT_EQ(TransientFor(WinId(qthost::HostWidget(&search))), WinId(qthost::HostWidget(owner)));
+}
+
+TEST_F(WindowManager, TitleBarsShowTheApplicationIcon) {
+  TBitmap pic(32, 32, pf24bit);
+  pic.Canvas()->Brush()->SetColor(clNavy);
+  pic.Canvas()->FillRect(Rect(0, 0, 32, 32));
+  Application()->Icon()->AssignBitmap(pic);
+  TForm other(nullptr);
+  other.SetBounds(200, 200, 200, 150);
+  other.Show();
+  Settle(300);
+  std::string out = Output({"/usr/bin/xprop", "-id", std::to_string(WinId(qthost::HostWidget(&other))), "_NET_WM_ICON"});
+  EXPECT_NE(out.find("32 x 32"), std::string::npos) << out.substr(0, 200);
+}
+
+}  // namespace
