@@ -157,6 +157,16 @@ void Settle(int ms) {
   }
 }
 
+// Runs the event loop until ready() holds or ms have passed (a loaded machine is slow).
+template <class F> bool WaitFor(F ready, int ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    Settle(50);
+  }
+  return true;
+}
+
 unsigned long WinId(QWidget* w) { return static_cast<unsigned long>(w->winId()); }
 
 // The window WM_TRANSIENT_FOR names, 0 when none.
@@ -219,13 +229,14 @@ TEST_F(WindowManager, ModalFormIsTransientForItsOwnerAndStaysAboveAfterAClickOnI
   box.SetBounds(100, 100, 200, 100);
   bool checked = false;
   testhooks::PushModalAnswer([&](TModalRequest&) {
-    Settle(400);
     unsigned long dlg = WinId(qthost::HostWidget(&box)), own = WinId(qthost::HostWidget(owner));
+    WaitFor([&] { return StackIndex(dlg) >= 0 && StackIndex(own) >= 0; }, 5000);
     EXPECT_EQ(TransientFor(dlg), own);
     EXPECT_GT(StackIndex(dlg), StackIndex(own));
     // A click on the disabled owner, away from the box.
     ClickAt(owner->Left() + 500, owner->Top() + 350);
-    Settle(400);
+    Settle(300);
+    WaitFor([&] { return qthost::HostWidget(&box)->isActiveWindow(); }, 5000);
     EXPECT_GT(StackIndex(dlg), StackIndex(own));
     EXPECT_EQ(Screen()->ActiveForm(), &box);
     EXPECT_TRUE(qthost::HostWidget(&box)->isActiveWindow());
@@ -242,12 +253,18 @@ TEST_F(WindowManager, MessageBoxIsTransientForTheActiveForm) {
   search.SetBorderStyle(bsSingle);
   search.SetBounds(150, 150, 300, 200);
   search.Show();
-  Settle(300);
+  unsigned long s = WinId(qthost::HostWidget(&search));
+  WaitFor([&] { return StackIndex(s) >= 0; }, 5000);
   bool checked = false;
+  // Whatever happens, the box closes.
+  QTimer::singleShot(15000, [] {
+    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  });
   QTimer::singleShot(500, [&] {
     QWidget* box = QApplication::activeModalWidget();
     ASSERT_NE(box, nullptr);
-    unsigned long b = WinId(box), s = WinId(qthost::HostWidget(&search));
+    unsigned long b = WinId(box);
+    WaitFor([&] { return StackIndex(b) >= 0; }, 5000);
     EXPECT_EQ(TransientFor(b), s);
     ClickAt(search.Left() + 20, search.Top() + 180);
     Settle(400);
@@ -269,8 +286,9 @@ TEST_F(WindowManager, TitleBarsShowTheApplicationIcon) {
   TForm other(nullptr);
   other.SetBounds(200, 200, 200, 150);
   other.Show();
-  Settle(300);
-  std::string out = Output({"/usr/bin/xprop", "-id", std::to_string(WinId(qthost::HostWidget(&other))), "_NET_WM_ICON"});
+  unsigned long o = WinId(qthost::HostWidget(&other));
+  WaitFor([&] { return StackIndex(o) >= 0; }, 5000);
+  std::string out = Output({"/usr/bin/xprop", "-id", std::to_string(o), "_NET_WM_ICON"});
   EXPECT_NE(out.find("32 x 32"), std::string::npos) << out.substr(0, 200);
 }
 
