@@ -131,6 +131,10 @@ class Road:
             f.write('#!/bin/sh\nprintf "%s\\n" "$*" >> "' + os.path.join(self.out, "opened.txt") + '"\n')
         os.chmod(stub, 0o755)
 
+    def german_keyboard(self):
+        # Umlauts, ß and ° sit on keys of their own, as a German user types them.
+        self.x("setxkbmap", "-layout", "de", "-variant", "nodeadkeys", check=True)
+
     def start_wm(self):
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                    stdout=subprocess.DEVNULL,
@@ -600,6 +604,7 @@ def main():
         road.make_env()
         road.make_carrier()
         try:
+            road.german_keyboard()
             road.start_wm()
         except StepFailed as e:
             road.fail(0, "window manager", str(e))
