@@ -395,8 +395,12 @@ class Road:
             raise StepFailed("the memo holds %r after typing %r" % (text, DESCRIPTION))
         self.click_main(46, 34)              # the save button of the tool bar
         key = cp1252("\\BILDER\\HÖHENWEG\\BRÜCKE.JPG\r\n " + DESCRIPTION + "\r\n")
-        self.poll(lambda: key in self.archive_bytes(),
-                  "the archive file does not hold the description of \\Bilder\\Höhenweg\\Brücke.jpg")
+        try:
+            self.poll(lambda: key in self.archive_bytes(), "", 10)
+        except StepFailed:
+            found = re.search(rb"([^\r\n]*)\r\n " + re.escape(cp1252(DESCRIPTION)), self.archive_bytes())
+            raise StepFailed("the archive file does not hold the description of \\Bilder\\Höhenweg\\Brücke.jpg"
+                             + (" (it went to %s)" % found.group(1).decode("cp1252") if found else ""))
 
     def search(self, term, shown):
         self.key("ctrl+f")
@@ -410,9 +414,12 @@ class Road:
             raise StepFailed("the search field holds %r after typing %r" % (text, term))
         self.key("Return")            # Start
         time.sleep(0.5)
-        if self.windows("Information"):
-            raise StepFailed('the search for %r says %r' % (term, self.box_text("Information")))
-        self.open_first_hit()
+        try:
+            self.open_first_hit()
+        except StepFailed:
+            if self.windows("Information"):
+                raise StepFailed("the search for %r says %r" % (term, self.box_text("Information")))
+            raise
 
     def open_first_hit(self):
         """A double click on the first hit brings the main window up with it."""
