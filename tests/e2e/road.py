@@ -616,9 +616,15 @@ def main():
         except StepFailed as e:
             road.fail(0, "window manager", str(e))
             return 1
-        return road.run()
+        result = road.run()
     finally:
         road.stop()
+    if result == 0:
+        # The program copies are large; a passed road needs none of them.
+        for path in (os.path.join(road.progdir, "pelorin"), road.installed):
+            if os.path.exists(path):
+                os.remove(path)
+    return result
 
 
 if __name__ == "__main__":
