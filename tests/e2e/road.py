@@ -322,7 +322,10 @@ class Road:
     def step1_setup(self):
         os.makedirs(self.progdir)
         first = os.path.join(self.progdir, "pelorin")
-        shutil.copy2(self.program, first)
+        try:
+            os.link(self.program, first)   # a copy that takes no room
+        except OSError:
+            shutil.copy2(self.program, first)
         self.start(first, "/L", name="first-start")
         self.answer_log_box()
         wizard = "Pelorin - Setup  Pelorin 1.0"
