@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The user's road through the real program under X11.
 
-road.py PROGRAM OUTDIR
+road.py PROGRAM OUTDIR [--expect-fail CHECK]...
 
 Starts Xvfb (a free display of its own) and openbox, gives the program a private home, XDG
 folders and drive file (Q: is a fixture carrier), and drives it with xdotool as a user would:
@@ -9,6 +9,8 @@ setup wizard, a new archive, a description, two searches, a PDF of the current f
 restart and the uninstall. Each step checks what the user sees: window titles, a field's text
 through the clipboard (select all, copy, read), the archive and ini files (1252 text) and the
 PDF's text. A failing step leaves its screenshot and the trace logs in OUTDIR.
+
+A check named with --expect-fail is reported as an expected failure and the road goes on.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
 """
@@ -55,7 +57,8 @@ def pids_below(folder):
 
 
 class Road:
-    def __init__(self, program, out):
+    def __init__(self, program, out, expected=()):
+        self.expected = set(expected)
         self.program = os.path.abspath(program)
         self.out = os.path.abspath(out)
         self.home = os.path.join(self.out, "home")
@@ -302,6 +305,16 @@ class Road:
         with open(path, "rb") as f:
             return f.read()
 
+    def check(self, name, ok, why):
+        """A named check; one expected to fail is reported and the road goes on."""
+        if ok:
+            if name in self.expected:
+                print("check %s passes now: its --expect-fail can go" % name)
+            return
+        if name not in self.expected:
+            raise StepFailed(why)
+        print("EXPECTED FAILURE (%s): %s" % (name, why))
+
     def expect_bytes(self, data, parts, what):
         for p in parts:
             if p not in data:
@@ -496,8 +509,8 @@ class Road:
         self.answer_log_box()
         self.expect_active(MAIN_TITLE)
         after = self.geometry(self.main_window())
-        if any(abs(a - b) > 2 for a, b in zip(before, after)):
-            raise StepFailed("the main window comes back at %s, it was at %s" % (after, before))
+        self.check("window-places", all(abs(a - b) <= 2 for a, b in zip(before, after)),
+                   "the main window comes back at %s, it was at %s" % (after, before))
         # The archive and its description: the search keeps its last term.
         self.key("ctrl+f")
         self.expect_active("Text oder Datei suchen...")
@@ -593,10 +606,16 @@ class Road:
 
 
 def main():
-    if len(sys.argv) != 3:
+    args = sys.argv[1:]
+    expected = []
+    while "--expect-fail" in args:
+        i = args.index("--expect-fail")
+        expected.append(args[i + 1] if i + 1 < len(args) else "")
+        del args[i:i + 2]
+    if len(args) != 2 or "" in expected:
         print(__doc__)
         return 2
-    program, out = sys.argv[1], os.path.abspath(sys.argv[2])
+    program, out = args[0], os.path.abspath(args[1])
     # A run that was killed may have left its copies of the program running.
     for pid in pids_below(out):
         try:
@@ -605,7 +624,7 @@ def main():
             pass
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    road = Road(program, out)
+    road = Road(program, out, expected)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
         if not road.start_x():
