@@ -171,6 +171,10 @@ int TMyComboBox::IndexOfTag(int64_t v) const {
   return -1;
 }
 
+WideString TMyComboBox::NumberText(const WideString& text) {
+  return AnsiToWide(FormatNumber(Na_Stellen(), true, true, StrToFloatSafe(WideToAnsi(text), true, ',')));
+}
+
 int TMyComboBox::ItemIndex() {
   const WideString text = Text();
   for (int i = 0; i < items_.Count(); ++i) {
@@ -178,6 +182,15 @@ int TMyComboBox::ItemIndex() {
     if (p.hasTag) itemTag_ = static_cast<int>(p.tag);
     if (p.display == text) return i;
   }
+  // A number field keeps only the number of its item's text.
+  if (Na_typ() == na_zahl && !text.empty())
+    for (int i = 0; i < items_.Count(); ++i) {
+      ItemParts p = Split(items_[i]);
+      if (NumberText(p.display) == text) {
+        if (p.hasTag) itemTag_ = static_cast<int>(p.tag);
+        return i;
+      }
+    }
   return -1;
 }
 
@@ -224,10 +237,8 @@ void TMyComboBox::SetText(const WideString& textIn) {
   imageIndex_ = -1;
   itemTag_ = -1;
   WideString text = textIn;
-  if (Na_typ() == na_zahl && !TrimW(text).empty()) {
-    double v = StrToFloatSafe(WideToAnsi(text), true, ',');
-    text = AnsiToWide(FormatNumber(Na_Stellen(), true, true, v));
-  }
+  // The chosen item's own text is taken as it is (it may carry a unit after the number).
+  if (Na_typ() == na_zahl && !TrimW(text).empty() && !inSetText_) text = NumberText(text);
   const WideString lower = LowerW(text);
   int candidate = -1;
   for (int i = 0; i < items_.Count(); ++i) {

@@ -114,6 +114,8 @@ class TMyComboBox : public TEdit2 {
   WideString savedText_;
   bool filling_ = false;
   bool inSetText_ = false;
+  // A text as the number field shows it.
+  WideString NumberText(const WideString& text);
   // Mouse over the button: it is there; the list was open when it came; the list was closed by
   // that press.
   bool mouseOnButton_ = false, openWhenEntered_ = false, closedByPress_ = false;

@@ -317,6 +317,21 @@ TEST_F(ComboBoxTest, NumberBoxNormalisesAndOnExitFollowsTheList) {
   EXPECT_EQ(exits - plain, plain + 1);
 }
 
+TEST_F(ComboBoxTest, TypedNumberSelectsTheItemItBegins) {
+  combo->SetNa_typ(na_zahl);
+  combo->SetNa_Stellen(2);
+  combo->AddItem(u"1,00 kg");
+  combo->AddItem(u"2,50 kg");
+  combo->SetFocus();
+  testhooks::SendChar(combo, '1');
+  EXPECT_EQ(combo->ItemIndex(), 0);
+  EXPECT_EQ(Text(), "1,00") << "the number field keeps the number";
+  combo->SetText(u"2,5");
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  combo->SetText(u"3");
+  EXPECT_EQ(combo->ItemIndex(), -1);
+}
+
 TEST_F(ComboBoxTest, WheelStepsThroughItems) {
   Cities();
   combo->DoMouseWheel(0, -120, TPoint{});
