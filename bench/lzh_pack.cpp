@@ -8,9 +8,7 @@
 
 #include "services/tool_pack_.h"
 
-#ifdef PELORIN_HAVE_LHASA
-#include <lha_decoder.h>
-#endif
+#include "tests/support/LhasaDecode.h"
 
 namespace {
 
@@ -45,32 +43,6 @@ std::string MakeBinary(size_t n) {
   return s;
 }
 
-#ifdef PELORIN_HAVE_LHASA
-struct Feed {
-  const std::string* code;
-  size_t pos;
-};
-size_t ReadCode(void* buf, size_t len, void* user) {
-  auto* f = static_cast<Feed*>(user);
-  size_t n = std::min(len, f->code->size() - f->pos);
-  std::memcpy(buf, f->code->data() + f->pos, n);
-  f->pos += n;
-  return n;
-}
-std::string LhasaDecode(const std::string& code, size_t length) {
-  Feed feed{&code, 0};
-  char method[] = "-lh1-";
-  LHADecoder* d = lha_decoder_new(lha_decoder_for_name(method), ReadCode, &feed, length);
-  std::string out;
-  out.reserve(length);
-  std::vector<uint8_t> buf(1 << 16);
-  for (size_t n; (n = lha_decoder_read(d, buf.data(), buf.size())) > 0;)
-    out.append(reinterpret_cast<const char*>(buf.data()), n);
-  lha_decoder_free(d);
-  return out;
-}
-#endif
-
 }  // namespace
 
 int main() {
@@ -95,7 +67,7 @@ int main() {
       bool lhOk = false;
 #ifdef PELORIN_HAVE_LHASA
       t0 = std::chrono::steady_clock::now();
-      const std::string lh = LhasaDecode(code, n);
+      const std::string lh = lhasaref::LhasaDecode(code, n);
       tLh = Seconds(t0);
       lhOk = lh == src;
 #endif

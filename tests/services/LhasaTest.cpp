@@ -8,42 +8,9 @@
 #include <random>
 #include <vector>
 
-#ifdef PELORIN_HAVE_LHASA
-#include <lha_decoder.h>
-#endif
+#include "tests/support/LhasaDecode.h"
 
 namespace {
-
-#ifdef PELORIN_HAVE_LHASA
-struct Feed {
-  const std::string* code;
-  size_t pos;
-};
-
-size_t ReadCode(void* buf, size_t len, void* user) {
-  auto* f = static_cast<Feed*>(user);
-  size_t n = std::min(len, f->code->size() - f->pos);
-  std::memcpy(buf, f->code->data() + f->pos, n);
-  f->pos += n;
-  return n;
-}
-
-std::string LhasaDecode(const std::string& code, size_t length) {
-  Feed feed{&code, 0};
-  char method[] = "-lh1-";
-  LHADecoder* d = lha_decoder_new(lha_decoder_for_name(method), ReadCode, &feed, length);
-  if (!d) return "<no decoder>";
-  std::string out;
-  std::vector<uint8_t> buf(1 << 16);
-  for (;;) {
-    size_t n = lha_decoder_read(d, buf.data(), buf.size());
-    if (n == 0) break;
-    out.append(reinterpret_cast<const char*>(buf.data()), n);
-  }
-  lha_decoder_free(d);
-  return out;
-}
-#endif
 
 std::string Make(int kind, size_t n, unsigned seed) {
   std::mt19937 rng(seed);
@@ -84,7 +51,7 @@ TEST_F(Lhasa, DecodesEveryPackedInput) {
       const std::string src = Make(kind, n, seed++);
       std::string code;
       LzhEncode(src.data(), src.size(), code);
-      EXPECT_EQ(LhasaDecode(code, src.size()), src) << "kind " << kind << " size " << n;
+      EXPECT_EQ(lhasaref::LhasaDecode(code, src.size()), src) << "kind " << kind << " size " << n;
       std::string ours;
       EXPECT_EQ(LzhDecode(code.data(), code.size(), src.size(), ours), LzhDecodeResult::Ok);
       EXPECT_EQ(ours, src) << "kind " << kind << " size " << n;
@@ -98,7 +65,7 @@ TEST_F(Lhasa, DecodesSeveralMebibytes) {
   const std::string src = Make(0, 3u << 20, 11) + Make(1, 1u << 20, 12) + Make(2, (1u << 20) + 17, 13);
   std::string code;
   LzhEncode(src.data(), src.size(), code);
-  EXPECT_TRUE(LhasaDecode(code, src.size()) == src);
+  EXPECT_TRUE(lhasaref::LhasaDecode(code, src.size()) == src);
   std::string ours;
   EXPECT_EQ(LzhDecode(code.data(), code.size(), src.size(), ours), LzhDecodeResult::Ok);
   EXPECT_TRUE(ours == src);
@@ -116,7 +83,7 @@ TEST_F(Lhasa, DecodesArbitraryStreamsAlike) {
     std::string code(2000 + rng() % 4000, '\0');
     for (auto& c : code) c = static_cast<char>(rng());
     const size_t length = 1000 + rng() % 5000;
-    const std::string theirs = LhasaDecode(code, length);
+    const std::string theirs = lhasaref::LhasaDecode(code, length);
     std::string ours;
     LzhDecodeResult r = LzhDecode(code.data(), code.size(), length, ours);
     if (r == LzhDecodeResult::Ok) {
