@@ -24,12 +24,6 @@ namespace {
 
 TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
-std::string ShotDir() {
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 bool IsEmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 
 TPoint Centre(const TRect& r) { return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
@@ -195,7 +189,7 @@ TEST_F(KalenderTest, TheLastYearEndsOn31December9999) {
     EXPECT_GT(shown, year ? 360 : 27);
     EXPECT_EQ(k->WeekNumberOf(last), 52);
     EXPECT_TRUE(IsEmptyRect(k->DayRect(last + 1)));
-    EXPECT_TRUE(testhooks::RenderToPNG(form, ShotDir() + (year ? "/kalender_jahr_9999.png" : "/kalender_monat_9999_12.png")));
+    EXPECT_TRUE(testhooks::RenderToPNG(form, testsupport::ScreenshotDir() + (year ? "/kalender_jahr_9999.png" : "/kalender_monat_9999_12.png")));
   }
 }
 
@@ -589,14 +583,14 @@ TEST_F(KalenderTest, Screenshots) {
   k->AddLegende(extra);
   const TPoint p = Centre(k->DayRect(D(2021, 4, 5)));
   testhooks::MouseMove(k, p.X, p.Y);
-  EXPECT_TRUE(testhooks::RenderToPNG(k, ShotDir() + "/kalender_jahr_2021.png"));
+  EXPECT_TRUE(testhooks::RenderToPNG(k, testsupport::ScreenshotDir() + "/kalender_jahr_2021.png"));
 
   k->SetGanzesJahr(false);
   k->ShowGitter = true;
   k->SetDatum(D(2021, 3, 12));
   k->SetDatumEnde(D(2021, 3, 12));
   k->SetTagUnterMaus(D(2021, 3, 24));
-  EXPECT_TRUE(testhooks::RenderToPNG(k, ShotDir() + "/kalender_monat_2021_03.png"));
+  EXPECT_TRUE(testhooks::RenderToPNG(k, testsupport::ScreenshotDir() + "/kalender_monat_2021_03.png"));
 
   // Three months around a year end, side by side.
   TForm three(nullptr);
@@ -613,13 +607,13 @@ TEST_F(KalenderTest, Screenshots) {
     m->ShowCloseBtn = false;
     m->SetDatum(d);
   }
-  EXPECT_TRUE(testhooks::RenderToPNG(&three, ShotDir() + "/kalender_drei_monate.png"));
+  EXPECT_TRUE(testhooks::RenderToPNG(&three, testsupport::ScreenshotDir() + "/kalender_drei_monate.png"));
 
   k->SetGanzesJahr(true);
   k->SetWochenZahlen(false);
   k->Zeitraum = false;
   k->SetDatum(D(2015, 1, 2));
-  EXPECT_TRUE(testhooks::RenderToPNG(k, ShotDir() + "/kalender_jahr_2015.png"));
+  EXPECT_TRUE(testhooks::RenderToPNG(k, testsupport::ScreenshotDir() + "/kalender_jahr_2015.png"));
 }
 
 }  // namespace

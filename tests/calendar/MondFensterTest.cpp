@@ -29,12 +29,6 @@ namespace {
 
 TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
-std::string ShotDir() {
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 // As the window shows a time: to the nearest minute.
 WideString Clock(TDateTime t) {
   t += 30.0 / 86400;
@@ -343,7 +337,7 @@ TEST_F(MondFensterTest, FieldsHoldTheirLongestTexts) {
     // Inside its box, right caption included.
     EXPECT_LE(e->Left() + e->Width(), e->Parent()->ClientWidth() - 4) << e->Name();
   }
-  EXPECT_TRUE(testhooks::RenderToPNG(&form, ShotDir() + "/mondfenster_berlin.png"));
+  EXPECT_TRUE(testhooks::RenderToPNG(&form, testsupport::ScreenshotDir() + "/mondfenster_berlin.png"));
   // The list: every column as wide as its texts, header included.
   testhooks::SendKey(form.city, VK_DOWN);
   ASSERT_TRUE(form.city->DroppedDown());
@@ -356,7 +350,7 @@ TEST_F(MondFensterTest, FieldsHoldTheirLongestTexts) {
     EXPECT_GE(cols->GetColumn(k)->Width, CanvasTextWidthW(lc, cols->GetColumn(k)->Caption())) << k;
   }
 
-  EXPECT_TRUE(testhooks::RenderToPNG(form.city->DropDownForm(), ShotDir() + "/mondfenster_orte.png"));
+  EXPECT_TRUE(testhooks::RenderToPNG(form.city->DropDownForm(), testsupport::ScreenshotDir() + "/mondfenster_orte.png"));
   form.city->CloseUp(true);
 }
 

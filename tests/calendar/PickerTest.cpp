@@ -19,12 +19,6 @@ namespace {
 
 TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
-std::string ShotDir() {
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 tKalender* CalendarOf(TModalRequest& r) {
   return dynamic_cast<tKalender*>(r.Form->FindComponent("Kalender"));
 }
@@ -259,7 +253,7 @@ TEST_F(PickerTest, ScreenshotOfAMonthWithARange) {
   testhooks::PushModalAnswer([&](TModalRequest& r) {
     tKalender* k = CalendarOf(r);
     k->SetGanzesJahr(false);
-    rendered = testhooks::RenderToPNG(r.Form, ShotDir() + "/picker_monat_bereich.png");
+    rendered = testhooks::RenderToPNG(r.Form, testsupport::ScreenshotDir() + "/picker_monat_bereich.png");
     return mrCancel;
   });
   EXPECT_FALSE(picker.Execute());

@@ -24,8 +24,7 @@
 namespace {
 
 void Shot(TControl* c, const std::string& name) {
-  const std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  const std::string dir = testsupport::ScreenshotDir();
   (void)testhooks::RenderToBitmap(c);
   (void)testhooks::RenderToBitmap(c);
   EXPECT_TRUE(testhooks::RenderToPNG(c, dir + "/" + name));

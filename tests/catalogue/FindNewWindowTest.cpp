@@ -176,8 +176,7 @@ TEST_F(FindNewWindow, Screenshot) {
     window->scan1btn->Click();
     window->allebtn->Click();
     window->PLRbtn->Click();
-    const std::string dir = testsupport::BuildDir() + "/screenshots";
-    std::filesystem::create_directories(dir);
+    const std::string dir = testsupport::ScreenshotDir();
     (void)testhooks::RenderToBitmap(window);
     (void)testhooks::RenderToBitmap(window);
     EXPECT_TRUE(testhooks::RenderToPNG(window, dir + "/FindNewWindow.png"));

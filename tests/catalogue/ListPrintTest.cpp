@@ -282,8 +282,7 @@ TEST_F(ListPrint, PrintedOverviewPageScreenshot) {
   const std::string pdf = testhooks::PrintedDocuments()[0].File;
   ASSERT_TRUE(std::filesystem::exists(pdf));
   if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm missing";
-  const std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  const std::string dir = testsupport::ScreenshotDir();
   const std::string cmd = "pdftoppm -r 60 -png -singlefile -f 1 -l 1 '" + pdf + "' '" + dir + "/ListPrintPage'";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   EXPECT_TRUE(std::filesystem::exists(dir + "/ListPrintPage.png"));

@@ -43,8 +43,7 @@ namespace {
 const char* const kHome = "http://h";
 
 std::string ShotDir() {
-  const std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  const std::string dir = testsupport::ScreenshotDir();
   return dir;
 }
 

@@ -25,8 +25,7 @@
 namespace {
 
 std::string ShotDir() {
-  const std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  const std::string dir = testsupport::ScreenshotDir();
   return dir;
 }
 

@@ -217,8 +217,7 @@ TEST_F(SearchWindow, Screenshot) {
   Write("CD2.plr", Cd1());
   window->SetBounds(0, 0, 760, 360);
   Run("*.jpg");
-  const std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  const std::string dir = testsupport::ScreenshotDir();
   (void)testhooks::RenderToBitmap(window);
   EXPECT_TRUE(testhooks::RenderToPNG(window, dir + "/SearchWindow.png"));
 }

@@ -22,12 +22,6 @@
 
 namespace {
 
-std::string ShotDir() {
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 int TextWidth(Tmybtn* b, const WideString& text) {
   b->Canvas()->SetFont(*b->Font());
   return CanvasTextWidthW(b->Canvas(), text);
@@ -520,7 +514,7 @@ TEST_F(ButtonTest, Screenshots) {
     testhooks::MouseDown(bs[6], 5, 5);
     EXPECT_TRUE(bs[6]->DownDrawn());
     const std::string name = std::string("buttons_") + (modern ? "modern" : "classic") + ".png";
-    EXPECT_TRUE(testhooks::RenderToPNG(f, ShotDir() + "/" + name));
+    EXPECT_TRUE(testhooks::RenderToPNG(f, testsupport::ScreenshotDir() + "/" + name));
     testhooks::MouseUp(bs[6], 5, 5);
     delete f;
   }
@@ -561,7 +555,7 @@ TEST_F(LibraryMessageBoxTest, ButtonsImagesCancelAndAnswer) {
     auto* copy = As<Tmybtn>(r.Form->FindComponent("btnCopy"));
     copyWidth = copy ? copy->Width() : -1;
     EXPECT_TRUE(copy && copy->Flat() && copy->Image() == bi_copy);
-    testhooks::RenderToPNG(r.Form, ShotDir() + "/messagebox_buttons.png");
+    testhooks::RenderToPNG(r.Form, testsupport::ScreenshotDir() + "/messagebox_buttons.png");
     testhooks::Click(As<TControl>(r.Form->FindComponent("btn1")), 5, 5);
     return mrNone;
   });

@@ -12,6 +12,7 @@
 #include "resources/Resources_.h"
 #include "services/tool_inifile_.h"
 #include "services/tools_style.h"
+#include "tests/controls/ControlFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -249,13 +250,10 @@ TEST_F(CheckBoxTest, RadioButtonAutoSize) {
 TEST_F(CheckBoxTest, Screenshots) {
   RegisterBuiltinResources();
   LoadToolImages();
-  const std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  const std::string dir = testsupport::ScreenshotDir();
   for (bool modern : {true, false}) {
     Stil.Modern = modern;
-    auto* host = new TForm(nullptr);
-    host->SetBounds(0, 0, 260, 190);
-    host->SetColor(Stil.BackColor);
+    auto* host = controltest::ShotHost(260, 190);
     struct Item { const char* text; int state; bool enabled; tbild image; bool grey; };
     const Item items[] = {{"Nicht gewählt", 0, true, bi_none, false}, {"&Gewählt", 1, true, bi_none, false},
                           {"Grau (unbestimmt)", 2, true, bi_none, true}, {"Gesperrt", 1, false, bi_none, false},

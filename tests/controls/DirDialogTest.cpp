@@ -20,12 +20,6 @@
 
 namespace {
 
-std::string ShotDir() {
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 // The text of a message box.
 AnsiString BoxText(TModalRequest& r) {
   if (!r.Form) return r.Text;
@@ -346,7 +340,7 @@ TEST_F(DirDialogTest, WideFolderNamesFromListingToChoice) {
   std::vector<AnsiString> infos;
   testhooks::PushModalAnswer([&](TModalRequest& r) {
     selectWide(japan);
-    EXPECT_TRUE(testhooks::RenderToPNG(r.Form, ShotDir() + "/dirdialog_wide.png"));
+    EXPECT_TRUE(testhooks::RenderToPNG(r.Form, testsupport::ScreenshotDir() + "/dirdialog_wide.png"));
     return mrOk;
   });
   testhooks::SetModalHandler([&](TModalRequest& r) {
@@ -374,9 +368,9 @@ TEST_F(DirDialogTest, Screenshot) {
   Screen()->SetTestScreenSize(900, 640);
   testhooks::PushModalAnswer([&](TModalRequest& r) {
     Select("Fotos");
-    EXPECT_TRUE(testhooks::RenderToPNG(r.Form, ShotDir() + "/dirdialog_folders.png"));
+    EXPECT_TRUE(testhooks::RenderToPNG(r.Form, testsupport::ScreenshotDir() + "/dirdialog_folders.png"));
     dlg->BitBtn1Click(nullptr);
-    EXPECT_TRUE(testhooks::RenderToPNG(r.Form, ShotDir() + "/dirdialog_drives.png"));
+    EXPECT_TRUE(testhooks::RenderToPNG(r.Form, testsupport::ScreenshotDir() + "/dirdialog_drives.png"));
     return mrCancel;
   });
   dlg->Pfad = "Q:\\";

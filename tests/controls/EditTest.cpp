@@ -24,12 +24,6 @@
 
 namespace {
 
-std::string ShotDir() {
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 class EditTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testsupport::LoadStyleImages(); }
@@ -513,11 +507,11 @@ TEST_F(EditTest, Screenshots) {
   foc->SelectFromCursor(0);
   foc->SetCursorPos(3);
   Paint(form);
-  ASSERT_TRUE(testhooks::RenderToPNG(form, ShotDir() + "/edit_states.png"));
+  ASSERT_TRUE(testhooks::RenderToPNG(form, testsupport::ScreenshotDir() + "/edit_states.png"));
   Stil.Modern = false;
   Paint(form);
   Paint(form);
-  ASSERT_TRUE(testhooks::RenderToPNG(form, ShotDir() + "/edit_states_classic.png"));
+  ASSERT_TRUE(testhooks::RenderToPNG(form, testsupport::ScreenshotDir() + "/edit_states_classic.png"));
   Stil.Modern = true;
   // Enlarged: selection and caret.
   auto* big = new TForm(nullptr);
@@ -533,7 +527,7 @@ TEST_F(EditTest, Screenshots) {
   b1->SelectFromCursor(3);
   Paint(big);
   Paint(big);
-  ASSERT_TRUE(testhooks::RenderToPNG(big, ShotDir() + "/edit_selection_big.png"));
+  ASSERT_TRUE(testhooks::RenderToPNG(big, testsupport::ScreenshotDir() + "/edit_selection_big.png"));
   delete big;
   EXPECT_TRUE(btn->ImageButton()->Visible());
 }
@@ -615,7 +609,7 @@ TEST_F(EditTest, TextMenuHasTitleAndImages) {
   });
   testhooks::Click(e, 10, 10, mbRight);
   ASSERT_TRUE(shot);
-  EXPECT_TRUE(shot->SaveToPNG(ShotDir() + "/edit_textmenu.png"));
+  EXPECT_TRUE(shot->SaveToPNG(testsupport::ScreenshotDir() + "/edit_textmenu.png"));
   TMenuItem* items = e->TextMenu()->Items();
   auto* title = As<TmyMenuItem>(items->Items(0));
   ASSERT_NE(title, nullptr);

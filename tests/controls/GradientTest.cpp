@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string ShotDir() {
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 uint32_t Entry(TColor c) {
   const TColor v = ColorToRGB(c);
   return uint32_t(GetBValue(v)) | uint32_t(GetGValue(v)) << 8 | uint32_t(GetRValue(v)) << 16;
@@ -372,7 +366,7 @@ TEST_F(GradientTest, SheetOfAllStyles) {
     l->SetBounds(10 + col * 130, 10 + row * 120 + 92, 120, 16);
     l->SetCaption(GradientStyleName(TGradientStyle(i)));
   }
-  EXPECT_TRUE(testhooks::RenderToPNG(form, ShotDir() + "/gradient_styles.png"));
+  EXPECT_TRUE(testhooks::RenderToPNG(form, testsupport::ScreenshotDir() + "/gradient_styles.png"));
 }
 
 }  // namespace

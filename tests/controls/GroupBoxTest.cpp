@@ -15,20 +15,13 @@
 #include "resources/Resources_.h"
 #include "services/tool_inifile_.h"
 #include "services/tools_style.h"
+#include "tests/controls/ControlFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-class GroupBoxTest : public ::testing::Test {
+class GroupBoxTest : public controltest::FormTest {
  protected:
-  void SetUp() override {
-    form = new TForm(nullptr);
-    form->SetBounds(0, 0, 400, 300);
-  }
-  void TearDown() override {
-    delete form;
-    Stil.Modern = true;
-  }
   template <class T> T* Add(TWinControl* parent, int l, int t, int w, int h) {
     auto* c = new T(form);
     c->SetParent(parent);
@@ -42,7 +35,6 @@ class GroupBoxTest : public ::testing::Test {
     g->CheckRebuild();
     return g;
   }
-  TForm* form = nullptr;
 };
 
 TEST_F(GroupBoxTest, DefaultsAndContentRect) {
@@ -295,13 +287,10 @@ TEST_F(GroupBoxTest, RadioGroupEnabledAndIni) {
 TEST_F(GroupBoxTest, Screenshots) {
   RegisterBuiltinResources();
   LoadToolImages();
-  const std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  const std::string dir = testsupport::ScreenshotDir();
   for (bool modern : {true, false}) {
     Stil.Modern = modern;
-    auto* host = new TForm(nullptr);
-    host->SetBounds(0, 0, 460, 260);
-    host->SetColor(Stil.BackColor);
+    auto* host = controltest::ShotHost(460, 260);
     auto* a = Add<TMyGroupBox>(host, 8, 8, 140, 90);
     a->SetCaption(W("Einstellungen"));
     Add<TMyCheckbox>(a, 10, 30, 10, 10)->SetCaption(W("Größe merken"));

@@ -11,20 +11,13 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestHooks.h"
 #include "services/tools_style.h"
+#include "tests/controls/ControlFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-class LabelTest : public ::testing::Test {
+class LabelTest : public controltest::FormTest {
  protected:
-  void SetUp() override {
-    form = new TForm(nullptr);
-    form->SetBounds(0, 0, 400, 300);
-  }
-  void TearDown() override {
-    delete form;
-    Stil.Modern = true;
-  }
   TMyLabel* Add(TWinControl* parent, int l, int t, int w, int h, const char* caption) {
     auto* c = new TMyLabel(form);
     c->SetParent(parent);
@@ -37,7 +30,6 @@ class LabelTest : public ::testing::Test {
     c->SetFont(*l->Font());
     return MarkupTextHeight(c, u"Ag");
   }
-  TForm* form = nullptr;
 };
 
 TEST_F(LabelTest, Defaults) {
@@ -139,13 +131,10 @@ TEST_F(LabelTest, ClickMarker) {
 }
 
 TEST_F(LabelTest, Screenshots) {
-  const std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  const std::string dir = testsupport::ScreenshotDir();
   for (bool modern : {true, false}) {
     Stil.Modern = modern;
-    auto* host = new TForm(nullptr);
-    host->SetBounds(0, 0, 360, 260);
-    host->SetColor(Stil.BackColor);
+    auto* host = controltest::ShotHost(360, 260);
     Add(host, 8, 8, 340, 20, "Summe °(colfett 100 °(col-fett Stück, °(colkursiv kursiv °(col- und °(colrot rot")->SetAutosize(true);
     Add(host, 8, 32, 120, 60, "Dieser Text ist länger als die Breite des Feldes und bricht um.");
     auto* sh = Add(host, 140, 32, 200, 24, "Geprägt");

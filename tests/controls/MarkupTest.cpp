@@ -421,8 +421,7 @@ TEST(CanvasMarkup, Look) {
     DrawMarkupText(c, 4, y, W(l), w, h);
     y += h;
   }
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  std::string dir = testsupport::ScreenshotDir();
   EXPECT_TRUE(bmp->SaveToPNG(dir + "/markup.png"));
   EXPECT_NE(Ink(*bmp).Right, -1);
 }

@@ -10,6 +10,7 @@
 #include "resources/Resources_.h"
 #include "services/tool_inifile_.h"
 #include "services/tools_style.h"
+#include "tests/controls/ControlFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -137,13 +138,10 @@ TEST_F(MemoTest, IniKeepsTheLines) {
 TEST_F(MemoTest, Screenshots) {
   RegisterBuiltinResources();
   LoadToolImages();
-  const std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  const std::string dir = testsupport::ScreenshotDir();
   for (bool modern : {true, false}) {
     Stil.Modern = modern;
-    auto* host = new TForm(nullptr);
-    host->SetBounds(0, 0, 420, 200);
-    host->SetColor(Stil.BackColor);
+    auto* host = controltest::ShotHost(420, 200);
     auto* a = new TMyMemo(host);
     a->SetParent(host);
     a->SetBounds(90, 24, 150, 150);

@@ -17,12 +17,6 @@
 
 namespace {
 
-std::string ShotDir() {
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 class MenuTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testsupport::LoadStyleImages(); }
@@ -387,7 +381,7 @@ TEST_F(MenuTest, Screenshot) {
 
   auto bmp = testhooks::RenderPopupMenu(&menu, 2);
   ASSERT_TRUE(bmp);
-  EXPECT_TRUE(bmp->SaveToPNG(ShotDir() + "/menu_popup.png"));
+  EXPECT_TRUE(bmp->SaveToPNG(testsupport::ScreenshotDir() + "/menu_popup.png"));
   // The sub-menu as the layer shows it.
   TForm win(nullptr);
   win.SetBorderStyle(bsNone);
@@ -397,11 +391,11 @@ TEST_F(MenuTest, Screenshot) {
   win.SetBounds(0, 0, sz.cx, sz.cy);
   list->SetAlign(alClient);
   list->SetHotIndex(0);
-  EXPECT_TRUE(testhooks::RenderToPNG(&win, ShotDir() + "/menu_popup_sub.png"));
+  EXPECT_TRUE(testhooks::RenderToPNG(&win, testsupport::ScreenshotDir() + "/menu_popup_sub.png"));
   Stil.Modern = false;
   menu.InstallRoutines();
   bmp = testhooks::RenderPopupMenu(&menu, 2);
-  EXPECT_TRUE(bmp->SaveToPNG(ShotDir() + "/menu_popup_classic.png"));
+  EXPECT_TRUE(bmp->SaveToPNG(testsupport::ScreenshotDir() + "/menu_popup_classic.png"));
 }
 
 }  // namespace

@@ -16,12 +16,6 @@
 
 namespace {
 
-std::string ShotDir() {
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 class PageControlTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testsupport::LoadStyleImages(); }
@@ -431,7 +425,7 @@ TEST_F(PageControlTest, Screenshots) {
       c->SetActivePage(s[1]);
       const char* posName = pos == tpTop ? "top" : pos == tpBottom ? "bottom" : pos == tpLeft ? "left" : "right";
       std::string name = std::string("pagecontrol_") + (modern ? "modern_" : "classic_") + posName + ".png";
-      EXPECT_TRUE(testhooks::RenderToPNG(host, ShotDir() + "/" + name));
+      EXPECT_TRUE(testhooks::RenderToPNG(host, testsupport::ScreenshotDir() + "/" + name));
       delete host;
     }
   }

@@ -14,22 +14,12 @@
 #include "platform/gui/TestHooks.h"
 #include "resources/Resources_.h"
 #include "services/tools_style.h"
+#include "tests/controls/ControlFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-class PanelTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    form = new TForm(nullptr);
-    form->SetBounds(0, 0, 400, 300);
-  }
-  void TearDown() override {
-    delete form;
-    Stil.Modern = true;
-  }
-  TForm* form = nullptr;
-};
+class PanelTest : public controltest::FormTest {};
 
 TEST_F(PanelTest, BottomBars) {
   auto* b = new TPanelBtn(form);
@@ -201,13 +191,10 @@ TEST_F(PanelTest, FrameCaptionReachesTheEnclosingPanel) {
 TEST_F(PanelTest, Screenshots) {
   RegisterBuiltinResources();
   LoadToolImages();
-  const std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  const std::string dir = testsupport::ScreenshotDir();
   for (bool modern : {true, false}) {
     Stil.Modern = modern;
-    auto* host = new TForm(nullptr);
-    host->SetBounds(0, 0, 360, 220);
-    host->SetColor(Stil.BackColor);
+    auto* host = controltest::ShotHost(360, 220);
     auto* head = new TPanelHead(host);
     head->SetParent(host);
     head->Font()->SetColor(Stil.HeadFontColor);

@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string ShotDir() {
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 // A parent 800 x 300 with a left panel of 300, the splitter and a client panel.
 class SplitterTest : public ::testing::Test {
  protected:
@@ -319,9 +313,9 @@ TEST_F(SplitterTest, GripDots) {
 
 TEST_F(SplitterTest, Screenshots) {
   sp->SetHasButton(true);
-  EXPECT_TRUE(testhooks::RenderToPNG(host, ShotDir() + "/splitter_open.png"));
+  EXPECT_TRUE(testhooks::RenderToPNG(host, testsupport::ScreenshotDir() + "/splitter_open.png"));
   sp->ToggleCollapse();
-  EXPECT_TRUE(testhooks::RenderToPNG(host, ShotDir() + "/splitter_collapsed.png"));
+  EXPECT_TRUE(testhooks::RenderToPNG(host, testsupport::ScreenshotDir() + "/splitter_collapsed.png"));
 }
 
 }  // namespace

@@ -15,12 +15,6 @@
 
 namespace {
 
-std::string ShotDir() {
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 class ToolBarTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { testsupport::LoadStyleImages(); }
@@ -177,7 +171,7 @@ TEST_F(ToolBarTest, WrapsWithTheFormWidth) {
   testhooks::RenderToBitmap(bar);
   EXPECT_EQ(bar->Width(), 700);
   EXPECT_EQ(bar->RowCount(), 1);
-  EXPECT_TRUE(testhooks::RenderToPNG(bar, ShotDir() + "/toolbar_wide.png"));
+  EXPECT_TRUE(testhooks::RenderToPNG(bar, testsupport::ScreenshotDir() + "/toolbar_wide.png"));
 
   form->SetClientWidth(260);
   EXPECT_EQ(bar->Width(), 260);
@@ -192,7 +186,7 @@ TEST_F(ToolBarTest, WrapsWithTheFormWidth) {
   EXPECT_EQ(ColorToRGB(c->Pixels(3, 24)), clWhite);
   EXPECT_EQ(ColorToRGB(c->Pixels(3, 47)), BlendColors(ColorToRGB(bar->Color()), clBlack, 0.5));
   EXPECT_EQ(ColorToRGB(c->Pixels(2, 23)), ColorToRGB(bar->Color()));
-  EXPECT_TRUE(testhooks::RenderToPNG(bar, ShotDir() + "/toolbar_narrow.png"));
+  EXPECT_TRUE(testhooks::RenderToPNG(bar, testsupport::ScreenshotDir() + "/toolbar_narrow.png"));
 
   form->SetClientWidth(700);
   EXPECT_EQ(bar->RowCount(), 1);

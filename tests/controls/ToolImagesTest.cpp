@@ -99,8 +99,7 @@ TEST_F(ToolImagesTest, Preview) {
     c->StretchDraw(TRect{x, y, x + 16 * scale, y + 16 * scale}, cell);
     c->TextOut(x, y + 16 * scale, std::to_string(i));
   }
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  std::string dir = testsupport::ScreenshotDir();
   EXPECT_TRUE(sheet.SaveToPNG(dir + "/toolimg.png"));
 }
 

@@ -17,12 +17,6 @@
 
 namespace {
 
-std::string ShotDir() {
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 constexpr double kMs = 1.0 / 86400000.0;
 
 // Fake date-time and tick clocks; message processing counted.
@@ -114,7 +108,7 @@ TEST_F(WaitTest, BarPicture) {
   bars[3]->SetEinfarbig(true);
   bars[3]->SetRahmen(false);
   f->Show();
-  EXPECT_TRUE(testhooks::RenderToPNG(f, ShotDir() + "/laufbalken.png"));
+  EXPECT_TRUE(testhooks::RenderToPNG(f, testsupport::ScreenshotDir() + "/laufbalken.png"));
   // Frame black, the empty part white, the bar blue at its left end.
   auto bmp = testhooks::RenderToBitmap(bars[1]);
   EXPECT_EQ(bmp->Canvas()->Pixels(0, 0), clBlack);
@@ -294,7 +288,7 @@ TEST_F(WartenFormTest, Screenshots) {
     for (const Case& k : cases) {
       w->Start(AnsiString("Verzeichnisse durchsuchen"), k.mode, k.cancel);
       if (k.pos != 0) w->SetPosition(k.pos);
-      const std::string file = ShotDir() + "/warten_" + k.name + (modern ? "" : "_classic") + ".png";
+      const std::string file = testsupport::ScreenshotDir() + "/warten_" + k.name + (modern ? "" : "_classic") + ".png";
       EXPECT_TRUE(testhooks::RenderToPNG(w, file));
       w->Stop();
     }

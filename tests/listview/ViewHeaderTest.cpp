@@ -398,8 +398,7 @@ TEST_F(ViewHeaderTest, MenuScreenshot) {
   });
   testhooks::Click(view, X(80), HeaderY(), mbRight);
   ASSERT_TRUE(shot);
-  const std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  const std::string dir = testsupport::ScreenshotDir();
   EXPECT_TRUE(shot->SaveToPNG(dir + "/listview_header_menu.png"));
   EXPECT_TRUE(testhooks::RenderToPNG(view, dir + "/listview_header.png"));
   EXPECT_GT(shot->Height(), 15 * 16);

@@ -253,8 +253,7 @@ void Fill(Tmylistview* v, bool tree) {
 }
 
 TEST_F(ViewPaintTest, Screenshots) {
-  const std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  const std::string dir = testsupport::ScreenshotDir();
   for (bool modern : {true, false}) {
     Stil.Modern = modern;
     for (bool tree : {false, true}) {

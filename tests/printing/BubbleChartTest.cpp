@@ -222,8 +222,7 @@ TEST(BubbleChart, Screenshot) {
     p.lines.push_back(Utf8ToAnsi(l));
   DrawBubbleChart(p);
   EXPECT_EQ(p.y, 100 + 1275);
-  const std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  const std::string dir = testsupport::ScreenshotDir();
   EXPECT_TRUE(bmp.SaveToPNG(dir + "/bubble_chart.png"));
 }
 

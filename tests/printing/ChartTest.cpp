@@ -609,8 +609,7 @@ struct Shot {
     surface.FillRect(TRect{0, 0, 2100, 1400});
   }
   void Save(const std::string& name) {
-    const std::string dir = testsupport::BuildDir() + "/screenshots";
-    std::filesystem::create_directories(dir);
+    const std::string dir = testsupport::ScreenshotDir();
     EXPECT_TRUE(bmp.SaveToPNG(dir + "/" + name));
   }
 };

@@ -414,8 +414,7 @@ TEST(DruckRender, ScreenshotOfOnePage) {
   job.push_back("°(colfett Fett °(col-fett und normal");
   Rendering r(job, true);
   r.ExpectConsistent();
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  std::string dir = testsupport::ScreenshotDir();
   ASSERT_FALSE(r.pages.bitmaps.empty());
   EXPECT_TRUE(r.pages.bitmaps[0]->SaveToPNG(dir + "/druck_seite.png"));
 }

@@ -248,8 +248,7 @@ TEST_F(PreviewTest, InterpreterJobRendersIntoThePageStore) {
   for (int y = 0; y < bmp.Height(); y += 3)
     for (int x = 0; x < bmp.Width(); x += 3) ink += bmp.Canvas()->Pixels(x, y) != clWhite;
   EXPECT_GT(ink, 100);
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  std::string dir = testsupport::ScreenshotDir();
   EXPECT_TRUE(bmp.SaveToPNG(dir + "/preview_page1.png"));
   pp.SetGrayscale(gsPreview);
   bmp.Canvas()->FillRect(TRect{0, 0, bmp.Width(), bmp.Height()});

@@ -69,8 +69,7 @@ TEST_F(PrintChoice, EveryShowingStartsAtTheFolderTree) {
 TEST_F(PrintChoice, Screenshot) {
   form->radio3->SetEnabled(false);
   form->FormShow();
-  const std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  const std::string dir = testsupport::ScreenshotDir();
   (void)testhooks::RenderToBitmap(form.get());
   EXPECT_TRUE(testhooks::RenderToPNG(form.get(), dir + "/PrintChoice.png"));
 }

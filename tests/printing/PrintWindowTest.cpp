@@ -141,8 +141,7 @@ TEST_F(PrintWindow, RenderPagesAndKeys) {
   EXPECT_EQ(form->labelzoom->Caption(), "Zoom: 390%");
 
   form->PP.SetZoomState(zsZoomToFit);
-  const std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  const std::string dir = testsupport::ScreenshotDir();
   (void)testhooks::RenderToBitmap(form.get());
   EXPECT_TRUE(testhooks::RenderToPNG(form.get(), dir + "/print_window.png"));
 }

@@ -222,8 +222,7 @@ TEST_F(PrintWindowView, PaperViewAndThumbnailsAtTwoZooms) {
   EXPECT_EQ(form->ThumbnailPreview->Count(), 2);
   EXPECT_EQ(form->ThumbnailPreview->MarkedPage(), 1);
 
-  const std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  const std::string dir = testsupport::ScreenshotDir();
   form->ZoomClick(form->zoomFitbtn);
   EXPECT_FALSE(form->PreviewView->Draggable());
   EXPECT_EQ(form->labelzoom->Caption(), "Zoom: " + std::to_string(form->PP.Zoom()) + "%");

@@ -44,4 +44,10 @@ std::string BuildDir() {
   return s ? s : ".";
 }
 
+std::string ScreenshotDir() {
+  const std::string dir = BuildDir() + "/screenshots";
+  fs::create_directories(dir);
+  return dir;
+}
+
 }  // namespace testsupport

@@ -15,4 +15,7 @@ void WriteBytes(const std::string& hostPath, const std::string& bytes);
 std::string SourceDir();
 std::string BuildDir();
 
+// build/screenshots, created when missing.
+std::string ScreenshotDir();
+
 }  // namespace testsupport

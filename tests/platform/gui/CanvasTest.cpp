@@ -389,8 +389,7 @@ TEST(CanvasShotTest, TestDrawingAsPng) {
   cv->TextOut(178, 115, "Hoch");
   cv->Font()->SetOrientation(0);
   cv->DrawFocusRect(TRect{3, 3, 97, 57});
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  std::string dir = testsupport::ScreenshotDir();
   EXPECT_TRUE(b.SaveToPNG(dir + "/canvas.png"));
 }
 

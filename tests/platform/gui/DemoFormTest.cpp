@@ -191,8 +191,7 @@ TEST(DemoForm, FocusKeysAndAModalBoxAnsweredByTheHook) {
     d.status->Panels()->Items(0)->SetText("Name: " + d.edit->Text());
     Click(d.swatch, 10, 10);  // away from the button: Enter goes to the default button again
     // Picture before the form closes.
-    std::string dir = testsupport::BuildDir() + "/screenshots";
-    std::filesystem::create_directories(dir);
+    std::string dir = testsupport::ScreenshotDir();
     EXPECT_TRUE(RenderToPNG(d.form, dir + "/demo-form.png"));
     SendKey(d.swatch, VK_RETURN);
     return mrNone;
@@ -229,8 +228,7 @@ TEST(DemoForm, PopupMenuPicture) {
   popup->Items()->Items(1)->ShortCut = ShortCut('S', ssCtrl);
   popup->Items()->Items(3)->Enabled = false;
   auto bmp = RenderPopupMenu(popup, 1);
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  std::string dir = testsupport::ScreenshotDir();
   EXPECT_TRUE(bmp->SaveToPNG(dir + "/demo-popup.png"));
 }
 

@@ -367,8 +367,7 @@ TEST_F(MetafileTest, Screenshot) {
     c.TextOut(4, 72, A("Größe 1:2"));
   }, 120, 90);
   auto b = Played(mf, 240, 180);
-  std::string dir = testsupport::BuildDir() + "/screenshots";
-  std::filesystem::create_directories(dir);
+  std::string dir = testsupport::ScreenshotDir();
   EXPECT_TRUE(b->SaveToPNG(dir + "/metafile_scaled.png"));
 }
 
