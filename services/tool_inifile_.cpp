@@ -355,6 +355,12 @@ int64_t TIniFile2::ReadInteger(const AnsiString& Section, const AnsiString& Iden
   AnsiString s = ReadString(Section, Ident, IntToStr(Default));
   const size_t comma = s.find(',');
   if (comma != AnsiString::npos) s.resize(comma);
+  // Decimal only: a hexadecimal form ("$10", "x10", "0x10") is bad text.
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+  if (i < s.size() && (s[i] == '$' || s[i] == 'x' || s[i] == 'X')) return 0;
+  if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) return 0;
   return StrToInt64Def(s, 0);
 }
 

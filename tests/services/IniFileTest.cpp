@@ -91,6 +91,10 @@ TEST_F(IniFile, TypedValues) {
   EXPECT_EQ(ini.ReadInteger("T", "i2", 0), 12);
   EXPECT_EQ(ini.ReadInteger("T", "i3", 5), 0);
   EXPECT_EQ(ini.ReadInteger("T", "i4", 0), -9000000000LL);
+  for (const char* hex : {"$10", "0x10", "x10", "-$10", " 0X1f"}) {
+    ini.WriteString("T", "h", hex);
+    EXPECT_EQ(ini.ReadInteger("T", "h", 5), 0) << hex;  // decimal only: bad text
+  }
   EXPECT_EQ(ini.ReadInteger("T", "fehlt", -7), -7);
   EXPECT_DOUBLE_EQ(ini.ReadFloat("T", "f1", 0), 1234.5);
   EXPECT_DOUBLE_EQ(ini.ReadFloat("T", "f2", 0), 1234.25);
