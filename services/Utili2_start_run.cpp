@@ -178,8 +178,13 @@ void ProgramStart(bool SingleInstance) {
 
   // 7: single instance; the second copy brings the first to the front and ends.
   if (RunsInstanceCheck(SingleInstance, marker.Restart, p.SingleInstanceOnRestart)) {
-    if (AcquireInstanceLock(LockName())) gHoldsInstanceLock = true;
-    else SecondInstanceExit();
+    switch (TryInstanceLock(LockName())) {
+      case TInstanceLock::Acquired: gHoldsInstanceLock = true; break;
+      case TInstanceLock::Running: SecondInstanceExit(); break;
+      case TInstanceLock::Unavailable:
+        LogLine(A("Keine Sperrdatei möglich: Start ohne Prüfung auf eine zweite Instanz"), 0);
+        break;
+    }
   }
 
   // 8-12: folders and the blink rate from the system and the registry.

@@ -26,10 +26,12 @@ int listenFd = -1;
 std::string socketPath;
 
 std::string Base(const std::string& name) {
+  const std::string dir = UserRuntimeDir();
+  if (dir.empty()) return "";
   std::string n = name.empty() ? ProgramName() : name;
   std::string safe;
   for (char c : n) safe += (isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') ? c : '_';
-  return JoinPath(UserRuntimeDir(), safe.empty() ? "pelorin" : safe);
+  return JoinPath(dir, safe.empty() ? "pelorin" : safe);
 }
 
 // A path that does not fit a socket address falls back to an abstract name made from the
@@ -61,22 +63,35 @@ int OpenLockFile(const std::string& path) {
 }
 }  // namespace
 
-std::string InstanceLockPath(const std::string& name) { return Base(name) + ".lock"; }
-std::string InstanceSocketPath(const std::string& name) { return Base(name) + ".sock"; }
+std::string InstanceLockPath(const std::string& name) {
+  const std::string b = Base(name);
+  return b.empty() ? b : b + ".lock";
+}
+std::string InstanceSocketPath(const std::string& name) {
+  const std::string b = Base(name);
+  return b.empty() ? b : b + ".sock";
+}
 
-bool AcquireInstanceLock(const std::string& name) {
+bool AcquireInstanceLock(const std::string& name) { return TryInstanceLock(name) == TInstanceLock::Acquired; }
+
+TInstanceLock TryInstanceLock(const std::string& name) {
   std::lock_guard<std::mutex> g(instMutex);
-  if (lockFd >= 0) return true;
+  if (lockFd >= 0) return TInstanceLock::Acquired;
   std::string lockPath = InstanceLockPath(name);
-  int fd = OpenLockFile(lockPath);
+  int fd = lockPath.empty() ? -1 : OpenLockFile(lockPath);
   if (fd < 0) {
-    Log("Sperrdatei kann nicht geöffnet werden: " + lockPath);
-    return false;
+    Log("Sperrdatei kann nicht angelegt werden: " + (lockPath.empty() ? std::string("kein eigener Ordner") : lockPath));
+    return TInstanceLock::Unavailable;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
     close(fd);
+    if (!held) {
+      Log("Sperrdatei kann nicht gesperrt werden: " + lockPath);
+      return TInstanceLock::Unavailable;
+    }
     SetLastError(ERROR_ALREADY_EXISTS);
-    return false;
+    return TInstanceLock::Running;
   }
   lockFd = fd;
   socketPath = InstanceSocketPath(name);
@@ -94,7 +109,7 @@ bool AcquireInstanceLock(const std::string& name) {
     }
   }
   SetLastError(ERROR_SUCCESS);
-  return true;
+  return TInstanceLock::Acquired;
 }
 
 bool InstanceLockHeld(const std::string& name) {
@@ -102,7 +117,8 @@ bool InstanceLockHeld(const std::string& name) {
     std::lock_guard<std::mutex> g(instMutex);
     if (lockFd >= 0) return true;
   }
-  int fd = OpenLockFile(InstanceLockPath(name));
+  const std::string path = InstanceLockPath(name);
+  int fd = path.empty() ? -1 : OpenLockFile(path);
   if (fd < 0) return false;
   bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   close(fd);  // also drops a lock we took for the test
@@ -110,8 +126,10 @@ bool InstanceLockHeld(const std::string& name) {
 }
 
 bool ActivateFirstInstance(const std::string& name) {
+  const std::string path = InstanceSocketPath(name);
+  if (path.empty()) return false;
   sockaddr_un addr;
-  socklen_t alen = FillAddr(InstanceSocketPath(name), addr);
+  socklen_t alen = FillAddr(path, addr);
   int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (s < 0) return false;
   bool ok = false;

@@ -4,8 +4,12 @@
 // first copy hears a second one asking it to come to the front.
 #include <string>
 
-// True when this process now holds the lock (the first copy); it then listens for activation.
+// Acquired: this process now holds the lock (the first copy) and listens for activation.
+// Running: another copy holds it. Unavailable: no lock file can be made (logged).
 // name: the program's internal name; empty = ProgramName().
+enum class TInstanceLock { Acquired, Running, Unavailable };
+TInstanceLock TryInstanceLock(const std::string& name = "");
+// True for Acquired.
 bool AcquireInstanceLock(const std::string& name = "");
 // True when another process holds the lock (checked without taking it).
 bool InstanceLockHeld(const std::string& name = "");
@@ -15,6 +19,6 @@ bool ActivateFirstInstance(const std::string& name = "");
 bool PollActivation();
 // Gives the lock and the socket up (hand-over to another copy).
 void ReleaseInstanceLock();
-// Host paths used (for tests and logs).
+// Host paths used (for tests and logs); empty when there is no private folder for them.
 std::string InstanceLockPath(const std::string& name = "");
 std::string InstanceSocketPath(const std::string& name = "");

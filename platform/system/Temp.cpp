@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "platform/system/Internal.h"
@@ -62,7 +63,12 @@ std::string UserRuntimeDir() {
     if (lstat(r, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 0077) == 0)
       return r;
   }
-  return PrivateTempDir();
+  for (const std::string& dir : {PrivateTempDir(), PrivateDataDir()})
+    if (!dir.empty()) return dir;
+  const char* t = std::getenv("TMPDIR");
+  const std::string tmp = t && *t == '/' ? t : "/tmp";
+  const std::string own = JoinPath(tmp, "pelorin-" + std::to_string(geteuid()));
+  return IsDir(tmp) && EnsurePrivateDir(own) ? own : "";
 }
 
 WideString GetTempPathW() {

@@ -8,7 +8,9 @@
 std::string PrivateTempDir();    // ~/.cache/pelorin/temp   ($XDG_CACHE_HOME)
 std::string PrivateConfigDir();  // ~/.config/pelorin       ($XDG_CONFIG_HOME)
 std::string PrivateDataDir();    // ~/.local/share/pelorin  ($XDG_DATA_HOME)
-std::string UserRuntimeDir();    // $XDG_RUNTIME_DIR when it is ours, else PrivateTempDir()
+// $XDG_RUNTIME_DIR when it is ours, else the first of PrivateTempDir(), PrivateDataDir() and
+// $TMPDIR (or /tmp) + "/pelorin-<uid>" that can be made private; empty when none can.
+std::string UserRuntimeDir();
 // Creates dir (with parents) and makes sure it is a real folder owned by us with mode 0700.
 bool EnsurePrivateDir(const std::string& hostDir);
 

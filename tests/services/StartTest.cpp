@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "platform/classes/Classes.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Process.h"
 #include "platform/system/Registry.h"
@@ -338,4 +339,51 @@ TEST(Start, EmptyNameComesFromTheProgramFile) {
   });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(testsupport::ReadBytes(result), "services_starttest|services_starttest|upper|1");
+}
+
+// Without a private runtime or cache folder the lock goes to another private folder that is
+// made for it; when none can be made, the start goes on without the check and says so. The
+// current folder (read-only here) is never used.
+TEST(SingleInstance, LockNeedsNoRuntimeFolderAndNeverStopsTheStart) {
+  const std::string dir = testsupport::ScratchDir("nolock");
+  const std::string blocker = dir + "/datei";  // a file: no folder can be made below it
+  testsupport::WriteBytes(blocker, "x");
+  const std::string readOnly = dir + "/nurlesen";
+  ASSERT_EQ(mkdir(readOnly.c_str(), 0500), 0);
+  const std::string result = dir + "/result.txt";
+  struct Case {
+    bool dataFolder;  // XDG_DATA_HOME usable
+    const char* expect;
+  };
+  for (const Case& c : {Case{true, "lock"}, Case{false, "nolock"}}) {
+    SCOPED_TRACE(c.expect);
+    const int code = InChild([&] {
+      unsetenv("XDG_RUNTIME_DIR");
+      setenv("XDG_CACHE_HOME", (blocker + "/cache").c_str(), 1);
+      setenv("TMPDIR", blocker.c_str(), 1);
+      if (c.dataFolder)
+        setenv("XDG_DATA_HOME", (dir + "/data").c_str(), 1);
+      else
+        setenv("XDG_DATA_HOME", (blocker + "/data").c_str(), 1);
+      if (chdir(readOnly.c_str()) != 0) _exit(4);
+      SetProcessArgs({dir + "/pelorin"});
+      ProgrammInfo.Name = "PelorinLock" + std::to_string(getpid());
+      ProgramStart(true);
+      const std::string path = InstanceLockPath(AnsiToUtf8(ProgrammInfo.Name));
+      const bool logged = ProgrammInfo.LogList && ProgrammInfo.LogList->Text().find(
+                                                      A("Keine Sperrdatei möglich")) != std::string::npos;
+      testsupport::WriteBytes(result, std::string(InstanceLockHeld(AnsiToUtf8(ProgrammInfo.Name)) ? "lock" : "nolock") +
+                                          "|" + path + "|" + (logged ? "logged" : "-"));
+      _exit(0);
+    });
+    EXPECT_EQ(code, 0);
+    const std::string out = testsupport::ReadBytes(result);
+    if (c.dataFolder) {
+      EXPECT_EQ(out.rfind("lock|" + dir + "/data/pelorin/", 0), 0u) << out;
+      EXPECT_EQ(out.substr(out.size() - 2), "|-");
+    } else {
+      EXPECT_EQ(out, "nolock||logged");
+    }
+  }
+  chmod(readOnly.c_str(), 0700);
 }
