@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/system/Drives.h"
 #include "platform/system/Internal.h"
 #include "platform/system/Paths.h"
 
@@ -196,7 +197,19 @@ bool DirectoryExists(const WideString& path) {
 }
 bool DirectoryExists(const AnsiString& path) { return DirectoryExists(AnsiToWide(path)); }
 
+namespace {
+// A path on a drive letter whose carrier is missing: nothing may be made on the host below
+// its mount folder.
+bool OnDriveNotReady(const WideString& path) {
+  if (path.size() < 2 || path[1] != u':' || path[0] > 0x7F || !isalpha(static_cast<int>(path[0]))) return false;
+  if (DriveReady(static_cast<char>(path[0]))) return false;
+  SetLastError(ERROR_NOT_READY);
+  return true;
+}
+}  // namespace
+
 bool CreateDirectory(const WideString& path) {
+  if (OnDriveNotReady(path)) return false;
   std::string p = H(path);
   if (p.empty()) return Fail(ENOENT);
   while (p.size() > 1 && p.back() == '/') p.pop_back();
@@ -214,6 +227,7 @@ bool CreateDirectory(const AnsiString& path) { return CreateDirectory(AnsiToWide
 bool ForceDirectories(const WideString& path) {
   WideString w = NormalizeWinPathW(path);
   if (w.size() < 3) return Fail(ENOENT);
+  if (OnDriveNotReady(w)) return false;
   if (DirectoryExists(w)) return true;
   while (w.size() > 3 && w.back() == u'\\') w.pop_back();
   size_t cut = w.rfind(u'\\');

@@ -189,6 +189,29 @@ TEST_F(QDrive, ListingOrderAttributesAndSkippedEntries) {
   FindClose(h);
 }
 
+// A drive without its carrier refuses new folders: nothing appears on the host, neither below
+// a missing mount folder nor inside an empty one.
+TEST_F(QDrive, NoFoldersOnADriveThatIsNotReady) {
+  const std::string mount = root + "/cd";
+  ASSERT_TRUE(ForceDirectories(AnsiString("Q:\\cd")));
+  std::string ini = testsupport::ScratchDir("drives") + "/notready.ini";
+  WriteBytes(ini, "[Host]\nMounts=0\n\n[R]\nPath=" + root + "/missing\nType=2\n\n[S]\nPath=" + mount +
+                      "\nType=5\nReady=0\n");
+  setenv("PELORIN_DRIVES", ini.c_str(), 1);
+  ReloadDriveTable();
+  for (const char* path : {"R:\\NEU\\SUB", "R:\\", "S:\\NEU\\SUB", "S:\\NEU"}) {
+    SCOPED_TRACE(path);
+    SetLastError(0);
+    EXPECT_FALSE(ForceDirectories(AnsiString(path)));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_READY);
+    EXPECT_FALSE(CreateDirectory(AnsiString(path)));
+  }
+  struct stat st;
+  EXPECT_NE(stat((root + "/missing").c_str(), &st), 0);
+  EXPECT_NE(stat((mount + "/NEU").c_str(), &st), 0);
+  EXPECT_NE(stat((mount + "/neu").c_str(), &st), 0);
+}
+
 TEST_F(QDrive, FileOperations) {
   WriteBytes(root + "/src.txt", "data");
   chmod((root + "/src.txt").c_str(), 0640);
