@@ -107,6 +107,11 @@ AnsiString FormatByteSize(int64_t n) {
 
 WideString GetTempDir() { return NormalizeDir(GetTempPathW()); }
 
+WideString GetUserDataDir() {
+  const std::string host = PrivateDataDir();
+  return host.empty() ? WideString() : NormalizeDir(WinPathW(host));
+}
+
 WideString GetSpecialFolder(int Csidl) {
   WCHAR buf[MAX_PATH + 1] = {};
   if (!SHGetSpecialFolderPathW(0, buf, Csidl, TRUE) || !buf[0]) return WideString();

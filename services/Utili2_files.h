@@ -35,6 +35,9 @@ int64_t DiskFreeBytes(const WideString& DriveOrPath);     // -1 when unknown
 // "9.999.999 Byte", "10 MByte".
 AnsiString FormatByteSize(int64_t n);
 WideString GetTempDir();
+// The user's own lasting folder for settings ($XDG_DATA_HOME/pelorin, mode 0700), with "";
+// empty when it cannot be made.
+WideString GetUserDataDir();
 WideString GetSpecialFolder(int Csidl);  // with trailing "\"; empty when unknown
 // Creates the folder part of Path (up to its last "\") with its parents.
 bool ForceDir(const WideString& Path);

@@ -149,6 +149,13 @@ AnsiString ChooseDataDir(const std::vector<AnsiString>& Candidates, const AnsiSt
   return Fallback;
 }
 
+AnsiString StartDataDir(const AnsiString& ProgramDir, const AnsiString& UserData, const tProgrammInfo& Info,
+                        const std::function<bool(const AnsiString&)>& Probe) {
+  return ChooseDataDir({ProgramDir, UserData, Info.WindowsDir, Info.PersonalDir, Info.ProgramFilesDir,
+                        Info.HomeDir, "C:\\", "D:\\"},
+                       UserData.empty() ? Info.TempDir : UserData, Probe);
+}
+
 bool ProbeWritableDir(const AnsiString& Dir) {
   std::string host = HostPath(Dir);
   if (host.empty()) return false;

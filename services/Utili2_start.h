@@ -102,6 +102,12 @@ int ReadCursorBlinkRate(int Current);
 // First candidate the probe accepts; Fallback when none does.
 AnsiString ChooseDataDir(const std::vector<AnsiString>& Candidates, const AnsiString& Fallback,
                          const std::function<bool(const AnsiString&)>& Probe);
+// The data folder of a start: ProgramDir, the user's lasting folder UserData (when known),
+// then the Windows, personal, program-files and home folders of Info, "C:\", "D:\"; UserData
+// (else Info's temp folder) when no candidate is writable. The temp folder is no candidate:
+// a cache may be emptied.
+AnsiString StartDataDir(const AnsiString& ProgramDir, const AnsiString& UserData, const tProgrammInfo& Info,
+                        const std::function<bool(const AnsiString&)>& Probe);
 // Creates a file of a unique name exclusively in Dir and deletes that file again.
 bool ProbeWritableDir(const AnsiString& Dir);
 

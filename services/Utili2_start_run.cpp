@@ -210,9 +210,7 @@ void ProgramStart(bool SingleInstance) {
   p.DataDir = p.ExeDir;
   p.ExeDir = UpperStr(p.ExeDir);
   p.TempDir = Norm(WideToAnsi(GetTempDir()));
-  p.DataDir = ChooseDataDir({p.DataDir, p.TempDir, p.WindowsDir, p.PersonalDir, p.ProgramFilesDir,
-                             p.HomeDir, "C:\\", "D:\\"},
-                            p.TempDir, ProbeWritableDir);
+  p.DataDir = StartDataDir(p.DataDir, Norm(WideToAnsi(GetUserDataDir())), p, ProbeWritableDir);
 
   // 16: the trace log.
   p.LogToFile = GetParam("/L") == "true" || p.LogSilent;

@@ -12,6 +12,7 @@
 #include "platform/system/Registry.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/system/SysInfo.h"
+#include "services/Utili2_files.h"
 #include "services/Utili2_log.h"
 #include "services/Utili2_start.h"
 #include "services/Utili2_text.h"
@@ -386,4 +387,28 @@ TEST(SingleInstance, LockNeedsNoRuntimeFolderAndNeverStopsTheStart) {
     }
   }
   chmod(readOnly.c_str(), 0700);
+}
+
+// A program folder that cannot be written: settings go to the user's lasting private folder
+// (made with mode 0700), not to the temp folder below the cache.
+TEST(DataFolder, ReadOnlyProgramFolderGivesTheUsersDataFolder) {
+  const std::string dir = testsupport::ScratchDir("rodata");
+  const std::string program = dir + "/prog";  // taken as not writable
+  ASSERT_EQ(mkdir(program.c_str(), 0700), 0);
+  const std::string data = dir + "/share";
+  setenv("XDG_DATA_HOME", data.c_str(), 1);
+  const AnsiString user = WideToAnsi(GetUserDataDir());
+  EXPECT_EQ(user, WinPath(data + "/pelorin") + "\\");
+  struct stat st;
+  ASSERT_EQ(stat((data + "/pelorin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  tProgrammInfo info;
+  info.TempDir = WideToAnsi(GetTempDir());
+  const AnsiString programDir = WinPath(program) + "\\";
+  auto notProgram = [&](const AnsiString& d) { return d != programDir && ProbeWritableDir(d); };
+  EXPECT_EQ(StartDataDir(programDir, user, info, notProgram), user);
+  // Nothing writable: still the lasting folder, the temp folder only without one.
+  auto none = [](const AnsiString&) { return false; };
+  EXPECT_EQ(StartDataDir("C:\\PROG\\", user, info, none), user);
+  EXPECT_EQ(StartDataDir("C:\\PROG\\", "", info, none), info.TempDir);
 }
