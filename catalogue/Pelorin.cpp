@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
   ProgrammInfo.Title = "Pelorin";
   Stil.Modern = true;
   ProgramStart(true);
+  // The main window's unit ends the run before the service layer does: two closing log lines.
+  AddFinalization(ProgramEnd);
 
   Application()->Title = ProgrammInfo.Title;
   // The windows in their order; the main window first: it becomes the application's main form.

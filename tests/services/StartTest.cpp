@@ -412,3 +412,29 @@ TEST(DataFolder, ReadOnlyProgramFolderGivesTheUsersDataFolder) {
   EXPECT_EQ(StartDataDir("C:\\PROG\\", user, info, none), user);
   EXPECT_EQ(StartDataDir("C:\\PROG\\", "", info, none), info.TempDir);
 }
+
+// An ordinary end, as the program's main block runs it: the main window's unit and then the
+// service layer each write the closing line, and nothing follows them.
+TEST(Start, OrdinaryEndWritesTwoClosingLines) {
+  const std::string dir = std::filesystem::path(ProgramHostPath()).parent_path().string();
+  const std::string log = dir + "/PelorinEnd.log";
+  std::filesystem::remove(log);
+  const int code = InChild([&] {
+    SetProcessArgs({dir + "/pelorin"});
+    ProgrammInfo.Name = "PelorinEnd";
+    ProgrammInfo.LogSilent = true;
+    ProgramStart(false);
+    AddFinalization(ProgramEnd);
+    RunFinalizations();
+    _exit(0);
+  });
+  EXPECT_EQ(code, 0);
+  const std::string text = testsupport::ReadBytes(log);
+  const size_t last = text.rfind("\r\nProgrammende: ");
+  ASSERT_NE(last, std::string::npos) << text;
+  const size_t before = text.rfind("\r\nProgrammende: ", last - 1);
+  ASSERT_NE(before, std::string::npos) << text;
+  EXPECT_EQ(text.find("\r\n", before + 2), last);       // the two lines follow each other
+  EXPECT_EQ(text.find("\r\n", last + 2), text.size() - 2);  // and end the file
+  std::filesystem::remove(log);
+}
