@@ -63,6 +63,9 @@ int IsoWeekday(int64_t day) {
 
 int64_t DayNumber(TDateTime x) { return static_cast<int64_t>(std::floor(x)); }
 
+// 1.1.0001 up to 31.12.9999 (also false for NaN and infinities).
+bool InDateRange(TDateTime x) { return x >= -693593.0 && x < 2958466.0; }
+
 AnsiString Mode12(const tDatumZeit& z) {
   TDateTime d = 0;
   WideString wd;
@@ -319,13 +322,13 @@ WideString WeekdayName(int n) {
 WideString WeekdayShort(int n) { return WeekdayName(n).substr(0, 2); }
 
 WideString WeekdayText(bool Short, TDateTime x) {
-  if (x < 2) return u"-";
+  if (!(x >= 2) || !InDateRange(x)) return u"-";
   const int n = DayOfWeek(x);
   return Short ? WeekdayShort(n) : WeekdayName(n);
 }
 
 int WeekOfYear(TDateTime x) {
-  if (x < 2) return -1;
+  if (!(x >= 2) || !InDateRange(x)) return -1;
   const int64_t day = DayNumber(x);
   const int64_t thursday = day - IsoWeekday(day) + 4;
   int y, m, d;
@@ -336,7 +339,7 @@ int WeekOfYear(TDateTime x) {
 }
 
 AnsiString WeekText(TDateTime x) {
-  if (x < 2) return "-";
+  if (!(x >= 2) || !InDateRange(x)) return "-";
   int y, m, d;
   DecodeDate(x, y, m, d);
   const WideString t = u"%a. KW %b|" + AnsiToWide(std::to_string(WeekOfYear(x))) + u"|" +
@@ -345,12 +348,13 @@ AnsiString WeekText(TDateTime x) {
 }
 
 int MondayOfWeek(TDateTime x) {
+  if (!InDateRange(x)) return -1;
   const int64_t day = DayNumber(x);
   return static_cast<int>(day - (IsoWeekday(day) - 1));
 }
 
 int FirstOfMonth(TDateTime x) {
-  if (x < 1) return -1;
+  if (!(x >= 1) || !InDateRange(x)) return -1;
   int y, m, d;
   DecodeDate(x, y, m, d);
   return static_cast<int>(DayNumber(x)) - (d - 1);

@@ -59,6 +59,7 @@ WideString WeekdayShort(int n);
 WideString WeekdayText(bool Short, TDateTime x);
 int WeekOfYear(TDateTime x);  // ISO 8601; -1 for x < 2
 AnsiString WeekText(TDateTime x);
+// Outside 1.1.0001 to 31.12.9999 the week functions give -1 or "-".
 int MondayOfWeek(TDateTime x);
 int FirstOfMonth(TDateTime x);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <vector>
 
 #include "platform/system/Files.h"
@@ -197,6 +199,17 @@ TEST(WeekOfYear, WeekdaysMondaysAndMonthStarts) {
   EXPECT_EQ(MondayOfWeek(Date(2005, 6, 27)), static_cast<int>(Date(2005, 6, 27)));
   EXPECT_EQ(FirstOfMonth(Date(2005, 7, 31) + 0.9), static_cast<int>(Date(2005, 7, 1)));
   EXPECT_EQ(FirstOfMonth(0.5), -1);
+  // Beyond the date range (31.12.9999 is the last day) every week function refuses.
+  EXPECT_EQ(WeekOfYear(Date(9999, 12, 31)), 52);
+  for (double x : {1e20, -1e20, 2958466.0, std::numeric_limits<double>::quiet_NaN(),
+                   std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(x);
+    EXPECT_EQ(WeekOfYear(x), -1);
+    EXPECT_EQ(WeekText(x), "-");
+    EXPECT_EQ(WeekdayText(false, x), u"-");
+    EXPECT_EQ(MondayOfWeek(x), -1);
+    EXPECT_EQ(FirstOfMonth(x), -1);
+  }
 }
 
 TEST(DateTexts, LocaleAndPlainForms) {
