@@ -1,6 +1,7 @@
 #include "controls/tool_ini_register.h"
 
 #include "controls/tool_FarbDialog_combo.h"
+#include "listview/tool_view_combo.h"
 
 void RegisterControlIniHandlers() {
   RegisterCheckboxIniHandlers();
@@ -8,4 +9,5 @@ void RegisterControlIniHandlers() {
   RegisterEditIniHandlers();
   RegisterRadiogroupIniHandlers();
   RegisterColorComboIni();
+  RegisterComboBoxIni();
 }

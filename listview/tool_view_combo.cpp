@@ -7,6 +7,7 @@
 #include "platform/gui/ImageList.h"
 #include "services/Utili2_text.h"
 #include "services/tools_msgbox.h"
+#include "services/tool_inifile_.h"
 #include "services/tools_style.h"
 
 namespace {
@@ -57,6 +58,27 @@ class TComboList : public Tmylistview {
 };
 
 }  // namespace
+
+void RegisterComboBoxIni() {
+  // A read-only box keeps its item index, an open one its text.
+  TIniControlIO io;
+  io.NameFeld = [](TControl* c) { return static_cast<TMyComboBox*>(c)->NameFeld; };
+  io.Read = [](TIniFile2& ini, TControl* c, const AnsiString& section, const AnsiString& key) {
+    auto* b = static_cast<TMyComboBox*>(c);
+    if (b->ReadOnly())
+      b->SetItemIndex(static_cast<int>(ini.ReadInteger(section, key, 0)));
+    else
+      b->SetText(AnsiToWide(ini.ReadString(section, key, AnsiString())));
+  };
+  io.Write = [](TIniFile2& ini, TControl* c, const AnsiString& section, const AnsiString& key) {
+    auto* b = static_cast<TMyComboBox*>(c);
+    if (b->ReadOnly())
+      ini.WriteInteger(section, key, b->ItemIndex());
+    else
+      ini.WriteString(section, key, WideToAnsi(b->Text()));
+  };
+  RegisterIniControl("TMyComboBox", io);
+}
 
 TMyComboBox::TMyComboBox(TComponent* owner) : TEdit2(owner) {
   firstPaint_ = false;  // the first paint shows the box as it is

@@ -12,6 +12,9 @@
 class TForm;
 class TImageList;
 
+// Registers the box's ini load and save (ReadControls/WriteControls).
+void RegisterComboBoxIni();
+
 using tAuswahlendEvent = std::function<void(TObject* sender, tmylistitem* row)>;
 
 class TMyComboBox : public TEdit2 {
