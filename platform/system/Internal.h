@@ -39,6 +39,8 @@ int SpawnProcess(const std::vector<std::string>& argv, const std::string& dir, b
 // Starts a desktop tool (looked up in PATH, no shell) without waiting; reaped later. Recorded
 // instead while the shell capture is on. False when it could not be started (logged).
 bool StartHostTool(const std::vector<std::string>& argv);
+// A started process nobody waits for: reaped by a later start or poll.
+void ReapLater(pid_t pid);
 // waitpid, repeated when a signal breaks it.
 pid_t WaitProcess(pid_t pid, int& status, int flags);
 

@@ -54,15 +54,13 @@ void Seed() {
   table[Key("mapi32.dll")] = SimpleMapiExports(&DesktopSendMail);
 }
 
-// Runs argv to its end; 0 or the errno of the start.
-int Run(const std::vector<std::string>& argv, int& exitCode) {
+// Starts argv without waiting (the mail program may stay open for long); 0 or the errno of
+// the start. The process is reaped later.
+int Start(const std::vector<std::string>& argv) {
   pid_t pid = -1;
   const int rc = sysimpl::SpawnProcess(argv, "", true, pid);
-  if (rc != 0) return rc;
-  int st = 0;
-  const pid_t r = sysimpl::WaitProcess(pid, st, 0);
-  exitCode = (r == pid && WIFEXITED(st)) ? WEXITSTATUS(st) : -1;
-  return 0;
+  if (rc == 0) sysimpl::ReapLater(pid);
+  return rc;
 }
 
 ULONG DesktopSendMail(LHANDLE, ULONG_PTR, MapiMessage* message, FLAGS, ULONG) {
@@ -77,14 +75,9 @@ ULONG DesktopSendMail(LHANDLE, ULONG_PTR, MapiMessage* message, FLAGS, ULONG) {
       return xdgResult;
     }
   }
-  int exitCode = 0;
-  const int err = Run(argv, exitCode);
+  const int err = Start(argv);
   if (err != 0) {
     sysimpl::Log("xdg-email nicht gestartet: " + std::to_string(err));
-    return MAPI_E_FAILURE;
-  }
-  if (exitCode != 0) {
-    sysimpl::Log("xdg-email endete mit " + std::to_string(exitCode));
     return MAPI_E_FAILURE;
   }
   return SUCCESS_SUCCESS;

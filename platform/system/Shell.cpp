@@ -185,6 +185,13 @@ INT_PTR Execute(const Request& rq, HANDLE* process) {
 }  // namespace
 
 namespace sysimpl {
+void ReapLater(pid_t pid) {
+  if (pid <= 0) return;
+  std::lock_guard<std::mutex> g(shellMutex);
+  ReapDetached();
+  detached.push_back(pid);
+}
+
 bool StartHostTool(const std::vector<std::string>& argv) {
   pid_t pid = -1;
   const int err = Spawn(argv, "", true, pid);

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -155,4 +161,31 @@ TEST_F(MapiTest, RecordingProviderRecordsTheMessage) {
   EXPECT_EQ(rec[0].Recipients[0].Class, MAPI_CC);
   EXPECT_EQ(rec[0].Recipients[0].Address, "a@example.org");
   FreeLibrary(h);
+}
+
+// The mail program is started, not waited for: a client that stays open keeps nobody waiting.
+TEST(DesktopMail, StartsTheMailProgramWithoutWaiting) {
+  const std::string bin = testsupport::ScratchDir("mailbin");
+  const std::string mark = bin + "/gestartet";
+  testsupport::WriteBytes(bin + "/xdg-email", "#!/bin/sh\necho \"$@\" > '" + mark + "'\nsleep 30\n");
+  chmod((bin + "/xdg-email").c_str(), 0755);
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  AnsiString to = "anna@example.org", subject = "Liste";
+  MapiRecipDesc r;
+  r.lpszAddress = to.data();
+  MapiMessage msg;
+  msg.lpszSubject = subject.data();
+  msg.nRecipCount = 1;
+  msg.lpRecips = &r;
+  SetXdgEmailCapture(false);
+  HMODULE h = LoadLibraryA("mapi32.dll");
+  ASSERT_NE(h, nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(SendOf(h)(0, 0, &msg, MAPI_DIALOG, 0), SUCCESS_SUCCESS);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 15.0);  // the fake client stays 30 s
+  for (int i = 0; i < 500 && testsupport::ReadBytes(mark).empty(); ++i) usleep(20000);
+  EXPECT_EQ(testsupport::ReadBytes(mark), "--utf8 --subject Liste anna@example.org\n");
+  setenv("PATH", oldPath.c_str(), 1);
 }
