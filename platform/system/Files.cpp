@@ -202,7 +202,9 @@ namespace {
 // its mount folder.
 bool OnDriveNotReady(const WideString& path) {
   if (path.size() < 2 || path[1] != u':' || path[0] > 0x7F || !isalpha(static_cast<int>(path[0]))) return false;
-  if (DriveReady(static_cast<char>(path[0]))) return false;
+  // A letter the table does not list (C: when the host's mounts are off) resolves as before.
+  DriveEntry entry;
+  if (!FindDrive(static_cast<char>(path[0]), entry) || DriveReady(static_cast<char>(path[0]))) return false;
   SetLastError(ERROR_NOT_READY);
   return true;
 }
