@@ -1,13 +1,11 @@
 // Trace log: line form, in-memory list with its trim, and the file in the data folder.
 #include "services/Utili2_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/classes/Classes.h"
+#include "platform/system/HostFile.h"
 #include "platform/system/Paths.h"
 #include "services/Utili2_start.h"
 #include "services/Utili2_text.h"
@@ -45,38 +43,10 @@ void AddToList(const AnsiString& line) {
   if (gChars > kLogListLimit) TrimLogList(*ProgrammInfo.LogList);
 }
 
-// Opens without following a symlink and without blocking on a pipe; only regular files.
-int OpenRegular(const std::string& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
-}
-
 void AppendToFile(const AnsiString& line) {
   const std::string path = HostPath(LogFileName());
   if (path.empty()) return;
-  int fd = OpenRegular(path, O_APPEND);
-  // A missing file is made anew; an existing one is never truncated here.
-  if (fd < 0 && errno == ENOENT) fd = OpenRegular(path, O_CREAT | O_EXCL);
-  if (fd < 0) return;
-  WriteAll(fd, line + "\r\n");
-  ::close(fd);
+  AppendToRegularFile(path, line + "\r\n");
 }
 
 }  // namespace
@@ -124,12 +94,10 @@ AnsiString LogFileName() { return LogFileNameFor(ProgrammInfo.DataDir, ProgrammI
 bool CreateLogFile() {
   const std::string path = HostPath(LogFileName());
   if (path.empty()) return false;
-  int fd = OpenRegular(path, O_CREAT | O_TRUNC);
-  if (fd < 0) {
+  if (!CreateEmptyRegularFile(path)) {
     if (!Terminating) AddToList(A("Logbuch kann nicht angelegt werden: ") + LogFileName());
     return false;
   }
-  ::close(fd);
   return true;
 }
 

@@ -2,11 +2,11 @@
 // data folder choice, log header.
 #include "services/Utili2_start.h"
 
-#include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/classes/Classes.h"
+#include "platform/system/HostFile.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Process.h"
 #include "platform/system/Registry.h"
@@ -164,13 +164,9 @@ bool ProbeWritableDir(const AnsiString& Dir) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::string path = host + ".pelorin-probe-" + std::to_string(GetCurrentProcessId()) + "-" +
                              std::to_string(++counter) + ".$$$";
-    int fd = CreateFileExclusive(path, 0600);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;  // someone else's file of that name: never touched
-      return false;
-    }
-    ::close(fd);
-    return ::unlink(path.c_str()) == 0;
+    const int r = ProbeCreateAndRemove(path, 0600);
+    if (r == 0) continue;  // someone else's file of that name: never touched
+    return r > 0;
   }
   return false;
 }

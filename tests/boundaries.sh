@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Layering of the source folders: Qt only in platform/, the catalogue reaches no calendar,
-# and nothing outside the catalogue (but its tests) includes catalogue headers.
+# Layering of the source folders: Qt and host calls only in platform/, the catalogue reaches no
+# calendar, and nothing outside the catalogue (but its tests) includes catalogue headers.
 set -u
 cd "$1" || exit 2
 fail=0
@@ -11,6 +11,10 @@ cal=$(src | grep -E '^catalogue/' | xargs -r grep -lE '#include *"calendar/')
 if [ -n "$cal" ]; then echo "catalogue reaches calendar/:"; echo "$cal"; fail=1; fi
 cat_inc=$(src | grep -v -E '^(catalogue|tests/catalogue|bench|fuzz)/' | xargs -r grep -lE '#include *"catalogue/')
 if [ -n "$cat_inc" ]; then echo "catalogue/ included from outside:"; echo "$cat_inc"; fail=1; fi
+# host calls (POSIX file calls, std::filesystem, the C time functions) stay in the layer
+host=$(src | grep -v -E '^(platform|tests|bench|fuzz)/' | xargs -r grep -nE \
+  '#include *<(filesystem|unistd\.h|fcntl\.h|dirent\.h|sys/stat\.h|sys/types\.h|sys/mman\.h)>|std::filesystem|\b(localtime_r|gmtime_r|localtime|mktime)\s*\(|(^|[^A-Za-z_:.>])::(open|openat|close|read|pread|write|stat|lstat|fstat|fstatat|statx|unlink|rename|mkdir|rmdir|opendir|readdir)\s*\(')
+if [ -n "$host" ]; then echo "host calls outside platform/:"; echo "$host"; fail=1; fi
 # lower layers never include higher ones
 check() { # folder forbidden...
   local f=$1; shift

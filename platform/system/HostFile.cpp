@@ -151,3 +151,44 @@ bool WriteFileAtomic(const std::string& hostPath, const std::string& bytes, std:
 bool WriteFileAtomic(const std::string& hostPath, const std::string& bytes, int mode) {
   return WriteFileAtomicEx(hostPath, bytes, nullptr, mode) == AtomicWriteResult::Ok;
 }
+
+namespace {
+
+int OpenRegularForWrite(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+bool AppendToRegularFile(const std::string& hostPath, const std::string& bytes) {
+  if (hostPath.empty()) return false;
+  int fd = OpenRegularForWrite(hostPath, O_APPEND);
+  if (fd < 0 && errno == ENOENT) fd = OpenRegularForWrite(hostPath, O_CREAT | O_EXCL);
+  if (fd < 0) return false;
+  const bool ok = WriteAll(fd, bytes.data(), bytes.size());
+  ::close(fd);
+  return ok;
+}
+
+bool CreateEmptyRegularFile(const std::string& hostPath) {
+  if (hostPath.empty()) return false;
+  int fd = OpenRegularForWrite(hostPath, O_CREAT | O_TRUNC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+int ProbeCreateAndRemove(const std::string& hostPath, int mode) {
+  int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return errno == EEXIST ? 0 : -1;
+  ::close(fd);
+  return ::unlink(hostPath.c_str()) == 0 ? 1 : -1;
+}

@@ -21,3 +21,12 @@ AtomicWriteResult WriteFileAtomicEx(const std::string& hostPath, const std::stri
 bool WriteFileAtomic(const std::string& hostPath, const std::string& bytes, std::string* error);
 // The same with the file given exactly mode.
 bool WriteFileAtomic(const std::string& hostPath, const std::string& bytes, int mode = 0644);
+
+// Log-style writes: the file is opened without following a symlink and without blocking on a
+// pipe, and only a regular file is written. AppendToRegularFile appends (a missing file is made
+// anew, mode 0600; an existing one is never truncated); CreateEmptyRegularFile empties or makes it.
+bool AppendToRegularFile(const std::string& hostPath, const std::string& bytes);
+bool CreateEmptyRegularFile(const std::string& hostPath);
+// Makes hostPath exclusively and removes it again: 1 done, 0 a file of that name exists (left
+// untouched), -1 the folder refuses.
+int ProbeCreateAndRemove(const std::string& hostPath, int mode = 0600);
