@@ -139,6 +139,12 @@ struct FormAccess {
     }
     if (f->FormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
     if (w->windowFlags() != flags) w->setWindowFlags(flags);
+    if (!o && !f->PopupWindow) {
+      // A window of its own: no native window made before its first showing, so the window
+      // manager places it where its bounds say.
+      if (QWindow* win = w->windowHandle()) win->setTransientParent(nullptr);
+      return;
+    }
     w->winId();
     QWindow* ow = nullptr;
     if (o) {
