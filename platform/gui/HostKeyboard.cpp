@@ -172,4 +172,60 @@ void HostKey(TCustomForm* form, uint16_t vk, TShiftState shift) {
   Stroke(w, key, mods, text);
 }
 
+// ---- raw host key events
+
+namespace {
+
+int QtKeyOf(uint32_t key) {
+  if (key >= hkF1 && key < hkF1 + 24) return Qt::Key_F1 + static_cast<int>(key - hkF1);
+  switch (key) {
+    case hkEscape: return Qt::Key_Escape;
+    case hkTab: return Qt::Key_Tab;
+    case hkBackspace: return Qt::Key_Backspace;
+    case hkReturn: return Qt::Key_Return;
+    case hkEnter: return Qt::Key_Enter;
+    case hkInsert: return Qt::Key_Insert;
+    case hkDelete: return Qt::Key_Delete;
+    case hkHome: return Qt::Key_Home;
+    case hkEnd: return Qt::Key_End;
+    case hkLeft: return Qt::Key_Left;
+    case hkUp: return Qt::Key_Up;
+    case hkRight: return Qt::Key_Right;
+    case hkDown: return Qt::Key_Down;
+    case hkPageUp: return Qt::Key_PageUp;
+    case hkPageDown: return Qt::Key_PageDown;
+    case hkShift: return Qt::Key_Shift;
+    case hkControl: return Qt::Key_Control;
+    case hkAlt: return Qt::Key_Alt;
+    case hkAltGr: return Qt::Key_AltGr;
+    case hkCapsLock: return Qt::Key_CapsLock;
+    case hkDeadGrave: return Qt::Key_Dead_Grave;
+    case hkDeadAcute: return Qt::Key_Dead_Acute;
+    case hkDeadCircumflex: return Qt::Key_Dead_Circumflex;
+    case hkDeadTilde: return Qt::Key_Dead_Tilde;
+    case hkDeadDiaeresis: return Qt::Key_Dead_Diaeresis;
+    default: break;
+  }
+  // Character keys carry their character, as the host's own key codes do.
+  return key < 0x110000 ? static_cast<int>(key) : 0;
+}
+
+}  // namespace
+
+void HostKeyEvent(TCustomForm* form, uint32_t key, unsigned modifiers, const WideString& text,
+                  THostKeyAction action) {
+  const int qkey = QtKeyOf(key);
+  if (!qkey) return;
+  Qt::KeyboardModifiers mods;
+  if (modifiers & hmShift) mods |= Qt::ShiftModifier;
+  if (modifiers & hmCtrl) mods |= Qt::ControlModifier;
+  if (modifiers & hmAlt) mods |= Qt::AltModifier;
+  if (modifiers & hmAltGr) mods |= Qt::GroupSwitchModifier;
+  if (modifiers & hmKeypad) mods |= Qt::KeypadModifier;
+  const QString qtext = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+  QWidget* w = qthost::HostWidget(form);
+  if (action & hkaPress) Send(w, QEvent::KeyPress, qkey, mods, qtext);
+  if (action & hkaRelease) Send(w, QEvent::KeyRelease, qkey, mods, qtext);
+}
+
 }  // namespace testhooks

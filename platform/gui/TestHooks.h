@@ -75,6 +75,25 @@ void HostCommit(TCustomForm* form, const WideString& text);
 // A key with a code (letters, digits, F-keys, editing and cursor keys), pressed and released
 // on the host window with the modifiers of shift.
 void HostKey(TCustomForm* form, uint16_t vk, TShiftState shift = 0);
+
+// ---- Raw host key events ----
+// A key as the host names it: a character key by the character on its key cap (letters upper
+// case: 'M', 0xDC for the Ü key, 0x20AC for the euro sign), other keys by these codes.
+enum THostKeyCode : uint32_t {
+  hkEscape = 0x01000000, hkTab, hkBackspace, hkReturn, hkEnter, hkInsert, hkDelete, hkHome, hkEnd,
+  hkLeft, hkUp, hkRight, hkDown, hkPageUp, hkPageDown, hkShift, hkControl, hkAlt, hkAltGr, hkCapsLock,
+  hkDeadGrave, hkDeadAcute, hkDeadCircumflex, hkDeadTilde, hkDeadDiaeresis,
+  hkF1 = 0x01000100,  // hkF1 + n is F(n + 1), up to F24
+};
+// Modifiers the host reports with a key; AltGr is its own, as the host gives it.
+enum THostModifier : unsigned { hmNone = 0, hmShift = 1, hmCtrl = 2, hmAlt = 4, hmAltGr = 8, hmKeypad = 16 };
+enum THostKeyAction { hkaPress = 1, hkaRelease = 2, hkaPressRelease = 3 };
+// One key event (or a press and its release) on the form's host window: the host's key code,
+// modifiers and the text its layout typed (empty when the key types nothing).
+void HostKeyEvent(TCustomForm* form, uint32_t key, unsigned modifiers, const WideString& text,
+                  THostKeyAction action = hkaPressRelease);
+// ---- end of raw host key events ----
+
 // Synthetic mouse input at a point of the control's client area, hit-tested from its form.
 void MouseDown(TControl* target, int x, int y, TMouseButton b = mbLeft, TShiftState shift = 0);
 void MouseUp(TControl* target, int x, int y, TMouseButton b = mbLeft, TShiftState shift = 0);

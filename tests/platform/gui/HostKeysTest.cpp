@@ -2,15 +2,9 @@
 // and an input method deliver them, read back from edit fields.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
-#include <QWidget>
-
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
-#include "platform/gui/QtHost.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
 
@@ -47,19 +41,6 @@ class KeyLog : public TCustomControl {
   Log* log_;
 };
 
-void Key(QWidget* w, int key, Qt::KeyboardModifiers mods, const QString& text) {
-  QKeyEvent down(QEvent::KeyPress, key, mods, text);
-  QCoreApplication::sendEvent(w, &down);
-  QKeyEvent up(QEvent::KeyRelease, key, mods, text);
-  QCoreApplication::sendEvent(w, &up);
-}
-
-void Commit(QWidget* w, const QString& text) {
-  QInputMethodEvent e;
-  e.setCommitString(text);
-  QCoreApplication::sendEvent(w, &e);
-}
-
 // Every printable character of Windows-1252 (the five unassigned bytes left out).
 AnsiString Printable1252() {
   AnsiString s;
@@ -72,7 +53,6 @@ struct HostKeys : ::testing::Test {
   TForm* form = nullptr;
   TEdit* edit = nullptr;
   TMemo* memo = nullptr;
-  QWidget* host = nullptr;
   void SetUp() override {
     form = new TForm(nullptr);
     form->SetClientSize(400, 200);
@@ -83,7 +63,6 @@ struct HostKeys : ::testing::Test {
     memo->SetParent(form);
     memo->SetBounds(0, 30, 300, 100);
     form->Show();
-    host = qthost::HostWidget(form);
     edit->SetFocus();
   }
   void TearDown() override {
@@ -93,19 +72,19 @@ struct HostKeys : ::testing::Test {
 };
 
 TEST_F(HostKeys, GermanKeysTypeUmlautsPunctuationAndAltGrCharacters) {
-  struct Stroke { int key; Qt::KeyboardModifiers mods; const char* utf8; };
-  const Qt::KeyboardModifiers none = Qt::NoModifier, sh = Qt::ShiftModifier, ag = Qt::GroupSwitchModifier;
+  struct Stroke { uint32_t key; unsigned mods; const char* utf8; };
+  const unsigned none = hmNone, sh = hmShift, ag = hmAltGr;
   const Stroke strokes[] = {
-      {Qt::Key_M, none, "m"}, {Qt::Key_Udiaeresis, none, "ü"}, {Qt::Key_L, none, "l"},
-      {Qt::Key_Colon, sh, ":"}, {Qt::Key_Backslash, ag, "\\"}, {Qt::Key_Question, sh, "?"},
-      {Qt::Key_Underscore, sh, "_"}, {Qt::Key_ssharp, none, "ß"}, {Qt::Key_Minus, none, "-"},
-      {Qt::Key_Adiaeresis, sh, "Ä"}, {Qt::Key_At, ag, "@"}, {0x20AC, ag, "€"}, {Qt::Key_BraceLeft, ag, "{"},
-      {Qt::Key_BracketRight, ag, "]"}, {Qt::Key_Bar, ag, "|"}, {Qt::Key_AsciiTilde, ag, "~"},
-      {Qt::Key_section, sh, "§"}, {Qt::Key_NumberSign, none, "#"}, {Qt::Key_mu, ag, "µ"},
+      {'M', none, "m"}, {0xDC, none, "ü"}, {'L', none, "l"},
+      {':', sh, ":"}, {'\\', ag, "\\"}, {'?', sh, "?"},
+      {'_', sh, "_"}, {0xDF, none, "ß"}, {'-', none, "-"},
+      {0xC4, sh, "Ä"}, {'@', ag, "@"}, {0x20AC, ag, "€"}, {'{', ag, "{"},
+      {']', ag, "]"}, {'|', ag, "|"}, {'~', ag, "~"},
+      {0xA7, sh, "§"}, {'#', none, "#"}, {0xB5, ag, "µ"},
   };
   std::string expected;
   for (const Stroke& s : strokes) {
-    Key(host, s.key, s.mods, QString::fromUtf8(s.utf8));
+    HostKeyEvent(form, s.key, s.mods, W(s.utf8));
     expected += s.utf8;
   }
   EXPECT_EQ(AnsiToUtf8(edit->Text()), expected);
@@ -117,12 +96,12 @@ TEST_F(HostKeys, KeysKeepTheirCodesAndCharactersComeBetweenDownAndUp) {
   c->SetParent(form);
   c->SetTop(150);
   c->SetFocus();
-  Key(host, Qt::Key_Udiaeresis, Qt::NoModifier, "ü");
-  Key(host, Qt::Key_Colon, Qt::ShiftModifier, ":");
-  Key(host, Qt::Key_At, Qt::GroupSwitchModifier, "@");
-  Key(host, Qt::Key_V, Qt::ControlModifier, QString(QChar(22)));
-  Key(host, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
-  Key(host, Qt::Key_F5, Qt::NoModifier, QString());
+  HostKeyEvent(form, 0xDC, hmNone, W("ü"));
+  HostKeyEvent(form, ':', hmShift, W(":"));
+  HostKeyEvent(form, '@', hmAltGr, W("@"));
+  HostKeyEvent(form, 'V', hmCtrl, WideString(1, char16_t(22)));
+  HostKeyEvent(form, hkDelete, hmNone, WideString(1, char16_t(0x7F)));
+  HostKeyEvent(form, hkF1 + 4, hmNone, WideString());
   EXPECT_EQ(log, (Log{"down 186", "char 252", "up 186",       // ü: VK_OEM_1
                       "down 190S", "char 58", "up 190",       // : on the period key
                       "down 81CA", "char 64", "up 81",        // AltGr+Q as Ctrl+Alt
@@ -142,23 +121,23 @@ TEST_F(HostKeys, WholeWindows1252RepertoireReachesEditAndMemo) {
 
 TEST_F(HostKeys, DeadKeysComposeByInputMethodOrWithoutOne) {
   // With an input method the dead key and the letter are its own; the letter comes as a commit.
-  Commit(host, QString::fromUtf8("ê"));
+  HostCommit(form, W("ê"));
   // Without one the host sends the dead key and the letter; the layer joins them.
-  Key(host, Qt::Key_Dead_Circumflex, Qt::NoModifier, QString());
-  Key(host, Qt::Key_E, Qt::NoModifier, "e");
-  Key(host, Qt::Key_Dead_Acute, Qt::NoModifier, QString());
-  Key(host, Qt::Key_E, Qt::ShiftModifier, "E");
+  HostKeyEvent(form, hkDeadCircumflex, hmNone, WideString());
+  HostKeyEvent(form, 'E', hmNone, W("e"));
+  HostKeyEvent(form, hkDeadAcute, hmNone, WideString());
+  HostKeyEvent(form, 'E', hmShift, W("E"));
   // Dead key + space: the accent; dead key + a letter without accented form: both.
-  Key(host, Qt::Key_Dead_Circumflex, Qt::NoModifier, QString());
-  Key(host, Qt::Key_Space, Qt::NoModifier, " ");
-  Key(host, Qt::Key_Dead_Grave, Qt::ShiftModifier, QString());
-  Key(host, Qt::Key_X, Qt::NoModifier, "x");
+  HostKeyEvent(form, hkDeadCircumflex, hmNone, WideString());
+  HostKeyEvent(form, ' ', hmNone, W(" "));
+  HostKeyEvent(form, hkDeadGrave, hmShift, WideString());
+  HostKeyEvent(form, 'X', hmNone, W("x"));
   EXPECT_EQ(AnsiToUtf8(edit->Text()), "êêÉ^`x");
 }
 
 TEST_F(HostKeys, CommittedStringsTypeEachCharacterAndUnmappedOnesAsQuestionMark) {
-  Commit(host, QString::fromUtf8("Grüße aus Köln"));
-  Commit(host, QString::fromUtf8(" łŁ\xF0\x9F\x98\x80!"));
+  HostCommit(form, W("Grüße aus Köln"));
+  HostCommit(form, W(" łŁ\xF0\x9F\x98\x80!"));
   EXPECT_EQ(AnsiToUtf8(edit->Text()), "Grüße aus Köln \x3F\x3F\x3F!");
 }
 
@@ -185,8 +164,8 @@ TEST_F(HostKeys, UnicodeWindowsGetUtf16Characters) {
   auto* w = new WideLog(form);
   w->SetParent(form);
   w->SetFocus();
-  Key(host, Qt::Key_Adiaeresis, Qt::NoModifier, "ä");
-  Commit(host, QString::fromUtf8("ł€"));
+  HostKeyEvent(form, 0xC4, hmNone, W("ä"));
+  HostCommit(form, W("ł€"));
   EXPECT_EQ(w->got, W("äł€"));
 }
 
