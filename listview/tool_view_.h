@@ -13,6 +13,7 @@
 #include "controls/tool_start_.h"
 #include "controls/tool_start_bild.h"
 #include "platform/classes/Classes.h"
+#include "platform/gui/DragImage.h"
 #include "platform/gui/Graphics.h"
 #include "platform/text/AnsiText.h"
 
@@ -694,8 +695,11 @@ class tMylistviewBase : public tmycontrol {
   void RotateRows(int first, int middle, int last);
   void DragOverAt(int x, int y, TDragState state);
   void DropAt(int x, int y);
+  // A started drag ends without a drop: the picture goes, OnEndDrag fires.
+  void CancelRowDrag();
   std::unique_ptr<TImageList> dragImages_;
-  bool dragStarted_ = false, dragAccept_ = false;
+  std::unique_ptr<TDragImageWindow> dragWindow_;
+  bool dragStarted_ = false, dragAccept_ = false, dropping_ = false;
 };
 
 // Sort keys of date texts "dd.mm.yyyy" with optional clock time; 0 for other texts.

@@ -677,6 +677,19 @@ void tMylistviewBase::WndProc(TMessage& m) {
     tmycontrol::WndProc(m);
     return;
   }
+  if (m.Msg == WM_LBUTTONUP && dragStarted_) {
+    // The release gives up the capture before it drops.
+    dropping_ = true;
+    tmycontrol::WndProc(m);
+    dropping_ = false;
+    return;
+  }
+  if (m.Msg == WM_CAPTURECHANGED && dragStarted_ && !dropping_) {
+    CancelRowDrag();
+    Dragging = false;
+    MousePressed = false;
+    SetCursor(crDefault);
+  }
   tmycontrol::WndProc(m);
   if (m.Msg == WM_SETFOCUS || m.Msg == WM_KILLFOCUS) Invalidate();
 }

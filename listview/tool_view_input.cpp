@@ -340,6 +340,7 @@ void tMylistviewBase::KeyUp(TObject* sender, uint16_t& key, TShiftState shift) {
 
 void tMylistviewBase::EndRowDrag() {
   Dragging = false;
+  if (dragWindow_) dragWindow_->Hide();
 }
 
 void tMylistviewBase::ExpandBoxHit(int x) {

@@ -197,9 +197,8 @@ void tMylistviewBase::BuildMoveMenu() {
 void tMylistviewBase::KeyDownVor(TObject* sender, uint16_t& key, TShiftState shift) {
   tmycontrol::KeyDownVor(sender, key, shift);
   if (Dragging && key == VK_ESCAPE) {
-    if (dragStarted_ && OnEndDrag) OnEndDrag(this);
+    CancelRowDrag();
     Dragging = false;
-    dragStarted_ = false;
     MousePressed = false;
     SetCursor(crDefault);
     key = 0;

@@ -1,6 +1,7 @@
 // Dragging rows inside the list view. The input handlers start a drag (Dragging) once the
 // pointer leaves the drag threshold; from then on the view keeps the mouse to itself: moves
-// ask whether a drop is accepted, the release drops, Esc or a press cancels.
+// ask whether a drop is accepted and carry the row's picture along, the release drops, Esc,
+// a press or the loss of the mouse capture cancels.
 #include <algorithm>
 
 #include "listview/tool_view_.h"
@@ -12,6 +13,7 @@ TImageList* tMylistviewBase::GetDragImages() {
   dragImages_->Clear();
   tmylistitem* sel = GetSelected();
   if (!sel) return dragImages_.get();
+  if (columns_->ColumnsChanged) LayoutColumns(-1, 0);  // not painted yet
   const int w = std::max(TotalWidth, 1);
   const int h = std::max(sel->GetLines(), 1) * std::max(GetRowHeight(), 1);
   TBitmap bmp(w, h);
@@ -35,7 +37,16 @@ void tMylistviewBase::DragOverAt(int x, int y, TDragState state) {
   SetCursor(dragAccept_ ? crDrag : crNoDrop);
 }
 
+void tMylistviewBase::CancelRowDrag() {
+  if (dragWindow_) dragWindow_->Hide();
+  if (!dragStarted_) return;
+  dragStarted_ = false;
+  dragAccept_ = false;
+  if (OnEndDrag) OnEndDrag(this);
+}
+
 void tMylistviewBase::DropAt(int x, int y) {
+  if (dragWindow_) dragWindow_->Hide();
   Dragging = false;
   dragStarted_ = false;
   MousePressed = false;
@@ -58,10 +69,7 @@ void tMylistviewBase::DropAt(int x, int y) {
 }
 
 void tMylistviewBase::MouseDown(TMouseButton button, TShiftState shift, int x, int y) {
-  if (Dragging && dragStarted_) {
-    dragStarted_ = false;
-    if (OnEndDrag) OnEndDrag(this);
-  }
+  if (Dragging && dragStarted_) CancelRowDrag();
   tmycontrol::MouseDown(button, shift, x, y);
   if (button == mbRight && PopupMenu() && PopupMenuMove && !InHeader(y)) BuildMoveMenu();
 }
@@ -69,13 +77,12 @@ void tMylistviewBase::MouseDown(TMouseButton button, TShiftState shift, int x, i
 void tMylistviewBase::MouseMove(TShiftState shift, int x, int y) {
   if (Dragging && dragStarted_) {
     if (shift & ssLeft) {
+      if (dragWindow_) dragWindow_->Move(ClientToScreen(TPoint{x, y}));
       DragOverAt(x, y, dsDragMove);
       return;
     }
     // The button went up elsewhere: the drag is over without a drop.
-    dragStarted_ = false;
-    dragAccept_ = false;
-    if (OnEndDrag) OnEndDrag(this);
+    CancelRowDrag();
   }
   const bool before = Dragging;
   tmycontrol::MouseMove(shift, x, y);
@@ -83,7 +90,9 @@ void tMylistviewBase::MouseMove(TShiftState shift, int x, int y) {
     dragStarted_ = true;
     TObject* dragObject = nullptr;
     if (OnStartDrag) OnStartDrag(this, dragObject);
-    GetDragImages();
+    TImageList* images = GetDragImages();
+    if (!dragWindow_) dragWindow_ = std::make_unique<TDragImageWindow>();
+    if (dragWindow_->SetImage(*images, 0, DragHotSpot)) dragWindow_->Show(ClientToScreen(TPoint{x, y}));
     DragOverAt(x, y, dsDragEnter);
   }
 }

@@ -120,3 +120,17 @@ void ResetBeepCount();
 
 // Rings the bell (counted for tests).
 void LayerBeep();
+
+// Drag pictures (platform/gui/DragImage.h).
+namespace testhooks {
+
+struct TDragImageInfo {
+  bool Shown = false;
+  TRect Bounds{};                    // screen rectangle of the window
+  TPoint HotSpot{};                  // the picture's point under the pointer
+  std::unique_ptr<TBitmap> Picture;  // what it shows, see-through pixels black
+};
+// The drag picture shown last that is still on screen (Shown false when none is).
+TDragImageInfo DragImage();
+
+}  // namespace testhooks

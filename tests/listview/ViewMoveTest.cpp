@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "controls/tool_menu_.h"
@@ -355,6 +356,90 @@ TEST_F(ViewMoveTest, DragAcceptanceEscapeAndRelease) {
   Drag(0, 4);
   EXPECT_EQ(Order(), "R1 R2 R3 R4 R0 R5");
   EXPECT_EQ(drops, 1);
+}
+
+TEST_F(ViewMoveTest, DragPictureFollowsThePointerUntilTheDragEnds) {
+  Rows(6);
+  form->SetBounds(120, 80, 480, 360);
+  int ends = 0;
+  view->OnEndDrag = [&](TObject*) { ++ends; };
+  // The pointer sits on the picture's hot spot.
+  auto under = [&](TPoint client) {
+    testhooks::TDragImageInfo d = testhooks::DragImage();
+    TPoint s = view->ClientToScreen(client);
+    return d.Shown && d.Bounds.Left + d.HotSpot.X == s.X && d.Bounds.Top + d.HotSpot.Y == s.Y;
+  };
+  std::unique_ptr<TBitmap> shown = testhooks::RenderToBitmap(view);  // R0 selected
+  TPoint a = LinePoint(1), b = LinePoint(4);
+  testhooks::MouseDown(view, a.X, a.Y);
+  EXPECT_FALSE(testhooks::DragImage().Shown);  // pressed, not yet dragged
+  TPoint start{a.X + 3, a.Y + 8};
+  testhooks::MouseMove(view, start.X, start.Y, ssLeft);
+  ASSERT_TRUE(view->Dragging);
+  {
+    testhooks::TDragImageInfo d = testhooks::DragImage();
+    ASSERT_TRUE(d.Shown);
+    EXPECT_TRUE(under(start));
+    // The picture is the pressed row, held where the pointer took it.
+    EXPECT_EQ(d.Bounds.Width(), view->TotalWidth);
+    EXPECT_EQ(d.Bounds.Height(), view->GetRowHeight());
+    EXPECT_EQ(d.HotSpot.X, start.X);
+    EXPECT_EQ(d.HotSpot.Y, start.Y - (a.Y - view->GetRowHeight() / 2));
+    ASSERT_TRUE(d.Picture);
+    int ink = 0;
+    for (int x = 0; x < d.Picture->Width(); ++x)
+      for (int y = 0; y < d.Picture->Height(); ++y)
+        if (d.Picture->Canvas()->Pixels(x, y) == clBlack) ++ink;
+    EXPECT_GT(ink, 10);  // the caption's text
+    // Painted as an unselected row: its stripe colour, not the selection's.
+    TRect c;
+    view->GetContentRect(c);
+    const int top = a.Y - view->GetRowHeight() / 2;
+    EXPECT_EQ(d.Picture->Canvas()->Pixels(d.Picture->Width() - 2, 1),
+              shown->Canvas()->Pixels(c.Left + d.Picture->Width() - 2, top + 1));
+  }
+  testhooks::MouseMove(view, b.X, b.Y, ssLeft);
+  EXPECT_TRUE(under(b));
+  testhooks::MouseMove(view, b.X + 40, view->Height() + 30, ssLeft);  // outside the view too
+  EXPECT_TRUE(under(TPoint{b.X + 40, view->Height() + 30}));
+  testhooks::MouseMove(view, b.X, b.Y, ssLeft);
+  testhooks::MouseUp(view, b.X, b.Y);
+  EXPECT_FALSE(testhooks::DragImage().Shown);
+  EXPECT_EQ(Order(), "R0 R2 R3 R4 R1 R5");
+  EXPECT_EQ(ends, 1);
+
+  // Esc, a press of the other button, and the loss of the capture (the view is disabled) take
+  // the picture away without a drop.
+  const std::function<void()> cancels[] = {
+      [&] { testhooks::SendKey(view, VK_ESCAPE); },
+      [&] { testhooks::MouseDown(view, b.X, b.Y, mbRight, ssLeft); },
+      [&] { view->SetEnabled(false); },
+  };
+  int n = 0;
+  for (const auto& cancel : cancels) {
+    SCOPED_TRACE(n++);
+    view->SetEnabled(true);
+    testhooks::MouseDown(view, a.X, a.Y);
+    testhooks::MouseMove(view, a.X, a.Y + 10, ssLeft);
+    ASSERT_TRUE(testhooks::DragImage().Shown);
+    cancel();
+    EXPECT_FALSE(testhooks::DragImage().Shown);
+    EXPECT_FALSE(view->Dragging);
+    testhooks::MouseUp(view, b.X, b.Y, mbRight);
+    testhooks::MouseUp(view, b.X, b.Y);
+    EXPECT_EQ(Order(), "R0 R2 R3 R4 R1 R5");
+    EXPECT_FALSE(testhooks::DragImage().Shown);
+  }
+  EXPECT_EQ(ends, 4);
+
+  // A view that goes away takes its picture along.
+  view->SetEnabled(true);
+  testhooks::MouseDown(view, a.X, a.Y);
+  testhooks::MouseMove(view, a.X, a.Y + 10, ssLeft);
+  ASSERT_TRUE(testhooks::DragImage().Shown);
+  delete view;
+  view = nullptr;
+  EXPECT_FALSE(testhooks::DragImage().Shown);
 }
 
 TEST_F(ViewMoveTest, SubtreeMoveCostFollowsTheSpanNotTheList) {
