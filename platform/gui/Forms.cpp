@@ -210,6 +210,10 @@ void FormWidget::focusInEvent(QFocusEvent*) {
 }
 
 QWidget* qthost::HostWidget(TCustomForm* form) { return form ? FormAccess::EnsureWidget(form) : nullptr; }
+TCustomForm* qthost::FormOfWidget(const QWidget* w) {
+  auto* fw = dynamic_cast<const FormWidget*>(w);
+  return fw ? fw->form_ : nullptr;
+}
 
 QWidget* qthost::OwnerWidget() {
   for (TCustomForm* f : {Screen()->ActiveForm(), Application()->MainForm()})

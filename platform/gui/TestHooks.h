@@ -116,6 +116,40 @@ bool RenderToPNG(TControl* control, const std::string& hostPath);
 int BeepCount();
 void ResetBeepCount();
 
+// ---- Host windows and host drops ----
+// A top-level window as the host's window system has it.
+enum THostWindowFlag : unsigned { hwDialog = 1, hwTool = 2, hwPopup = 4, hwFrameless = 8, hwStaysOnTop = 16 };
+struct THostWindow {
+  uint64_t Id = 0;              // native window id; 0 while the window has no native window
+  uint64_t TransientFor = 0;    // native id of the window it belongs to, 0 for none
+  TCustomForm* Form = nullptr;  // the form it shows; nullptr for boxes and dialogs of the host
+  WideString Title;
+  unsigned Flags = 0;           // THostWindowFlag
+  bool Visible = false;
+  bool Active = false;          // has the keyboard focus of the window system
+  bool Modal = false;           // the active modal window
+  int Left = 0, Top = 0, Width = 0, Height = 0;  // inside the frame; the menu bar included
+};
+// The host's top-level windows, in no particular order.
+std::vector<THostWindow> HostWindows();
+// The form's window (a record without Id when the form has no host window yet).
+THostWindow HostWindowOf(TCustomForm* form);
+// Closes the host window with this id as its close button does; false when there is none.
+bool CloseHostWindow(uint64_t id);
+// The host's window system: "offscreen", "xcb", ...
+std::string HostPlatformName();
+// Runs f from the host's event loop after ms, also inside the own loop of a host box.
+void RunOnHostLoop(unsigned ms, std::function<void()> f);
+
+struct THostDropResult {
+  bool EnterAccepted = false;  // the window took the drag when it entered
+  bool DropAccepted = false;
+};
+// A file manager's drop of a text/uri-list (the URIs as given, one a line) with the left
+// button on the form's host window at a point of that window.
+THostDropResult HostDropUris(TCustomForm* form, const std::vector<std::string>& uris, TPoint at);
+// ---- end of host windows and host drops ----
+
 }  // namespace testhooks
 
 // Rings the bell (counted for tests).

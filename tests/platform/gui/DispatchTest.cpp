@@ -1,11 +1,7 @@
 // Mouse, keyboard and focus dispatch in class-library order.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QDropEvent>
-#include <QMimeData>
-#include <QUrl>
-#include <QWidget>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -438,6 +434,23 @@ TEST_F(FormFixture, DroppedFilesReachTheNearestWindowThatAcceptsThem) {
   EXPECT_FALSE(DropFiles(inner, {"Q:\\B"}));
 }
 
+// The file URI of a host path, as a file manager writes it: bytes outside the unreserved set
+// percent-escaped.
+std::string FileUri(const std::string& path) {
+  std::string uri = "file://";
+  const char* hex = "0123456789ABCDEF";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      uri += '%';
+      uri += hex[c >> 4];
+      uri += hex[c & 15];
+    }
+  }
+  return uri;
+}
+
 // A file manager drops a text/uri-list on the host window: local files and folders arrive as
 // Windows-form names (percent escapes decoded), other URIs are left out.
 TEST_F(FormFixture, HostDropOfUrisGivesTheLocalPaths) {
@@ -449,21 +462,18 @@ TEST_F(FormFixture, HostDropOfUrisGivesTheLocalPaths) {
   DragAcceptFiles(dp->Handle(), true);
   form->SetCaption("Ablage");
   form->Show();
-  QWidget* host = nullptr;
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible() && w->windowTitle() == QStringLiteral("Ablage")) host = w;
+  const std::vector<THostWindow> windows = HostWindows();
+  const THostWindow* host = nullptr;
+  for (const THostWindow& w : windows)
+    if (w.Visible && w.Title == W("Ablage")) host = &w;
   ASSERT_NE(nullptr, host);
-  QMimeData mime;
-  const QByteArray uris = QUrl::fromLocalFile(QString::fromStdString(dir)).toEncoded() + "\r\n" +
-                          "sftp://server/daten/a.txt\r\n";
-  ASSERT_TRUE(uris.contains("Mein%20Ordner"));
-  mime.setData("text/uri-list", uris);
-  const QPointF at(10, 130 + (host->height() - form->ClientHeight()));
-  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(host, &enter);
-  EXPECT_TRUE(enter.isAccepted());
-  QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-  QCoreApplication::sendEvent(host, &drop);
+  EXPECT_EQ(host->Form, form);
+  const std::vector<std::string> uris = {FileUri(dir), "sftp://server/daten/a.txt"};
+  ASSERT_NE(uris[0].find("Mein%20Ordner"), std::string::npos);
+  const TPoint at{10, 130 + (host->Height - form->ClientHeight())};
+  const THostDropResult r = HostDropUris(form, uris, at);
+  EXPECT_TRUE(r.EnterAccepted);
+  EXPECT_TRUE(r.DropAccepted);
   EXPECT_EQ(dp->got, (std::vector<AnsiString>{WinPath(dir)}));
 }
 

@@ -3,14 +3,11 @@
 // Xvfb or openbox cannot start.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QGuiApplication>
-#include <QTimer>
-#include <QWidget>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -23,7 +20,6 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/QtApp.h"
-#include "platform/gui/QtHost.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
 
@@ -152,7 +148,7 @@ void StopX() {
 void Settle(int ms) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < until) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    Application()->ProcessMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
@@ -167,7 +163,14 @@ template <class F> bool WaitFor(F ready, int ms) {
   return true;
 }
 
-unsigned long WinId(QWidget* w) { return static_cast<unsigned long>(w->winId()); }
+unsigned long WinId(TCustomForm* f) { return static_cast<unsigned long>(testhooks::HostWindowOf(f).Id); }
+
+// The host's active modal window (a box of the host), none when there is none.
+std::optional<testhooks::THostWindow> ActiveModal() {
+  for (const testhooks::THostWindow& w : testhooks::HostWindows())
+    if (w.Modal) return w;
+  return std::nullopt;
+}
 
 // The window WM_TRANSIENT_FOR names, 0 when none.
 unsigned long TransientFor(unsigned long win) {
@@ -204,7 +207,7 @@ class WindowManager : public ::testing::Test {
   void SetUp() override {
     if (!g_skip.empty()) GTEST_SKIP() << g_skip;
     EnsureGuiApplication();
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) GTEST_SKIP() << "no xcb platform";
+    if (testhooks::HostPlatformName() != "xcb") GTEST_SKIP() << "no xcb platform";
     owner = new TForm(nullptr);
     owner->SetCaption("Pelorin");
     owner->SetBounds(50, 50, 600, 450);
@@ -229,17 +232,17 @@ TEST_F(WindowManager, ModalFormIsTransientForItsOwnerAndStaysAboveAfterAClickOnI
   box.SetBounds(100, 100, 200, 100);
   bool checked = false;
   testhooks::PushModalAnswer([&](TModalRequest&) {
-    unsigned long dlg = WinId(qthost::HostWidget(&box)), own = WinId(qthost::HostWidget(owner));
+    unsigned long dlg = WinId(&box), own = WinId(owner);
     WaitFor([&] { return StackIndex(dlg) >= 0 && StackIndex(own) >= 0; }, 5000);
     EXPECT_EQ(TransientFor(dlg), own);
     EXPECT_GT(StackIndex(dlg), StackIndex(own));
     // A click on the disabled owner, away from the box.
     ClickAt(owner->Left() + 500, owner->Top() + 350);
     Settle(300);
-    WaitFor([&] { return qthost::HostWidget(&box)->isActiveWindow(); }, 5000);
+    WaitFor([&] { return testhooks::HostWindowOf(&box).Active; }, 5000);
     EXPECT_GT(StackIndex(dlg), StackIndex(own));
     EXPECT_EQ(Screen()->ActiveForm(), &box);
-    EXPECT_TRUE(qthost::HostWidget(&box)->isActiveWindow());
+    EXPECT_TRUE(testhooks::HostWindowOf(&box).Active);
     checked = true;
     return mrOk;
   });
@@ -253,29 +256,29 @@ TEST_F(WindowManager, MessageBoxIsTransientForTheActiveForm) {
   search.SetBorderStyle(bsSingle);
   search.SetBounds(150, 150, 300, 200);
   search.Show();
-  unsigned long s = WinId(qthost::HostWidget(&search));
+  unsigned long s = WinId(&search);
   WaitFor([&] { return StackIndex(s) >= 0; }, 5000);
   bool checked = false;
   // Whatever happens, the box closes.
-  QTimer::singleShot(15000, [] {
-    if (QWidget* box = QApplication::activeModalWidget()) box->close();
+  testhooks::RunOnHostLoop(15000, [] {
+    if (auto box = ActiveModal()) testhooks::CloseHostWindow(box->Id);
   });
-  QTimer::singleShot(500, [&] {
-    QWidget* box = QApplication::activeModalWidget();
-    ASSERT_NE(box, nullptr);
-    unsigned long b = WinId(box);
+  testhooks::RunOnHostLoop(500, [&] {
+    auto box = ActiveModal();
+    ASSERT_TRUE(box.has_value());
+    unsigned long b = static_cast<unsigned long>(box->Id);
     WaitFor([&] { return StackIndex(b) >= 0; }, 5000);
     EXPECT_EQ(TransientFor(b), s);
     ClickAt(search.Left() + 20, search.Top() + 180);
     Settle(400);
     EXPECT_GT(StackIndex(b), StackIndex(s));
     checked = true;
-    box->close();
+    testhooks::CloseHostWindow(b);
   });
   ShowMessage("Suchtext nicht gefunden.");
   EXPECT_TRUE(checked);
   // The wait window and other fixed-size forms belong to the form that was active.
-  EXPECT_EQ(TransientFor(WinId(qthost::HostWidget(&search))), WinId(qthost::HostWidget(owner)));
+  EXPECT_EQ(TransientFor(WinId(&search)), WinId(owner));
 }
 
 TEST_F(WindowManager, TitleBarsShowTheApplicationIcon) {
@@ -286,7 +289,7 @@ TEST_F(WindowManager, TitleBarsShowTheApplicationIcon) {
   TForm other(nullptr);
   other.SetBounds(200, 200, 200, 150);
   other.Show();
-  unsigned long o = WinId(qthost::HostWidget(&other));
+  unsigned long o = WinId(&other);
   WaitFor([&] { return StackIndex(o) >= 0; }, 5000);
   std::string out = Output({"/usr/bin/xprop", "-id", std::to_string(o), "_NET_WM_ICON"});
   EXPECT_NE(out.find("32 x 32"), std::string::npos) << out.substr(0, 200);

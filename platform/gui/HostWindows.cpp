@@ -1,0 +1,104 @@
+// Test hooks: the host's top-level windows as plain records, and drops from a file manager.
+#include <QApplication>
+#include <QByteArray>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/gui/Forms.h"
+#include "platform/gui/QtApp.h"
+#include "platform/gui/QtHost.h"
+#include "platform/gui/TestHooks.h"
+
+namespace {
+
+using namespace testhooks;
+
+THostWindow RecordOf(QWidget* w) {
+  THostWindow r;
+  r.Id = static_cast<uint64_t>(w->internalWinId());
+  if (QWindow* h = w->windowHandle())
+    if (QWindow* owner = h->transientParent()) r.TransientFor = static_cast<uint64_t>(owner->winId());
+  r.Form = qthost::FormOfWidget(w);
+  const QString title = w->windowTitle();
+  r.Title = WideString(reinterpret_cast<const char16_t*>(title.utf16()), static_cast<size_t>(title.size()));
+  const Qt::WindowType type = w->windowType();
+  if (type == Qt::Dialog) r.Flags |= hwDialog;
+  if (type == Qt::Tool) r.Flags |= hwTool;
+  if (type == Qt::Popup) r.Flags |= hwPopup;
+  if (w->windowFlags() & Qt::FramelessWindowHint) r.Flags |= hwFrameless;
+  if (w->windowFlags() & Qt::WindowStaysOnTopHint) r.Flags |= hwStaysOnTop;
+  r.Visible = w->isVisible();
+  r.Active = w->isActiveWindow();
+  r.Modal = QApplication::activeModalWidget() == w;
+  const QRect g = w->geometry();
+  r.Left = g.x();
+  r.Top = g.y();
+  r.Width = g.width();
+  r.Height = g.height();
+  return r;
+}
+
+}  // namespace
+
+namespace testhooks {
+
+std::vector<THostWindow> HostWindows() {
+  EnsureGuiApplication();
+  std::vector<THostWindow> out;
+  for (QWidget* w : QApplication::topLevelWidgets()) out.push_back(RecordOf(w));
+  return out;
+}
+
+THostWindow HostWindowOf(TCustomForm* form) {
+  for (const THostWindow& w : HostWindows())
+    if (form && w.Form == form) return w;
+  THostWindow none;
+  none.Form = form;
+  return none;
+}
+
+bool CloseHostWindow(uint64_t id) {
+  if (!id) return false;
+  EnsureGuiApplication();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (static_cast<uint64_t>(w->internalWinId()) == id) {
+      w->close();
+      return true;
+    }
+  return false;
+}
+
+std::string HostPlatformName() {
+  EnsureGuiApplication();
+  return QGuiApplication::platformName().toStdString();
+}
+
+void RunOnHostLoop(unsigned ms, std::function<void()> f) {
+  EnsureGuiApplication();
+  QTimer::singleShot(static_cast<int>(ms), qApp, std::move(f));
+}
+
+THostDropResult HostDropUris(TCustomForm* form, const std::vector<std::string>& uris, TPoint at) {
+  THostDropResult r;
+  QWidget* w = qthost::HostWidget(form);
+  if (!w) return r;
+  QByteArray list;
+  for (const std::string& u : uris) list += QByteArray(u.data(), static_cast<qsizetype>(u.size())) + "\r\n";
+  QMimeData mime;
+  mime.setData("text/uri-list", list);
+  const QPointF p(at.X, at.Y);
+  QDragEnterEvent enter(p.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &enter);
+  r.EnterAccepted = enter.isAccepted();
+  if (!r.EnterAccepted) return r;
+  QDropEvent drop(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &drop);
+  r.DropAccepted = drop.isAccepted();
+  return r;
+}
+
+}  // namespace testhooks
