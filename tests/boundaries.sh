@@ -5,7 +5,8 @@ set -u
 cd "$1" || exit 2
 fail=0
 src() { git ls-files --cached --others --exclude-standard '*.h' '*.hpp' '*.cpp' 2>/dev/null || find . -name '*.h' -o -name '*.cpp' | sed 's|^\./||'; }
-qt=$(src | grep -v -E '^(platform|tests/platform)/' | xargs -r grep -lE '#include *[<"]Q[A-Za-z]|#include *[<"]Qt[A-Za-z]*/' )
+# Qt, and the layer's headers that hand out Qt types, only inside platform/ (its tests use the hooks)
+qt=$(src | grep -v -E '^platform/' | xargs -r grep -lE '#include *[<"]Q[A-Za-z]|#include *[<"]Qt[A-Za-z]*/|#include *"platform/gui/(QtHost|QtCanvasBridge)\.h"' )
 if [ -n "$qt" ]; then echo "Qt included outside platform/:"; echo "$qt"; fail=1; fi
 cal=$(src | grep -E '^catalogue/' | xargs -r grep -lE '#include *"calendar/')
 if [ -n "$cal" ]; then echo "catalogue reaches calendar/:"; echo "$cal"; fail=1; fi
