@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -313,6 +315,92 @@ TEST_F(ViewSortTest, AnimationPlaysForSmallListsOnly) {
   view->Sort(true);  // 43 rows: no animation
   seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_LT(seconds, 5.0);  // no 100 animation frames of 3 ms
+}
+
+// The animation on a shown form, where every frame really paints.
+class ViewSortAnimationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Stil.SortAnimation = true;
+    form = new TForm(nullptr);
+    form->SetBounds(100, 100, 360, 300);
+    view = new Tmylistview(form);
+    view->SetName("lv");
+    view->SetParent(form);
+    view->SetBounds(10, 10, 300, 240);
+    view->AddColumn(u"Name", 120, -1, "t");
+    for (const char* c : {"f", "e", "d", "c", "b", "a"}) view->AddItem(W(c));
+    view->SetSortSpalte(-1);
+    form->Show();
+    Application()->ProcessMessages();
+  }
+  void TearDown() override {
+    delete form;
+    Stil.SortAnimation = true;
+  }
+  std::string Order() {
+    std::string s;
+    for (tmylistitem* r : view->RowList()) s += (s.empty() ? "" : " ") + U8(r->GetCaption());
+    return s;
+  }
+  void ClickHeader() {
+    TRect c;
+    view->GetContentRect(c);
+    testhooks::Click(view, c.Left + 20, c.Top + 5);
+  }
+  TForm* form = nullptr;
+  Tmylistview* view = nullptr;
+};
+
+// The caller's row painter changes the rows halfway through the frames: frames never touch rows
+// that went, and stop once the rows outgrow the animation; the sort result stays.
+TEST_F(ViewSortAnimationTest, FramesPaintAndSurviveRowsGoingOrComing) {
+  struct Case {
+    const char* name;
+    std::function<void(Tmylistview*)> midway;  // done once, halfway through the frames
+    bool goesOn;                                 // frames after it
+    const char* order;
+  };
+  const Case cases[] = {
+      {"row deleted", [](Tmylistview* v) { v->FindCaption(u"c", 0)->Delete(); }, true, "a b d e f"},
+      {"all rows deleted", [](Tmylistview* v) { v->Items()->Clear(); }, false, ""},
+      {"rows added past the animation's limit",
+       [](Tmylistview* v) {
+         for (int i = 0; i < 40; ++i) v->AddItem(u"x");
+       },
+       false, "a b c d e f x x x"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    TearDown();
+    SetUp();
+    tmylistitem* a = view->FindCaption(u"a", 0);
+    const int rh = view->GetRowHeight();
+    std::set<int> tops;  // where row "a" was painted
+    bool done = false;
+    int later = 0;
+    view->OnDrawItem = [&](TObject*, tmylistitem* row, const TRect& rect, uint32_t) {
+      if (!view->Animating()) return;
+      if (done) ++later;
+      if (row != a || done) return;
+      tops.insert(rect.Top);
+      if (tops.size() == 40) {
+        done = true;
+        k.midway(view);
+      }
+    };
+    ClickHeader();
+    EXPECT_FALSE(view->Animating());
+    EXPECT_EQ(view->SortSpalte(), 0);
+    // Row "a" travelled from line 5 to line 0 through the frames.
+    ASSERT_TRUE(done);
+    EXPECT_GT(*tops.rbegin() - *tops.begin(), 2 * rh);
+    EXPECT_EQ(later > 0, k.goesOn) << later;
+    std::string order = Order();
+    EXPECT_EQ(order.substr(0, std::min(order.size(), std::string(k.order).size())), k.order);
+    view->OnDrawItem = nullptr;
+    Application()->ProcessMessages();
+  }
 }
 
 }  // namespace
