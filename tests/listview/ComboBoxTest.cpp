@@ -405,11 +405,39 @@ TEST_F(ComboBoxTest, Screenshots) {
   combo->AddItem(W("München|11,58|48,14|519"));
   combo->AddItem(W("Köln|6,96|50,94|53"));
   combo->SetItemIndex(1);
-  const std::string dir = testsupport::BuildDir() + "/screenshots/";
-  EXPECT_TRUE(testhooks::RenderToPNG(form, dir + "combo_closed.png"));
+  combo->SetFocus();
+  const std::string dir = testsupport::ScreenshotDir() + "/";
+  std::unique_ptr<TBitmap> closed = testhooks::RenderToBitmap(form);
+  ASSERT_TRUE(closed);
+  EXPECT_TRUE(closed->SaveToPNG(dir + "combo_closed.png"));
+  // The focused field in the focus colour, with the chosen city's text at its left.
+  const TRect f{combo->Left(), combo->Top(), combo->Left() + combo->Width(), combo->Top() + combo->Height()};
+  EXPECT_EQ(closed->Canvas()->Pixels(f.Left + 80, f.Top + f.Height() / 2), Stil.EditFocusColor);
+  int ink = 0;
+  for (int x = f.Left + 2; x < f.Left + 60; ++x)
+    for (int y = f.Top + 2; y < f.Bottom - 2; ++y) ink += closed->Canvas()->Pixels(x, y) == clBlack;
+  EXPECT_GT(ink, 20);
+
   combo->DropDown();
   ASSERT_TRUE(combo->DroppedDown());
-  EXPECT_TRUE(testhooks::RenderToPNG(combo->DropDownForm(), dir + "combo_dropped.png"));
+  std::unique_ptr<TBitmap> dropped = testhooks::RenderToBitmap(combo->DropDownForm());
+  ASSERT_TRUE(dropped);
+  EXPECT_TRUE(dropped->SaveToPNG(dir + "combo_dropped.png"));
+  // The list below its header: the chosen row selected, the others plain.
+  Tmylistview* l = combo->List();
+  const TPoint o = l->ClientToScreen(TPoint{}), fo = combo->DropDownForm()->ClientToScreen(TPoint{});
+  auto at = [&](int row) {
+    TPoint p = ListRow(row);
+    return dropped->Canvas()->Pixels(o.X - fo.X + 200, o.Y - fo.Y + p.Y);
+  };
+  EXPECT_EQ(at(0), clWhite);
+  EXPECT_EQ(at(1), Stil.EditFocusColor);
+  EXPECT_EQ(at(2), clWhite);
+  TRect c;
+  l->GetContentRect(c);
+  const TColor head = dropped->Canvas()->Pixels(o.X - fo.X + 200, o.Y - fo.Y + c.Top + l->HeaderHeight() - 3);
+  EXPECT_NE(head, clWhite);
+  EXPECT_NE(head, Stil.EditFocusColor);
   combo->CloseUp(true);
 }
 

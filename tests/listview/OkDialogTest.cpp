@@ -144,13 +144,24 @@ TEST_F(OkDialogTest, ValidFormClosesWithOk) {
 TEST_F(OkDialogTest, Screenshot) {
   tdialogform d(u"Beschreibung ändern", bi_ok);
   d.AddMemo(10, 10, 280, 80, W("Urlaubsfotos 2024, Rügen und Usedom"));
-  bool saved = false;
+  std::unique_ptr<TBitmap> shot;
+  TPoint origin;
   testhooks::PushModalAnswer([&](TModalRequest& r) {
-    saved = testhooks::RenderToPNG(r.Form, testsupport::BuildDir() + "/screenshots/okdialog.png");
+    shot = testhooks::RenderToBitmap(r.Form);
+    origin = r.Form->ClientToScreen(TPoint{});
     return mrCancel;
   });
   d.Execute(true);
-  EXPECT_TRUE(saved);
+  ASSERT_TRUE(shot);
+  EXPECT_TRUE(shot->SaveToPNG(testsupport::ScreenshotDir() + "/okdialog.png"));
+  // The memo has the focus (focus colour right of its text); the buttons sit on the panel in
+  // the head colour along the bottom.
+  EXPECT_EQ(shot->Canvas()->Pixels(150, 60), Stil.EditFocusColor);
+  const int bar = shot->Height() - 16;
+  EXPECT_EQ(shot->Canvas()->Pixels(4, bar), Stil.HeadColor);
+  EXPECT_EQ(shot->Canvas()->Pixels(shot->Width() - 6, bar), Stil.HeadColor);
+  const TPoint ok = d.OkBtn->ClientToScreen(TPoint{d.OkBtn->Width() / 2, 2});
+  EXPECT_NE(shot->Canvas()->Pixels(ok.X - origin.X, ok.Y - origin.Y), Stil.HeadColor);
 }
 
 }  // namespace

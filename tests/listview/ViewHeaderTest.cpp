@@ -391,17 +391,55 @@ TEST_F(ViewHeaderTest, MenuScreenshot) {
   view->GruppierBar = true;
   view->SpalteVartyp = svScrollbar;
   view->Columns()->GetColumn(5)->SetVisible(false);
-  std::unique_ptr<TBitmap> shot;
+  std::unique_ptr<TBitmap> shot, plain, first;
   testhooks::PushModalAnswer([&](TModalRequest& r) {
     shot = testhooks::RenderPopupMenu(r.Popup, 3);
+    plain = testhooks::RenderPopupMenu(r.Popup, -1);
+    first = testhooks::RenderPopupMenu(r.Popup, 1);
     return mrNone;
   });
   testhooks::Click(view, X(80), HeaderY(), mbRight);
-  ASSERT_TRUE(shot);
+  ASSERT_TRUE(shot && plain && first);
   const std::string dir = testsupport::ScreenshotDir();
   EXPECT_TRUE(shot->SaveToPNG(dir + "/listview_header_menu.png"));
-  EXPECT_TRUE(testhooks::RenderToPNG(view, dir + "/listview_header.png"));
+  std::unique_ptr<TBitmap> header = testhooks::RenderToBitmap(view);
+  ASSERT_TRUE(header);
+  EXPECT_TRUE(header->SaveToPNG(dir + "/listview_header.png"));
   EXPECT_GT(shot->Height(), 15 * 16);
+
+  // The menu: a title band on top, the hot entry as one band of the selection colour, below
+  // the band of an earlier hot entry; none without a hot entry.
+  const int mx = shot->Width() - 34;
+  EXPECT_EQ(shot->Canvas()->Pixels(mx, 2), Stil.CaptionColor);
+  auto hotBand = [&](TBitmap& b, int& from) {
+    int n = 0;
+    from = -1;
+    for (int y = 0; y < b.Height(); ++y)
+      if (b.Canvas()->Pixels(mx, y) == Stil.MenuSelectColor) {
+        if (from < 0) from = y;
+        ++n;
+      }
+    return n;
+  };
+  int hotTop = 0, firstTop = 0, none = 0;
+  const int rows = hotBand(*shot, hotTop);
+  EXPECT_GT(rows, 10);
+  EXPECT_LT(rows, 40);
+  EXPECT_EQ(shot->Canvas()->Pixels(mx, hotTop + rows - 1), Stil.MenuSelectColor);  // one band
+  EXPECT_EQ(hotBand(*first, firstTop), rows);
+  EXPECT_LT(firstTop + rows, hotTop);
+  EXPECT_EQ(hotBand(*plain, none), 0);
+  EXPECT_EQ(plain->Canvas()->Pixels(mx, hotTop), Stil.MenuColor);
+
+  // The view: the selected first row, zebra on the second, the scroll bar of the wide columns
+  // along the bottom.
+  TRect c;
+  view->GetContentRect(c);
+  const int rh = view->GetRowHeight(), top = c.Top + view->HeaderHeight();
+  EXPECT_EQ(header->Canvas()->Pixels(c.Left + 250, top + rh / 2), Stil.EditFocusColor);
+  EXPECT_EQ(header->Canvas()->Pixels(c.Left + 250, top + rh + rh / 2), TColor(0xF2F2F2));
+  EXPECT_EQ(header->Canvas()->Pixels(c.Left + 250, top + 2 * rh + rh / 2), clWhite);
+  EXPECT_EQ(header->Canvas()->Pixels(c.Left + 200, c.Bottom - 8), ColorToRGB(clBtnFace));
 }
 
 }  // namespace

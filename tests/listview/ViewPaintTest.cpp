@@ -268,7 +268,58 @@ TEST_F(ViewPaintTest, Screenshots) {
       host->Show();
       v->SetFocus();
       std::string name = dir + "/listview_" + (tree ? "tree" : "list") + (modern ? "_modern" : "_classic") + ".png";
-      EXPECT_TRUE(testhooks::RenderToPNG(v, name)) << name;
+      SCOPED_TRACE(name);
+      std::unique_ptr<TBitmap> shot = testhooks::RenderToBitmap(v);
+      ASSERT_TRUE(shot);
+      EXPECT_TRUE(shot->SaveToPNG(name));
+      // A few pixels that show the features: x in column space, rows by their line.
+      TRect c;
+      v->GetContentRect(c);
+      const int rh = v->GetRowHeight(), top = c.Top + v->HeaderHeight();
+      auto at = [&](int x, int line, int dy = -1) {
+        return shot->Canvas()->Pixels(c.Left + x, top + line * rh + (dy < 0 ? rh / 2 : dy));
+      };
+      const TColor zebra = 0xF2F2F2;
+      if (!tree) {
+        // Right of the names in column 0.
+        EXPECT_EQ(at(124, 0), clWhite);
+        EXPECT_EQ(at(124, 1), RGB(255, 236, 200));  // the row's own colour
+        EXPECT_EQ(at(124, 2), Stil.EditFocusColor);  // selected, with the focus
+        EXPECT_EQ(at(124, 2, 0), clBlack);           // its frame
+        EXPECT_EQ(at(124, 3), zebra);                // title row on an odd line
+        EXPECT_EQ(at(124, 4), clBlack);              // separator line through the middle
+        EXPECT_EQ(at(124, 4, 2), clWhite);
+        EXPECT_EQ(at(124, 5), zebra);
+        // The red size cell: red text on the zebra colour.
+        tMyColumn* size = v->Columns()->GetColumn(1);
+        int red = 0;
+        for (int x = size->GetLeft(); x < size->GetLeft() + size->Width; ++x)
+          for (int dy = 0; dy < rh; ++dy) red += at(x, 5, dy) == clRed;
+        EXPECT_GT(red, 10);
+      } else {
+        EXPECT_EQ(at(150, 1), zebra);                // "2019"
+        EXPECT_EQ(at(150, 3), Stil.EditFocusColor);  // "Winter" selected
+        // Dotted tree lines left of "Sommer" (the parents' line and its own branch), none
+        // left of "TEXTE", which has no siblings below it and no children.
+        auto lines = [&](int line) {
+          int n = 0;
+          for (int x = 0; x < 40; ++x)
+            for (int dy = 0; dy < rh; ++dy) n += at(x, line, dy) == clGray;
+          return n;
+        };
+        EXPECT_GT(lines(2), 10);
+        EXPECT_EQ(lines(8), 0);
+      }
+      // The header: a gradient in the modern look, flat button face in the classic one.
+      const TColor headTop = shot->Canvas()->Pixels(c.Left + 100, c.Top + 1);
+      const TColor headLow = shot->Canvas()->Pixels(c.Left + 100, top - 3);
+      if (modern) {
+        EXPECT_NE(headTop, headLow);
+        EXPECT_NE(headLow, clWhite);
+      } else {
+        EXPECT_EQ(headTop, ColorToRGB(clBtnFace));
+        EXPECT_EQ(headLow, ColorToRGB(clBtnFace));
+      }
       delete host;
     }
   }
