@@ -39,6 +39,16 @@ TEST_F(DragImageTest, ShowsThePictureWithItsHotSpotUnderThePointer) {
   EXPECT_EQ(d.Picture->Canvas()->Pixels(1, 1), clBlack);
   EXPECT_EQ(d.Picture->Canvas()->Pixels(2, 0), clRed);
   EXPECT_EQ(d.Picture->Canvas()->Pixels(5, 3), clRed);
+  // A top-level host window of its own: frameless, not active, where the hook says.
+  int found = 0;
+  for (const testhooks::THostWindow& h : testhooks::HostWindows()) {
+    if (!h.Visible || h.Form) continue;
+    ++found;
+    EXPECT_TRUE(h.Flags & testhooks::hwFrameless);
+    EXPECT_FALSE(h.Active);
+    EXPECT_EQ((TRect{h.Left, h.Top, h.Left + h.Width, h.Top + h.Height}), d.Bounds);
+  }
+  EXPECT_EQ(found, 1);
   w.Move(TPoint{10, 300});
   EXPECT_EQ(testhooks::DragImage().Bounds, (TRect{8, 299, 14, 303}));
   EXPECT_EQ(w.BoundsRect(), (TRect{8, 299, 14, 303}));
