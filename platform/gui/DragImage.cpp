@@ -91,17 +91,9 @@ bool TDragImageWindow::SetImage(const TImageList& images, int index, TPoint hotS
 }
 
 void TDragImageWindow::SetImage(const TBitmap& bmp, TColor maskColor, TPoint hotSpot) {
-  QImage img = qtcanvas::ImageOf(bmp).convertToFormat(QImage::Format_ARGB32);
-  if (maskColor != clNone) {
-    TColor k = ColorToRGB(maskColor);
-    QRgb key = qRgb(GetRValue(k), GetGValue(k), GetBValue(k)) & 0xFFFFFF;
-    for (int y = 0; y < img.height(); ++y) {
-      auto* r = reinterpret_cast<QRgb*>(img.scanLine(y));
-      for (int x = 0; x < img.width(); ++x)
-        if ((r[x] & 0xFFFFFF) == key) r[x] = 0;
-    }
-  }
-  impl_->img = img;
+  const QImage& img = qtcanvas::ImageOf(bmp);
+  impl_->img = maskColor != clNone ? qtcanvas::KeyedOut(img, maskColor)
+                                   : img.convertToFormat(QImage::Format_ARGB32);
   impl_->hotSpot = hotSpot;
   if (impl_->img.isNull()) Hide();
   Apply(*impl_);

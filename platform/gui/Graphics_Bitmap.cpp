@@ -441,14 +441,7 @@ void TBitmap::DrawOn(TCanvas& canvas, const TRect& dest) const {
   }
   TColor key = ColorToRGB(TransparentColor());
   if (!impl_->maskedValid || impl_->maskedColor != key) {
-    QImage m = img.convertToFormat(QImage::Format_ARGB32);
-    QRgb k = qRgb(GetRValue(key), GetGValue(key), GetBValue(key)) & 0xFFFFFF;
-    for (int y = 0; y < m.height(); ++y) {
-      auto* r = reinterpret_cast<QRgb*>(m.scanLine(y));
-      for (int x = 0; x < m.width(); ++x)
-        if ((r[x] & 0xFFFFFF) == k) r[x] = 0;
-    }
-    impl_->masked = m;
+    impl_->masked = qtcanvas::KeyedOut(img, key);
     impl_->maskedColor = key;
     impl_->maskedValid = true;
   }
@@ -462,6 +455,18 @@ namespace qtcanvas {
 const QImage& ImageOf(const TBitmap& bmp) {
   bmp.impl()->Fold();
   return bmp.impl()->img;
+}
+
+QImage KeyedOut(const QImage& img, TColor key) {
+  QImage m = img.convertToFormat(QImage::Format_ARGB32);
+  const TColor c = ColorToRGB(key);
+  const QRgb k = qRgb(GetRValue(c), GetGValue(c), GetBValue(c)) & 0xFFFFFF;
+  for (int y = 0; y < m.height(); ++y) {
+    auto* r = reinterpret_cast<QRgb*>(m.scanLine(y));
+    for (int x = 0; x < m.width(); ++x)
+      if ((r[x] & 0xFFFFFF) == k) r[x] = 0;
+  }
+  return m;
 }
 
 QImage& MutableImageOf(TBitmap& bmp) {

@@ -46,6 +46,8 @@ const QImage& ImageOf(const TIcon& icon);
 // Every size of the icon, for window icons.
 std::vector<QImage> ImagesOf(const TIcon& icon);
 void SetImage(TIcon& icon, const QImage& img);
+// An ARGB32 copy in which every pixel of the colour (system colours resolved) is transparent.
+QImage KeyedOut(const QImage& img, TColor key);
 
 // Renders into a bitmap through a fresh painter: the colleague's form rendering calls
 // paint(painter) with the painter on the bitmap's image.
