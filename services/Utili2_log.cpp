@@ -14,6 +14,7 @@ namespace {
 
 int gIndent = 0;
 int64_t gChars = 0;  // characters of the in-memory list, CR LF counted per line
+bool gAppendFailed = false;  // the last append to the log file failed
 
 const AnsiString kDashes(40, '-');
 
@@ -46,7 +47,14 @@ void AddToList(const AnsiString& line) {
 void AppendToFile(const AnsiString& line) {
   const std::string path = HostPath(LogFileName());
   if (path.empty()) return;
-  AppendToRegularFile(path, line + "\r\n");
+  if (AppendToRegularFile(path, line + "\r\n")) {
+    gAppendFailed = false;
+    return;
+  }
+  // Noted once per run of failures (a full disk would otherwise double the list).
+  if (!gAppendFailed && !Terminating)
+    AddToList(A("Logbuch kann nicht geschrieben werden: ") + LogFileName());
+  gAppendFailed = true;
 }
 
 }  // namespace
@@ -106,4 +114,5 @@ int LogIndentLevel() { return gIndent; }
 void ResetLogState() {
   gIndent = 0;
   gChars = 0;
+  gAppendFailed = false;
 }

@@ -30,7 +30,8 @@ constexpr int64_t kLogListLimit = 1000000;
 // Character count of the in-memory list (line lengths + 2 per line) and indent level.
 int64_t LogListChars();
 int LogIndentLevel();
-// Test hook: indent level and count back to 0 (the list itself is left to ProgrammInfo).
+// Test hook: indent level, count and the append-failure note back to start (the list itself is
+// left to ProgrammInfo).
 void ResetLogState();
 
 // ---- system facts (none raises) ----

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 
 #include "platform/classes/Classes.h"
+#include "platform/system/HostFile.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Process.h"
 #include "platform/system/SysInfo.h"
@@ -38,6 +42,28 @@ class LogTest : public ::testing::Test {
   }
   std::string LogFileHost() const { return host_ + "/Abc.log"; }
   std::string host_;
+};
+
+// A full disk as far as this process can tell: writes past Bytes fail with EFBIG.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t Bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit r = old_;
+    r.rlim_cur = Bytes;
+    ok_ = setrlimit(RLIMIT_FSIZE, &r) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = SIG_DFL;
+  bool ok_ = false;
 };
 
 }  // namespace
@@ -113,6 +139,37 @@ TEST_F(LogTest, FileTakesEveryLineAndTerminatingKeepsThemOutOfTheList) {
   std::filesystem::remove(LogFileHost());
   LogLine("drei", 0);
   EXPECT_EQ(testsupport::ReadBytes(LogFileHost()), "\tdrei\r\n");
+}
+
+// A write that fails (full disk) leaves the old log whole, whether it fails at once or after part
+// of the line; the failure is noted once in the in-memory list, and once the disk takes writes
+// again the lines go on after the old text.
+TEST_F(LogTest, FailedAppendKeepsTheOldLogAndIsNotedOnce) {
+  const std::string old = "alt 1\r\nalt 2\r\n";
+  const AnsiString note = A("Logbuch kann nicht geschrieben werden: ") + LogFileName();
+  for (rlim_t room : {rlim_t(0), rlim_t(3)}) {
+    SCOPED_TRACE(room);
+    ResetLogState();
+    ProgrammInfo.LogList.reset();
+    ProgrammInfo.LogToFile = true;
+    testsupport::WriteBytes(LogFileHost(), old);
+    {
+      FileSizeLimit limit(old.size() + room);
+      ASSERT_TRUE(limit.ok());
+      EXPECT_FALSE(AppendToRegularFile(LogFileHost(), "vorab\r\n"));
+      LogLine("eins", 0);
+      LogLine("zwei", 0);
+      const std::string now = testsupport::ReadBytes(LogFileHost());
+      EXPECT_EQ(now.substr(0, old.size()), old);
+      EXPECT_LE(now.size(), old.size() + room);
+    }
+    EXPECT_EQ(Lines(), (std::vector<AnsiString>{"eins", note, "zwei"}));
+    testsupport::WriteBytes(LogFileHost(), old);  // drops the part of a line the full disk took
+    LogLine("drei", 0);
+    EXPECT_EQ(testsupport::ReadBytes(LogFileHost()), old + "drei\r\n");
+    LogLine("vier", 0);
+    EXPECT_EQ(Lines(), (std::vector<AnsiString>{"eins", note, "zwei", "drei", "vier"}));
+  }
 }
 
 TEST_F(LogTest, NoNameMeansNoFileAndNoEvent) {
