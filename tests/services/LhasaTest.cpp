@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/LhasaDecode.h"
+#include "tests/support/LzhDeepInput.h"
 
 namespace {
 
@@ -69,6 +70,17 @@ TEST_F(Lhasa, DecodesSeveralMebibytes) {
   std::string ours;
   EXPECT_EQ(LzhDecode(code.data(), code.size(), src.size(), ours), LzhDecodeResult::Ok);
   EXPECT_TRUE(ours == src);
+#endif
+}
+
+// Codes longer than 16 bits are written as the reference reads them.
+TEST_F(Lhasa, DecodesCodesLongerThan16Bits) {
+#ifdef PELORIN_HAVE_LHASA
+  const std::string src = testsupport::DeepLzhTreeInput();
+  ASSERT_FALSE(src.empty());
+  std::string code;
+  LzhEncode(src.data(), src.size(), code);
+  EXPECT_TRUE(lhasaref::LhasaDecode(code, src.size()) == src);
 #endif
 }
 

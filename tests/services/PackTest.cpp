@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/support/LzhDeepInput.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -257,6 +258,19 @@ TEST_F(Pack, ImpossibleUnpackedLengthIsRefused) {
   std::string lf = std::string("\xFE\x10\0\0\0\0\0\0\0", 9);
   EXPECT_FALSE(LzhUnpack(lf, out));
   EXPECT_TRUE(out.empty());
+}
+
+// A symbol tree deep enough for codes of 17 bits: a coder that keeps codes in 16 bits writes
+// a stream that no longer decodes to the input (and the block's CRC refuses it).
+TEST_F(Pack, CodesLongerThan16BitsRoundTrip) {
+  const std::string src = testsupport::DeepLzhTreeInput();
+  ASSERT_FALSE(src.empty());
+  std::string block;
+  ASSERT_TRUE(LzhPack(src, block, false));
+  std::string out;
+  EXPECT_TRUE(LzhUnpack(block, out));
+  EXPECT_TRUE(out == src);
+  EXPECT_TRUE(g_messages.empty());
 }
 
 TEST_F(Pack, DecoderReportsTheCodeBytesItUses) {
