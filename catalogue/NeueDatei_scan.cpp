@@ -85,12 +85,63 @@ void TFolderScan::Skipped(const WideString& fileName, const char* why) {
   LogLine(A("Beschreibung nicht übernommen (") + why + "): " + WideToAnsi(fileName), 0);
 }
 
+// One folder of the walk: its listing and the next sub-folder to enter.
+struct TFolderScan::Frame {
+  TOpenFolder dir;
+  WideString folderW;
+  AnsiString folderA;
+  size_t parentLine = static_cast<size_t>(-1);  // its "<Verz>" line in the parent's block
+  size_t blockStart = 0;
+  std::vector<Entry> entries;
+  std::vector<size_t> folderLine;  // per entry: index of its "<Verz>" line
+  size_t next = 0;
+  bool marked = false;
+};
+
 bool TFolderScan::ScanFolder(const WideString& folder) {
   folders_ = files_ = skipped_ = 0;
   removed_ = 0;
-  TOpenFolder dir;
-  dir.Open(folder);  // a folder that cannot be opened lists nothing
-  const bool marked = ScanOne(dir, folder, WideToAnsi(folder), static_cast<size_t>(-1), 0);
+  // Depth first with a stack of its own: a chain of any depth needs no call stack.
+  std::vector<Frame> stack;
+  {
+    Frame& top = stack.emplace_back();
+    top.dir.Open(folder);  // a folder that cannot be opened lists nothing
+    top.folderW = folder;
+    top.folderA = WideToAnsi(folder);
+    OpenBlock(top);
+  }
+  bool marked = false;
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    const size_t depth = stack.size() - 1;
+    Frame sub;
+    bool found = false;
+    while (!found && f.next < f.entries.size()) {
+      const size_t i = f.next++;
+      const Entry& e = f.entries[i];
+      if (!e.folder() || e.name().empty() || e.name()[0] == u'.') continue;
+      if (!f.dir.IsOpen() && !f.dir.Suspended()) continue;
+      if (f.dir.IsOpen()) sub.dir.OpenSub(f.dir, e.f);
+      if (depth >= kHeldFolders && sub.dir.IsOpen()) f.dir.Suspend();
+      sub.folderW = f.folderW + e.name() + u"\\";
+      sub.folderA = f.folderA + e.nameA + "\\";
+      sub.parentLine = f.folderLine[i];
+      found = true;
+    }
+    if (found) {
+      OpenBlock(stack.emplace_back(std::move(sub)));  // f is gone from here
+      continue;
+    }
+    const bool m = CloseBlock(f);
+    if (stack.size() == 1) {
+      marked = m;
+    } else {
+      Frame& parent = stack[stack.size() - 2];
+      if (m) parent.marked = true;
+      if (parent.dir.Suspended()) parent.dir.Resume(f.dir);
+    }
+    stack.pop_back();
+  }
   if (removed_ > 0) {
     lines_.erase(std::remove(lines_.begin(), lines_.end(), kRemovedLine), lines_.end());
     removed_ = 0;
@@ -108,19 +159,18 @@ bool TFolderScan::ReadDescriptionFile(const TOpenFolder& dir, const TFolderEntry
   return false;
 }
 
-bool TFolderScan::ScanOne(TOpenFolder& dir, const WideString& folderW, const AnsiString& folderA,
-                          size_t parentLine, size_t depth) {
+void TFolderScan::OpenBlock(Frame& fr) {
   ++folders_;
-  const size_t blockStart = lines_.size();
-  lines_.push_back(plr::BlockHeader(plr::StripDrive(folderA)));
+  fr.blockStart = lines_.size();
+  lines_.push_back(plr::BlockHeader(plr::StripDrive(fr.folderA)));
   lines_.emplace_back();
 
   // The one listing of the folder: entry lines now, containers and sub-folders below.
   std::vector<TFolderEntry> listed;
-  if (dir.IsOpen()) dir.List(listed);
-  std::vector<Entry> entries;
+  if (fr.dir.IsOpen()) fr.dir.List(listed);
+  std::vector<Entry>& entries = fr.entries;
   entries.reserve(listed.size());
-  std::vector<size_t> folderLine;  // per entry: index of its "<Verz>" line
+  std::vector<size_t>& folderLine = fr.folderLine;
   size_t dizIndex = static_cast<size_t>(-1);
   bool marked = false;
   std::string bytes;
@@ -153,8 +203,8 @@ bool TFolderScan::ScanOne(TOpenFolder& dir, const WideString& folderW, const Ans
       ++files_;
       marked = true;
       if (IsDescriptionFile(e.name()) &&
-          ReadDescriptionFile(dir, e.f, folderW + e.name(), bytes))
-        AppendFileDescription(folderA + e.nameA, bytes);
+          ReadDescriptionFile(fr.dir, e.f, fr.folderW + e.name(), bytes))
+        AppendFileDescription(fr.folderA + e.nameA, bytes);
     }
     if (!e.folder() && dizIndex == static_cast<size_t>(-1) && e.name().size() == 7 &&
         WideSameText(e.name(), u"QMV.DIZ"))
@@ -164,42 +214,31 @@ bool TFolderScan::ScanOne(TOpenFolder& dir, const WideString& folderW, const Ans
   listed.clear();
   lines_.emplace_back();
   folderLine.resize(entries.size(), static_cast<size_t>(-1));
+  fr.marked = marked;
 
-  if (marked && dizIndex != static_cast<size_t>(-1)) ReadDiz(dir, folderA, entries, dizIndex);
+  if (marked && dizIndex != static_cast<size_t>(-1)) ReadDiz(fr.dir, fr.folderA, entries, dizIndex);
 
   if (options_.Zipadd) {
     for (std::u16string_view ext : {std::u16string_view(u".ZIP"), std::u16string_view(u".ARJ")}) {
       for (const Entry& e : entries) {
         if (e.folder() || !EndsWithUpper(e.name(), ext)) continue;
         Step(e.nameA);
-        AddCompressedContents(lines_, dir, e.f, plr::StripDrive(folderA + e.nameA));
+        AddCompressedContents(lines_, fr.dir, e.f, plr::StripDrive(fr.folderA + e.nameA));
       }
     }
   }
+}
 
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
-    if (!e.folder() || e.name().empty() || e.name()[0] == u'.') continue;
-    if (!dir.IsOpen() && !dir.Suspended()) continue;
-    TOpenFolder sub;
-    if (dir.IsOpen()) sub.OpenSub(dir, e.f);
-    if (depth >= kHeldFolders && sub.IsOpen()) dir.Suspend();
-    if (ScanOne(sub, folderW + e.name() + u"\\", folderA + e.nameA + "\\", folderLine[i],
-                depth + 1))
-      marked = true;
-    if (dir.Suspended()) dir.Resume(sub);
-  }
-
+bool TFolderScan::CloseBlock(Frame& fr) {
   Step(AnsiString());
-
-  if (!marked && !options_.LeereVerz) {
-    lines_.resize(blockStart);
-    if (parentLine < lines_.size()) {
-      lines_[parentLine] = kRemovedLine;
+  if (!fr.marked && !options_.LeereVerz) {
+    lines_.resize(fr.blockStart);
+    if (fr.parentLine < lines_.size()) {
+      lines_[fr.parentLine] = kRemovedLine;
       ++removed_;
     }
   }
-  return marked;
+  return fr.marked;
 }
 
 void TFolderScan::ReadDiz(const TOpenFolder& dir, const AnsiString& folderA,

@@ -60,8 +60,11 @@ class TFolderScan {
 
  private:
   struct Entry;
-  bool ScanOne(TOpenFolder& dir, const WideString& folderW, const AnsiString& folderA,
-               size_t parentLine, size_t depth);
+  struct Frame;
+  // Writes the folder's block (entry lines, then its containers' blocks); CloseBlock, after
+  // its sub-folders, prunes the block when nothing below it was accepted.
+  void OpenBlock(Frame& fr);
+  bool CloseBlock(Frame& fr);
   void ReadDiz(const TOpenFolder& dir, const AnsiString& folderA,
                const std::vector<Entry>& entries, size_t dizIndex);
   bool ReadDescriptionFile(const TOpenFolder& dir, const TFolderEntry& entry,

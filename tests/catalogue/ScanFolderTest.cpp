@@ -2,6 +2,7 @@
 // folders without accepted files, container blocks, "QMV.DIZ" and description files.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,47 +185,97 @@ TEST_F(ScanFolder, DizWithoutAcceptedFileIsNotRead) {
   EXPECT_TRUE(lines.empty());
 }
 
-TEST_F(ScanFolder, DeepFolderChainIsScannedWhole) {
-  // 2,000 nested folders (a path longer than the host allows in one piece) with a file at the
-  // bottom: every level keeps its block; the walk never resolves the whole path again.
-  constexpr int kDepth = 2000;
+TEST_F(ScanFolder, DeepFolderChainIsScannedWholeOnASmallStack) {
+  // 2,000 nested folders "d" (a path longer than the host allows in one piece) with a file at
+  // the bottom; at level 100 the chain has an empty sibling "c" before it and a sibling "e" with
+  // a file after it. Every level keeps its block, "e" comes after the whole chain, "c" is
+  // pruned. The scan runs on a 256 KiB stack: a walk that takes stack per level overflows it.
+  constexpr int kDepth = 2000, kBranch = 100;
   int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(0, ::mkdirat(fd, "TIEF", 0755));
   int cur = ::openat(fd, "TIEF", O_RDONLY | O_DIRECTORY);
   ::close(fd);
+  auto file = [](int dir, const char* name) {
+    const int f = ::openat(dir, name, O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(f, 0);
+    ASSERT_EQ(3, ::write(f, "abc", 3));
+    ::close(f);
+  };
   for (int i = 0; i < kDepth; ++i) {
+    if (i == kBranch) {
+      ASSERT_EQ(0, ::mkdirat(cur, "c", 0755));
+      ASSERT_EQ(0, ::mkdirat(cur, "e", 0755));
+      const int e = ::openat(cur, "e", O_RDONLY | O_DIRECTORY);
+      file(e, "x.txt");
+      ::close(e);
+    }
     ASSERT_EQ(0, ::mkdirat(cur, "d", 0755));
     const int next = ::openat(cur, "d", O_RDONLY | O_DIRECTORY);
     ::close(cur);
     ASSERT_GE(next, 0);
     cur = next;
   }
-  const int f = ::openat(cur, "unten.txt", O_CREAT | O_WRONLY, 0644);
-  ASSERT_GE(f, 0);
-  ASSERT_EQ(3, ::write(f, "abc", 3));
-  ::close(f);
+  file(cur, "unten.txt");
   ::close(cur);
 
   TScanOptions o;
   o.Zipadd = false;
   Lines lines, desc;
   TFolderScan scan(o, lines, desc);
+  bool marked = false;
   const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_TRUE(scan.ScanFolder(u"Q:\\TIEF\\"));
+  {
+    pthread_attr_t attr;
+    ASSERT_EQ(0, pthread_attr_init(&attr));
+    ASSERT_EQ(0, pthread_attr_setstacksize(&attr, 256 * 1024));
+    struct Job {
+      TFolderScan* scan;
+      bool* marked;
+    } job{&scan, &marked};
+    pthread_t t;
+    ASSERT_EQ(0, pthread_create(
+                     &t, &attr,
+                     [](void* p) -> void* {
+                       auto* j = static_cast<Job*>(p);
+                       *j->marked = j->scan->ScanFolder(u"Q:\\TIEF\\");
+                       return nullptr;
+                     },
+                     &job));
+    ASSERT_EQ(0, pthread_join(t, nullptr));
+    pthread_attr_destroy(&attr);
+  }
   // A blow-up guard only: the walk takes well under a second here.
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
-  EXPECT_EQ(size_t{kDepth + 1}, scan.FolderCount());
-  EXPECT_EQ(1u, scan.FileCount());
-  size_t headers = 0;
-  for (const auto& l : lines) headers += l.starts_with("\\") ? 1 : 0;
-  EXPECT_EQ(size_t{kDepth + 1}, headers);
-  ASSERT_GE(lines.size(), 3u);
-  EXPECT_EQ("            3", lines[lines.size() - 2].substr(0, 13));
-  EXPECT_TRUE(lines[lines.size() - 2].ends_with(" unten.txt"));
-  std::string deepest = "\\TIEF\\";
-  for (int i = 0; i < kDepth; ++i) deepest += "d\\";
-  EXPECT_EQ(deepest, lines[lines.size() - 5]);
+  EXPECT_TRUE(marked);
+  EXPECT_EQ(size_t{kDepth + 3}, scan.FolderCount());
+  EXPECT_EQ(2u, scan.FileCount());
+
+  std::string branch = "\\TIEF\\";
+  for (int i = 0; i < kBranch; ++i) branch += "d\\";
+  std::string deepest = branch;
+  for (int i = kBranch; i < kDepth; ++i) deepest += "d\\";
+  Lines headers;
+  for (const auto& l : lines)
+    if (l.starts_with("\\")) headers.push_back(l);
+  ASSERT_EQ(size_t{kDepth + 2}, headers.size());
+  for (int i = 0; i <= kDepth; ++i)
+    ASSERT_EQ(i == 0 ? 6u : 6u + 2 * i, headers[i].size()) << i;
+  EXPECT_EQ(deepest, headers[kDepth]);
+  EXPECT_EQ(branch + "e\\", headers.back());
+  // Entry lines without their date (the folders are made now).
+  auto undated = [](const std::string& l) {
+    return l.size() > 28 && !l.starts_with("\\") ? l.substr(0, 14) + l.substr(28) : l;
+  };
+  Lines tail;
+  for (auto l = lines.end() - 10; l != lines.end(); ++l) tail.push_back(undated(*l));
+  EXPECT_EQ((Lines{deepest, "", "<Verz>         ..", "            3  unten.txt", "",
+                   branch + "e\\", "", "<Verz>         ..", "            3  x.txt", ""}),
+            tail);
+  const auto at = std::find(lines.begin(), lines.end(), branch);
+  ASSERT_LT(5, lines.end() - at);
+  EXPECT_EQ((Lines{"<Verz>         ..", "<Verz>         d", "<Verz>         e", ""}),
+            (Lines{undated(at[2]), undated(at[3]), undated(at[4]), at[5]}));
   // Remove the chain from the bottom (too deep for one path).
   std::filesystem::remove_all(root + "/TIEF");
 }
