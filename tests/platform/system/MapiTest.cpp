@@ -167,7 +167,8 @@ TEST_F(MapiTest, RecordingProviderRecordsTheMessage) {
 TEST(DesktopMail, StartsTheMailProgramWithoutWaiting) {
   const std::string bin = testsupport::ScratchDir("mailbin");
   const std::string mark = bin + "/gestartet";
-  testsupport::WriteBytes(bin + "/xdg-email", "#!/bin/sh\necho \"$@\" > '" + mark + "'\nsleep 30\n");
+  testsupport::WriteBytes(bin + "/xdg-email", "#!/bin/sh\necho \"$@\" > '" + mark +
+                                           "'\nexec sleep 30 </dev/null >/dev/null 2>&1\n");
   chmod((bin + "/xdg-email").c_str(), 0755);
   const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
   setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
@@ -188,4 +189,5 @@ TEST(DesktopMail, StartsTheMailProgramWithoutWaiting) {
   for (int i = 0; i < 500 && testsupport::ReadBytes(mark).empty(); ++i) usleep(20000);
   EXPECT_EQ(testsupport::ReadBytes(mark), "--utf8 --subject Liste anna@example.org\n");
   setenv("PATH", oldPath.c_str(), 1);
+  FreeLibrary(h);
 }
