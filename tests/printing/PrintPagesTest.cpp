@@ -2,7 +2,10 @@
 // copies, the wait window with its "&Abbruch", no printer, rotation of landscape pages.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -336,6 +339,22 @@ TEST_F(PrintPages, PrinterChosenInTheDialogsIsThePrinterThatPrints) {
 
 // A private CUPS scheduler (own configuration, spool and port on 127.0.0.1) with a cups-pdf
 // queue; stopped with the test.
+// A port nobody listens on now, chosen by the kernel (other schedulers may run beside this one).
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  int port = -1;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+    port = ntohs(a.sin_port);
+  ::close(fd);
+  return port;
+}
+
 struct PrivateCups {
   std::string root;
   int port = 0;
@@ -354,7 +373,8 @@ struct PrivateCups {
       std::filesystem::permissions(root + "/" + sub, std::filesystem::perms::all);
     }
     std::filesystem::permissions(root, std::filesystem::perms::all);
-    port = 20000 + int(::getpid() % 20000);
+    port = FreePort();
+    if (port <= 0) return false;
     testsupport::WriteBytes(root + "/conf/cupsd.conf",
                             "Listen 127.0.0.1:" + std::to_string(port) +
                                 "\nLogLevel warn\nDefaultAuthType None\nWebInterface No\nBrowsing Off\n"
@@ -395,10 +415,12 @@ TEST_F(PrintPages, TwoPagesThroughARealQueueArriveAsPdf) {
   const int index = Printer()->Printers()->IndexOf("PelorinPDF");
   if (index < 0) GTEST_SKIP() << "the queue is not seen";
   Printer()->SetPrinterIndex(index);
-  // cups-pdf writes into the PDF folder of the job's user.
+  // cups-pdf writes into the PDF folder of the job's user, which other runs of this test share;
+  // the file is named after the document, so a title of this process's own finds it.
   const passwd* pw = ::getpwuid(::geteuid());
   const std::string out = std::string(pw ? pw->pw_dir : "/root") + "/PDF";
-  const auto start = std::filesystem::file_time_type::clock::now();
+  const std::string title = "Pelorin-" + std::to_string(::getpid());
+  ProgrammInfo.Title = title;
 
   form->ResetJob();
   form->SetHeaderTexts("Pelorin", "", "", "???");
@@ -411,14 +433,17 @@ TEST_F(PrintPages, TwoPagesThroughARealQueueArriveAsPdf) {
   testhooks::Click(form->Druckenbtn, 5, 5);
   EXPECT_TRUE(infos.empty());
 
+  // Done once the queue has no job left and the file ends; the count only guards against a hang.
   std::string arrived;
-  for (int k = 0; k < 600 && arrived.empty(); ++k) {
+  for (int k = 0; k < 1200 && arrived.empty(); ++k) {
     ::usleep(100000);
+    if (!Shell("lpstat -h " + cups.Server() + " -o PelorinPDF 2>/dev/null").empty()) continue;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(out, ec))
-      if (e.path().extension() == ".pdf" && e.last_write_time() >= start) arrived = e.path().string();
+    for (const auto& e : std::filesystem::directory_iterator(out, ec)) {
+      const std::string name = e.path().filename().string();
+      if (e.path().extension() == ".pdf" && name.rfind(title, 0) == 0) arrived = e.path().string();
+    }
     if (!arrived.empty()) {
-      // Done once the backend has closed it: the end of file is there.
       const std::string b = testsupport::ReadBytes(arrived);
       if (b.find("%%EOF", b.size() > 64 ? b.size() - 64 : 0) == std::string::npos) arrived.clear();
     }
