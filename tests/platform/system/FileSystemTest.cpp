@@ -366,6 +366,104 @@ TEST(TempFolder, PrivateAndExclusive) {
   EXPECT_FALSE(WriteFileAtomic(dir + "/no/such/dir/x", "y"));
 }
 
+namespace {
+
+// A cache folder of its own for one case of the private temp folder.
+std::string FreshCacheHome() {
+  const std::string cache = testsupport::ScratchDir("cache");
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  return cache;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+// Found with too wide a mode, the program's folder and its temp folder are ours and become
+// 0700 before use; a link, a file or a folder that is not a real one of ours is never used.
+TEST(TempFolder, WideModesAreMadePrivateAndForeignEntriesRefused) {
+  struct Case {
+    const char* name;
+    mode_t pelorinMode, tempMode;  // 0: not there beforehand
+  } cases[] = {
+      {"nothing there", 0, 0},    {"both 0777", 0777, 0777},          {"temp 0755", 0700, 0755},
+      {"temp 0701", 0700, 0701},  {"program folder 0770", 0770, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string cache = FreshCacheHome();
+    const std::string own = cache + "/pelorin", temp = own + "/temp";
+    if (c.pelorinMode) {
+      ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+      ASSERT_EQ(chmod(own.c_str(), c.pelorinMode), 0);
+    }
+    if (c.tempMode) {
+      ASSERT_EQ(mkdir(temp.c_str(), 0700), 0);
+      ASSERT_EQ(chmod(temp.c_str(), c.tempMode), 0);
+    }
+    EXPECT_EQ(PrivateTempDir(), temp);
+    EXPECT_EQ(ModeOf(own), 0700u);
+    EXPECT_EQ(ModeOf(temp), 0700u);
+  }
+
+  // A link to a folder of ours, a file, a link in place of the program's folder.
+  const std::string elsewhere = testsupport::ScratchDir("elsewhere");
+  chmod(elsewhere.c_str(), 0755);
+  struct Foreign {
+    const char* name;
+    bool linkTemp, fileTemp, linkProgram;
+  } foreign[] = {{"temp is a link", true, false, false},
+                 {"temp is a file", false, true, false},
+                 {"program folder is a link", false, false, true}};
+  for (const Foreign& f : foreign) {
+    SCOPED_TRACE(f.name);
+    const std::string cache = FreshCacheHome();
+    const std::string own = cache + "/pelorin", temp = own + "/temp";
+    if (f.linkProgram) {
+      ASSERT_EQ(symlink(elsewhere.c_str(), own.c_str()), 0);
+    } else {
+      ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+      if (f.linkTemp) {
+        ASSERT_EQ(symlink(elsewhere.c_str(), temp.c_str()), 0);
+      }
+      if (f.fileTemp) WriteBytes(temp, "x");
+    }
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(PrivateTempDir(), "");
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    WCHAR tp[MAX_PATH];
+    EXPECT_EQ(GetTempPathW(MAX_PATH, tp), 0u);
+    EXPECT_EQ(ModeOf(elsewhere), 0755u);  // the link's target is left alone
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
+  }
+}
+
+// A folder owned by someone else is neither used nor changed. Needs root to make one.
+TEST(TempFolder, FolderOfAnotherOwnerIsNotUsed) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
+  const uid_t other = 65534;
+  for (bool programFolder : {false, true}) {
+    SCOPED_TRACE(programFolder ? "program folder" : "temp folder");
+    const std::string cache = FreshCacheHome();
+    const std::string own = cache + "/pelorin", temp = own + "/temp";
+    ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(temp.c_str(), 0700), 0);
+    const std::string& theirs = programFolder ? own : temp;
+    ASSERT_EQ(chown(theirs.c_str(), other, other), 0);
+    chmod(theirs.c_str(), 0777);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(PrivateTempDir(), "");
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(ModeOf(theirs), 0777u);
+    struct stat st {};
+    ASSERT_EQ(lstat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, other);
+  }
+}
+
 // Both ways of replacing a file: a given mode is set exactly, otherwise the old one is kept;
 // a link stays and its target gets the bytes; nothing is left behind on failure.
 TEST(AtomicWrite, ModesLinksAndFailures) {
