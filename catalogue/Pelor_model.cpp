@@ -61,12 +61,81 @@ AnsiString ModelFolder(const AnsiString& header) {
 
 // ---- the index of a loaded file ------------------------------------------------------------
 
+void THeaderLookup::Clear() {
+  slots_.clear();
+  count_ = 0;
+}
+
+uint32_t THeaderLookup::Hash(std::string_view s) const {
+  // FNV-1a over the bytes, upper-cased when case-blind.
+  uint32_t h = 2166136261u;
+  for (char c : s) {
+    h ^= static_cast<unsigned char>(caseBlind_ ? AnsiUpperChar(c) : c);
+    h *= 16777619u;
+  }
+  return h;
+}
+
+bool THeaderLookup::Same(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  if (!caseBlind_) return a == b;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i] && AnsiUpperChar(a[i]) != AnsiUpperChar(b[i])) return false;
+  return true;
+}
+
+void THeaderLookup::Grow(size_t capacity) {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(capacity, Slot{});
+  const size_t mask = capacity - 1;
+  for (const Slot& s : old) {
+    if (s.pos < 0) continue;
+    size_t i = s.hash & mask;
+    while (slots_[i].pos >= 0) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+void THeaderLookup::Reserve(size_t count) {
+  size_t capacity = 16;
+  while (capacity < 2 * count) capacity *= 2;  // at most half full
+  if (capacity > slots_.size()) Grow(capacity);
+}
+
+void THeaderLookup::Insert(const std::vector<TFolderIndexEntry>& folders, int pos, bool keepFirst) {
+  if (2 * (count_ + 1) > slots_.size()) Reserve(count_ + 1 > 8 ? 2 * count_ : 8);
+  const std::string_view key = folders[static_cast<size_t>(pos)].Header;
+  const uint32_t h = Hash(key);
+  const size_t mask = slots_.size() - 1;
+  size_t i = h & mask;
+  for (; slots_[i].pos >= 0; i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (s.hash == h && Same(folders[static_cast<size_t>(s.pos)].Header, key)) {
+      if (!keepFirst) s.pos = pos;
+      return;
+    }
+  }
+  slots_[i] = {h, pos};
+  ++count_;
+}
+
+int THeaderLookup::Find(const std::vector<TFolderIndexEntry>& folders, std::string_view key) const {
+  if (slots_.empty()) return -1;
+  const uint32_t h = Hash(key);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = h & mask; slots_[i].pos >= 0; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.hash == h && Same(folders[static_cast<size_t>(s.pos)].Header, key)) return s.pos;
+  }
+  return -1;
+}
+
 struct TArchiveModel::Index {
   int firstHeader = -1;
   int endIndex = -1;
   std::vector<TFolderIndexEntry> folders{TFolderIndexEntry{}};
-  std::unordered_map<AnsiString, int> byUpper;
-  std::unordered_map<AnsiString, int> lastByHeader;
+  THeaderLookup byUpper{true};
+  THeaderLookup lastByHeader{false};
 };
 
 TArchiveModel::TArchiveModel(TModelPrompts prompts, TModelProgress progress)
@@ -106,14 +175,18 @@ bool TArchiveModel::BuildIndex(plr::ArchiveLines& lines, Index& out, bool stepPr
     if (stepProgress && i % kWaitLineStep == 0 && progress_.Step) progress_.Step();
     const AnsiString& line = lines[i];
     if (plr::IsBlockHeader(line)) {
-      const int pos = static_cast<int>(out.folders.size());
       out.folders.push_back({line, static_cast<int>(i) + 2});
-      out.byUpper.emplace(AnsiUpperCase(line), pos);
-      out.lastByHeader[line] = pos;
     } else if (plr::IsEndMarker(line)) {
       out.endIndex = static_cast<int>(i) + 1;
       break;
     }
+  }
+  // Both tables sized once for all headers.
+  out.byUpper.Reserve(out.folders.size());
+  out.lastByHeader.Reserve(out.folders.size());
+  for (size_t pos = 1; pos < out.folders.size(); ++pos) {
+    out.byUpper.Insert(out.folders, static_cast<int>(pos), true);
+    out.lastByHeader.Insert(out.folders, static_cast<int>(pos), false);
   }
   if (out.endIndex < 0) {
     lines.push_back(plr::EndMarkerLine(Homepage()));
@@ -134,8 +207,8 @@ void TArchiveModel::Reindex() {
     firstHeader_ = -1;
     TFolderIndexEntry top = folders_[0];
     folders_.assign(1, top);
-    byUpper_.clear();
-    lastByHeader_.clear();
+    byUpper_.Clear();
+    lastByHeader_.Clear();
     endIndex_ = -1;
     for (size_t i = 2; i < lines_.size(); ++i)
       if (plr::IsEndMarker(lines_[i])) {
@@ -153,8 +226,8 @@ void TArchiveModel::ResetState() {
   firstHeader_ = -1;
   endIndex_ = -1;
   folders_.assign(1, TFolderIndexEntry{});
-  byUpper_.clear();
-  lastByHeader_.clear();
+  byUpper_.Clear();
+  lastByHeader_.Clear();
   keys_.clear();
   keysDirty_ = true;
   current_.clear();
@@ -247,8 +320,8 @@ int TArchiveModel::FindFolder(const AnsiString& folder) const {
   if (slash == AnsiString::npos) return 0;
   AnsiString key = AnsiUpperCase(folder.substr(slash));
   if (key.back() != '\\') key += '\\';
-  auto it = byUpper_.find(key);
-  return it == byUpper_.end() ? 0 : it->second;
+  const int pos = byUpper_.Find(folders_, key);
+  return pos < 0 ? 0 : pos;
 }
 
 std::vector<TTreeFolder> TArchiveModel::TreeFolders() const {
@@ -314,8 +387,8 @@ TFolderListing TArchiveModel::ReadFolderEntries(int firstEntry) const {
       ++out.Files;
       out.Bytes += f.size;
       if (IsListedContainer(row.Name)) {
-        auto it = lastByHeader_.find(header + row.Name + "\\");
-        if (it != lastByHeader_.end() && folders_[it->second].FirstEntry - 2 > static_cast<int>(i))
+        const int pos = lastByHeader_.Find(folders_, header + row.Name + "\\");
+        if (pos >= 0 && folders_[pos].FirstEntry - 2 > static_cast<int>(i))
           row.Size = -row.Size;
       }
     }

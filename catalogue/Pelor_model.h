@@ -48,6 +48,32 @@ struct TFolderIndexEntry {
   int FirstEntry = -1;
 };
 
+// Folder positions by header, as positions into the folder list (the headers are not copied):
+// an open-addressing table of hash and position.
+class THeaderLookup {
+ public:
+  // CaseBlind: headers equal when their upper-cased bytes are equal.
+  explicit THeaderLookup(bool CaseBlind) : caseBlind_(CaseBlind) {}
+  void Clear();
+  void Reserve(size_t Count);
+  // Folders[Position].Header under its key; KeepFirst: a key already there keeps its position.
+  void Insert(const std::vector<TFolderIndexEntry>& Folders, int Position, bool KeepFirst);
+  // Position of Key, -1 when none.
+  int Find(const std::vector<TFolderIndexEntry>& Folders, std::string_view Key) const;
+
+ private:
+  struct Slot {
+    uint32_t hash = 0;
+    int pos = -1;
+  };
+  uint32_t Hash(std::string_view s) const;
+  bool Same(std::string_view a, std::string_view b) const;
+  void Grow(size_t capacity);
+  bool caseBlind_;
+  std::vector<Slot> slots_;
+  size_t count_ = 0;
+};
+
 // A folder of the tree: the item path ("NAME.plr\FOTOS\2003\") and its image.
 struct TTreeFolder {
   AnsiString Path;
@@ -190,9 +216,9 @@ class TArchiveModel {
   int firstHeader_ = -1;
   int endIndex_ = -1;
   std::vector<TFolderIndexEntry> folders_{TFolderIndexEntry{}};
-  // Upper-cased header -> first position; header as written -> last position.
-  std::unordered_map<AnsiString, int> byUpper_;
-  std::unordered_map<AnsiString, int> lastByHeader_;
+  // Header case-blind -> first position; header as written -> last position.
+  THeaderLookup byUpper_{true};
+  THeaderLookup lastByHeader_{false};
   // Description keys -> their key lines, in file order; rebuilt after every change.
   mutable std::unordered_map<AnsiString, std::vector<int>> keys_;
   mutable bool keysDirty_ = true;

@@ -116,8 +116,8 @@ TDeleteResult TArchiveModel::DeleteFileEntry(int position, const AnsiString& nam
   if (!plr::IsFolderEntry(lines_[found]) && IsListedContainer(name)) {
     // An enterable container takes its blocks and their descriptions along.
     const AnsiString inner = folder.Header + name + "\\";
-    auto it = lastByHeader_.find(inner);
-    if (it != lastByHeader_.end() && folders_[it->second].FirstEntry - 2 > found) {
+    const int pos = lastByHeader_.Find(folders_, inner);
+    if (pos >= 0 && folders_[pos].FirstEntry - 2 > found) {
       prefixes.push_back(AnsiUpperCase(inner));
       result.RemovedTreePaths.push_back(FileName() + inner);
     }
@@ -138,9 +138,9 @@ TDeleteResult TArchiveModel::DeleteFolderEntry(const AnsiString& folderPath) {
   const size_t slash = path.find_last_of('\\');
   const AnsiString parent = path.substr(0, slash + 1);
   const AnsiString name = path.substr(slash + 1);
-  auto pit = byUpper_.find(parent);
-  if (pit == byUpper_.end()) return result;
-  const TFolderIndexEntry parentBlock = folders_[pit->second];
+  const int parentPos = byUpper_.Find(folders_, parent);
+  if (parentPos < 0) return result;
+  const TFolderIndexEntry parentBlock = folders_[parentPos];
 
   int found = -1;
   for (int i = parentBlock.FirstEntry;

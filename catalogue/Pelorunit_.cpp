@@ -60,8 +60,7 @@ bool LoadArchiveText(const AnsiString& fileName, std::string& bytes) {
 bool LoadArchiveLines(const AnsiString& fileName, plr::ArchiveLines& lines) {
   std::string bytes;
   if (!LoadArchiveText(fileName, bytes)) return false;
-  lines.clear();
-  for (std::string_view l : plr::SplitLines(bytes)) lines.emplace_back(l);
+  plr::SplitLinesInto(bytes, lines);
   return true;
 }
 

@@ -323,28 +323,42 @@ int64_t LeadingNumber(std::string_view s) {
 
 std::vector<std::string_view> SplitLines(std::string_view text) { return SplitLines(text, SIZE_MAX); }
 
+bool LineReader::Next(std::string_view& line) {
+  const char* const base = text_.data();
+  const size_t n = text_.size();
+  if (start_ >= n) return false;
+  // CR LF, LF and a lone CR each end a line; memchr finds the line ends, a second one the rare
+  // lone CR inside.
+  const void* hit = std::memchr(base + start_, '\n', n - start_);
+  const size_t nl = hit ? size_t(static_cast<const char*>(hit) - base) : n;
+  const size_t end = nl > start_ && base[nl - 1] == '\r' ? nl - 1 : nl;
+  if (const void* cr = std::memchr(base + start_, '\r', end - start_)) {
+    const size_t at = size_t(static_cast<const char*>(cr) - base);
+    line = text_.substr(start_, at - start_);
+    start_ = at + 1;
+    return true;
+  }
+  line = text_.substr(start_, end - start_);
+  start_ = nl + 1;
+  return true;
+}
+
 std::vector<std::string_view> SplitLines(std::string_view text, size_t maxLines) {
   std::vector<std::string_view> lines;
   lines.reserve(std::min(text.size() / 40 + 1, maxLines));
-  const char* const base = text.data();
-  const size_t n = text.size();
-  size_t start = 0;
-  // CR LF, LF and a lone CR each end a line; memchr finds the line ends, a second one the rare
-  // lone CR inside.
-  while (start < n && lines.size() < maxLines) {
-    const void* hit = std::memchr(base + start, '\n', n - start);
-    const size_t nl = hit ? size_t(static_cast<const char*>(hit) - base) : n;
-    const size_t end = nl > start && base[nl - 1] == '\r' ? nl - 1 : nl;
-    if (const void* cr = std::memchr(base + start, '\r', end - start)) {
-      const size_t at = size_t(static_cast<const char*>(cr) - base);
-      lines.push_back(text.substr(start, at - start));
-      start = at + 1;
-      continue;
-    }
-    lines.push_back(text.substr(start, end - start));
-    start = nl + 1;
-  }
+  LineReader reader(text);
+  std::string_view line;
+  while (lines.size() < maxLines && reader.Next(line)) lines.push_back(line);
   return lines;
+}
+
+void SplitLinesInto(std::string_view text, ArchiveLines& lines) {
+  lines.clear();
+  // One line per LF (a lone CR adds one more now and then).
+  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  LineReader reader(text);
+  std::string_view line;
+  while (reader.Next(line)) lines.emplace_back(line);
 }
 
 }  // namespace plr

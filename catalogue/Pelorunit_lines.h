@@ -157,5 +157,17 @@ int64_t LeadingNumber(std::string_view s);
 std::vector<std::string_view> SplitLines(std::string_view text);
 // The first maxLines lines only.
 std::vector<std::string_view> SplitLines(std::string_view text, size_t maxLines);
+// The same lines one at a time, without a list of them.
+class LineReader {
+ public:
+  explicit LineReader(std::string_view text) : text_(text) {}
+  bool Next(std::string_view& line);
+
+ private:
+  std::string_view text_;
+  size_t start_ = 0;
+};
+// Lines of a loaded file as SplitLines gives them, stored as strings (reserved up front).
+void SplitLinesInto(std::string_view text, ArchiveLines& lines);
 
 }  // namespace plr

@@ -136,11 +136,21 @@ TEST(ArchiveLines, InformationLineWrittenInOrderAndSplitBack) {
 
 TEST(ArchiveLines, SplitLinesLikeAStringList) {
   using V = std::vector<std::string_view>;
-  EXPECT_EQ((V{"a", "b", "", "c", "d"}), SplitLines("a\r\nb\n\rc\rd"));
-  EXPECT_EQ((V{"a", ""}), SplitLines("a\r\n\r\n"));
-  EXPECT_EQ(V{}, SplitLines(""));
-  EXPECT_EQ((V{"", "", "x"}), SplitLines("\r\r\nx\r"));
-  EXPECT_EQ((V{"a\tb", ""}), SplitLines("a\tb\n\n"));
+  const std::pair<std::string_view, V> cases[] = {
+      {"a\r\nb\n\rc\rd", {"a", "b", "", "c", "d"}},
+      {"a\r\n\r\n", {"a", ""}},
+      {"", {}},
+      {"\r\r\nx\r", {"", "", "x"}},
+      {"a\tb\n\n", {"a\tb", ""}},
+      {"\r\r\r", {"", "", ""}},
+  };
+  for (const auto& [text, want] : cases) {
+    EXPECT_EQ(want, SplitLines(text)) << text;
+    ArchiveLines stored{"left over"};
+    SplitLinesInto(text, stored);
+    EXPECT_EQ(want, V(stored.begin(), stored.end())) << text;
+  }
+  EXPECT_EQ((V{"a", "b"}), SplitLines("a\rb\nc\n", 2));
   EXPECT_EQ(-12, LeadingNumber("  -12abc"));
   EXPECT_EQ(0, LeadingNumber("abc"));
   EXPECT_EQ(0, LeadingNumber("99999999999999999999"));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 
 #include "catalogue/Pelor_model.h"
 #include "catalogue/Pelorunit_.h"
@@ -498,4 +499,37 @@ TEST_F(Model, LargeArchivesAndFoldersShowTheWaitWindow) {
   EXPECT_EQ("Verzeichnis einlesen...", waits[1]);
   EXPECT_EQ(12001u, rows.Rows.size());
   EXPECT_EQ(12000, rows.Files);
+}
+
+TEST(HeaderLookup, FindsFirstCaseBlindAndLastAsWrittenLikeAMap) {
+  // Many headers (the table grows several times), repeated in other cases, with Windows-1252
+  // letters whose upper case is another byte.
+  std::vector<TFolderIndexEntry> folders{TFolderIndexEntry{}};
+  const char* stems[] = {"\\Bilder", "\\BILDER", "\\bilder", "\\M\xE4rz", "\\M\xC4RZ", "\\\xFF"};
+  for (int i = 0; i < 3000; ++i)
+    folders.push_back({std::string(stems[i % 6]) + std::to_string(i / 7) + "\\", 2 * i});
+  std::unordered_map<AnsiString, int> firstUpper, lastExact;
+  for (int p = 1; p < static_cast<int>(folders.size()); ++p) {
+    firstUpper.emplace(AnsiUpperCase(folders[p].Header), p);
+    lastExact[folders[p].Header] = p;
+  }
+  for (bool reserved : {false, true}) {
+    THeaderLookup blind(true), exact(false);
+    if (reserved) {
+      blind.Reserve(folders.size());
+      exact.Reserve(folders.size());
+    }
+    for (int p = 1; p < static_cast<int>(folders.size()); ++p) {
+      blind.Insert(folders, p, true);
+      exact.Insert(folders, p, false);
+    }
+    for (const auto& [key, p] : firstUpper) EXPECT_EQ(p, blind.Find(folders, key)) << key;
+    for (const auto& [key, p] : lastExact) EXPECT_EQ(p, exact.Find(folders, key)) << key;
+    EXPECT_EQ(firstUpper.at("\\M\xC4RZ0\\"), blind.Find(folders, "\\m\xE4rz0\\"));
+    EXPECT_EQ(-1, exact.Find(folders, "\\bilder0"));
+    EXPECT_EQ(-1, exact.Find(folders, "\\BILDEr0\\"));
+    EXPECT_EQ(-1, blind.Find(folders, "\\BILDER9999\\"));
+    blind.Clear();
+    EXPECT_EQ(-1, blind.Find(folders, "\\BILDER0\\"));
+  }
 }
