@@ -320,6 +320,17 @@ class Road:
             if p not in data:
                 raise StepFailed("%s lacks %r" % (what, p))
 
+    def expect_end_lines(self, log):
+        """An ordinary end closes the trace log with exactly two "Programmende:" lines."""
+        try:
+            with open(log, "rb") as f:
+                lines = f.read().decode("cp1252").split("\r\n")
+        except OSError:
+            raise StepFailed("no trace log at %s" % log)
+        ends = [l.lstrip("\t").startswith("Programmende: ") for l in lines]
+        if lines[-1] != "" or ends[-3:-1] != [True, True] or (len(ends) > 3 and ends[-4]):
+            raise StepFailed("the trace log does not end with two closing lines: %r" % lines[-4:])
+
     def main_window(self):
         return self.window(MAIN_TITLE)
 
@@ -523,6 +534,7 @@ class Road:
             raise StepFailed("after the restart the hit shows %r in the memo" % text)
         self.key("alt+F4")
         self.wait_exit(self.installed, "the program did not end")
+        self.expect_end_lines(os.path.join(self.installdir, "Pelorin.log"))
 
         self.start(self.installed, "/uninstall", name="uninstall")
         self.expect_active("Bestätigen")
