@@ -326,6 +326,31 @@ TEST(Start, FullStartWithLogAndHalt) {
   std::filesystem::remove(dir + "/PelorinStart.log");
 }
 
+// A start whose program folder cannot be written keeps its settings in the user's lasting
+// private folder, never in the temp folder below the cache. The start runs as another user, for
+// whom the test program's folder is read-only; only root can start it so.
+TEST(DataFolder, StartWithAReadOnlyProgramFolderUsesTheUsersDataFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to start as a user who cannot write the program folder";
+  const uid_t other = 65534;
+  const std::string dir = testsupport::ScratchDir("readonlyprog");
+  const std::string result = dir + "/result.txt";
+  ASSERT_EQ(chown(dir.c_str(), other, other), 0);
+  const int code = InChild([&] {
+    setenv("XDG_DATA_HOME", (dir + "/share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
+    if (setgid(other) != 0 || setuid(other) != 0) _exit(5);
+    SetProcessArgs({ProgramHostPath()});
+    ProgrammInfo.Name = "PelorinReadOnly";
+    ProgramStart(false);
+    testsupport::WriteBytes(result, ProgrammInfo.DataDir + "\n" + ProgrammInfo.TempDir + "\n");
+    _exit(0);
+  });
+  ASSERT_EQ(code, 0);
+  const std::string out = testsupport::ReadBytes(result);
+  EXPECT_EQ(out, WinPath(dir + "/share/pelorin") + "\\\n" + WinPath(dir + "/cache/pelorin/temp") + "\\\n");
+}
+
 TEST(Start, EmptyNameComesFromTheProgramFile) {
   const std::string result = testsupport::ScratchDir("name") + "/result.txt";
   int code = InChild([&] {
