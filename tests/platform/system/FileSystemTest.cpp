@@ -210,6 +210,13 @@ TEST_F(QDrive, NoFoldersOnADriveThatIsNotReady) {
   EXPECT_NE(stat((root + "/missing").c_str(), &st), 0);
   EXPECT_NE(stat((mount + "/NEU").c_str(), &st), 0);
   EXPECT_NE(stat((mount + "/neu").c_str(), &st), 0);
+  // A letter the table does not list (C: with the host's mounts off) is made on as before.
+  const std::string host = testsupport::ScratchDir("unlisted");
+  const AnsiString unlisted = WinPath(host) + "\\NEU\\SUB";
+  ASSERT_EQ(unlisted.substr(0, 2), "C:");
+  EXPECT_TRUE(ForceDirectories(unlisted));
+  EXPECT_EQ(stat((host + "/NEU/SUB").c_str(), &st), 0);
+  EXPECT_TRUE(CreateDirectory(WinPath(host) + "\\ZWEI"));
 }
 
 TEST_F(QDrive, FileOperations) {
