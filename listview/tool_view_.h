@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "controls/tool_start_.h"
@@ -621,21 +622,39 @@ class tMylistviewBase : public tmycontrol {
   // AddPath keeps the levels it touched indexed by caption and its new rows out of the list
   // until the list is next read; then each level is put in caption order and all rows are
   // placed in one pass.
+  using CaptionRow = std::pair<std::u16string_view, tmylistitem*>;  // a view of cell 0's text
   struct PathLevel {
-    std::unordered_map<std::u16string_view, tmylistitem*> byCaption;  // views of cell 0's text
-    std::vector<tmylistitem*> rows;  // the rows of the list in order, then the new ones
-    size_t listed = 0;               // how many of them were in the list
-    tmylistitem* last = nullptr;     // largest caption
+    std::vector<CaptionRow> rows;  // the rows of the list in order, then the new ones
+    size_t listed = 0;             // how many of them were in the list
+    CaptionRow last{};             // largest caption
+  };
+  // Rows of all levels by parent and caption: open addressing, at most half full.
+  class CaptionTable {
+   public:
+    static size_t Hash(const tmylistitem* parent, std::u16string_view caption);
+    tmylistitem* Find(const tmylistitem* parent, std::u16string_view caption, size_t hash) const;
+    void Insert(tmylistitem* row, size_t hash);  // a new key
+
+   private:
+    struct Slot {
+      size_t hash = 0;
+      tmylistitem* row = nullptr;
+    };
+    void Grow();
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
   };
   struct PathBatch {
     // Levels by parent (nullptr: the top level). A row of the list without an entry has no
     // waiting rows below it, so its subtree in the list is exact; a waiting row without one
     // has no children.
     std::unordered_map<const tmylistitem*, PathLevel> levels;
+    CaptionTable captions;
     size_t waiting = 0;
+    bool invalidated = false;  // no paint can come before the rows are placed
   };
   PathLevel* PathChildren(tmylistitem* parent);
-  tmylistitem* AddPathLevel(tmylistitem* parent, const WideString& t);
+  tmylistitem* AddPathLevel(tmylistitem* parent, std::u16string_view t);
   void PlacePathRows() const;
   mutable std::unique_ptr<PathBatch> pathBatch_;
   bool addingPath_ = false;

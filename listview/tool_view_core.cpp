@@ -136,7 +136,10 @@ int tMylistviewBase::ColumnCount() const { return columns_ ? columns_->Count() :
 
 namespace {
 struct CaptionLess {
-  bool operator()(const tmylistitem* a, const tmylistitem* b) const { return a->CaptionText() < b->CaptionText(); }
+  bool operator()(const std::pair<std::u16string_view, tmylistitem*>& a,
+                  const std::pair<std::u16string_view, tmylistitem*>& b) const {
+    return a.first < b.first;
+  }
 };
 int Pipes(const WideString& s) { return static_cast<int>(std::count(s.begin(), s.end(), u'|')); }
 }  // namespace
@@ -184,16 +187,53 @@ tmylistitem* tMylistviewBase::AddChild(tmylistitem* parent, const WideString& te
 
 tmylistitem* tMylistviewBase::AddPath(const WideString& path) {
   if (path.empty()) return nullptr;
+  const std::u16string_view all(path);
   tmylistitem* parent = nullptr;
   size_t start = 0;
   for (;;) {
-    size_t p = path.find(PathSeparator, start);
-    WideString t = path.substr(start, p == WideString::npos ? WideString::npos : p - start);
-    parent = AddPathLevel(parent, t);
-    if (p == WideString::npos) break;
+    size_t p = all.find(PathSeparator, start);
+    parent = AddPathLevel(parent, all.substr(start, p == std::u16string_view::npos ? p : p - start));
+    if (p == std::u16string_view::npos) break;
     start = p + 1;
   }
   return parent;
+}
+
+size_t tMylistviewBase::CaptionTable::Hash(const tmylistitem* parent, std::u16string_view caption) {
+  return std::hash<std::u16string_view>{}(caption) ^
+         (reinterpret_cast<uintptr_t>(parent) * 0x9E3779B97F4A7C15ull);
+}
+
+tmylistitem* tMylistviewBase::CaptionTable::Find(const tmylistitem* parent, std::u16string_view caption,
+                                                 size_t hash) const {
+  if (slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask; slots_[i].row; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.hash == hash && s.row->Parent() == parent && s.row->CaptionText() == caption) return s.row;
+  }
+  return nullptr;
+}
+
+void tMylistviewBase::CaptionTable::Insert(tmylistitem* row, size_t hash) {
+  if (2 * (count_ + 1) > slots_.size()) Grow();
+  const size_t mask = slots_.size() - 1;
+  size_t i = hash & mask;
+  while (slots_[i].row) i = (i + 1) & mask;
+  slots_[i] = {hash, row};
+  ++count_;
+}
+
+void tMylistviewBase::CaptionTable::Grow() {
+  std::vector<Slot> old(std::max<size_t>(64, 2 * slots_.size()));
+  old.swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (!s.row) continue;
+    size_t i = s.hash & mask;
+    while (slots_[i].row) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
 }
 
 tMylistviewBase::PathLevel* tMylistviewBase::PathChildren(tmylistitem* parent) {
@@ -206,18 +246,24 @@ tMylistviewBase::PathLevel* tMylistviewBase::PathChildren(tmylistitem* parent) {
     }
     for (; k < end; k += rows_[static_cast<size_t>(k)]->descendants_ + 1) {
       tmylistitem* c = rows_[static_cast<size_t>(k)];
-      if (level.last && !(level.last->CaptionText() < c->CaptionText())) return false;
-      level.byCaption.emplace(c->CaptionText(), c);
-      level.rows.push_back(c);
-      level.last = c;
+      const std::u16string_view caption = c->CaptionText();
+      if (level.last.second && !(level.last.first < caption)) return false;
+      level.rows.emplace_back(caption, c);
+      level.last = {caption, c};
     }
     level.listed = level.rows.size();
     return true;
   };
+  auto index = [](PathBatch& batch, const tmylistitem* p, const PathLevel& level) {
+    for (const auto& [caption, row] : level.rows)
+      batch.captions.Insert(row, CaptionTable::Hash(p, caption));
+  };
   if (!pathBatch_) {
     // The top level first: while a batch lives, every row without a level is exact in the list.
     auto batch = std::make_unique<PathBatch>();
-    if (!build(nullptr, batch->levels[nullptr])) return nullptr;
+    PathLevel& top = batch->levels[nullptr];
+    if (!build(nullptr, top)) return nullptr;
+    index(*batch, nullptr, top);
     pathBatch_ = std::move(batch);
   }
   auto& levels = pathBatch_->levels;
@@ -226,21 +272,23 @@ tMylistviewBase::PathLevel* tMylistviewBase::PathChildren(tmylistitem* parent) {
   PathLevel level;
   // A waiting row (not in the list yet) has no children so far.
   if (RawIndex(parent) >= 0 && !build(parent, level)) return nullptr;
+  index(*pathBatch_, parent, level);
   return &levels.emplace(parent, std::move(level)).first->second;
 }
 
-tmylistitem* tMylistviewBase::AddPathLevel(tmylistitem* parent, const WideString& t) {
+tmylistitem* tMylistviewBase::AddPathLevel(tmylistitem* parent, std::u16string_view t) {
   if (PathLevel* level = PathChildren(parent)) {
-    auto found = level->byCaption.find(std::u16string_view(t));
-    if (found != level->byCaption.end()) return found->second;
+    const size_t hash = CaptionTable::Hash(parent, t);
+    if (tmylistitem* found = pathBatch_->captions.Find(parent, t, hash)) return found;
     auto* row = new tmylistitem(items_.get());
     row->LinkParent(parent);
     addingPath_ = true;
-    row->SetCaption(t);
+    row->SetCaption(WideString(t));
     addingPath_ = false;
-    level->byCaption.emplace(row->CaptionText(), row);
-    level->rows.push_back(row);
-    if (!level->last || level->last->CaptionText() < t) level->last = row;
+    const std::u16string_view caption = row->CaptionText();
+    pathBatch_->captions.Insert(row, hash);
+    level->rows.emplace_back(caption, row);
+    if (!level->last.second || level->last.first < caption) level->last = {caption, row};
     ++pathBatch_->waiting;
     relayoutNeeded_ = true;
     if (itemIndex_ == -1) {
@@ -248,11 +296,15 @@ tmylistitem* tMylistviewBase::AddPathLevel(tmylistitem* parent, const WideString
       bool last = true;
       for (const tmylistitem* x = row; x && last; x = x->parent_) {
         auto f = pathBatch_->levels.find(x->parent_);
-        last = f != pathBatch_->levels.end() && f->second.last == x;
+        last = f != pathBatch_->levels.end() && f->second.last.second == x;
       }
       if (last) itemIndex_ = 0;
     }
-    MarkRelayout(true);
+    // One repaint for the batch: a paint reads the list, which places the rows first.
+    if (!pathBatch_->invalidated) {
+      pathBatch_->invalidated = true;
+      MarkRelayout(true);
+    }
     if (OnItemAdd) OnItemAdd(this, row);
     return row;
   }
@@ -261,13 +313,13 @@ tmylistitem* tMylistviewBase::AddPathLevel(tmylistitem* parent, const WideString
   tmylistitem* first = parent ? parent->GetFirstChild() : GetFirst();
   if (!first) {
     row = parent ? AddChild(parent, WideString()) : items_->Add();
-  } else if (t < first->GetCaption()) {
+  } else if (t < first->CaptionText()) {
     row = items_->Insert(parent ? parent->GetIndex() + 1 : 0);
     row->SetParent(parent);
   } else {
     tmylistitem* s = first;
-    while (s && s->GetCaption() < t) s = s->GetNextSibling();
-    if (s && s->GetCaption() == t) return s;
+    while (s && s->CaptionText() < t) s = s->GetNextSibling();
+    if (s && s->CaptionText() == t) return s;
     if (s) {
       row = items_->Insert(s->GetIndex());
     } else {
@@ -281,7 +333,7 @@ tmylistitem* tMylistviewBase::AddPathLevel(tmylistitem* parent, const WideString
     }
     row->SetParent(parent);
   }
-  if (row->GetCaption() != t) row->SetCaption(t);
+  if (row->CaptionText() != t) row->SetCaption(WideString(t));
   return row;
 }
 
@@ -296,7 +348,7 @@ void tMylistviewBase::PlacePathRows() const {
   }
   std::vector<tmylistitem*> out;
   out.reserve(rows_.size() + batch->waiting);
-  using Range = std::pair<const tmylistitem* const*, const tmylistitem* const*>;
+  using Range = std::pair<const CaptionRow*, const CaptionRow*>;
   std::vector<Range> stack;
   auto push = [&stack](const PathLevel& level) {
     if (!level.rows.empty()) stack.emplace_back(level.rows.data(), level.rows.data() + level.rows.size());
@@ -308,7 +360,7 @@ void tMylistviewBase::PlacePathRows() const {
       stack.pop_back();
       continue;
     }
-    tmylistitem* r = const_cast<tmylistitem*>(*range.first++);
+    tmylistitem* r = (range.first++)->second;
     out.push_back(r);
     auto f = batch->levels.find(r);
     if (f != batch->levels.end()) {

@@ -51,7 +51,10 @@ void tmyListZelle::SetText(const WideString& text) {
   bool red = WennNegativRot;
   if (!red && view && index_ < view->Columns()->Count()) red = view->Columns()->GetColumn(index_)->WennNegativTextRot;
   if (red) Color = StrToFloatSafe(WideToAnsi(text), true, 'D') < 0 ? clRed : TColor(-1);
-  if (view) view->MarkRelayout(true);
+  if (view) {
+    if (view->addingPath_) view->relayoutNeeded_ = true;  // AddPath repaints once
+    else view->MarkRelayout(true);
+  }
 }
 
 void tmyListZelle::Assign(const tmyListZelle& other) {
