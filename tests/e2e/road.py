@@ -360,6 +360,8 @@ class Road:
         self.poll(lambda: os.path.isfile(self.installed), "the setup installed no program file")
         self.key("alt+e")             # Ende starts the installed copy
         self.wait_exit(first, "the setup program did not end")
+        # A busy X server may list the ended program's window a while longer.
+        self.gone(wizard)
 
         def shown():
             if self.windows(wizard):
