@@ -38,13 +38,14 @@ inline std::string DeepLzhTreeInput() {
       pick = -1;
       size_t best = 0;
       const size_t here = s.size();
+      // Letters that already followed a token like the last one in the window.
       const Token& prev = tokens.back();
+      std::vector<bool> clash(kLetters, false);
+      for (size_t u = tokens.size() - 1; u-- > 0 && here - tokens[u].at < 4400;)
+        if (tokens[u].letter == prev.letter && tokens[u].run == prev.run) clash[size_t(tokens[u + 1].letter)] = true;
       for (int x = 0; x < kLetters; ++x) {
         if (run != 59 && here - lastLong[x] > 3800) continue;
-        bool clash = false;
-        for (size_t u = tokens.size() - 1; u-- > 0 && here - tokens[u].at < 4400;)
-          clash |= tokens[u].letter == prev.letter && tokens[u].run == prev.run && tokens[u + 1].letter == x;
-        if (clash) continue;
+        if (clash[size_t(x)]) continue;
         const size_t age = here - (run == 59 ? lastLong[x] : lastUse[x]);
         if (age >= best) best = age, pick = x;
       }
