@@ -104,8 +104,26 @@ void THeaderLookup::Reserve(size_t count) {
 
 void THeaderLookup::Insert(const std::vector<TFolderIndexEntry>& folders, int pos, bool keepFirst) {
   if (2 * (count_ + 1) > slots_.size()) Reserve(count_ + 1 > 8 ? 2 * count_ : 8);
+  Place(folders, pos, Hash(folders[static_cast<size_t>(pos)].Header), keepFirst);
+}
+
+void THeaderLookup::Build(const std::vector<TFolderIndexEntry>& folders, bool keepFirst) {
+  Clear();
+  Reserve(folders.size());
+  std::vector<uint32_t> hashes(folders.size());
+  for (size_t p = 1; p < folders.size(); ++p) hashes[p] = Hash(folders[p].Header);
+  // The slots are met in random order: each is fetched a few inserts ahead.
+  constexpr size_t kAhead = 8;
+  const size_t mask = slots_.size() - 1;
+  for (size_t p = 1; p < folders.size(); ++p) {
+    if (p + kAhead < folders.size()) __builtin_prefetch(&slots_[hashes[p + kAhead] & mask]);
+    Place(folders, static_cast<int>(p), hashes[p], keepFirst);
+  }
+}
+
+void THeaderLookup::Place(const std::vector<TFolderIndexEntry>& folders, int pos, uint32_t h,
+                          bool keepFirst) {
   const std::string_view key = folders[static_cast<size_t>(pos)].Header;
-  const uint32_t h = Hash(key);
   const size_t mask = slots_.size() - 1;
   size_t i = h & mask;
   for (; slots_[i].pos >= 0; i = (i + 1) & mask) {
@@ -181,13 +199,8 @@ bool TArchiveModel::BuildIndex(plr::ArchiveLines& lines, Index& out, bool stepPr
       break;
     }
   }
-  // Both tables sized once for all headers.
-  out.byUpper.Reserve(out.folders.size());
-  out.lastByHeader.Reserve(out.folders.size());
-  for (size_t pos = 1; pos < out.folders.size(); ++pos) {
-    out.byUpper.Insert(out.folders, static_cast<int>(pos), true);
-    out.lastByHeader.Insert(out.folders, static_cast<int>(pos), false);
-  }
+  out.byUpper.Build(out.folders, true);
+  out.lastByHeader.Build(out.folders, false);
   if (out.endIndex < 0) {
     lines.push_back(plr::EndMarkerLine(Homepage()));
     out.endIndex = static_cast<int>(lines.size());

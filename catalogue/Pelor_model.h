@@ -58,6 +58,8 @@ class THeaderLookup {
   void Reserve(size_t Count);
   // Folders[Position].Header under its key; KeepFirst: a key already there keeps its position.
   void Insert(const std::vector<TFolderIndexEntry>& Folders, int Position, bool KeepFirst);
+  // The table of Folders[1..] alone, as Insert one by one would make it.
+  void Build(const std::vector<TFolderIndexEntry>& Folders, bool KeepFirst);
   // Position of Key, -1 when none.
   int Find(const std::vector<TFolderIndexEntry>& Folders, std::string_view Key) const;
 
@@ -67,6 +69,7 @@ class THeaderLookup {
     int pos = -1;
   };
   uint32_t Hash(std::string_view s) const;
+  void Place(const std::vector<TFolderIndexEntry>& folders, int pos, uint32_t hash, bool keepFirst);
   bool Same(std::string_view a, std::string_view b) const;
   void Grow(size_t capacity);
   bool caseBlind_;

@@ -1,6 +1,7 @@
 // The archive view: opening an archive into tree and list, the rows of a folder, the sort rule,
 // the description memo, moving between folders, deleting entries and showing a search hit.
 #include <algorithm>
+#include <utility>
 
 #include "catalogue/Pelor_.h"
 #include "catalogue/Pelor_model_logo.h"
@@ -69,14 +70,14 @@ bool TMainform::OpenArchive(const AnsiString& FileName) {
 
 void TMainform::FillTree() {
   tree->Clear();
-  for (const TTreeFolder& f : model_.TreeFolders()) {
-    const AnsiString path = TreePath(f.Path);
+  for (TTreeFolder& f : model_.TreeFolders()) {
+    const AnsiString path = TreePath(std::move(f.Path));
     if (path.empty()) continue;
     tmylistitem* item = tree->AddPath(AnsiToWide(path));
     if (!item) continue;
     item->SetImageIndex(f.Image);
     Tname* n = NewName(item);
-    n->Name = WideToAnsi(item->GetCaption());
+    n->Name = WideToAnsi(item->CaptionText());
     n->Attr = kAttrFolder;
   }
   for (tmylistitem* r : tree->RowList())

@@ -355,7 +355,12 @@ std::vector<std::string_view> SplitLines(std::string_view text, size_t maxLines)
 void SplitLinesInto(std::string_view text, ArchiveLines& lines) {
   lines.clear();
   // One line per LF (a lone CR adds one more now and then).
-  lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  size_t count = 1;
+  for (const char *p = text.data(), *end = p + text.size(); p != end; ++p, ++count) {
+    p = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
+    if (!p) break;
+  }
+  lines.reserve(count);
   LineReader reader(text);
   std::string_view line;
   while (reader.Next(line)) lines.emplace_back(line);

@@ -513,15 +513,21 @@ TEST(HeaderLookup, FindsFirstCaseBlindAndLastAsWrittenLikeAMap) {
     firstUpper.emplace(AnsiUpperCase(folders[p].Header), p);
     lastExact[folders[p].Header] = p;
   }
-  for (bool reserved : {false, true}) {
+  enum { kGrowing, kReserved, kBuilt };
+  for (int way : {kGrowing, kReserved, kBuilt}) {
     THeaderLookup blind(true), exact(false);
-    if (reserved) {
-      blind.Reserve(folders.size());
-      exact.Reserve(folders.size());
-    }
-    for (int p = 1; p < static_cast<int>(folders.size()); ++p) {
-      blind.Insert(folders, p, true);
-      exact.Insert(folders, p, false);
+    if (way == kBuilt) {
+      blind.Build(folders, true);
+      exact.Build(folders, false);
+    } else {
+      if (way == kReserved) {
+        blind.Reserve(folders.size());
+        exact.Reserve(folders.size());
+      }
+      for (int p = 1; p < static_cast<int>(folders.size()); ++p) {
+        blind.Insert(folders, p, true);
+        exact.Insert(folders, p, false);
+      }
     }
     for (const auto& [key, p] : firstUpper) EXPECT_EQ(p, blind.Find(folders, key)) << key;
     for (const auto& [key, p] : lastExact) EXPECT_EQ(p, exact.Find(folders, key)) << key;
