@@ -80,6 +80,14 @@ class FormWidget : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void focusInEvent(QFocusEvent*) override;
+  // The window system made this window the active one. A window without a focus widget gets
+  // no focus-in then, and an activation of an earlier window may arrive late: the last one the
+  // host reports decides which form is active.
+  void changeEvent(QEvent* e) override {
+    if (e->type() == QEvent::ActivationChange && isActiveWindow()) HostActivated();
+    QWidget::changeEvent(e);
+  }
+  void HostActivated();
   void leaveEvent(QEvent*) override {
     if (!layer::CaptureControl()) layer::SetMouseControl(nullptr);
   }
@@ -196,7 +204,9 @@ struct FormAccess {
   static void SetActiveForm(TCustomForm* f) { Screen()->activeForm_ = f; }
 };
 
-void FormWidget::focusInEvent(QFocusEvent*) {
+void FormWidget::focusInEvent(QFocusEvent*) { HostActivated(); }
+
+void FormWidget::HostActivated() {
   // A form a modal one disabled takes no activation: the modal form comes to the front, else
   // the host focus goes back to the active form.
   if (FormAccess::ForwardToModal(form_)) return;

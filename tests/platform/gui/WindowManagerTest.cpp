@@ -30,19 +30,26 @@ namespace {
 pid_t g_xvfb = 0, g_wm = 0;
 std::string g_skip;
 
-pid_t Spawn(const std::vector<std::string>& argv) {
+// Waits end when what they wait for happens; this bound only stops a hang (a loaded machine
+// starts an X server or draws a window many seconds late).
+constexpr int kGuardMs = 60000;
+
+bool Exited(pid_t pid) { return pid <= 0 || waitpid(pid, nullptr, WNOHANG) == pid; }
+
+// Its output goes to the file log.
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& log) {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  int devnull = open("/dev/null", O_WRONLY);
-  posix_spawn_file_actions_adddup2(&fa, devnull, 1);
-  posix_spawn_file_actions_adddup2(&fa, devnull, 2);
+  int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  posix_spawn_file_actions_adddup2(&fa, out, 1);
+  posix_spawn_file_actions_adddup2(&fa, out, 2);
   pid_t pid = 0;
   int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
-  close(devnull);
+  close(out);
   return rc == 0 ? pid : 0;
 }
 
@@ -104,9 +111,10 @@ void StartX() {
     close(fds[0]);
     return;
   }
+  // The number arrives once the server is ready; an end of the pipe means it gave up.
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
   while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
     if (poll(&p, 1, 200) > 0) {
       char c[32];
@@ -122,12 +130,14 @@ void StartX() {
   }
   number.resize(number.find('\n'));
   setenv("DISPLAY", (":" + number).c_str(), 1);
-  g_wm = Spawn({"/usr/bin/openbox", "--sm-disable"});
+  const std::string wmLog = std::string(getenv("HOME")) + "/openbox.log";
+  g_wm = Spawn({"/usr/bin/openbox", "--sm-disable"}, wmLog);
   // The window manager is up when it names its check window on the root.
-  until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
   while (Output({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos) {
-    if (std::chrono::steady_clock::now() > until) {
-      g_skip = "openbox does not start";
+    if (Exited(g_wm)) g_wm = 0;
+    if (g_wm == 0 || std::chrono::steady_clock::now() > until) {
+      g_skip = "openbox does not start: " + Output({"/usr/bin/head", "-c", "300", wmLog});
       return;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -233,13 +243,13 @@ TEST_F(WindowManager, ModalFormIsTransientForItsOwnerAndStaysAboveAfterAClickOnI
   bool checked = false;
   testhooks::PushModalAnswer([&](TModalRequest&) {
     unsigned long dlg = WinId(&box), own = WinId(owner);
-    WaitFor([&] { return StackIndex(dlg) >= 0 && StackIndex(own) >= 0; }, 5000);
+    EXPECT_TRUE(WaitFor([&] { return StackIndex(dlg) >= 0 && StackIndex(own) >= 0; }, kGuardMs));
     EXPECT_EQ(TransientFor(dlg), own);
     EXPECT_GT(StackIndex(dlg), StackIndex(own));
     // A click on the disabled owner, away from the box.
     ClickAt(owner->Left() + 500, owner->Top() + 350);
     Settle(300);
-    WaitFor([&] { return testhooks::HostWindowOf(&box).Active; }, 5000);
+    WaitFor([&] { return testhooks::HostWindowOf(&box).Active; }, kGuardMs);
     EXPECT_GT(StackIndex(dlg), StackIndex(own));
     EXPECT_EQ(Screen()->ActiveForm(), &box);
     EXPECT_TRUE(testhooks::HostWindowOf(&box).Active);
@@ -257,17 +267,21 @@ TEST_F(WindowManager, MessageBoxIsTransientForTheActiveForm) {
   search.SetBounds(150, 150, 300, 200);
   search.Show();
   unsigned long s = WinId(&search);
-  WaitFor([&] { return StackIndex(s) >= 0; }, 5000);
+  ASSERT_TRUE(WaitFor([&] { return StackIndex(s) >= 0; }, kGuardMs));
+  // The window manager gives the new window the focus, perhaps after a late one for the owner:
+  // the form the host made active last is the program's active form.
+  ASSERT_TRUE(WaitFor([&] { return testhooks::HostWindowOf(&search).Active; }, kGuardMs));
+  ASSERT_EQ(Screen()->ActiveForm(), &search);
   bool checked = false;
   // Whatever happens, the box closes.
-  testhooks::RunOnHostLoop(15000, [] {
+  testhooks::RunOnHostLoop(3 * kGuardMs, [] {
     if (auto box = ActiveModal()) testhooks::CloseHostWindow(box->Id);
   });
   testhooks::RunOnHostLoop(500, [&] {
     auto box = ActiveModal();
     ASSERT_TRUE(box.has_value());
     unsigned long b = static_cast<unsigned long>(box->Id);
-    WaitFor([&] { return StackIndex(b) >= 0; }, 5000);
+    ASSERT_TRUE(WaitFor([&] { return StackIndex(b) >= 0; }, kGuardMs));
     EXPECT_EQ(TransientFor(b), s);
     ClickAt(search.Left() + 20, search.Top() + 180);
     Settle(400);
@@ -290,7 +304,7 @@ TEST_F(WindowManager, TitleBarsShowTheApplicationIcon) {
   other.SetBounds(200, 200, 200, 150);
   other.Show();
   unsigned long o = WinId(&other);
-  WaitFor([&] { return StackIndex(o) >= 0; }, 5000);
+  ASSERT_TRUE(WaitFor([&] { return StackIndex(o) >= 0; }, kGuardMs));
   std::string out = Output({"/usr/bin/xprop", "-id", std::to_string(o), "_NET_WM_ICON"});
   EXPECT_NE(out.find("32 x 32"), std::string::npos) << out.substr(0, 200);
 }
