@@ -98,12 +98,12 @@ void THeaderLookup::Grow(size_t capacity) {
 
 void THeaderLookup::Reserve(size_t count) {
   size_t capacity = 16;
-  while (capacity < 2 * count) capacity *= 2;  // at most half full
+  while (3 * capacity < 4 * count) capacity *= 2;  // at most three quarters full
   if (capacity > slots_.size()) Grow(capacity);
 }
 
 void THeaderLookup::Insert(const std::vector<TFolderIndexEntry>& folders, int pos, bool keepFirst) {
-  if (2 * (count_ + 1) > slots_.size()) Reserve(count_ + 1 > 8 ? 2 * count_ : 8);
+  if (4 * (count_ + 1) > 3 * slots_.size()) Reserve(2 * count_ + 2);
   Place(folders, pos, Hash(folders[static_cast<size_t>(pos)].Header), keepFirst);
 }
 
@@ -201,6 +201,7 @@ bool TArchiveModel::BuildIndex(plr::ArchiveLines& lines, Index& out, bool stepPr
   }
   out.byUpper.Build(out.folders, true);
   out.lastByHeader.Build(out.folders, false);
+  out.folders.shrink_to_fit();
   if (out.endIndex < 0) {
     lines.push_back(plr::EndMarkerLine(Homepage()));
     out.endIndex = static_cast<int>(lines.size());

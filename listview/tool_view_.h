@@ -628,7 +628,7 @@ class tMylistviewBase : public tmycontrol {
     size_t listed = 0;             // how many of them were in the list
     CaptionRow last{};             // largest caption
   };
-  // Rows of all levels by parent and caption: open addressing, at most half full.
+  // Rows of all levels by parent and caption: open addressing, at most three quarters full.
   class CaptionTable {
    public:
     static size_t Hash(const tmylistitem* parent, std::u16string_view caption);

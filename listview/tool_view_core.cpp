@@ -216,7 +216,7 @@ tmylistitem* tMylistviewBase::CaptionTable::Find(const tmylistitem* parent, std:
 }
 
 void tMylistviewBase::CaptionTable::Insert(tmylistitem* row, size_t hash) {
-  if (2 * (count_ + 1) > slots_.size()) Grow();
+  if (4 * (count_ + 1) > 3 * slots_.size()) Grow();
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   while (slots_[i].row) i = (i + 1) & mask;

@@ -467,7 +467,11 @@ bool CopyModeToComposition(uint32_t rop, QPainter::CompositionMode& mode, int& f
 }
 
 void DrawImage(TCanvas& canvas, const TRect& dest, const QImage& img) {
-  if (img.isNull() || dest.Width() == 0 || dest.Height() == 0) return;
+  DrawImage(canvas, dest, img, img.rect());
+}
+
+void DrawImage(TCanvas& canvas, const TRect& dest, const QImage& img, const QRect& source) {
+  if (img.isNull() || source.isEmpty() || dest.Width() == 0 || dest.Height() == 0) return;
   QPainter* p = canvas.impl()->Begin();
   if (!p) return;
   QPainter::CompositionMode mode;
@@ -478,14 +482,15 @@ void DrawImage(TCanvas& canvas, const TRect& dest, const QImage& img) {
     p->fillRect(r.normalized(), fill == 1 ? Qt::black : Qt::white);
   } else {
     p->setCompositionMode(mode);
-    QImage src = img;
     // Negative extents mirror, as StretchBlt does.
     if (r.width() < 0 || r.height() < 0) {
-      src = img.mirrored(r.width() < 0, r.height() < 0);
+      const QImage src = img.copy(source).mirrored(r.width() < 0, r.height() < 0);
       r = QRect(QPoint(std::min(dest.Left, dest.Right), std::min(dest.Top, dest.Bottom)),
                 QSize(std::abs(dest.Width()), std::abs(dest.Height())));
+      p->drawImage(r, src);
+    } else {
+      p->drawImage(r, img, source);
     }
-    p->drawImage(r, src);
   }
   if (canvas.OnChange) canvas.OnChange();
 }

@@ -415,13 +415,24 @@ void TCanvas::CopyRect(const TRect& dest, TCanvas& source, const TRect& src) {
   TCanvas::Impl& s = *source.impl();
   TPoint svp = source.GetViewportOrg();
   QRect sr = QRect(src.Left + svp.X, src.Top + svp.Y, src.Width(), src.Height()).normalized();
-  QImage img = s.Grab(sr);
-  if (img.isNull()) return;
   // Mirror when one extent is negative and the other is not.
   bool fx = (src.Width() < 0) != (dest.Width() < 0), fy = (src.Height() < 0) != (dest.Height() < 0);
-  if (fx || fy) img = img.mirrored(fx, fy);
   TRect d{std::min(dest.Left, dest.Right), std::min(dest.Top, dest.Bottom),
           std::max(dest.Left, dest.Right), std::max(dest.Top, dest.Bottom)};
+  // From a bitmap this canvas does not paint on, unmirrored and inside it: drawn straight
+  // from its pixels.
+  if (s.bmp && !fx && !fy && !sr.isEmpty()) {
+    const QImage& whole = qtcanvas::ImageOf(*s.bmp);
+    const TCanvas::Impl& t = *impl();
+    const bool same = t.ext ? t.ext->device() == &whole : t.bmp == s.bmp;
+    if (!same && whole.rect().contains(sr)) {
+      qtcanvas::DrawImage(*this, d, whole, sr);
+      return;
+    }
+  }
+  QImage img = s.Grab(sr);
+  if (img.isNull()) return;
+  if (fx || fy) img = img.mirrored(fx, fy);
   qtcanvas::DrawImage(*this, d, img);
 }
 

@@ -146,4 +146,6 @@ bool PenModeToComposition(TPenMode m, QPainter::CompositionMode& mode, TColor& f
 bool CopyModeToComposition(uint32_t rop, QPainter::CompositionMode& mode, int& fill);
 // Draws an image into dest with the canvas's copy mode.
 void DrawImage(TCanvas& canvas, const TRect& dest, const QImage& img);
+// The part source of img (inside it), without copying it out first.
+void DrawImage(TCanvas& canvas, const TRect& dest, const QImage& img, const QRect& source);
 }  // namespace qtcanvas

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 
 #include "platform/classes/Streams.h"
 #include "platform/gui/Graphics.h"
@@ -132,6 +135,48 @@ TEST_F(BitmapTest, CopyRectBetweenCanvases) {
   b.Canvas()->CopyRect(TRect{2, 2, 4, 4}, *a.Canvas(), TRect{0, 0, 2, 2});
   EXPECT_EQ(b.Canvas()->Pixels(3, 3), clRed);
   EXPECT_EQ(b.Canvas()->Pixels(2, 2), clWhite);
+}
+
+// Every pixel of a copy lands where the rectangles say: same size, stretched, mirrored, partly
+// outside the source (black there) and inside one bitmap with overlap.
+TEST_F(BitmapTest, CopyRectPixelsPerCase) {
+  auto pattern = [](int x, int y) { return RGB(x * 30, y * 30, 100); };
+  auto fill = [&](TBitmap& b) {
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) b.Canvas()->SetPixels(x, y, pattern(x, y));
+  };
+  struct Case {
+    const char* name;
+    TRect dest, src;
+    bool self;
+  };
+  const Case cases[] = {
+      {"same size", {0, 0, 4, 4}, {2, 3, 6, 7}, false},
+      {"stretched", {0, 0, 8, 8}, {4, 4, 8, 8}, false},
+      {"mirrored", {4, 0, 0, 4}, {0, 0, 4, 4}, false},
+      {"partly outside", {0, 0, 4, 4}, {6, 6, 10, 10}, false},
+      {"overlap in itself", {1, 1, 7, 7}, {0, 0, 6, 6}, true},
+  };
+  for (const Case& c : cases) {
+    TBitmap src(8, 8), dst(8, 8);
+    fill(src);
+    TBitmap& target = c.self ? src : dst;
+    if (!c.self) {
+      dst.Canvas()->Brush()->SetColor(clWhite);
+      dst.Canvas()->FillRect(TRect{0, 0, 8, 8});
+    }
+    target.Canvas()->CopyRect(c.dest, *src.Canvas(), c.src);
+    const int dl = std::min(c.dest.Left, c.dest.Right), dt = std::min(c.dest.Top, c.dest.Bottom);
+    const int dw = std::abs(c.dest.Width()), dh = std::abs(c.dest.Height());
+    for (int y = dt; y < dt + dh; ++y)
+      for (int x = dl; x < dl + dw; ++x) {
+        int fx = (x - dl) * c.src.Width() / dw, fy = (y - dt) * c.src.Height() / dh;
+        if (c.dest.Width() < 0) fx = c.src.Width() - 1 - fx;
+        const int sx = c.src.Left + fx, sy = c.src.Top + fy;
+        const TColor want = sx < 8 && sy < 8 ? pattern(sx, sy) : clBlack;
+        ASSERT_EQ(want, target.Canvas()->Pixels(x, y)) << c.name << " at " << x << "," << y;
+      }
+  }
 }
 
 TEST_F(BitmapTest, JpegDecodedThroughLibjpeg) {
