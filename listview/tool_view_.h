@@ -651,9 +651,10 @@ class tMylistviewBase : public tmycontrol {
     std::unordered_map<const tmylistitem*, PathLevel> levels;
     CaptionTable captions;
     size_t waiting = 0;
-    bool invalidated = false;  // no paint can come before the rows are placed
+    bool invalidated = false;  // the view's repaint is due (no paint before the rows are placed)
   };
   PathLevel* PathChildren(tmylistitem* parent);
+  void RepaintRows();  // Invalidate, once while AddPath rows wait
   tmylistitem* AddPathLevel(tmylistitem* parent, std::u16string_view t);
   void PlacePathRows() const;
   mutable std::unique_ptr<PathBatch> pathBatch_;

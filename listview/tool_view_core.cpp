@@ -300,11 +300,7 @@ tmylistitem* tMylistviewBase::AddPathLevel(tmylistitem* parent, std::u16string_v
       }
       if (last) itemIndex_ = 0;
     }
-    // One repaint for the batch: a paint reads the list, which places the rows first.
-    if (!pathBatch_->invalidated) {
-      pathBatch_->invalidated = true;
-      MarkRelayout(true);
-    }
+    MarkRelayout(true);
     if (OnItemAdd) OnItemAdd(this, row);
     return row;
   }
@@ -648,7 +644,16 @@ int tMylistviewBase::GetTotalHeight() {
 
 void tMylistviewBase::MarkRelayout(bool b) {
   relayoutNeeded_ = b;
-  if (b) Invalidate();
+  if (b) RepaintRows();
+}
+
+void tMylistviewBase::RepaintRows() {
+  // While AddPath rows wait, one repaint is due already: a paint places them first.
+  if (pathBatch_) {
+    if (pathBatch_->invalidated) return;
+    pathBatch_->invalidated = true;
+  }
+  Invalidate();
 }
 
 void tMylistviewBase::UpdateLayout() {

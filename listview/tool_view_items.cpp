@@ -51,10 +51,7 @@ void tmyListZelle::SetText(const WideString& text) {
   bool red = WennNegativRot;
   if (!red && view && index_ < view->Columns()->Count()) red = view->Columns()->GetColumn(index_)->WennNegativTextRot;
   if (red) Color = StrToFloatSafe(WideToAnsi(text), true, 'D') < 0 ? clRed : TColor(-1);
-  if (view) {
-    if (view->addingPath_) view->relayoutNeeded_ = true;  // AddPath repaints once
-    else view->MarkRelayout(true);
-  }
+  if (view) view->MarkRelayout(true);
 }
 
 void tmyListZelle::Assign(const tmyListZelle& other) {
@@ -118,7 +115,7 @@ void tmylistitem::Relayout() const {
   if (View()) View()->MarkRelayout(true);
 }
 void tmylistitem::Repaint() const {
-  if (View()) View()->Invalidate();
+  if (View()) View()->RepaintRows();
 }
 
 WideString tmylistitem::GetCaption() const { return CaptionText(); }

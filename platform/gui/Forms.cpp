@@ -238,6 +238,8 @@ namespace {
 struct PendingPaint {
   TRect rect{};
   bool any = false;
+  // The last area handed to the window since its last paint: one inside it is already due.
+  QRect issued;
 };
 std::unordered_map<TCustomForm*, PendingPaint>& Pending() {
   static std::unordered_map<TCustomForm*, PendingPaint> m;
@@ -285,7 +287,12 @@ void InvalidateControl(TControl* c, const TRect* rect) {
   else pp.rect = r;
   pp.any = true;
   if (FormWidget* w = FormAccess::Widget(f))
-    if (w->isVisible()) w->update(r.Left, r.Top + MenuBarHeight(f), r.Width(), r.Height());
+    if (w->isVisible()) {
+      const QRect q(r.Left, r.Top + MenuBarHeight(f), r.Width(), r.Height());
+      if (!pp.issued.isEmpty() && pp.issued.contains(q)) return;
+      w->update(q);
+      pp.issued = q;
+    }
 }
 
 void PaintPending(TControl* c) {
@@ -304,6 +311,8 @@ void layer::PaintWinTree(TWinControl* w, QPainter& p, TPoint origin, TRect clip)
 
 
 void FormWidget::paintEvent(QPaintEvent* e) {
+  // Areas invalidated from here on need a paint of their own.
+  if (auto it = Pending().find(form_); it != Pending().end()) it->second.issued = QRect();
   QRect qr = e->rect();
   TRect clip = Rect(qr.left(), qr.top(), qr.right() + 1, qr.bottom() + 1);
   // Always through a back buffer: the form's controls draw in layer order onto one image.

@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 
 #include "controls/tool_start_bild.h"
@@ -323,6 +325,43 @@ TEST_F(ViewPaintTest, Screenshots) {
       delete host;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// On a shown form every change reaches the screen through the host's own paint: rows added by
+// path (many changes, one repaint due), a path added after that paint, a row's image changed.
+TEST(ViewShownPaintTest, PathRowsAndRowChangesArePaintedByTheHost) {
+  auto* form = new TForm(nullptr);
+  form->SetBounds(100, 100, 360, 300);
+  auto* view = new Tmylistview(form);
+  view->SetParent(form);
+  view->SetBounds(10, 10, 300, 240);
+  view->AddColumn(u"Name", 120, -1, "t");
+  view->PathSeparator = u'\\';
+  form->Show();
+  Application()->ProcessMessages();
+  std::set<std::string> painted;
+  view->OnDrawItem = [&](TObject*, tmylistitem* row, const TRect&, uint32_t) {
+    painted.insert(WideToUtf8(row->GetCaption()));
+  };
+  auto paintedAfter = [&](const std::function<void()>& change) {
+    painted.clear();
+    change();
+    Application()->ProcessMessages();
+    return painted;
+  };
+  using S = std::set<std::string>;
+  EXPECT_EQ((S{"a", "b", "c"}), paintedAfter([&] {
+              for (const char16_t* p : {u"b", u"c", u"a", u"b"}) view->AddPath(p)->SetImageIndex(1);
+            }));
+  EXPECT_EQ((S{"a", "b", "c", "d"}), paintedAfter([&] { view->AddPath(u"d"); }));
+  EXPECT_EQ((S{"a", "b", "c", "d"}), paintedAfter([&] { view->FindPath(u"c")->SetImageIndex(2); }));
+  EXPECT_EQ(S{}, paintedAfter([] {}));
+  view->OnDrawItem = nullptr;
+  delete form;
 }
 
 }  // namespace
