@@ -53,22 +53,22 @@ char WideCharToAnsi(WideChar c) {
 }
 
 WideString AnsiToWide(const AnsiString& s) {
-  WideString r;
-  r.reserve(s.size());
-  for (unsigned char c : s) r.push_back(AnsiCharToWide(c));
+  WideString r(s.size(), u'\0');
+  for (size_t i = 0; i < s.size(); ++i) r[i] = AnsiCharToWide(static_cast<unsigned char>(s[i]));
   return r;
 }
 
 AnsiString WideToAnsi(const WideString& s) {
-  AnsiString r;
-  r.reserve(s.size());
+  AnsiString r(s.size(), '\0');
+  size_t n = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     char16_t c = s[i];
     // A surrogate pair is one character without a 1252 byte.
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
       ++i;
-    r.push_back(WideCharToAnsi(c));
+    r[n++] = WideCharToAnsi(c);
   }
+  r.resize(n);
   return r;
 }
 
