@@ -142,8 +142,12 @@ class Road:
         self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                    stdout=subprocess.DEVNULL,
                                    stderr=open(os.path.join(self.out, "openbox.log"), "w"))
-        self.poll(lambda: "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK"),
-                  "the window manager did not start")
+        def up():
+            if self.wm.poll() is not None:
+                with open(os.path.join(self.out, "openbox.log"), errors="replace") as f:
+                    raise StepFailed("openbox ended at its start: %s" % f.read(300))
+            return "window id" in self.x("xprop", "-root", "_NET_SUPPORTING_WM_CHECK")
+        self.poll(up, "the window manager did not start")
 
     def make_carrier(self):
         c = self.carrier
@@ -246,22 +250,28 @@ class Road:
             raise StepFailed('after a click on "%s" the window "%s" went behind it'
                              % (owner_title, dialog_title))
 
+    def clipboard(self):
+        r = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env,
+                           capture_output=True, timeout=10)
+        return r.stdout.decode("utf-8", errors="replace") if r.returncode == 0 else None
+
     def clipboard_after(self, *keys, click=None):
         """The clipboard's text after the keys (or the click) that copy."""
         sentinel = "--e2e-%f--" % time.monotonic()
         subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=sentinel.encode(),
                        env=self.env, timeout=10)
+        # xclip takes the selection in a child after it has returned: a late claim would
+        # overwrite what the program copies, so the copy waits until the sentinel reads back.
+        self.poll(lambda: self.clipboard() == sentinel, "xclip did not take the clipboard")
         if click:
             self.click(*click)
         if keys:
             self.key(*keys)
 
         def read():
-            r = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env,
-                               capture_output=True, timeout=10)
-            t = r.stdout.decode("utf-8", errors="replace")
-            return t if r.returncode == 0 and t != sentinel else None
-        return self.poll(read, "nothing was copied to the clipboard", 8)
+            t = self.clipboard()
+            return t if t is not None and t != sentinel else None
+        return self.poll(read, "nothing was copied to the clipboard")
 
     def field_text(self):
         return self.clipboard_after("ctrl+a", "ctrl+Insert")

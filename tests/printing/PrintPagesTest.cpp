@@ -393,8 +393,14 @@ struct PrivateCups {
       ::_exit(127);
     }
     if (pid < 0) return false;
-    for (int k = 0; k < 100; ++k) {
+    // Up when it answers; a scheduler that could not start has ended. The count only guards
+    // against a hang (a loaded machine starts it seconds late).
+    for (int k = 0; k < 1200; ++k) {
       if (Shell("lpstat -h " + Server() + " -r 2>/dev/null").find("is running") != std::string::npos) break;
+      if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+        pid = -1;
+        return false;
+      }
       ::usleep(100000);
     }
     Shell("lpadmin -h " + Server() + " -p PelorinPDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd 2>&1");
