@@ -1,7 +1,7 @@
 // Opening a large archive in the main window (offscreen): from the collection entry to the
 // painted folder tree and file list, for archives of 100,000 and 1,000,000 lines with folder
 // names in mixed case as the scan writes them. Prints time, peak memory above the start and
-// the growth ratios.
+// the growth ratios, and the time the window then takes to close (tree, list and lines freed).
 //   bench_open_archive [small lines, default 100000] [large lines, default 1000000]
 #include <chrono>
 #include <cstdio>
@@ -73,6 +73,7 @@ struct Figures {
   double seconds;
   long peakKb;
   size_t bytes;
+  double closeSeconds;
 };
 
 Figures Open(const std::string& root, const char* title, size_t lines) {
@@ -89,8 +90,9 @@ Figures Open(const std::string& root, const char* title, size_t lines) {
   auto t1 = std::chrono::steady_clock::now();
   const long peak = StatusKb("VmHWM:") - before;
   if (!ok || !shot) std::printf("opening %s failed\n", title);
+  const auto t2 = std::chrono::steady_clock::now();
   delete w;
-  return {Seconds(t0, t1), peak, bytes};
+  return {Seconds(t0, t1), peak, bytes, Seconds(t2, std::chrono::steady_clock::now())};
 }
 
 }  // namespace
@@ -127,10 +129,11 @@ int main(int argc, char** argv) {
   Open(base + "/r", "WARM", 20000);  // fonts, images and caches loaded once
   Figures a = Open(base + "/r", "KLEIN", small);
   Figures b = Open(base + "/r", "GROSS", large);
-  std::printf("%-10s %10s %10s %12s %10s\n", "lines", "time (s)", "MB file", "peak MB", "peak/file");
+  std::printf("%-10s %10s %10s %12s %10s %10s\n", "lines", "time (s)", "MB file", "peak MB", "peak/file",
+              "close (s)");
   for (auto [n, f] : {std::pair{small, a}, std::pair{large, b}})
-    std::printf("%-10zu %10.3f %10.1f %12.1f %10.2f\n", n, f.seconds, double(f.bytes) / 1e6,
-                double(f.peakKb) / 1024, double(f.peakKb) * 1024 / double(f.bytes));
+    std::printf("%-10zu %10.3f %10.1f %12.1f %10.2f %10.3f\n", n, f.seconds, double(f.bytes) / 1e6,
+                double(f.peakKb) / 1024, double(f.peakKb) * 1024 / double(f.bytes), f.closeSeconds);
   std::printf("growth ratio %zu -> %zu lines: time %.2f (linear: %.1f)\n", small, large, b.seconds / a.seconds,
               double(large) / double(small));
   FreeSprachcollector();

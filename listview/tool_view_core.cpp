@@ -438,6 +438,9 @@ void tMylistviewBase::Clear() {
     std::vector<tmylistitem*> all;
     all.swap(Rows());
     validBelow_ = 0;
+    // In address order, which is about the order they were made in: the allocator then
+    // merges each freed block with a neighbour it has just seen.
+    std::sort(all.begin(), all.end(), std::less<tmylistitem*>());
     for (tmylistitem* r : all) {
       r->owner_ = nullptr;
       delete r;
