@@ -76,12 +76,13 @@ void TMainform::FillTree() {
     tmylistitem* item = tree->AddPath(AnsiToWide(path));
     if (!item) continue;
     item->SetImageIndex(f.Image);
+    // Folders without a block of their own (so far) show as folders; a block later sets its image.
+    for (tmylistitem* p = item->Parent(); p && p->ImageIndex() < 0; p = p->Parent())
+      p->SetImageIndex(kTreeImageFolder);
     Tname* n = NewName(item);
     n->Name = WideToAnsi(item->CaptionText());
     n->Attr = kAttrFolder;
   }
-  for (tmylistitem* r : tree->RowList())
-    if (r->ImageIndex() < 0) r->SetImageIndex(kTreeImageFolder);
   if (tmylistitem* first = tree->GetFirst()) first->SetExpanded(true);
   tree->Invalidate();
 }

@@ -249,6 +249,31 @@ TEST_F(MainWindow, FilledCollectionShowsArchivesUnderCategoriesOrAsList) {
   }
 }
 
+// A folder known only from the blocks below it shows as a folder; a container shows as one
+// whether its block comes before or after those of its inner folders.
+TEST_F(MainWindow, TreeImagesOfFoldersWithoutABlockOrWithItLater) {
+  const AnsiString d = plr::EntryDateText(2003, 3, 24, 9, 5);
+  WriteArchive("CD2", {plr::HeaderLine("Pelorin", kHome), "", "\\", "", plr::FileEntryLine(5, d, "B.zip"),
+                       plr::FileEntryLine(6, d, "C.zip"), "",
+                       "\\X\\Y\\", "", plr::FolderEntryLine(d, ".."), "",
+                       "\\B.zip\\IN\\", "", plr::FileEntryLine(1, plr::kDateNone, "I.TXT"), "",
+                       "\\B.zip\\", "", plr::FolderEntryLine(plr::kDateInnerFolder, "IN"), "",
+                       "\\C.zip\\", "", plr::FolderEntryLine(plr::kDateInnerFolder, "SUB"), "",
+                       "\\C.zip\\SUB\\", "", plr::FileEntryLine(1, plr::kDateNone, "S.TXT"), "",
+                       plr::EndMarkerLine(kHome)});
+  Start();
+  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD2.plr"));
+  const std::pair<const char*, int> images[] = {{"CD2.plr", kTreeImageFolder}, {"X", kTreeImageFolder},
+                                                {"Y", kTreeImageFolder},       {"B.zip", kTreeImageContainer},
+                                                {"IN", kTreeImageFolder},      {"C.zip", kTreeImageContainer},
+                                                {"SUB", kTreeImageFolder}};
+  for (const auto& [caption, image] : images) {
+    tmylistitem* r = Row(w->tree, caption);
+    ASSERT_NE(nullptr, r) << caption;
+    EXPECT_EQ(image, r->ImageIndex()) << caption;
+  }
+}
+
 TEST_F(MainWindow, OpensAnArchiveAndNavigatesFoldersAndZips) {
   WriteArchive("CD1", CdLines());
   Start();
