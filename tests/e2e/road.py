@@ -82,9 +82,12 @@ class Road:
             return False
         r, w = os.pipe()
         try:
+            # No auto-repeat (-r): xdotool lets go of a chord's modifier first, and on a loaded
+            # machine the key left held repeated on its own ("f" of ctrl+f typed into the next
+            # window).
             self.xvfb = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                 "-noreset"], pass_fds=(w,), stdout=subprocess.DEVNULL,
+                 "-noreset", "-r"], pass_fds=(w,), stdout=subprocess.DEVNULL,
                 stderr=open(os.path.join(self.out, "xvfb.log"), "w"))
         except OSError:
             return False
