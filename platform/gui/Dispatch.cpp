@@ -62,6 +62,10 @@ struct ClickMemory {
   bool armed = false;
 } g_lastDown;
 
+// A press from the test hooks is a double click only when the script says so, never by the
+// clock: a loaded machine must not turn two clicks into one double click or the reverse.
+enum class ScriptedPress { None, Single, Double } g_scripted = ScriptedPress::None;
+
 std::vector<TCustomForm*> g_released;
 
 std::deque<TModalHandler>& Queue() {
@@ -285,6 +289,8 @@ static void Deliver(TControl* root, TControl* target, TPoint local, MouseKind ki
     bool dbl = g_lastDown.armed && g_lastDown.target == target && g_lastDown.button == b &&
                now - g_lastDown.time <= 500 && std::abs(local.X - g_lastDown.pt.X) <= 2 &&
                std::abs(local.Y - g_lastDown.pt.Y) <= 2 && (target->ControlStyle & csDoubleClicks);
+    if (g_scripted != ScriptedPress::None)
+      dbl = g_scripted == ScriptedPress::Double && (target->ControlStyle & csDoubleClicks);
     if (dbl) {
       g_lastDown.armed = false;
     } else {
@@ -576,7 +582,19 @@ static void Mouse(TControl* target, layer::MouseKind kind, int x, int y, TMouseB
   }
 }
 
-void MouseDown(TControl* t, int x, int y, TMouseButton b, TShiftState s) { Mouse(t, layer::mkDown, x, y, b, s); }
+static void ScriptedDown(TControl* t, int x, int y, TMouseButton b, TShiftState s, ScriptedPress kind) {
+  g_scripted = kind;
+  try {
+    Mouse(t, layer::mkDown, x, y, b, s);
+  } catch (...) {
+    g_scripted = ScriptedPress::None;
+    throw;
+  }
+  g_scripted = ScriptedPress::None;
+}
+void MouseDown(TControl* t, int x, int y, TMouseButton b, TShiftState s) {
+  ScriptedDown(t, x, y, b, s, ScriptedPress::Single);
+}
 void MouseUp(TControl* t, int x, int y, TMouseButton b, TShiftState s) { Mouse(t, layer::mkUp, x, y, b, s); }
 void MouseMove(TControl* t, int x, int y, TShiftState s) { Mouse(t, layer::mkMove, x, y, mbLeft, s); }
 void Click(TControl* t, int x, int y, TMouseButton b, TShiftState s) {
@@ -586,10 +604,11 @@ void Click(TControl* t, int x, int y, TMouseButton b, TShiftState s) {
 }
 void DblClick(TControl* t, int x, int y) {
   Guard g(t);
-  // Two presses close together in time and place; the second arrives as a double click.
-  g_lastDown.armed = false;
+  // Two presses at one place; the second arrives as a double click.
   Click(t, x, y);
-  if (g.Alive()) Click(t, x, y);
+  if (!g.Alive()) return;
+  ScriptedDown(t, x, y, mbLeft, 0, ScriptedPress::Double);
+  if (g.Alive()) MouseUp(t, x, y);
 }
 void Wheel(TControl* t, int delta, TShiftState s) {
   layer::DispatchWheel(t, delta, s, t ? t->ClientToScreen(TPoint{t->Width() / 2, t->Height() / 2}) : TPoint{});

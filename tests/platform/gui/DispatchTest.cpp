@@ -1,6 +1,7 @@
 // Mouse, keyboard and focus dispatch in class-library order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -92,6 +93,23 @@ TEST_F(FormFixture, ClickAndDoubleClickArriveInClassLibraryOrder) {
   log.clear();
   DblClick(c, 5, 6);
   // Second press arrives as a double click: DblClick, then the press with ssDouble; no Click.
+  EXPECT_EQ(log, (Log{"c:down 5,6", "c:click", "c:up", "c:dblclick", "c:down+double 5,6", "c:up"}));
+}
+
+TEST_F(FormFixture, ScriptedClicksDoNotDependOnTheClock) {
+  auto* c = Add("c", form, 10, 10);
+  form->Show();
+  // Two clicks straight after each other stay two clicks.
+  Click(c, 5, 6);
+  Click(c, 5, 6);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "c:click"), 2);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "c:dblclick"), 0);
+  // A double click stays one when the first click's work takes longer than the double-click time.
+  UseFakeClock(true);
+  c->OnClick = [](TObject*) { AdvanceFakeClock(1000); };
+  log.clear();
+  DblClick(c, 5, 6);
+  UseFakeClock(false);
   EXPECT_EQ(log, (Log{"c:down 5,6", "c:click", "c:up", "c:dblclick", "c:down+double 5,6", "c:up"}));
 }
 
