@@ -15,6 +15,7 @@
 #include "resources/Resources_.h"
 #include "services/tools_style.h"
 #include "tests/support/TestSupport.h"
+#include "tests/listview/ViewOnForm.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ class ViewHeaderTest : public ::testing::Test {
     savedImages = Stil.Images;
     Stil.Images = ToolImages;
     Stil.SortAnimation = false;
-    form = new TForm(nullptr);
-    form->SetBounds(0, 0, 520, 320);
-    view = new Tmylistview(form);
-    view->SetName("lv");
-    view->SetParent(form);
-    view->SetBounds(10, 10, 460, 200);
+    view = testsupport::ViewOnForm(form, Bounds(0, 0, 520, 320), Bounds(10, 10, 460, 200));
   }
   void TearDown() override {
     testhooks::ClearModalHooks();

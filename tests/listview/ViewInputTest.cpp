@@ -12,6 +12,7 @@
 #include "resources/Resources_.h"
 #include "services/tools_style.h"
 #include "tests/support/TestSupport.h"
+#include "tests/listview/ViewOnForm.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ class ViewInputTest : public ::testing::Test {
     RegisterBuiltinResources();
     LoadToolImages();
     Stil.SortAnimation = false;
-    form = new TForm(nullptr);
-    form->SetBounds(0, 0, 480, 320);
-    view = new Tmylistview(form);
-    view->SetName("lv");
-    view->SetParent(form);
-    view->SetBounds(10, 10, 400, 200);
+    view = testsupport::ViewOnForm(form, Bounds(0, 0, 480, 320), Bounds(10, 10, 400, 200));
     view->AddColumn(u"Name", 120, -1, "t");
     view->AddColumn(u"Wert", 80, -1, "z");
   }

@@ -10,6 +10,7 @@
 #include "platform/gui/TestHooks.h"
 #include "resources/Resources_.h"
 #include "services/tools_style.h"
+#include "tests/listview/ViewOnForm.h"
 
 namespace {
 
@@ -19,12 +20,7 @@ class ViewMoveTest : public ::testing::Test {
     RegisterBuiltinResources();
     LoadToolImages();
     Stil.SortAnimation = false;
-    form = new TForm(nullptr);
-    form->SetBounds(0, 0, 480, 360);
-    view = new Tmylistview(form);
-    view->SetName("lv");
-    view->SetParent(form);
-    view->SetBounds(10, 10, 400, 300);
+    view = testsupport::ViewOnForm(form, Bounds(0, 0, 480, 360), Bounds(10, 10, 400, 300));
     view->AddColumn(u"Name", 160, -1, "t");
     view->ItemsVerschieben = true;
   }

@@ -15,6 +15,7 @@
 #include "resources/Resources_.h"
 #include "services/tools_style.h"
 #include "tests/support/TestSupport.h"
+#include "tests/listview/ViewOnForm.h"
 
 namespace {
 
@@ -25,12 +26,7 @@ class ViewPaintTest : public ::testing::Test {
     LoadToolImages();
     Stil.SortAnimation = false;
     Stil.Modern = true;
-    form = new TForm(nullptr);
-    form->SetBounds(0, 0, 480, 320);
-    view = new Tmylistview(form);
-    view->SetName("lv");
-    view->SetParent(form);
-    view->SetBounds(10, 10, 400, 200);
+    view = testsupport::ViewOnForm(form, Bounds(0, 0, 480, 320), Bounds(10, 10, 400, 200));
   }
   void TearDown() override {
     delete form;

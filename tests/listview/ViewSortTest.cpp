@@ -12,6 +12,7 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
 #include "services/tools_style.h"
+#include "tests/listview/ViewOnForm.h"
 
 namespace {
 
@@ -322,12 +323,7 @@ class ViewSortAnimationTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Stil.SortAnimation = true;
-    form = new TForm(nullptr);
-    form->SetBounds(100, 100, 360, 300);
-    view = new Tmylistview(form);
-    view->SetName("lv");
-    view->SetParent(form);
-    view->SetBounds(10, 10, 300, 240);
+    view = testsupport::ViewOnForm(form, Bounds(100, 100, 360, 300), Bounds(10, 10, 300, 240));
     view->AddColumn(u"Name", 120, -1, "t");
     for (const char* c : {"f", "e", "d", "c", "b", "a"}) view->AddItem(W(c));
     view->SetSortSpalte(-1);
