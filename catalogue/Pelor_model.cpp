@@ -61,10 +61,7 @@ AnsiString ModelFolder(const AnsiString& header) {
 
 // ---- the index of a loaded file ------------------------------------------------------------
 
-void THeaderLookup::Clear() {
-  slots_.clear();
-  count_ = 0;
-}
+void THeaderLookup::Clear() { slots_.clear(); }
 
 uint32_t THeaderLookup::Hash(std::string_view s) const {
   // FNV-1a over the bytes, upper-cased when case-blind.
@@ -84,32 +81,11 @@ bool THeaderLookup::Same(std::string_view a, std::string_view b) const {
   return true;
 }
 
-void THeaderLookup::Grow(size_t capacity) {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(capacity, Slot{});
-  const size_t mask = capacity - 1;
-  for (const Slot& s : old) {
-    if (s.pos < 0) continue;
-    size_t i = s.hash & mask;
-    while (slots_[i].pos >= 0) i = (i + 1) & mask;
-    slots_[i] = s;
-  }
-}
-
-void THeaderLookup::Reserve(size_t count) {
-  size_t capacity = 16;
-  while (3 * capacity < 4 * count) capacity *= 2;  // at most three quarters full
-  if (capacity > slots_.size()) Grow(capacity);
-}
-
-void THeaderLookup::Insert(const std::vector<TFolderIndexEntry>& folders, int pos, bool keepFirst) {
-  if (4 * (count_ + 1) > 3 * slots_.size()) Reserve(2 * count_ + 2);
-  Place(folders, pos, Hash(folders[static_cast<size_t>(pos)].Header), keepFirst);
-}
-
 void THeaderLookup::Build(const std::vector<TFolderIndexEntry>& folders, bool keepFirst) {
   Clear();
-  Reserve(folders.size());
+  size_t capacity = 16;
+  while (3 * capacity < 4 * folders.size()) capacity *= 2;  // at most three quarters full
+  slots_.assign(capacity, Slot{});
   std::vector<uint32_t> hashes(folders.size());
   for (size_t p = 1; p < folders.size(); ++p) hashes[p] = Hash(folders[p].Header);
   // The slots are met in random order: each is fetched a few inserts ahead.
@@ -134,7 +110,6 @@ void THeaderLookup::Place(const std::vector<TFolderIndexEntry>& folders, int pos
     }
   }
   slots_[i] = {h, pos};
-  ++count_;
 }
 
 int THeaderLookup::Find(const std::vector<TFolderIndexEntry>& folders, std::string_view key) const {

@@ -55,10 +55,7 @@ class THeaderLookup {
   // CaseBlind: headers equal when their upper-cased bytes are equal.
   explicit THeaderLookup(bool CaseBlind) : caseBlind_(CaseBlind) {}
   void Clear();
-  void Reserve(size_t Count);
-  // Folders[Position].Header under its key; KeepFirst: a key already there keeps its position.
-  void Insert(const std::vector<TFolderIndexEntry>& Folders, int Position, bool KeepFirst);
-  // The table of Folders[1..] alone, as Insert one by one would make it.
+  // The table of Folders[1..]; KeepFirst: a repeated key keeps its first position, else its last.
   void Build(const std::vector<TFolderIndexEntry>& Folders, bool KeepFirst);
   // Position of Key, -1 when none.
   int Find(const std::vector<TFolderIndexEntry>& Folders, std::string_view Key) const;
@@ -71,10 +68,8 @@ class THeaderLookup {
   uint32_t Hash(std::string_view s) const;
   void Place(const std::vector<TFolderIndexEntry>& folders, int pos, uint32_t hash, bool keepFirst);
   bool Same(std::string_view a, std::string_view b) const;
-  void Grow(size_t capacity);
   bool caseBlind_;
   std::vector<Slot> slots_;
-  size_t count_ = 0;
 };
 
 // A folder of the tree: the item path ("NAME.plr\FOTOS\2003\") and its image.

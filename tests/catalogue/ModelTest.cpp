@@ -502,7 +502,7 @@ TEST_F(Model, LargeArchivesAndFoldersShowTheWaitWindow) {
 }
 
 TEST(HeaderLookup, FindsFirstCaseBlindAndLastAsWrittenLikeAMap) {
-  // Many headers (the table grows several times), repeated in other cases, with Windows-1252
+  // Many headers (a table of thousands of slots), repeated in other cases, with Windows-1252
   // letters whose upper case is another byte.
   std::vector<TFolderIndexEntry> folders{TFolderIndexEntry{}};
   const char* stems[] = {"\\Bilder", "\\BILDER", "\\bilder", "\\M\xE4rz", "\\M\xC4RZ", "\\\xFF"};
@@ -513,29 +513,15 @@ TEST(HeaderLookup, FindsFirstCaseBlindAndLastAsWrittenLikeAMap) {
     firstUpper.emplace(AnsiUpperCase(folders[p].Header), p);
     lastExact[folders[p].Header] = p;
   }
-  enum { kGrowing, kReserved, kBuilt };
-  for (int way : {kGrowing, kReserved, kBuilt}) {
-    THeaderLookup blind(true), exact(false);
-    if (way == kBuilt) {
-      blind.Build(folders, true);
-      exact.Build(folders, false);
-    } else {
-      if (way == kReserved) {
-        blind.Reserve(folders.size());
-        exact.Reserve(folders.size());
-      }
-      for (int p = 1; p < static_cast<int>(folders.size()); ++p) {
-        blind.Insert(folders, p, true);
-        exact.Insert(folders, p, false);
-      }
-    }
-    for (const auto& [key, p] : firstUpper) EXPECT_EQ(p, blind.Find(folders, key)) << key;
-    for (const auto& [key, p] : lastExact) EXPECT_EQ(p, exact.Find(folders, key)) << key;
-    EXPECT_EQ(firstUpper.at("\\M\xC4RZ0\\"), blind.Find(folders, "\\m\xE4rz0\\"));
-    EXPECT_EQ(-1, exact.Find(folders, "\\bilder0"));
-    EXPECT_EQ(-1, exact.Find(folders, "\\BILDEr0\\"));
-    EXPECT_EQ(-1, blind.Find(folders, "\\BILDER9999\\"));
-    blind.Clear();
-    EXPECT_EQ(-1, blind.Find(folders, "\\BILDER0\\"));
-  }
+  THeaderLookup blind(true), exact(false);
+  blind.Build(folders, true);
+  exact.Build(folders, false);
+  for (const auto& [key, p] : firstUpper) EXPECT_EQ(p, blind.Find(folders, key)) << key;
+  for (const auto& [key, p] : lastExact) EXPECT_EQ(p, exact.Find(folders, key)) << key;
+  EXPECT_EQ(firstUpper.at("\\M\xC4RZ0\\"), blind.Find(folders, "\\m\xE4rz0\\"));
+  EXPECT_EQ(-1, exact.Find(folders, "\\bilder0"));
+  EXPECT_EQ(-1, exact.Find(folders, "\\BILDEr0\\"));
+  EXPECT_EQ(-1, blind.Find(folders, "\\BILDER9999\\"));
+  blind.Clear();
+  EXPECT_EQ(-1, blind.Find(folders, "\\BILDER0\\"));
 }

@@ -8,6 +8,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/TestHooks.h"
+#include "tests/support/MenuFixture.h"
 #include "services/tools_style.h"
 
 using namespace testhooks;
@@ -68,14 +69,8 @@ TEST_F(HostTyping, InputMethodCommitsAndTheIssueExample) {
 }
 
 TEST_F(HostTyping, CtrlVPastesIntoTheFieldsNotTheMenu) {
-  auto* menu = new TMainMenu(form);
-  auto* item = new TMenuItem(menu);
-  item->SetCaption("&Übersicht");
   int clicks = 0;
-  item->OnClick = [&](TObject*) { ++clicks; };
-  item->ShortCut = ShortCut('V', ssCtrl);
-  menu->Items()->Add(item);
-  form->SetMenu(menu);
+  testsupport::AddShortCutEntry(form, "&Übersicht", ShortCut('V', ssCtrl), clicks);
   Clipboard()->SetAsWideText(u"Ablage");
   memo->Inner()->SetFocus();
   HostKey(form, 'V', ssCtrl);

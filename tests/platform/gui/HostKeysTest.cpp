@@ -7,6 +7,7 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
+#include "tests/support/MenuFixture.h"
 
 using namespace testhooks;
 
@@ -170,20 +171,9 @@ TEST_F(HostKeys, UnicodeWindowsGetUtf16Characters) {
 }
 
 TEST_F(HostKeys, EditingKeysInATextFieldGoBeforeTheMenuShortCut) {
-  auto* menu = new TMainMenu(form);
-  auto* item = new TMenuItem(menu);
-  item->SetCaption("&Übersicht");
-  int clicks = 0;
-  item->OnClick = [&](TObject*) { ++clicks; };
-  item->ShortCut = ShortCut('V', ssCtrl);
-  menu->Items()->Add(item);
-  auto* find = new TMenuItem(menu);
-  find->SetCaption("&Neu");
-  int news = 0;
-  find->OnClick = [&](TObject*) { ++news; };
-  find->ShortCut = ShortCut('N', ssCtrl);
-  menu->Items()->Add(find);
-  form->SetMenu(menu);
+  int clicks = 0, news = 0;
+  testsupport::AddShortCutEntry(form, "&Übersicht", ShortCut('V', ssCtrl), clicks);
+  testsupport::AddShortCutEntry(form, "&Neu", ShortCut('N', ssCtrl), news);
   memo->SetFocus();
   memo->SetText("Notiz ");
   memo->SetSelStart(6);
