@@ -413,8 +413,10 @@ TEST_F(PrintPages, TwoPagesThroughARealQueueArriveAsPdf) {
   if (!std::filesystem::exists("/usr/sbin/cupsd") || !std::filesystem::exists("/usr/lib/cups/backend/cups-pdf") ||
       !std::filesystem::exists("/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd") || !HavePoppler())
     GTEST_SKIP() << "cups, printer-driver-cups-pdf and poppler-utils needed";
+  // The scheduler's filters run as another user, who must reach the spool wherever the checkout lies.
+  const testsupport::OpenTempDir spool("cups");
   PrivateCups cups;
-  if (!cups.Start(dir + "/cups")) GTEST_SKIP() << "cupsd did not start";
+  if (!cups.Start(spool.Path() + "/cups")) GTEST_SKIP() << "cupsd did not start";
   ::setenv("CUPS_SERVER", cups.Server().c_str(), 1);
   testhooks::PrintToDevice();
   FreePrinter();

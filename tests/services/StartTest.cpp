@@ -332,15 +332,22 @@ TEST(Start, FullStartWithLogAndHalt) {
 TEST(DataFolder, StartWithAReadOnlyProgramFolderUsesTheUsersDataFolder) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to start as a user who cannot write the program folder";
   const uid_t other = 65534;
-  const std::string dir = testsupport::ScratchDir("readonlyprog");
+  // The other user must reach both folders, wherever the checkout lies: a program folder of
+  // root's with the program file in it, and a folder of the user's own.
+  const testsupport::OpenTempDir base("readonlyprog");
+  const std::string prog = base.Path() + "/prog", dir = base.Path() + "/user";
+  ASSERT_EQ(mkdir(prog.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  testsupport::WriteBytes(prog + "/pelorin", "");
   const std::string result = dir + "/result.txt";
   ASSERT_EQ(chown(dir.c_str(), other, other), 0);
   const int code = InChild([&] {
+    setenv("HOME", dir.c_str(), 1);
     setenv("XDG_DATA_HOME", (dir + "/share").c_str(), 1);
     setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (dir + "/config").c_str(), 1);
     if (setgid(other) != 0 || setuid(other) != 0) _exit(5);
-    SetProcessArgs({ProgramHostPath()});
+    SetProcessArgs({prog + "/pelorin"});
     ProgrammInfo.Name = "PelorinReadOnly";
     ProgramStart(false);
     testsupport::WriteBytes(result, ProgrammInfo.DataDir + "\n" + ProgrammInfo.TempDir + "\n");

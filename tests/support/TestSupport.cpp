@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -19,6 +20,19 @@ std::string ScratchDir(const std::string& name) {
   fs::remove_all(p);
   fs::create_directories(p);
   return p.string();
+}
+
+OpenTempDir::OpenTempDir(const std::string& name) {
+  std::string tmpl = "/tmp/pelorin-" + name + "-XXXXXX";
+  if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp " + tmpl);
+  path_ = tmpl;
+  fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+}
+
+OpenTempDir::~OpenTempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
 }
 
 std::string ReadBytes(const std::string& hostPath) {

@@ -7,6 +7,21 @@ namespace testsupport {
 // A fresh, empty folder below the test's home, unique per call.
 std::string ScratchDir(const std::string& name);
 
+// A fresh folder outside the checkout that any user can enter (mode 0755), for a test that runs
+// something as another user: the checkout may lie below a folder only its owner can enter.
+// Removed with its contents when the object ends.
+class OpenTempDir {
+ public:
+  explicit OpenTempDir(const std::string& name);
+  ~OpenTempDir();
+  OpenTempDir(const OpenTempDir&) = delete;
+  OpenTempDir& operator=(const OpenTempDir&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // Whole file as bytes; empty when missing.
 std::string ReadBytes(const std::string& hostPath);
 void WriteBytes(const std::string& hostPath, const std::string& bytes);
