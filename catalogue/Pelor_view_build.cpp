@@ -159,7 +159,7 @@ void TMainform::BuildControls() {
   Memo1->SetAlign(alBottom);
   Memo1->SetColor(clBlack);
   Memo1->Font()->SetColor(clAqua);
-  Memo1->ScrollBars = ssBoth;
+  Memo1->SetScrollBars(ssBoth);
   Memo1->WordWrap = false;
   Memo1->SetVisible(false);
 

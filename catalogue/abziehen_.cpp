@@ -511,7 +511,7 @@ void TAbziehForm::viewbtnClick() {
   memo->SetAlign(alClient);
   memo->ReadOnly = true;
   memo->WordWrap = false;
-  memo->ScrollBars = ssBoth;
+  memo->SetScrollBars(ssBoth);
   for (const AnsiString& line : logic_.RemainingLines()) memo->Lines()->Add(line);
   ApplyFormStyle(f);
   f->ShowModal();

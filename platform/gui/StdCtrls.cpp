@@ -4,6 +4,7 @@
 
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/LayerInternal.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/TestHooks.h"
 
 bool IsAccel(char ch, const AnsiString& caption) {
@@ -541,7 +542,7 @@ void TCustomEdit::SelectAll() {
   Invalidate();
 }
 
-void TCustomEdit::ReplaceSel(const AnsiString& s, bool user) {
+void TCustomEdit::ReplaceSel(const AnsiString& s, bool user, bool undo) {
   if (user && ReadOnly) {
     LayerBeep();
     return;
@@ -561,15 +562,19 @@ void TCustomEdit::ReplaceSel(const AnsiString& s, bool user) {
     }
   }
   if (ins.empty() && selLength_ == 0) return;
-  if (user) {
+  if (undo) {
     // A typed character right behind the last one continues the undo step.
-    bool typing = ins.size() == 1 && selLength_ == 0 && selStart_ == typedEnd_;
+    bool typing = user && ins.size() == 1 && selLength_ == 0 && selStart_ == typedEnd_;
     if (!typing) {
       undoText_ = text_;
       undoSel_ = selStart_;
       canUndo_ = true;
     }
-    typedEnd_ = ins.size() == 1 && selLength_ == 0 ? selStart_ + 1 : -1;
+    typedEnd_ = user && ins.size() == 1 && selLength_ == 0 ? selStart_ + 1 : -1;
+  } else {
+    // A change from the program is no step of the user's: the old step would undo it too.
+    canUndo_ = false;
+    typedEnd_ = -1;
   }
   text_.replace(static_cast<size_t>(selStart_), static_cast<size_t>(selLength_), ins);
   selStart_ += static_cast<int>(ins.size());
@@ -766,6 +771,12 @@ void TCustomEdit::PaintWindow(HDC dc) {
 
 // ---------------------------------------------------------------- memo
 
+namespace {
+constexpr int kScrollBarSize = 17;
+// Words longer than this are measured but not kept.
+constexpr size_t kCachedWordLength = 48;
+}  // namespace
+
 TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), lines_(std::make_unique<TStringList>()) {
   AutoSelect = false;
   SetBounds(0, 0, 185, 89);
@@ -790,10 +801,13 @@ void TCustomMemo::SyncLines() {
   syncing_ = false;
 }
 
-void TCustomMemo::TextChangedInternally() { SyncLines(); }
+void TCustomMemo::TextChangedInternally() {
+  ++textVersion_;
+  SyncLines();
+}
 
 TPoint TCustomMemo::CaretPos() const {
-  int pos = caretAtEnd_ ? selStart_ + selLength_ : selStart_;
+  int pos = CaretIndex();
   int line = 0, col = 0;
   for (int i = 0; i < pos && i < static_cast<int>(text_.size()); ++i) {
     if (text_[static_cast<size_t>(i)] == '\n') {
@@ -806,109 +820,583 @@ TPoint TCustomMemo::CaretPos() const {
   return TPoint{col, line};
 }
 
+void TCustomMemo::SetScrollBars(TScrollStyle s) {
+  if (s == scrollBars_) return;
+  scrollBars_ = s;
+  auto make = [this](TScrollBar*& bar, bool want, TScrollBarKind kind) {
+    if (!want) {
+      delete bar;
+      bar = nullptr;
+      return;
+    }
+    if (bar) return;
+    bar = new TScrollBar(this);
+    bar->SetKind(kind);
+    bar->TabStop = false;
+    bar->SetParent(this);
+    bar->OnScroll = [this, kind](TObject*, TScrollCode, int& pos) {
+      if (kind == sbVertical) topLine_ = pos;
+      else scrollX_ = pos;
+      ClampScroll();
+      Invalidate();
+    };
+  };
+  make(vbar_, s == ssVertical || s == ssBoth, sbVertical);
+  make(hbar_, s == ssHorizontal || s == ssBoth, sbHorizontal);
+  laidValid_ = false;
+  UpdateView();
+  Invalidate();
+}
+
+TRect TCustomMemo::TextArea() const {
+  const int b = BorderStyle != bsNone ? 2 : 0;
+  const int right = Width() - b - (vbar_ ? kScrollBarSize : 0);
+  const int bottom = Height() - b - (hbar_ ? kScrollBarSize : 0);
+  return Rect(b + 1, b + 1, std::max(b + 1, right - 1), std::max(b + 1, bottom - 1));
+}
+
+TCanvas* TCustomMemo::MeasureCanvas() {
+  TCanvas* c = layer::DcCanvas(this);
+  c->SetFont(*Font());
+  return c;
+}
+
+int TCustomMemo::WordWidth(TCanvas* c, int from, int to) {
+  ++measures_;
+  if (static_cast<size_t>(to - from) > kCachedWordLength)
+    return c->TextWidth(text_.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+  std::string w(text_, static_cast<size_t>(from), static_cast<size_t>(to - from));
+  auto it = wordWidths_.find(w);
+  if (it != wordWidths_.end()) {
+    --measures_;
+    return it->second;
+  }
+  int width = c->TextWidth(w);
+  wordWidths_.emplace(std::move(w), width);
+  return width;
+}
+
+// The most characters from `from` (at least one) that fit into room pixels. Every character is
+// at least a pixel wide, so no prefix longer than room + 1 is measured.
+int TCustomMemo::FitChars(TCanvas* c, int from, int to, int room) {
+  int lo = 1, hi = std::min(to - from, std::max(room, 0) + 1);
+  while (lo < hi) {
+    int mid = lo + (hi - lo + 1) / 2;
+    ++measures_;
+    if (c->TextWidth(text_.substr(static_cast<size_t>(from), static_cast<size_t>(mid))) <= room) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
+// Greedy wrap of one paragraph [ps, pe) at blanks and tabs; a word wider than the line is cut
+// where the line is full. Blanks at a break stay at the end of the line.
+void TCustomMemo::WrapParagraph(TCanvas* c, int ps, int pe, std::vector<TMemoLine>& out) {
+  const int room = laidWrap_;
+  int lineStart = ps, x = 0, content = 0;
+  int i = ps;
+  while (i < pe) {
+    const char ch = text_[static_cast<size_t>(i)];
+    if (ch == ' ') {
+      int k = i;
+      while (k < pe && text_[static_cast<size_t>(k)] == ' ') ++k;
+      x += (k - i) * spaceW_;
+      i = k;
+      continue;
+    }
+    if (ch == '\t') {
+      x = (x / tabW_ + 1) * tabW_;
+      ++i;
+      continue;
+    }
+    int k = i;
+    while (k < pe && text_[static_cast<size_t>(k)] != ' ' && text_[static_cast<size_t>(k)] != '\t') ++k;
+    if (room < 0) {
+      x += WordWidth(c, i, k);
+      content = x;
+      i = k;
+      continue;
+    }
+    // More characters than pixels never fit: not measured whole.
+    const bool tooLong = k - i > room + 1;
+    const int w = tooLong ? room + 1 : WordWidth(c, i, k);
+    if (x + w <= room) {
+      x += w;
+      content = x;
+      i = k;
+      continue;
+    }
+    if (lineStart < i) {
+      out.push_back({lineStart, i - lineStart, content, true});
+      lineStart = i;
+      x = content = 0;
+      continue;
+    }
+    const int n = FitChars(c, i, k, room);
+    const int nw = c->TextWidth(text_.substr(static_cast<size_t>(i), static_cast<size_t>(n)));
+    if (i + n >= pe) {
+      x = content = nw;
+      i += n;
+      break;
+    }
+    out.push_back({lineStart, i + n - lineStart, nw, true});
+    i += n;
+    lineStart = i;
+    x = content = 0;
+  }
+  out.push_back({lineStart, pe - lineStart, room < 0 ? x : content, false});
+}
+
+// Wraps the paragraphs from `from` (a paragraph start) up to `to`: a line feed that ends the
+// last of them, or the end of the text.
+void TCustomMemo::WrapRange(TCanvas* c, int from, int to, std::vector<TMemoLine>& out) {
+  int pos = from;
+  for (;;) {
+    size_t q = text_.find('\n', static_cast<size_t>(pos));
+    int end = q == AnsiString::npos || static_cast<int>(q) >= to ? to : static_cast<int>(q);
+    int ce = end;
+    if (ce > pos && text_[static_cast<size_t>(ce - 1)] == '\r') --ce;
+    WrapParagraph(c, pos, ce, out);
+    if (end >= to) break;
+    pos = end + 1;
+  }
+}
+
+void TCustomMemo::EnsureLayout() {
+  const int wrap = WordWrap ? std::max(1, TextArea().Width()) : -1;
+  const TFont& f = *Font();
+  AnsiString fontKey = f.Name() + "|" + std::to_string(f.Height()) + "|" + std::to_string(f.Style());
+  const bool sameFrame = laidValid_ && wrap == laidWrap_ && fontKey == laidFont_;
+  if (sameFrame && laidVersion_ == textVersion_) return;
+  TCanvas* c = MeasureCanvas();
+  if (fontKey != laidFont_) {
+    wordWidths_.clear();
+    lineH_ = std::max(1, c->TextHeight("Wg"));
+    spaceW_ = std::max(1, c->TextWidth(" "));
+    tabW_ = std::max(1, 8 * c->TextMetrics().AveCharWidth);
+    laidFont_ = fontKey;
+  }
+  laidWrap_ = wrap;
+  const int n = static_cast<int>(text_.size());
+  if (!sameFrame) {
+    vis_.clear();
+    WrapRange(c, 0, n, vis_);
+  } else {
+    // Only the paragraphs the change touched are wrapped again; the lines before and after
+    // them are kept (those after shifted by the change in length).
+    const AnsiString& old = laidText_;
+    const int on = static_cast<int>(old.size());
+    const int lim = std::min(on, n);
+    int p = 0;
+    while (p < lim && old[static_cast<size_t>(p)] == text_[static_cast<size_t>(p)]) ++p;
+    int s = 0;
+    while (s < lim - p && old[static_cast<size_t>(on - 1 - s)] == text_[static_cast<size_t>(n - 1 - s)]) ++s;
+    size_t lf = p > 0 ? text_.rfind('\n', static_cast<size_t>(p - 1)) : AnsiString::npos;
+    const int ps = lf == AnsiString::npos ? 0 : static_cast<int>(lf) + 1;
+    size_t j = text_.find('\n', static_cast<size_t>(n - s));
+    const int to = j == AnsiString::npos ? n : static_cast<int>(j);
+    const int delta = n - on;
+    std::vector<TMemoLine> lines;
+    lines.reserve(vis_.size() + 16);
+    size_t k = 0;
+    while (k < vis_.size() && vis_[k].start < ps) lines.push_back(vis_[k++]);
+    WrapRange(c, ps, to, lines);
+    if (j != AnsiString::npos) {
+      const int oldTo = to - delta;
+      while (k < vis_.size() && vis_[k].start <= oldTo) ++k;
+      for (; k < vis_.size(); ++k) {
+        TMemoLine l = vis_[k];
+        l.start += delta;
+        lines.push_back(l);
+      }
+    }
+    vis_.swap(lines);
+  }
+  laidText_ = text_;
+  laidVersion_ = textVersion_;
+  laidValid_ = true;
+  maxWidth_ = 0;
+  for (const TMemoLine& l : vis_) maxWidth_ = std::max(maxWidth_, l.width);
+}
+
+int TCustomMemo::XOfCol(TCanvas* c, const TMemoLine& l, int col) const {
+  int x = 0, s = 0;
+  for (;;) {
+    size_t t = text_.find('\t', static_cast<size_t>(l.start + s));
+    int e = t == AnsiString::npos || static_cast<int>(t) >= l.start + l.len ? l.len : static_cast<int>(t) - l.start;
+    if (col <= e) {
+      return x + c->TextWidth(text_.substr(static_cast<size_t>(l.start + s), static_cast<size_t>(col - s)));
+    }
+    x += c->TextWidth(text_.substr(static_cast<size_t>(l.start + s), static_cast<size_t>(e - s)));
+    x = (x / tabW_ + 1) * tabW_;
+    s = e + 1;
+  }
+}
+
+// The column whose left edge is nearest to x.
+int TCustomMemo::ColOfX(TCanvas* c, const TMemoLine& l, int x) const {
+  if (x <= 0) return 0;
+  int lo = 0, hi = l.len;
+  while (lo < hi) {  // last column with its edge at or left of x
+    int mid = lo + (hi - lo + 1) / 2;
+    if (XOfCol(c, l, mid) <= x) lo = mid;
+    else hi = mid - 1;
+  }
+  if (lo < l.len) {
+    int a = XOfCol(c, l, lo), b = XOfCol(c, l, lo + 1);
+    if (x - a > b - x) ++lo;
+  }
+  return lo;
+}
+
+int TCustomMemo::AlignOffset(const TMemoLine& l, int areaWidth) const {
+  if (Alignment == taLeftJustify || l.width >= areaWidth) return 0;
+  return Alignment == taCenter ? (areaWidth - l.width) / 2 : areaWidth - l.width - 1;
+}
+
+int TCustomMemo::VisualLineOf(int pos) {
+  EnsureLayout();
+  auto it = std::upper_bound(vis_.begin(), vis_.end(), pos, [](int p, const TMemoLine& l) { return p < l.start; });
+  return std::max(0, static_cast<int>(it - vis_.begin()) - 1);
+}
+
+int TCustomMemo::VisualLineStart(int line) {
+  EnsureLayout();
+  return vis_[static_cast<size_t>(std::clamp(line, 0, static_cast<int>(vis_.size()) - 1))].start;
+}
+
+int TCustomMemo::VisualLineCount() {
+  EnsureLayout();
+  return static_cast<int>(vis_.size());
+}
+
+int TCustomMemo::VisibleLineCount() {
+  EnsureLayout();
+  return std::max(1, TextArea().Height() / lineH_);
+}
+
+TPoint TCustomMemo::PosToPoint(int pos) {
+  UpdateView();
+  pos = std::clamp(pos, 0, static_cast<int>(text_.size()));
+  const int li = VisualLineOf(pos);
+  const TMemoLine& l = vis_[static_cast<size_t>(li)];
+  const TRect tr = TextArea();
+  int x = tr.Left - scrollX_ + AlignOffset(l, tr.Width()) + XOfCol(MeasureCanvas(), l, std::min(pos - l.start, l.len));
+  return TPoint{x, tr.Top + (li - topLine_) * lineH_};
+}
+
+int TCustomMemo::TopLine() {
+  UpdateView();
+  return topLine_;
+}
+
+int TCustomMemo::ScrollLeft() {
+  UpdateView();
+  return scrollX_;
+}
+
+void TCustomMemo::SetTopLine(int line) {
+  UpdateView();
+  topLine_ = line;
+  ClampScroll();
+  SyncScrollBars();
+  Invalidate();
+}
+
+void TCustomMemo::ScrollToCaret() {
+  const int caret = CaretIndex();
+  const int li = VisualLineOf(caret);
+  const int shown = VisibleLineCount();
+  if (li < topLine_) topLine_ = li;
+  if (li >= topLine_ + shown) topLine_ = li - shown + 1;
+  if (WordWrap) return;
+  const TRect tr = TextArea();
+  const TMemoLine& l = vis_[static_cast<size_t>(li)];
+  const int x = AlignOffset(l, tr.Width()) + XOfCol(MeasureCanvas(), l, std::min(caret - l.start, l.len));
+  const int w = tr.Width();
+  if (x < scrollX_) scrollX_ = std::max(0, x - w / 4);
+  else if (x > scrollX_ + w - 2) scrollX_ = x - w * 3 / 4;
+}
+
+void TCustomMemo::ClampScroll() {
+  const int count = static_cast<int>(vis_.size());
+  topLine_ = std::clamp(topLine_, 0, std::max(0, count - VisibleLineCount()));
+  if (WordWrap) scrollX_ = 0;
+  else scrollX_ = std::clamp(scrollX_, 0, std::max(0, maxWidth_ + 2 - TextArea().Width()));
+}
+
+void TCustomMemo::SyncScrollBars() {
+  const int b = BorderStyle != bsNone ? 2 : 0;
+  auto sync = [](TScrollBar* bar, TRect r, int max, int page, int pos, bool enabled) {
+    const TRect now = bar->BoundsRect();
+    if (now.Left != r.Left || now.Top != r.Top || now.Right != r.Right || now.Bottom != r.Bottom)
+      bar->SetBounds(r.Left, r.Top, r.Width(), r.Height());
+    page = std::clamp(page, 1, max + 1);
+    if (bar->Max() != max || bar->PageSize() != page || bar->Position() != pos) {
+      bar->SetPageSize(0);
+      bar->SetParams(pos, 0, max);
+      bar->SetPageSize(page);
+      bar->SetPosition(pos);
+    }
+    bar->LargeChange = std::max(1, page);
+    if (bar->Enabled() != enabled) bar->SetEnabled(enabled);
+  };
+  const int right = Width() - b, bottom = Height() - b;
+  if (vbar_) {
+    const int count = static_cast<int>(vis_.size()), shown = VisibleLineCount();
+    sync(vbar_, Rect(right - kScrollBarSize, b, right, bottom - (hbar_ ? kScrollBarSize : 0)),
+         std::max(0, count - 1), shown, topLine_, count > shown);
+  }
+  if (hbar_) {
+    const int w = TextArea().Width();
+    hbar_->SmallChange = std::max(1, spaceW_ * 2);
+    sync(hbar_, Rect(b, bottom - kScrollBarSize, right - (vbar_ ? kScrollBarSize : 0), bottom),
+         std::max(0, maxWidth_ + 1), w, scrollX_, !WordWrap && maxWidth_ + 2 > w);
+  }
+}
+
+void TCustomMemo::UpdateView() {
+  EnsureLayout();
+  const int caret = CaretIndex();
+  if (caret != viewCaret_ || textVersion_ != viewVersion_) {
+    viewCaret_ = caret;
+    viewVersion_ = textVersion_;
+    ScrollToCaret();
+  }
+  ClampScroll();
+  if (vbar_ || hbar_) SyncScrollBars();
+}
+
+int TCustomMemo::PosFromPoint(int x, int y) {
+  UpdateView();
+  const TRect tr = TextArea();
+  const int rel = y - tr.Top;
+  int li = topLine_ + (rel >= 0 ? rel / lineH_ : -((lineH_ - 1 - rel) / lineH_));
+  li = std::clamp(li, 0, static_cast<int>(vis_.size()) - 1);
+  const TMemoLine& l = vis_[static_cast<size_t>(li)];
+  const int lx = x - tr.Left + scrollX_ - AlignOffset(l, tr.Width());
+  return l.start + std::min(ColOfX(MeasureCanvas(), l, lx), MaxCol(l));
+}
+
+bool TCustomMemo::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
+  if (TCustomEdit::DoMouseWheel(shift, wheelDelta, mousePos)) return true;
+  UpdateView();
+  wheelRest_ += wheelDelta;
+  const int steps = wheelRest_ / 120;
+  wheelRest_ -= steps * 120;
+  if (steps != 0) {
+    topLine_ -= steps * std::max(1, Mouse()->WheelScrollLines);
+    ClampScroll();
+    if (vbar_ || hbar_) SyncScrollBars();
+    Invalidate();
+  }
+  return true;
+}
+
 void TCustomMemo::EditKey(uint16_t key, TShiftState shift) {
-  if (key != VK_UP && key != VK_DOWN && key != VK_HOME && key != VK_END) {
+  if (key != VK_UP && key != VK_DOWN && key != VK_HOME && key != VK_END && key != VK_PRIOR && key != VK_NEXT) {
     TCustomEdit::EditKey(key, shift);
     return;
   }
-  // Line starts of the text.
-  std::vector<int> starts{0};
-  for (size_t i = 0; i < text_.size(); ++i)
-    if (text_[i] == '\n') starts.push_back(static_cast<int>(i + 1));
-  auto lineEnd = [&](size_t l) {
-    int e = l + 1 < starts.size() ? starts[l + 1] - 1 : static_cast<int>(text_.size());
-    if (e > starts[l] && e - 1 < static_cast<int>(text_.size()) && text_[static_cast<size_t>(e - 1)] == '\r') --e;
-    return e;
+  UpdateView();
+  const bool ext = shift & ssShift, ctrl = shift & ssCtrl;
+  const int caret = CaretIndex();
+  const int li = VisualLineOf(caret);
+  const int count = static_cast<int>(vis_.size());
+  const TMemoLine& cur = vis_[static_cast<size_t>(li)];
+  TCanvas* c = MeasureCanvas();
+  const int aw = TextArea().Width();
+  auto toLine = [&](int target) {
+    target = std::clamp(target, 0, count - 1);
+    const TMemoLine& t = vis_[static_cast<size_t>(target)];
+    int x = AlignOffset(cur, aw) + XOfCol(c, cur, std::min(caret - cur.start, cur.len));
+    MoveCaret(t.start + std::min(ColOfX(c, t, x - AlignOffset(t, aw)), MaxCol(t)), ext);
   };
-  TPoint cp = CaretPos();
-  size_t line = static_cast<size_t>(cp.Y);
-  bool ext = shift & ssShift;
+  const int page = std::max(1, VisibleLineCount() - 1);
   switch (key) {
-    case VK_HOME: MoveCaret(starts[line], ext); break;
-    case VK_END: MoveCaret(lineEnd(line), ext); break;
-    case VK_UP:
-      if (line > 0) MoveCaret(std::min(starts[line - 1] + cp.X, lineEnd(line - 1)), ext);
+    case VK_HOME: MoveCaret(ctrl ? 0 : cur.start, ext); break;
+    case VK_END: MoveCaret(ctrl ? static_cast<int>(text_.size()) : cur.start + MaxCol(cur), ext); break;
+    case VK_UP: if (li > 0) toLine(li - 1); break;
+    case VK_DOWN: if (li + 1 < count) toLine(li + 1); break;
+    case VK_PRIOR:
+      topLine_ -= page;
+      toLine(li - page);
       break;
-    case VK_DOWN:
-      if (line + 1 < starts.size()) MoveCaret(std::min(starts[line + 1] + cp.X, lineEnd(line + 1)), ext);
+    case VK_NEXT:
+      topLine_ += page;
+      toLine(li + page);
       break;
   }
 }
 
-void TCustomMemo::WndProc(TMessage& m) {
-  if (m.Msg == WM_GETDLGCODE) {
-    m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
-    if (WantReturns) m.Result |= DLGC_WANTALLKEYS;
-    if (WantTabs) m.Result |= DLGC_WANTTAB;
-    return;
+void TCustomMemo::ShowTextMenu(TPoint screen) {
+  if (!textMenu_) {
+    textMenu_ = new TPopupMenu(this);
+    auto add = [this](const char* caption, std::function<void()> act) {
+      auto* item = new TMenuItem(textMenu_);
+      item->SetCaption(caption);
+      if (act) item->OnClick = [act](TObject*) { act(); };
+      textMenu_->Items()->Add(item);
+    };
+    add("&R\xFC" "ckg\xE4ngig", [this] { Undo(); });
+    add("-", nullptr);
+    add("&Ausschneiden", [this] { CutToClipboard(); });
+    add("&Kopieren", [this] { CopyToClipboard(); });
+    add("&Einf\xFCgen", [this] { PasteFromClipboard(); });
+    add("&L\xF6schen", [this] { ReplaceSel(AnsiString(), true); });
+    add("-", nullptr);
+    add("Alles &markieren", [this] { SelectAll(); });
   }
-  if (m.Msg == WM_CHAR && static_cast<char>(m.WParam) == 13 && !WantReturns) {
-    TWinControl::WndProc(m);
-    return;
+  TMenuItem* items = textMenu_->Items();
+  const bool sel = selLength_ > 0, writable = !ReadOnly;
+  items->Items(0)->Enabled = writable && CanUndo();
+  items->Items(2)->Enabled = writable && sel && !PasswordChar;
+  items->Items(3)->Enabled = sel && !PasswordChar;
+  items->Items(4)->Enabled = writable && Clipboard()->HasFormat(CF_TEXT);
+  items->Items(5)->Enabled = writable && sel;
+  items->Items(7)->Enabled = selLength_ < static_cast<int>(text_.size());
+  textMenu_->PopupComponent = this;
+  textMenu_->Popup(screen.X, screen.Y);
+}
+
+void TCustomMemo::WndProc(TMessage& m) {
+  switch (m.Msg) {
+    case WM_GETDLGCODE:
+      m.Result = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_HASSETSEL;
+      if (WantReturns) m.Result |= DLGC_WANTALLKEYS;
+      if (WantTabs) m.Result |= DLGC_WANTTAB;
+      return;
+    case CM_WANTSPECIALKEY:
+      // Ctrl+Tab types a tab whatever WantTabs says.
+      if (m.WParam == VK_TAB && (KeyDataToShiftState(m.LParam) & (ssCtrl | ssAlt)) == ssCtrl) {
+        m.Result = 1;
+        return;
+      }
+      break;
+    case WM_KEYDOWN:
+      if (m.WParam == VK_TAB && (KeyDataToShiftState(m.LParam) & (ssCtrl | ssAlt)) == ssCtrl) {
+        TWinControl::WndProc(m);
+        if (m.WParam) {
+          ReplaceSel("\t", true);
+          ctrlTab_ = true;
+          UpdateView();
+        }
+        return;
+      }
+      ctrlTab_ = false;
+      break;
+    case WM_CHAR:
+      if (static_cast<char>(m.WParam) == 9 && ctrlTab_) {
+        ctrlTab_ = false;
+        return;
+      }
+      if (static_cast<char>(m.WParam) == 13 && !WantReturns) {
+        TWinControl::WndProc(m);
+        return;
+      }
+      break;
+    case WM_CONTEXTMENU: {
+      if (PopupMenu()) break;  // the control's own menu
+      TPoint sp{LoWordSigned(m.LParam), HiWordSigned(m.LParam)};
+      bool handled = false;
+      if (OnContextPopup) OnContextPopup(this, ScreenToClient(sp), handled);
+      if (!handled) ShowTextMenu(sp);
+      m.Result = 1;
+      return;
+    }
+    case WM_SIZE:
+      TCustomEdit::WndProc(m);
+      UpdateView();
+      return;
+    default:
+      break;
   }
   TCustomEdit::WndProc(m);
+  switch (m.Msg) {
+    case WM_KEYDOWN: case WM_CHAR: case WM_LBUTTONDOWN: case WM_MOUSEMOVE: case WM_LBUTTONDBLCLK:
+      UpdateView();
+      break;
+    default:
+      break;
+  }
+}
+
+void TCustomMemo::DrawCols(TCanvas* c, const TMemoLine& l, int ox, int y, int from, int to) const {
+  int x = 0, s = 0;
+  for (;;) {
+    size_t t = text_.find('\t', static_cast<size_t>(l.start + s));
+    int e = t == AnsiString::npos || static_cast<int>(t) >= l.start + l.len ? l.len : static_cast<int>(t) - l.start;
+    const AnsiString seg = text_.substr(static_cast<size_t>(l.start + s), static_cast<size_t>(e - s));
+    const int a = std::max(s, from), b = std::min(e, to);
+    if (a < b) {
+      int ax = a > s ? c->TextWidth(seg.substr(0, static_cast<size_t>(a - s))) : 0;
+      c->TextOut(ox + x + ax, y, seg.substr(static_cast<size_t>(a - s), static_cast<size_t>(b - a)));
+    }
+    if (e >= l.len || e >= to) return;
+    x += c->TextWidth(seg);
+    x = (x / tabW_ + 1) * tabW_;
+    s = e + 1;
+  }
 }
 
 void TCustomMemo::PaintWindow(HDC dc) {
   TCanvas* c = TCanvas::FromHandle(dc);
   if (!c) return;
+  UpdateView();
   TRect r = ClientRect();
   // Enabled or not, the memo fills with its own colour (the owner sets a disabled one).
   c->Brush()->SetColor(Color());
   c->FillRect(r);
-  int b = BorderStyle != bsNone ? 2 : 0;
-  if (b) Frame3D(*c, r, true);
+  if (BorderStyle != bsNone) Frame3D(*c, r, true);
+  if (vbar_ && hbar_) {
+    // The corner between the two bars.
+    const int b = BorderStyle != bsNone ? 2 : 0;
+    c->Brush()->SetColor(clBtnFace);
+    c->FillRect(Rect(Width() - b - kScrollBarSize, Height() - b - kScrollBarSize, Width() - b, Height() - b));
+  }
   c->SetFont(*Font());
-  int th = c->TextHeight("Wg");
-  TRect inner = Rect(b + 1, b + 1, r.Width() - b - 1, r.Height() - b - 1);
-  int visibleLines = std::max(1, inner.Height() / std::max(1, th));
-  TPoint cp = CaretPos();
-  if (cp.Y < topLine_) topLine_ = cp.Y;
-  if (cp.Y >= topLine_ + visibleLines) topLine_ = cp.Y - visibleLines + 1;
-  c->IntersectClipRect(inner);
+  const TRect tr = TextArea();
+  c->IntersectClipRect(tr);
   c->Brush()->SetStyle(bsClear);
   if (!IsEnabledInTree()) c->Font()->SetColor(clGrayText);
-  int y = inner.Top;
-  for (int i = topLine_; i < lines_->Count() && y < inner.Bottom; ++i) {
-    AnsiString line = lines_->Strings(i);
-    if (WordWrap) {
-      // Greedy wrap at blanks.
-      while (!line.empty() && y < inner.Bottom) {
-        size_t fit = line.size();
-        while (fit > 1 && c->TextWidth(line.substr(0, fit)) > inner.Width()) {
-          size_t sp = line.rfind(' ', fit - 1);
-          fit = (sp != AnsiString::npos && sp > 0) ? sp : fit - 1;
-        }
-        AnsiString part = line.substr(0, fit);
-        int x = inner.Left;
-        if (Alignment == taCenter) x += (inner.Width() - c->TextWidth(part)) / 2;
-        else if (Alignment == taRightJustify) x += inner.Width() - c->TextWidth(part);
-        c->TextOut(x, y, part);
-        line.erase(0, fit);
-        if (!line.empty() && line[0] == ' ') line.erase(0, 1);
-        y += th;
-      }
-      if (lines_->Strings(i).empty()) y += th;
-    } else {
-      int x = inner.Left;
-      if (Alignment == taCenter) x += (inner.Width() - c->TextWidth(line)) / 2;
-      else if (Alignment == taRightJustify) x += inner.Width() - c->TextWidth(line);
-      c->TextOut(x, y, line);
-      y += th;
-    }
+  const TColor textColor = c->Font()->Color();
+  const bool showSel = selLength_ > 0 && (Focused() || !HideSelection);
+  const int selEnd = selStart_ + selLength_;
+  const int count = static_cast<int>(vis_.size());
+  for (int i = topLine_, y = tr.Top; i < count && y < tr.Bottom; ++i, y += lineH_) {
+    const TMemoLine& l = vis_[static_cast<size_t>(i)];
+    const int ox = tr.Left - scrollX_ + AlignOffset(l, tr.Width());
+    DrawCols(c, l, ox, y, 0, l.len);
+    if (!showSel) continue;
+    const int a = std::max(selStart_, l.start) - l.start, b = std::min(selEnd, l.start + l.len) - l.start;
+    // A selected line break shows as a blank's width.
+    const bool brk = !l.soft && selEnd > l.start + l.len && selStart_ <= l.start + l.len;
+    if (a > b || (a == b && !brk)) continue;
+    const int x1 = ox + XOfCol(c, l, a), x2 = ox + XOfCol(c, l, b) + (brk ? spaceW_ : 0);
+    c->Brush()->SetStyle(bsSolid);
+    c->Brush()->SetColor(clHighlight);
+    c->FillRect(Rect(x1, y, x2, y + lineH_));
+    c->Brush()->SetStyle(bsClear);
+    c->Font()->SetColor(clHighlightText);
+    DrawCols(c, l, ox, y, a, b);
+    c->Font()->SetColor(textColor);
   }
   c->Brush()->SetStyle(bsSolid);
-  if (Focused() && !WordWrap && cp.Y < lines_->Count() + 1) {
-    AnsiString cur = cp.Y < lines_->Count() ? lines_->Strings(cp.Y) : AnsiString();
-    int x = inner.Left + c->TextWidth(cur.substr(0, static_cast<size_t>(cp.X)));
-    int cy = inner.Top + (cp.Y - topLine_) * th;
-    c->Pen()->SetColor(clWindowText);
-    c->MoveTo(x, cy);
-    c->LineTo(x, cy + th);
+  if (Focused() && selLength_ == 0 && count > 0) {
+    // The caret inverts what is under it, so it shows on any background.
+    const int caret = CaretIndex();
+    const int li = VisualLineOf(caret);
+    if (li >= topLine_ && li < topLine_ + VisibleLineCount() + 1) {
+      const TMemoLine& l = vis_[static_cast<size_t>(li)];
+      const int x = tr.Left - scrollX_ + AlignOffset(l, tr.Width()) + XOfCol(c, l, std::min(caret - l.start, l.len));
+      const int y = tr.Top + (li - topLine_) * lineH_;
+      c->Pen()->SetMode(pmNot);
+      c->MoveTo(x, y);
+      c->LineTo(x, y + lineH_);
+      c->Pen()->SetMode(pmCopy);
+    }
   }
 }
-
-// ---------------------------------------------------------------- scroll bar
 
 TScrollBar::TScrollBar(TComponent* owner) : TWinControl(owner) {
   ControlStyle = csCaptureMouse | csClickEvents | csDoubleClicks;

@@ -2,6 +2,9 @@
 // Ready-made standard controls: button, label, check box, radio button, group box, edit,
 // memo, scroll bar. All painted and driven by the layer; text is 8-bit.
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/classes/Classes.h"
 #include "platform/gui/Controls.h"
@@ -163,6 +166,8 @@ class TCustomEdit : public TWinControl {
   AnsiString SelText() const;
   void SetSelText(const AnsiString& s);
   void SelectAll();
+  // Replaces the selection as one undoable step (the date an editor inserts, ...).
+  void ReplaceSelUndoable(const AnsiString& s) { ReplaceSel(s, false, true); }
   void ClearSelection() { SetSelText(AnsiString()); }
   void Clear() { SetText(AnsiString()); }
   void CopyToClipboard();
@@ -180,12 +185,14 @@ class TCustomEdit : public TWinControl {
  protected:
   virtual void Change();
   virtual bool Multiline() const { return false; }
-  // Replaces the selection by s (user input: checks ReadOnly and MaxLength).
-  void ReplaceSel(const AnsiString& s, bool user);
+  // Replaces the selection by s (user input: checks ReadOnly, beeps at MaxLength and is one
+  // undo step; otherwise the undo step is dropped unless undo is set).
+  void ReplaceSel(const AnsiString& s, bool user) { ReplaceSel(s, user, user); }
+  void ReplaceSel(const AnsiString& s, bool user, bool undo);
   virtual void EditKey(uint16_t key, TShiftState shift);
   void EditChar(char ch);
   void MoveCaret(int pos, bool extend);
-  int PosFromPoint(int x, int y);
+  virtual int PosFromPoint(int x, int y);
   virtual void TextChangedInternally() {}
   int selStart_ = 0, selLength_ = 0;
   int anchor_ = 0;
@@ -205,6 +212,13 @@ class TEdit : public TCustomEdit {
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
+class TScrollBar;
+class TPopupMenu;
+
+// A multi-line edit. The text is laid out in visual lines (a paragraph wrapped at blanks to the
+// width, or one line each without WordWrap); painting, clicks, the cursor keys, the scroll bars
+// and the wheel all go by that layout. A paragraph is wrapped again only when it changes or the
+// width or font does.
 class TCustomMemo : public TCustomEdit {
   PELORIN_CLASS(TCustomMemo, TCustomEdit)
  public:
@@ -214,23 +228,89 @@ class TCustomMemo : public TCustomEdit {
   bool WordWrap = true;
   bool WantReturns = true;
   bool WantTabs = false;
-  TScrollStyle ScrollBars = ssNone;
+  TScrollStyle ScrollBars() const { return scrollBars_; }
+  void SetScrollBars(TScrollStyle s);
   TAlignment Alignment = taLeftJustify;
-  // First line shown.
-  int TopLine() const { return topLine_; }
-  void WndProc(TMessage& m) override;
-  void PaintWindow(HDC dc) override;
+  // First visual line shown, and the horizontal scroll in pixels (only without WordWrap).
+  int TopLine();
+  int ScrollLeft();
+  // Scrolls so that this visual line is the first shown (clamped).
+  void SetTopLine(int line);
+  // Visual lines of the text at the current width.
+  int VisualLineCount();
+  // Visual line of a character position, and the lines that fit the text area.
+  int VisualLineOf(int pos);
+  int VisualLineStart(int line);
+  int VisibleLineCount();
+  // The text area inside the border and the scroll bars (client coordinates).
+  TRect TextArea() const;
+  // The scroll bars while ScrollBars shows them (nullptr otherwise).
+  TScrollBar* VertScrollBar() const { return vbar_; }
+  TScrollBar* HorzScrollBar() const { return hbar_; }
   // Line and column of a character position.
   TPoint CaretPos() const;
+  // Client point of a character position (top of its line), as the caret is drawn.
+  TPoint PosToPoint(int pos);
+  // Text measurements the layout has made so far (words and cut words).
+  unsigned LayoutMeasures() const { return measures_; }
+  // The text menu a right click shows when no PopupMenu is set.
+  TPopupMenu* TextMenu() const { return textMenu_; }
+  void WndProc(TMessage& m) override;
+  void PaintWindow(HDC dc) override;
 
  protected:
   bool Multiline() const override { return true; }
   void EditKey(uint16_t key, TShiftState shift) override;
   void TextChangedInternally() override;
+  int PosFromPoint(int x, int y) override;
+  bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
   void SyncLines();
   std::unique_ptr<TStringList> lines_;
   bool syncing_ = false;
   int topLine_ = 0;
+
+ private:
+  struct TMemoLine {
+    int start = 0;   // first character in the text
+    int len = 0;     // characters, without the line break
+    int width = 0;   // pixels
+    bool soft = false;  // wrapped: the next line continues the paragraph
+  };
+  void EnsureLayout();
+  void WrapRange(TCanvas* c, int from, int to, std::vector<TMemoLine>& out);
+  void WrapParagraph(TCanvas* c, int ps, int pe, std::vector<TMemoLine>& out);
+  int WordWidth(TCanvas* c, int from, int to);
+  int FitChars(TCanvas* c, int from, int to, int room);
+  int XOfCol(TCanvas* c, const TMemoLine& l, int col) const;
+  int ColOfX(TCanvas* c, const TMemoLine& l, int x) const;
+  int MaxCol(const TMemoLine& l) const { return l.soft && l.len > 0 ? l.len - 1 : l.len; }
+  int AlignOffset(const TMemoLine& l, int areaWidth) const;
+  void DrawCols(TCanvas* c, const TMemoLine& l, int ox, int y, int from, int to) const;
+  int CaretIndex() const { return caretAtEnd_ ? selStart_ + selLength_ : selStart_; }
+  TCanvas* MeasureCanvas();
+  // Layout, scroll to a moved caret, clamp, scroll bars.
+  void UpdateView();
+  void ScrollToCaret();
+  void ClampScroll();
+  void SyncScrollBars();
+  void ShowTextMenu(TPoint screen);
+  TScrollStyle scrollBars_ = ssNone;
+  TScrollBar* vbar_ = nullptr;
+  TScrollBar* hbar_ = nullptr;
+  TPopupMenu* textMenu_ = nullptr;
+  std::vector<TMemoLine> vis_;
+  AnsiString laidText_;
+  AnsiString laidFont_;
+  int laidWrap_ = -2;  // wrap width of the layout, -1 without WordWrap
+  bool laidValid_ = false;
+  unsigned textVersion_ = 0, laidVersion_ = 0, viewVersion_ = ~0u;
+  int viewCaret_ = -1;
+  int maxWidth_ = 0;
+  int lineH_ = 1, spaceW_ = 1, tabW_ = 8;
+  int wheelRest_ = 0;
+  unsigned measures_ = 0;
+  bool ctrlTab_ = false;  // a Ctrl+Tab typed its tab on key-down
+  std::unordered_map<std::string, int> wordWidths_;
 };
 class TMemo : public TCustomMemo {
   PELORIN_CLASS(TMemo, TCustomMemo)

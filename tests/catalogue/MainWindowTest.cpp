@@ -861,3 +861,48 @@ TEST_F(MainWindow, LargeArchiveOfMixedCaseSiblingFoldersOpensWithinAGuard) {
   EXPECT_EQ(10, w->list->GetCount());
   EXPECT_LT(seconds, 60.0) << "blow-up guard";
 }
+
+namespace {
+
+// A description typed into the black memo and corrected with a click on its second line: the
+// correction lands where the user clicked, the archive keeps it, and the caret shows.
+TEST_F(MainWindow, ClickInTheDescriptionMemoCorrectsTheLineClicked) {
+  WriteArchive("CD1", CdLines());
+  Start();
+  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
+  w->RefreshView();
+  w->list->SetSelected(Row(w->list, "B.ZIP"));
+  w->ListClick();
+  TMemo* m = w->Memo1;
+  ASSERT_TRUE(m->Visible());
+  testhooks::Click(m, 30, 10);
+  ASSERT_TRUE(m->Focused());
+  testhooks::HostType(w, u"Zeile eins");
+  testhooks::HostKey(w, VK_RETURN);
+  testhooks::HostType(w, u"Zeile zwei");
+  testhooks::HostKey(w, VK_RETURN);
+  testhooks::HostType(w, u"Zeile drei");
+  ASSERT_EQ(m->Text(), "Zeile eins\r\nZeile zwei\r\nZeile drei");
+  TBitmap measure(1, 1);
+  measure.Canvas()->SetFont(*m->Font());
+  const int lh = measure.Canvas()->TextHeight("Wg");
+  const TRect a = m->TextArea();
+  testhooks::Click(m, a.Left + measure.Canvas()->TextWidth("Zei"), a.Top + lh + lh / 2);
+  EXPECT_EQ(m->SelStart(), 15);
+  EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/main_memo_caret.png"));
+  // The caret on the black memo is white.
+  auto bmp = testhooks::RenderToBitmap(m);
+  ASSERT_TRUE(bmp);
+  const int cx = a.Left + measure.Canvas()->TextWidth("Zei"), cy = a.Top + lh + lh / 2;
+  EXPECT_EQ(bmp->Canvas()->Pixels(cx, cy), clWhite);
+  EXPECT_EQ(bmp->Canvas()->Pixels(cx, cy + lh), clBlack);
+  testhooks::HostType(w, u"X");
+  EXPECT_EQ(m->Text(), "Zeile eins\r\nZeiXle zwei\r\nZeile drei");
+  w->SaveBtnClick();
+  plr::ArchiveLines saved;
+  ASSERT_TRUE(LoadArchiveLines("R:\\ARCHIV\\CD1.plr", saved));
+  EXPECT_NE(saved.end(), std::find(saved.begin(), saved.end(), " ZeiXle zwei"));
+  EXPECT_NE(saved.end(), std::find(saved.begin(), saved.end(), " Zeile eins"));
+}
+
+}  // namespace
