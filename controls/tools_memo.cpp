@@ -108,18 +108,9 @@ bool TMyMemo::CheckMinLength() {
 }
 
 void TMyMemo::InsertText(const WideString& text, bool focus) {
-  const AnsiString t = WideToAnsi(text);
-  const int caret = memo_->SelStart();
-  // Appended only at the very end: before trailing line breaks the text goes to the caret.
-  if (caret >= static_cast<int>(memo_->Text().size())) {
-    memo_->SetText(memo_->Text() + t);
-    memo_->SetSelStart(static_cast<int>(memo_->Text().size()));
-  } else {
-    memo_->SetSelLength(0);
-    memo_->SetSelText(t);
-    memo_->SetSelStart(caret + static_cast<int>(t.size()));
-  }
+  // At the caret (at the very end that appends), as one step the user can undo.
   memo_->SetSelLength(0);
+  memo_->ReplaceSelUndoable(WideToAnsi(text));
   if (focus && memo_->CanFocus()) memo_->SetFocus();
 }
 
@@ -286,6 +277,20 @@ tEditmemo::tEditmemo() : form_(std::make_unique<TForm>(nullptr, 0)) {
   const int sw = Screen()->Width(), sh = Screen()->Height();
   f->SetBounds(0, 0, std::min({800, sw - 200, sw / 3 * 2}), sh / 3 * 2);
 
+  // The memo comes first: it takes the focus when the window opens.
+  memo_ = new TMyMemo(f);
+  memo_->SetParent(f);
+  memo_->SetAlign(alClient);
+  memo_->EditorAllowed = false;
+  memo_->SetScrollBars(ssVertical);
+  memo_->Inner()->WantTabs = true;
+  memo_->Inner()->WantReturns = true;
+  memo_->SetTextW(WideString());
+  memo_->SetReadOnly(false);
+  memo_->OnKeyDown = [f](TObject*, uint16_t& k, TShiftState) {
+    if (k == VK_ESCAPE) f->SetModalResult(mrCancel);
+  };
+
   auto* bar = new TPanelBtn(f);
   bar->SetParent(f);
   auto* ok = new Tmybtn(f);
@@ -312,19 +317,6 @@ tEditmemo::tEditmemo() : form_(std::make_unique<TForm>(nullptr, 0)) {
   head->SetWordWrap(true);
   head->SetBounds(4, 10, 200, 17);
   head->SetCaption(WideToAnsi(TranslateText(W("Text einfügen:"))));
-
-  memo_ = new TMyMemo(f);
-  memo_->SetParent(f);
-  memo_->SetAlign(alClient);
-  memo_->EditorAllowed = false;
-  memo_->Inner()->ScrollBars = ssVertical;
-  memo_->Inner()->WantTabs = true;
-  memo_->Inner()->WantReturns = true;
-  memo_->SetTextW(WideString());
-  memo_->SetReadOnly(false);
-  memo_->OnKeyDown = [f](TObject*, uint16_t& k, TShiftState) {
-    if (k == VK_ESCAPE) f->SetModalResult(mrCancel);
-  };
 
   // Each button inserts the text of the moment it is clicked.
   using Maker = WideString (*)();

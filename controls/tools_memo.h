@@ -37,6 +37,8 @@ class TMyMemo : public tmycontrol {
   void SetLines(const TStringList& lines);
   bool ReadOnly() const { return memo_->ReadOnly; }
   void SetReadOnly(bool b);
+  TScrollStyle ScrollBars() const { return memo_->ScrollBars(); }
+  void SetScrollBars(TScrollStyle s) { memo_->SetScrollBars(s); }
   int MaxLength() const { return memo_->MaxLength; }
   void SetMaxLength(int v) { memo_->MaxLength = v; }
 

@@ -239,4 +239,78 @@ TEST_F(MemoTest, EditorWindowIconAndHeading) {
   FreeToolImages();
 }
 
+TMyMemo* EditorMemo(TCustomForm* f) {
+  for (int i = 0; i < f->ComponentCount(); ++i)
+    if (auto* m = As<TMyMemo>(f->Components(i))) return m;
+  return nullptr;
+}
+
+// F4 opens the editor with the focus in its memo, so typed text lands there and a blank does
+// not press OK; Ctrl+Tab types a tab; an inserted date is one step Ctrl+Z takes back.
+TEST_F(MemoTest, EditorTakesTypingTabsAndUndoesAnInsertedDate) {
+  form->Show();
+  memo->SetFocus();
+  bool shown = false;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    shown = true;
+    TMyMemo* m = EditorMemo(r.Form);
+    EXPECT_NE(m, nullptr);
+    if (!m) return mrCancel;
+    EXPECT_TRUE(m->IsFocused());
+    EXPECT_EQ(m->ScrollBars(), ssVertical);
+    EXPECT_NE(m->Inner()->VertScrollBar(), nullptr);
+    testhooks::HostType(r.Form, u"Hallo Welt");
+    EXPECT_EQ(r.Form->ModalResult(), mrNone);
+    testhooks::HostKey(r.Form, VK_TAB, ssCtrl);
+    testhooks::HostKey(r.Form, VK_RETURN);
+    EXPECT_EQ(m->GetTextW(), u"Hallo Welt\t\r\n");
+    EXPECT_TRUE(m->IsFocused());
+    auto* date = static_cast<Tmybtn*>(r.Form->FindComponent("Datum"));
+    testhooks::Click(date, 5, 5);
+    EXPECT_TRUE(m->IsFocused());
+    EXPECT_GT(m->GetTextW().size(), 13u);
+    testhooks::HostKey(r.Form, 'Z', ssCtrl);
+    EXPECT_EQ(m->GetTextW(), u"Hallo Welt\t\r\n");
+    testhooks::HostType(r.Form, u"!");
+    return mrOk;
+  });
+  testhooks::HostKey(form, VK_F4);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(memo->GetTextW(), u"Hallo Welt\t\r\n!");
+
+  // InsertText inside the text is undone the same way.
+  memo->SetFocus();
+  memo->SetSelStart(5);
+  memo->InsertText(u" 24.12.2026", true);
+  EXPECT_EQ(memo->GetTextW(), u"Hallo 24.12.2026 Welt\t\r\n!");
+  EXPECT_EQ(memo->GetSelStart(), 16);
+  testhooks::HostKey(form, 'Z', ssCtrl);
+  EXPECT_EQ(memo->GetTextW(), u"Hallo Welt\t\r\n!");
+}
+
+// A click on the second line of the library's memo puts the caret there.
+TEST_F(MemoTest, ClickOnALinePutsTheCaretThere) {
+  form->Show();
+  memo->SetTextW(u"abc\r\ndefghi\r\nxyz");
+  TMemo* in = memo->Inner();
+  TBitmap measure(1, 1);
+  measure.Canvas()->SetFont(*in->Font());
+  const int lh = measure.Canvas()->TextHeight("Wg");
+  testhooks::Click(in, in->TextArea().Left + measure.Canvas()->TextWidth("de"), in->TextArea().Top + lh + lh / 2);
+  EXPECT_TRUE(memo->IsFocused());
+  EXPECT_EQ(memo->GetSelStart(), 7);
+  testhooks::HostType(form, u"X");
+  EXPECT_EQ(memo->GetTextW(), u"abc\r\ndeXfghi\r\nxyz");
+  testhooks::HostKey(form, VK_END);
+  EXPECT_EQ(memo->GetSelStart(), 12);
+  auto bmp = testhooks::RenderToBitmap(form);
+  EXPECT_TRUE(testhooks::RenderToPNG(form, testsupport::ScreenshotDir() + "/memo_white_caret.png"));
+  const int x = 100 + in->Left() + in->TextArea().Left + measure.Canvas()->TextWidth("deXfghi");
+  const int y = 40 + in->Top() + in->TextArea().Top + lh + lh / 2;
+  // The focused memo's fill, and the caret in its inverse.
+  const TColor back = bmp->Canvas()->Pixels(x + 1, y);
+  EXPECT_EQ(back, ColorToRGB(in->Color()));
+  EXPECT_EQ(bmp->Canvas()->Pixels(x, y), back ^ 0xFFFFFF);
+}
+
 }  // namespace
