@@ -1268,13 +1268,13 @@ void TCustomMemo::WndProc(TMessage& m) {
       return;
     case CM_WANTSPECIALKEY:
       // Ctrl+Tab types a tab whatever WantTabs says.
-      if (m.WParam == VK_TAB && (KeyDataToShiftState(m.LParam) & (ssCtrl | ssAlt)) == ssCtrl) {
+      if (m.WParam == VK_TAB && !ReadOnly && (KeyDataToShiftState(m.LParam) & (ssCtrl | ssAlt)) == ssCtrl) {
         m.Result = 1;
         return;
       }
       break;
     case WM_KEYDOWN:
-      if (m.WParam == VK_TAB && (KeyDataToShiftState(m.LParam) & (ssCtrl | ssAlt)) == ssCtrl) {
+      if (m.WParam == VK_TAB && !ReadOnly && (KeyDataToShiftState(m.LParam) & (ssCtrl | ssAlt)) == ssCtrl) {
         TWinControl::WndProc(m);
         if (m.WParam) {
           ReplaceSel("\t", true);

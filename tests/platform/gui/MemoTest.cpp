@@ -266,4 +266,31 @@ TEST_F(MemoFixture, RightClickMenuAndCtrlTab) {
   EXPECT_EQ(memo->Text(), "eins\t ");
 }
 
+// Edits wrap only the paragraphs they touch: after each edit the lines equal those of a memo
+// that laid out the same text from scratch.
+TEST_F(MemoFixture, EditedTextWrapsAsAFreshLayout) {
+  const char* pieces[] = {"Wort ", "lang", "\r\n", "  ", "\t", "x", "Donaudampfschifffahrt ", "\r\n\r\n", "a b c "};
+  AnsiString text;
+  unsigned seed = 7;
+  auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0x7FFF; };
+  for (int step = 0; step < 300; ++step) {
+    const int n = static_cast<int>(memo->Text().size());
+    memo->SetSelStart(n ? static_cast<int>(next() % (n + 1)) : 0);
+    if (next() % 3 == 0 && n > 0) {
+      memo->SetSelLength(static_cast<int>(next() % 12));
+      SendKey(memo, VK_DELETE);
+    } else {
+      for (char ch : AnsiString(pieces[next() % 9])) SendChar(memo, ch);
+    }
+    TMemo fresh(nullptr);
+    fresh.SetParent(form);
+    fresh.SetBounds(10, 10, 300, 200);
+    fresh.SetText(memo->Text());
+    ASSERT_EQ(memo->VisualLineCount(), fresh.VisualLineCount()) << step;
+    for (int i = 0; i < fresh.VisualLineCount(); ++i)
+      ASSERT_EQ(memo->VisualLineStart(i), fresh.VisualLineStart(i)) << step << " " << i;
+  }
+  EXPECT_GT(memo->VisualLineCount(), 20);
+}
+
 }  // namespace
