@@ -6,6 +6,8 @@
 #include "controls/tool_button_.h"
 #include "controls/tool_menu_.h"
 #include "controls/tool_start_bild.h"
+#include "controls/tools_label.h"
+#include "controls/tools_memo.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
@@ -168,29 +170,35 @@ void TEdit2::InsertText(const WideString& text) {
   if (lf != WideString::npos) t.erase(lf);
   t.erase(std::remove_if(t.begin(), t.end(), [](char16_t ch) { return ch < 32; }), t.end());
   if (t.empty()) return;
+  // One paste is one change: OnChange once, after the whole paste.
+  const WideString before = text_;
+  ++quietChange_;
   if (HasCharacterRule()) {
-    // Character by character through the type's rule, as typed; what it refuses beeps.
-    for (size_t i = 0; i < t.size(); ++i) {
-      const AnsiString one = WideToAnsi(t.substr(i, 1));
-      char key = one.size() == 1 && AnsiToWide(one) == t.substr(i, 1) ? one[0] : 0;
-      if (key == 0 || IsCommandKey(key, i == 0)) {
-        ShortBeep();
-        continue;
-      }
-      TypeCharacter(key);
+    WideString value;
+    bool refused = false;
+    if (!PastedValue(t, value, refused)) {
+      PasteFragment(t);
+    } else if (refused) {
+      ShortBeep();
+    } else {
+      SetText(value);
+      anchor_ = -1;
+      caret_ = static_cast<int>(text_.size());
     }
-    Invalidate();
-    return;
+  } else {
+    WideString w = text_;
+    int c = caret_, a = anchor_;
+    DeleteSelection(w, c, a);
+    w.insert(static_cast<size_t>(c), t);
+    const int to = c + static_cast<int>(t.size());
+    SetText(w);
+    anchor_ = -1;
+    caret_ = Clamp(to, 0, static_cast<int>(text_.size()));
+    Changed();
   }
-  WideString w = text_;
-  int c = caret_, a = anchor_;
-  DeleteSelection(w, c, a);
-  w.insert(static_cast<size_t>(c), t);
-  const int to = c + static_cast<int>(t.size());
-  SetText(w);
-  anchor_ = -1;
-  caret_ = Clamp(to, 0, static_cast<int>(text_.size()));
-  Changed();
+  --quietChange_;
+  if (text_ != before && !BeingRead() && OnChange) OnChange(this);
+  caretVisible_ = true;
   Invalidate();
 }
 
@@ -224,7 +232,7 @@ void TEdit2::Changed() {
     }
   }
   Validate();
-  if (!BeingRead() && OnChange) OnChange(this);
+  if (!BeingRead() && quietChange_ == 0 && OnChange) OnChange(this);
 }
 
 WideString TEdit2::CaptionedText(const WideString& separator, bool withRight) {
@@ -846,38 +854,74 @@ void TEdit2::AlignCaptions() {
     column += box->Left();
     box = box->Parent();
   }
-  // Every edit in the column, with its left edge in the coordinates of the search container.
-  std::vector<TEdit2*> fields;
+  // The captions of the column: every edit and memo standing on it with a left caption, and
+  // the labels that line up with the edits; each with the offset of its parent in the search
+  // container. Pass 1 finds the widest caption, pass 2 sets the left edges.
+  enum Kind { kEdit, kMemo, kLabel };
+  struct Member {
+    Kind kind;
+    TControl* control;
+    int dx;
+  };
+  std::vector<Member> members, labels;
+  int widest = 0;
   std::function<void(TWinControl*, int)> walk = [&](TWinControl* w, int dx) {
     for (int i = 0; i < w->ControlCount(); ++i) {
       TControl* c = w->Controls(i);
       if (auto* e = As<TEdit2>(c)) {
-        if (e->Left() + dx == column && e->lblLinks_) fields.push_back(e);
+        if (e->Left() + dx != column || !e->lblLinks_) continue;
+        TLabel* l = e->lblLinks_;
+        int lw = l->Width();
+        if (e->captionWrap_) {
+          e->Canvas()->SetFont(*l->Font());
+          lw = TwoLineWidth(e->Canvas(), AnsiToWide(l->Caption()));
+        }
+        widest = std::max(widest, lw);
+        members.push_back({kEdit, e, dx});
+      } else if (auto* m = As<TMyMemo>(c)) {
+        if (m->Left() + dx != column || !m->LabelLinks()) continue;
+        widest = std::max(widest, m->LabelLinks()->Width());
+        members.push_back({kMemo, m, dx});
+      } else if (auto* ml = As<TMyLabel>(c)) {
+        if (ml->AlignEdit) labels.push_back({kLabel, ml, dx});
       } else if (auto* wc = As<TWinControl>(c); wc && (IsCaptionContainer(c) || InheritsFromName(c, "TPanel"))) {
         walk(wc, dx + c->Left());
       }
     }
   };
   walk(box, 0);
-  int widest = 0;
-  for (TEdit2* e : fields) {
-    TLabel* l = e->lblLinks_;
-    int lw = l->Width();
-    if (e->captionWrap_) {
-      e->Canvas()->SetFont(*l->Font());
-      lw = TwoLineWidth(e->Canvas(), AnsiToWide(l->Caption()));
+  // The labels that reach into the band of the captions found, whatever their place among the
+  // children.
+  for (const Member& m : labels) {
+    const int left = m.control->Left() + m.dx, right = left + m.control->Width();
+    if (left <= column && right >= column - widest) {
+      widest = std::max(widest, m.control->Width());
+      members.push_back(m);
     }
-    widest = std::max(widest, lw);
   }
-  for (TEdit2* e : fields) {
-    TLabel* l = e->lblLinks_;
-    if (e->captionWrap_) {
-      l->SetAutoSize(false);
-      l->SetWidth(widest);
-      l->SetAutoSize(true);
+  for (const Member& m : members) {
+    switch (m.kind) {
+      case kEdit: {
+        auto* e = static_cast<TEdit2*>(m.control);
+        TLabel* l = e->lblLinks_;
+        if (e->captionWrap_) {
+          l->SetAutoSize(false);
+          l->SetWidth(widest);
+          l->SetAutoSize(true);
+        }
+        // The label stands on the field's parent: the column is in the field's own coordinates.
+        l->SetLeft(std::max(0, e->Left() - widest - 4));
+        e->captionsAligned_ = true;
+        break;
+      }
+      case kMemo: {
+        auto* memo = static_cast<TMyMemo*>(m.control);
+        memo->LabelLinks()->SetLeft(std::max(0, memo->Left() - widest - 3));
+        break;
+      }
+      case kLabel:
+        m.control->SetLeft(std::max(0, column - m.dx - widest - 4));
+        break;
     }
-    // The label stands on the field's parent: the column is in the field's own coordinates.
-    l->SetLeft(std::max(0, e->Left() - widest - 4));
-    e->captionsAligned_ = true;
   }
 }

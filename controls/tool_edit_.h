@@ -201,8 +201,17 @@ class TEdit2 : public tmycontrol {
   bool HasCharacterRule() const;
   // Keys that step or set the value rather than type a character; a pasted text holds none.
   bool IsCommandKey(char key, bool first) const;
+  // A pasted first line: taken as a whole value (true; the cleaned value in value, or an empty
+  // value with refused set when the type cannot take it), else false for a fragment.
+  bool PastedValue(const WideString& t, WideString& value, bool& refused);
+  // A fragment of a typed field: character by character through the type's rule, one beep for
+  // whatever it refused; in one pass for the free types.
+  void PasteFragment(const WideString& t);
+  // While a paste runs, a refused character is counted instead of beeping.
+  void BeginPaste();
+  int EndPaste();
   bool KeyNumber(char& key, char16_t ch, WideString& w, int& c, int& a);
-  bool KeyYear(char& key, char16_t ch, WideString& w, int& c);
+  bool KeyYear(char& key, char16_t ch, WideString& w, int& c, int& a);
   bool KeyDate(char& key, char16_t ch, WideString& w, int& c, int& a);
   bool KeyTime(char& key, char16_t ch, WideString& w, int& c, int& a);
   bool KeyFree(char& key, char16_t ch, WideString& w, int& c, int& a);
@@ -221,6 +230,8 @@ class TEdit2 : public tmycontrol {
   int scroll_ = 0;
   TColor captionColor_ = -1;
   bool normalizing_ = false;
+  // Inside a paste: OnChange waits for its end.
+  int quietChange_ = 0;
   TPopupMenu* textMenu_ = nullptr;
   int anchor_ = -1, caret_ = 0;
   bool fehler_ = false, selecting_ = false, captionWrap_ = false, readOnly_ = false;

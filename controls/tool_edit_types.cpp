@@ -23,6 +23,8 @@ constexpr int kButtonWidth = 19;
 constexpr int64_t kFirstYear = 1900, kLastYear = 2099;
 const WideString kDateMask = u"__.__.____";
 const WideString kTimeMask = u"__:__";
+// The day after 31.12.9999.
+const double kPastLastDay = 2958466.0;
 
 char16_t DS() { return static_cast<unsigned char>(FormatSettings.DecimalSeparator); }
 char16_t TS() { return static_cast<unsigned char>(FormatSettings.ThousandSeparator); }
@@ -127,7 +129,7 @@ WideString MinutesText(int minutes) {
 // The minute of the day of a time or date-time value: one total of minutes, so that a value a
 // hair below a whole minute still counts as that minute.
 int MinuteOfDay(double x) {
-  const double total = std::floor(x * 1440.0 + 1e-4);
+  const double total = std::floor(x * 1440.0 + 1e-6);
   return static_cast<int>(std::fmod(total, 1440.0));
 }
 
@@ -149,9 +151,13 @@ WideString FormatValue(double x, int decimals, bool grouping) {
   return AnsiToWide(FormatNumber(decimals, true, grouping, x));
 }
 
+// Refused characters of the paste under way (nullptr: none runs, a refusal beeps at once).
+int* g_pasteRefusals = nullptr;
+
 void Refuse(char& key) {
   key = 0;
-  ShortBeep();
+  if (g_pasteRefusals) ++*g_pasteRefusals;
+  else ShortBeep();
 }
 
 // A typed character is consumed, or refused with the short beep.
@@ -173,6 +179,82 @@ bool MaskDigit(bool ok, bool typed, char16_t ch, WideString& w, int& c, char& ke
   }
   return Done(key);
 }
+
+bool AllDigits(const WideString& s) { return !s.empty() && std::all_of(s.begin(), s.end(), IsDigit); }
+
+std::vector<WideString> SplitAt(const WideString& s, const WideString& separators) {
+  std::vector<WideString> parts(1);
+  for (char16_t ch : s) {
+    if (Has(separators, ch)) parts.emplace_back();
+    else parts.back() += ch;
+  }
+  return parts;
+}
+
+// "d.m.yy" or "d.m.yyyy" as "dd.mm.yyyy" (a two-digit year below 60 in this century); empty when
+// the text is no date.
+WideString WholeDate(const WideString& t) {
+  const std::vector<WideString> p = SplitAt(t, u".");
+  if (p.size() != 3 || !AllDigits(p[0]) || !AllDigits(p[1]) || !AllDigits(p[2])) return WideString();
+  if (p[0].size() > 2 || p[1].size() > 2 || (p[2].size() != 2 && p[2].size() != 4)) return WideString();
+  WideString year = p[2];
+  if (year.size() == 2) year = (StrToInt64Safe(WideToAnsi(year), true) < 60 ? u"20" : u"19") + year;
+  auto two = [](const WideString& x) { return x.size() == 1 ? u"0" + x : x; };
+  return two(p[0]) + u"." + two(p[1]) + u"." + year;
+}
+
+// "h:mm" or "hh:mm", with or without seconds (":" or "." between), as "hh:mm"; empty when the
+// text is no time.
+WideString WholeTime(const WideString& t) {
+  const std::vector<WideString> p = SplitAt(t, u":.");
+  if (p.size() < 2 || p.size() > 3 || p[0].size() > 2 || !AllDigits(p[0])) return WideString();
+  for (size_t i = 1; i < p.size(); ++i)
+    if (p[i].size() != 2 || !AllDigits(p[i])) return WideString();
+  return (p[0].size() == 1 ? u"0" + p[0] : p[0]) + u":" + p[1];
+}
+
+// A number of the locale: sign, digits in groups of three between thousand separators or
+// without them, decimals. Gives the sign, the digits and DS with the decimals.
+bool WholeNumber(const WideString& t, WideString& out, size_t& integerDigits) {
+  size_t i = 0;
+  out.clear();
+  if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) {
+    if (t[i] == u'-') out += u'-';
+    ++i;
+  }
+  const size_t ds = t.find(DS(), i);
+  const WideString whole = t.substr(i, ds == WideString::npos ? WideString::npos : ds - i);
+  const WideString decimals = ds == WideString::npos ? WideString() : t.substr(ds + 1);
+  if (whole.empty() && decimals.empty()) return false;
+  if (!decimals.empty() && !AllDigits(decimals)) return false;
+  if (ds != WideString::npos && decimals.empty() && whole.empty()) return false;
+  const std::vector<WideString> groups = SplitAt(whole, WideString(1, TS()));
+  WideString digits;
+  for (size_t g = 0; g < groups.size(); ++g) {
+    const bool first = g == 0;
+    if (groups.size() > 1 && (first ? groups[g].empty() || groups[g].size() > 3 : groups[g].size() != 3)) return false;
+    if (!groups[g].empty() && !AllDigits(groups[g])) return false;
+    digits += groups[g];
+  }
+  integerDigits = digits.size();
+  out += digits.empty() ? WideString(u"0") : digits;
+  if (ds != WideString::npos) out += DS() + decimals;
+  return true;
+}
+
+// Cuts "Name <address>" to the address and a leading "mailto:" (any case).
+WideString MailAddressOf(WideString t) {
+  t = TrimW(t);
+  const size_t open = t.rfind(u'<');
+  if (open != WideString::npos) {
+    const size_t close = t.find(u'>', open);
+    if (close != WideString::npos) t = TrimW(t.substr(open + 1, close - open - 1));
+  }
+  if (StartsWithTextW(t, u"mailto:")) t = TrimW(t.substr(7));
+  return t;
+}
+
+bool InPhoneSet(char16_t ch) { return IsDigit(ch) || ch == u' ' || ch == u'+' || ch == u'-' || ch == u'/'; }
 
 // ---- ini load and save by type ----
 void RegisterEditIni() {
@@ -411,6 +493,8 @@ void TEdit2::Normalize() {
         if (ch == ds || ch == ts || ch == u',' || ch == u'-' || IsDigit(ch))
           if (!(ch == ts && IsFocused())) r += ch;
       w = r;
+      // Without a digit there is no number: a lone sign waits for its digits.
+      if (!HasDigit(w)) w = Has(w, u'-') ? WideString(u"-") : WideString();
       if (!w.empty() && w[0] == ds) {
         w.insert(w.begin(), u'0');
         if (c == 0) c = 1;
@@ -418,7 +502,7 @@ void TEdit2::Normalize() {
       size_t p = w.find(ds);
       if (stellen_ == 0) {
         if (p != WideString::npos) w.erase(p);
-      } else if (!w.empty()) {
+      } else if (!w.empty() && w != u"-") {
         if (p == WideString::npos) {
           w += ds;
           p = w.size() - 1;
@@ -528,7 +612,7 @@ void TEdit2::Normalize() {
     case na_http: {
       ReplaceAllW(w, u"\\", u"/");
       int cc = std::clamp(c, 0, static_cast<int>(w.size()));
-      if (StartsWithW(w, u"http://")) {
+      if (StartsWithTextW(w, u"http://")) {
         w.erase(0, 7);
         cc = std::max(0, cc - 7);
       }
@@ -566,6 +650,10 @@ void TEdit2::Validate() {
   bool f = false;
   const WideString t = text_;
   switch (typ_) {
+    case na_zahl:
+      // A sign without digits is an unfinished number.
+      f = TrimW(t) == u"-";
+      break;
     case na_jahr: {
       auto n = std::count(t.begin(), t.end(), u'_');
       f = n >= 1 && n <= 3;
@@ -642,6 +730,7 @@ void TEdit2::FocusEnterFormat() {
 
 void TEdit2::ExitCheck() {
   if (typ_ == na_zahl) {
+    if (TrimW(text_) == u"-") Clear();
     if (MinWert != MaxWert && FehlerMinLength > 0) {
       const double v = valr();
       if (v < MinWert || (MinWert < MaxWert && v > MaxWert)) Clear();
@@ -662,7 +751,7 @@ bool TEdit2::TypeKeyPress(char& key, WideString& w, int& c, int& a) {
     case na_zahl:
       return KeyNumber(key, ch, w, c, a);
     case na_jahr:
-      return KeyYear(key, ch, w, c);
+      return KeyYear(key, ch, w, c, a);
     case na_datum:
       return KeyDate(key, ch, w, c, a);
     case na_zeit:
@@ -704,6 +793,152 @@ bool TEdit2::IsCommandKey(char key, bool first) const {
   }
 }
 
+// ---------------------------------------------------------------- pasting
+
+namespace {
+int g_refusalCount = 0;
+}
+
+void TEdit2::BeginPaste() {
+  g_refusalCount = 0;
+  g_pasteRefusals = &g_refusalCount;
+}
+
+int TEdit2::EndPaste() {
+  g_pasteRefusals = nullptr;
+  return g_refusalCount;
+}
+
+bool TEdit2::PastedValue(const WideString& pasted, WideString& value, bool& refused) {
+  const WideString t = TrimW(pasted);
+  refused = false;
+  value.clear();
+  const int n = static_cast<int>(text_.size());
+  // The paste takes the place of everything the field holds.
+  const bool replacesAll = (n > 0 && SelectionLength() == n) || TrimW(text_).empty() ||
+                           (typ_ == na_datum && text_ == kDateMask) || (typ_ == na_zeit && text_ == kTimeMask);
+  auto refuse = [&] {
+    refused = true;
+    value.clear();
+    return true;
+  };
+  switch (typ_) {
+    case na_datum: {
+      const WideString d = WholeDate(t);
+      if (d.empty()) return false;
+      // A mask takes a whole value only as it stands (day 1 to 31, month 1 to 12, year 1xxx or
+      // 2xxx): its clean-up would make another one of it.
+      const int64_t day = StrToInt64Safe(WideToAnsi(d.substr(0, 2)), true);
+      const int64_t month = StrToInt64Safe(WideToAnsi(d.substr(3, 2)), true);
+      if (day < 1 || day > 31 || month < 1 || month > 12 || (d[6] != u'1' && d[6] != u'2')) return refuse();
+      value = d;
+      return true;
+    }
+    case na_zeit: {
+      const WideString z = WholeTime(t);
+      if (z.empty()) return false;
+      if (MaskMinutes(z) < 0) return refuse();
+      value = z;
+      return true;
+    }
+    case na_jahr:
+      if (t.size() != 4 || !AllDigits(t)) return false;
+      if (!((t[0] == u'1' && t[1] == u'9') || (t[0] == u'2' && t[1] == u'0'))) return refuse();
+      value = t;
+      return true;
+    case na_bool: {
+      const WideString l = LowerW(t);
+      if (l != u"ja" && l != u"nein") return false;
+      value = l;
+      return true;
+    }
+    case na_zahl: {
+      WideString number;
+      size_t digits = 0;
+      if (!WholeNumber(t, number, digits)) {
+        // Only the characters of a number, yet none of the locale: no guess at what it means.
+        const bool numberish = !t.empty() && std::all_of(t.begin(), t.end(), [](char16_t ch) {
+          return IsDigit(ch) || ch == u'-' || ch == u'+' || ch == u'.' || ch == u',' || ch == u' ';
+        });
+        return numberish && HasDigit(t) ? refuse() : false;
+      }
+      // Plain digits at the caret of a number are typed into it.
+      if (AllDigits(t) && !replacesAll) return false;
+      if ((number[0] == u'-' && !Na_Negativ) || digits > 10) return refuse();
+      value = number;
+      return true;
+    }
+    case na_email: {
+      if (!Has(t, u'@') && !replacesAll) return false;
+      const WideString m = MailAddressOf(t);
+      if (m.empty() || !std::all_of(m.begin(), m.end(), InMailSet)) return refuse();
+      value = m;
+      return true;
+    }
+    case na_http: {
+      if (t.find(u"://") == WideString::npos && !StartsWithTextW(t, u"www.") && !replacesAll) return false;
+      WideString h = t;
+      ReplaceAllW(h, u"\\", u"/");
+      if (StartsWithTextW(h, u"http://")) h.erase(0, 7);
+      if (h.empty() || !std::all_of(h.begin(), h.end(), InWebSet)) return refuse();
+      value = h;
+      return true;
+    }
+    case na_telefon: {
+      if (!replacesAll) return false;
+      WideString p = KeepIf(t, [](char16_t ch) { return ch != u'(' && ch != u')'; });
+      if (p.empty() || !std::all_of(p.begin(), p.end(), InPhoneSet)) return refuse();
+      value = p;
+      return true;
+    }
+    case na_zahlnull:
+      if (!replacesAll) return false;
+      if (!AllDigits(t)) return refuse();
+      value = t;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void TEdit2::PasteFragment(const WideString& t) {
+  BeginPaste();
+  switch (typ_) {
+    case na_zahlnull: case na_telefon: case na_email: case na_http: {
+      // The free types: what the character rule takes, inserted at once.
+      bool (*keep)(char16_t) = typ_ == na_zahlnull ? IsDigit
+                               : typ_ == na_telefon ? InPhoneSet
+                               : typ_ == na_email   ? InMailSet
+                                                    : InWebSet;
+      const WideString taken = KeepIf(t, keep);
+      g_refusalCount += static_cast<int>(t.size() - taken.size());
+      if (!taken.empty()) {
+        WideString w = text_;
+        int c = std::clamp(caret_, 0, static_cast<int>(w.size())), a = anchor_;
+        DeleteSelection(w, c, a);
+        w.insert(static_cast<size_t>(c), taken);
+        text_ = w;
+        caret_ = c + static_cast<int>(taken.size());
+        anchor_ = -1;
+        Changed();
+      }
+      break;
+    }
+    default:
+      for (size_t i = 0; i < t.size(); ++i) {
+        const AnsiString one = WideToAnsi(t.substr(i, 1));
+        char key = one.size() == 1 && AnsiToWide(one) == t.substr(i, 1) ? one[0] : 0;
+        if (key == 0 || IsCommandKey(key, i == 0)) {
+          ++g_refusalCount;
+          continue;
+        }
+        TypeCharacter(key);
+      }
+      break;
+  }
+  if (EndPaste() > 0) ShortBeep();
+}
+
 bool TEdit2::KeyNumber(char& key, char16_t ch, WideString& w, int& c, int& a) {
   const char16_t ds = DS();
   if (key == 8) {
@@ -738,8 +973,10 @@ bool TEdit2::KeyNumber(char& key, char16_t ch, WideString& w, int& c, int& a) {
     w = FormatValue(valr() + 1, stellen_, false);
     Done(key);
   } else if (key == '-') {
+    // Over the whole text a minus starts a new number as on an empty field.
+    const bool all = a >= 0 && SelectionLength() == static_cast<int>(w.size());
     a = -1;
-    if (Na_Negativ && TrimW(w).empty()) {
+    if (Na_Negativ && (TrimW(w).empty() || all)) {
       // The sign comes first; the digits follow it.
       w = u"-";
       c = 1;
@@ -759,6 +996,8 @@ bool TEdit2::KeyNumber(char& key, char16_t ch, WideString& w, int& c, int& a) {
     if (stellen_ < 1) {
       Refused(key);
     } else {
+      // Typed over a selection, the separator takes its place.
+      DeleteSelection(w, c, a);
       size_t p = w.find(ds);
       if (p != WideString::npos) {
         c = static_cast<int>(p) + 1;
@@ -782,11 +1021,17 @@ bool TEdit2::KeyNumber(char& key, char16_t ch, WideString& w, int& c, int& a) {
       Done(key);
     }
   } else if (IsDigit(ch)) {
-    size_t p = w.find(ds);
-    if (p != WideString::npos && c > static_cast<int>(p) && c - static_cast<int>(p) > stellen_) {
+    // A digit typed over a selection replaces it first; the decimal place counts after that.
+    WideString rest = w;
+    int rc = c, ra = a;
+    DeleteSelection(rest, rc, ra);
+    size_t p = rest.find(ds);
+    if (p != WideString::npos && rc > static_cast<int>(p) && rc - static_cast<int>(p) > stellen_) {
       Refused(key);
     } else {
-      DeleteSelection(w, c, a);
+      w = rest;
+      c = rc;
+      a = ra;
       if (c >= static_cast<int>(w.size())) {
         w += ch;
         c = static_cast<int>(w.size()) - 1;
@@ -821,11 +1066,22 @@ bool TEdit2::KeyNumber(char& key, char16_t ch, WideString& w, int& c, int& a) {
   return true;
 }
 
-bool TEdit2::KeyYear(char& key, char16_t ch, WideString& w, int& c) {
+bool TEdit2::KeyYear(char& key, char16_t ch, WideString& w, int& c, int& a) {
   if (w.size() != 4) {
     w = u"____";
     c = 0;
+    a = -1;
   }
+  // A digit or Backspace over a selection blanks it first; Backspace then is done.
+  if (a >= 0 && (IsDigit(ch) || key == 8)) {
+    const int s = std::min(std::clamp(a, 0, 4), std::clamp(c, 0, 4)), e = std::max(std::clamp(a, 0, 4), std::clamp(c, 0, 4));
+    const bool any = e > s;
+    for (int i = s; i < e; ++i) w[static_cast<size_t>(i)] = u'_';
+    c = s;
+    a = -1;
+    if (key == 8 && any) return Done(key);
+  }
+  a = -1;
   if (key == 'h' || key == 'n') {
     w = AnsiToWide(Int64ToStr(CurrentYear()));
     c = 0;
@@ -969,11 +1225,22 @@ bool TEdit2::KeyDate(char& key, char16_t ch, WideString& w, int& c, int& a) {
 }
 
 bool TEdit2::KeyTime(char& key, char16_t ch, WideString& w, int& c, int& a) {
-  DeleteSelection(w, c, a);
   if (w.size() != 5) {
     w = kTimeMask;
     c = 0;
+    a = -1;
   }
+  // A digit or Backspace over a selection gives it the mask's characters, so the rest of the
+  // time keeps its places; Backspace then is done.
+  if (a >= 0 && (IsDigit(ch) || key == 8)) {
+    const int s = std::min(std::clamp(a, 0, 5), std::clamp(c, 0, 5)), e = std::max(std::clamp(a, 0, 5), std::clamp(c, 0, 5));
+    const bool any = e > s;
+    for (int i = s; i < e; ++i) w[static_cast<size_t>(i)] = kTimeMask[static_cast<size_t>(i)];
+    c = s;
+    a = -1;
+    if (key == 8 && any) return Done(key);
+  }
+  a = -1;
   if (c == 2) c = 3;
   const int have = MaskMinutes(w);
   const int base = have >= 0 ? have : NowMinutes();
@@ -1094,7 +1361,7 @@ double TEdit2::valr() {
 }
 
 void TEdit2::Setvalr(double x) {
-  if (x == -1 && !Na_Negativ) {
+  if (!std::isfinite(x) || (x == -1 && !Na_Negativ)) {
     Clear();
     return;
   }
@@ -1123,9 +1390,19 @@ TDateTime TEdit2::GetDateTime() {
 }
 
 void TEdit2::SetDateTime(TDateTime x) {
-  if (x < 0 || (x == 0 && typ_ == na_datum)) {
+  // No date before the start of the calendar or after 31.12.9999; the date mask holds the years
+  // 1000 to 2999.
+  if (!std::isfinite(x) || x < 0 || (x == 0 && typ_ == na_datum) || (typ_ != na_zeit && x >= kPastLastDay)) {
     Clear();
     return;
+  }
+  if (typ_ == na_datum) {
+    int y, m, d;
+    DecodeDate(std::floor(x), y, m, d);
+    if (y < 1000 || y > 2999) {
+      Clear();
+      return;
+    }
   }
   SetText(typ_ == na_zeit ? MinutesText(MinuteOfDay(x)) : DateText(x));
 }
@@ -1136,9 +1413,21 @@ void TEdit2::SetBool(bool on) { SetText(on ? WideString(u"ja") : WideString(u"ne
 void TEdit2::ButtonClick() {
   switch (typ_) {
     case na_http: {
-      // A web field opens web addresses only, never a local file.
+      // A web field opens web addresses only, never a local file: a scheme is recognised
+      // case-blind and only with "://"; one other than http and https opens nothing.
       WideString url = Text();
-      if (!StartsWithTextW(url, u"http")) url = u"http://" + url;
+      const size_t scheme = url.find(u"://");
+      const bool named = scheme != WideString::npos && scheme > 0 &&
+                         std::all_of(url.begin(), url.begin() + static_cast<long>(scheme), [](char16_t ch) {
+                           return (ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z');
+                         });
+      if (!named) {
+        url = u"http://" + url;
+      } else {
+        const WideString name = LowerW(url.substr(0, scheme));
+        if (name != u"http" && name != u"https") break;
+        url = name + url.substr(scheme);
+      }
       StarteHTML(url);
       break;
     }

@@ -196,6 +196,7 @@ TLabel* TMyMemo::MakeLabel(TLabel*& slot, const WideString& text) {
 void TMyMemo::SetCapLinks(const WideString& text) {
   capLinks_ = text;
   MakeLabel(labelLinks_, text);
+  if (labelLinks_) labelLinks_->SetLeft(Left() - labelLinks_->Width() - 4);
   PlaceLabels();
 }
 
@@ -209,7 +210,8 @@ void TMyMemo::PlaceLabels() {
   if (labelLinks_) {
     if (labelLinks_->Parent() != Parent()) labelLinks_->SetParent(Parent());
     labelLinks_->SetVisible(Visible());
-    labelLinks_->SetBounds(Left() - labelLinks_->Width() - 4, Top() + 2, labelLinks_->Width(), labelLinks_->Height());
+    // Its left edge comes with the caption; the column alignment of the edit fields moves it.
+    labelLinks_->SetTop(Top() + 2);
   }
   if (labelOben_) {
     if (labelOben_->Parent() != Parent()) labelOben_->SetParent(Parent());

@@ -9,6 +9,8 @@
 #include "controls/tool_button_.h"
 #include "controls/tool_edit_.h"
 #include "controls/tool_menu_.h"
+#include "controls/tools_label.h"
+#include "controls/tools_memo.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImageList.h"
@@ -447,6 +449,43 @@ TEST_F(EditTest, CaptionsLineUpInTheColumn) {
   b->SetCapLinks(u"Neu");
   ASSERT_NE(b->LabelLinks(), nullptr);
   Paint(form);
+}
+
+// The column takes the memo's left caption and the labels that line up with the edits as well;
+// painted as the window paints, in any order of its children.
+TEST_F(EditTest, ColumnAlignmentTakesMemoCaptionsAndAlignedLabels) {
+  auto* heading = new TMyLabel(form);
+  heading->SetParent(form);
+  heading->SetCaption(u"Archiv");
+  heading->SetBounds(100, 4, 40, 16);
+  heading->AlignEdit = true;
+  auto* far = new TMyLabel(form);
+  far->SetParent(form);
+  far->SetCaption(u"Fern");
+  far->SetBounds(330, 4, 40, 16);
+  far->AlignEdit = true;
+  auto* a = Add(150, 24);
+  auto* b = Add(150, 54);
+  a->SetCapLinks(u"Name");
+  b->SetCapLinks(u"Ein langer Titel");
+  auto* memo = new TMyMemo(form);
+  memo->SetParent(form);
+  memo->SetBounds(150, 84, 200, 60);
+  memo->SetCapLinks(u"Bemerkungen zum Archiv");
+  auto* c = Add(150, 154);
+  c->SetCapLinks(u"Ort");
+  for (int round = 0; round < 2; ++round) {
+    Paint(form);
+    const int widest = memo->LabelLinks()->Width();
+    ASSERT_GT(widest, b->LabelLinks()->Width());
+    for (TEdit2* e : {a, b, c}) EXPECT_EQ(e->LabelLinks()->Left(), 150 - widest - 4);
+    EXPECT_EQ(memo->LabelLinks()->Left(), 150 - widest - 3);
+    EXPECT_EQ(heading->Left(), 150 - widest - 4);
+    EXPECT_EQ(far->Left(), 330);
+    memo->Invalidate();  // the memo's own paint keeps the aligned caption
+  }
+  std::filesystem::create_directories(testsupport::ScreenshotDir());
+  EXPECT_TRUE(testhooks::RenderToPNG(form, testsupport::ScreenshotDir() + "/edit_column_memo_label.png"));
 }
 
 TEST_F(EditTest, OwnerDrawOnlyWhileNotEditing) {

@@ -449,16 +449,19 @@ TEST_F(EditTypesTest, PasteTypesCharacterByCharacter) {
   const Case cases[] = {
       {na_datum, u"03.07.2005", 0, u"05", u"05.07.2005", 0},
       {na_datum, u"", 0, u"12.03.2005", u"12.03.2005", 0},
-      {na_datum, u"", 0, u" 12.3.2005", u"12.03.2005", 1},
+      {na_datum, u"", 0, u" 12.3.2005", u"12.03.2005", 0},  // a whole date
       {na_datum, u"24.12.1999", 0, u"x", u"24.12.1999", 1},
-      {na_datum, u"24.12.1999", 0, u"h+c", u"24.12.1999", 3},  // step keys do not act
+      {na_datum, u"24.12.1999", 0, u"h+c", u"24.12.1999", 1},  // step keys do not act; one beep
       {na_zeit, u"12:30", 0, u"4", u"04:30", 0},
       {na_zeit, u"", 0, u"7:45", u"07:45", 0},
       {na_zeit, u"12:30", 3, u"99", u"12:09", 1},
       {na_jahr, u"1987", 2, u"5x", u"1957", 1},
-      {na_zahlnull, u"", 0, u"0a7", u"07", 1},
-      {na_telefon, u"", 0, u"+49 (30) 1", u"0049 30 1", 2},
-      {na_http, u"", 0, u"www.x.de/a b", u"www.x.de/ab", 1},
+      {na_zahlnull, u"12", 2, u"0a7", u"1207", 1},
+      {na_zahlnull, u"", 0, u"0a7", u"", 1},  // a whole value that is no number
+      {na_telefon, u"", 0, u"+49 (30) 1", u"0049 30 1", 0},
+      {na_telefon, u"030", 3, u"+49 (30) 1", u"0300049 30 1", 1},
+      {na_http, u"www.x.de", 8, u"/a b", u"www.x.de/ab", 1},
+      {na_http, u"", 0, u"www.x.de/a b", u"", 1},  // a whole address is not altered
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << int(c.type) << " " << WideToAnsi(c.clip));
@@ -565,9 +568,12 @@ TEST_F(EditTypesTest, MailButtonStartsOneAddressOnly) {
   m->SetFocus();
   m->Clear();
   Clipboard()->SetAsWideText(u"a@b.de?cc=x@y.de&bcc=z@q.de&attach=/etc/passwd");
+  ResetBeepCount();
   testhooks::SendKey(m, VK_INSERT, ssShift);
+  EXPECT_EQ(m->StoredText(), u"");  // refused whole
+  EXPECT_EQ(BeepCount(), 1);
+  m->Validate();  // as the first paint does
   EXPECT_FALSE(m->ButtonEnabled());
-  EXPECT_TRUE(m->Fehler());
   testhooks::SendKeyDown(m, VK_F4);
   EXPECT_TRUE(TakeShellRecords().empty());
   // Stored without typing (as an ini file may hold it).
