@@ -172,6 +172,25 @@ void DispatchText(TWinControl* target, const WideString& text, TShiftState shift
   }
 }
 
+// The character an Alt chord names for accelerators: letters and digits by their key, other keys
+// by the character the host typed ("&\u00C4ndern", "&+ mehr"), else by the German keyboard.
+static char AltAccelChar(uint16_t vk, TShiftState shift, const WideString& typed) {
+  if (vk >= 'A' && vk <= 'Z') return static_cast<char>(vk + 32);
+  if (vk >= '0' && vk <= '9') return static_cast<char>(vk);
+  if (!typed.empty() && typed[0] > 0x20 && typed[0] != 0x7F) {
+    const char c = WideCharToAnsi(typed[0]);
+    return c == '?' && typed[0] != u'?' ? 0 : c;
+  }
+  switch (vk) {
+    case VK_OEM_7: return '\xE4';
+    case VK_OEM_3: return '\xF6';
+    case VK_OEM_1: return '\xFC';
+    default: break;
+  }
+  const int c = KeyToChar(vk, shift & ~ssAlt);
+  return c > 0x20 && c < 0x7F ? static_cast<char>(c) : 0;
+}
+
 void DispatchKeyDown(TWinControl* target, uint16_t vk, TShiftState shift, const WideString* typed) {
   if (!target) return;
   WideString derived;
@@ -185,9 +204,13 @@ void DispatchKeyDown(TWinControl* target, uint16_t vk, TShiftState shift, const 
   TCustomForm* form = FormOf(target);
   if (form && !form->Enabled()) return;
   LPARAM kd = KeyData(shift, false);
+  const bool altChord = (shift & ssAlt) && !(shift & ssCtrl);
   if (vk == 0) {
-    // A key without a code only types.
-    DispatchText(target, *typed, shift);
+    // A key without a code only types (with Alt, it names an accelerator).
+    if (!altChord) DispatchText(target, *typed, shift);
+    else if (const char c = AltAccelChar(vk, shift, *typed); c && form &&
+             form->Perform(CM_DIALOGCHAR, static_cast<unsigned char>(c), kd) == 0)
+      MenuBarAccel(form, c);
     return;
   }
   // Menu short-cuts first, except for editing keys in a text field and keys that type a
@@ -195,8 +218,6 @@ void DispatchKeyDown(TWinControl* target, uint16_t vk, TShiftState shift, const 
   bool altGrChar = (shift & ssCtrl) && (shift & ssAlt) && !typed->empty() && (*typed)[0] >= 0x20;
   if (form && !altGrChar && !IsEditingKey(target, vk, shift) && form->IsShortCut(vk, shift)) return;
   if (!g.Alive()) return;
-  bool altLetter = (shift & ssAlt) && !(shift & ssCtrl) &&
-                   ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'));
   // Keys the control does not ask for go to the form as dialog keys.
   LRESULT mask = 0;
   if (vk == VK_TAB) mask = DLGC_WANTTAB;
@@ -223,9 +244,10 @@ void DispatchKeyDown(TWinControl* target, uint16_t vk, TShiftState shift, const 
     if (form) form->Close();
     return;
   }
-  if (altLetter) {
-    if (form) {
-      char c = static_cast<char>(vk >= 'A' && vk <= 'Z' ? vk + 32 : vk);
+  if (altChord) {
+    // An Alt chord types nothing; a character key is an accelerator.
+    const char c = AltAccelChar(vk, shift, *typed);
+    if (form && c) {
       // Controls' accelerators first, then the main menu's.
       if (form->Perform(CM_DIALOGCHAR, static_cast<unsigned char>(c), kd) == 0) MenuBarAccel(form, c);
     }

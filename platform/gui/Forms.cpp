@@ -531,8 +531,8 @@ static WideString ComposeDead(char16_t mark, const WideString& typed) {
 static WideString TypedText(QKeyEvent* e, uint16_t vk, TShiftState s) {
   WideString typed;
   const bool ctrlOnly = (s & ssCtrl) && !(s & ssAlt);
-  const bool altOnly = (s & ssAlt) && !(s & ssCtrl);
-  if (!ctrlOnly && !altOnly)
+  // An Alt chord's text names its accelerator; it is never typed.
+  if (!ctrlOnly)
     for (char16_t c : ToWide(e->text()))
       if (c >= 0x20 && c != 0x7F) typed += c;
   if (typed.empty()) {
