@@ -33,6 +33,35 @@ AnsiString StripLower(const AnsiString& s) {
 }
 }  // namespace
 
+void TMessageLabel::SetTextW(const WideString& text) {
+  textW_ = text;
+  SetCaption(WideToAnsi(text));
+  FitText();
+  Invalidate();
+}
+
+void TMessageLabel::FitText() {
+  if (!AutoSize()) return;
+  TCanvas* c = Canvas();
+  c->SetFont(*Font());
+  TRect r = Rect(0, 0, WordWrap() ? Width() : 0, 0);
+  DrawTextW(*c, textW_.empty() ? WideString(u" ") : textW_, r, DrawFlags() | DT_CALCRECT);
+  // A wrapping label keeps its width.
+  SetBounds(Left(), Top(), WordWrap() ? Width() : r.Width(), r.Height());
+}
+
+void TMessageLabel::Paint() {
+  TCanvas* c = Canvas();
+  TRect r = ClientRect();
+  if (!Transparent()) {
+    c->Brush()->SetColor(Color());
+    c->FillRect(r);
+  }
+  c->SetFont(*Font());
+  c->Brush()->SetStyle(bsClear);
+  DrawTextW(*c, textW_, r, DrawFlags());
+}
+
 Tmessagedlg::Tmessagedlg() {
   Form = new TForm(Application(), 0);
   Form->SetBorderStyle(bsSingle);
@@ -50,7 +79,7 @@ Tmessagedlg::Tmessagedlg() {
   IconImage->SetAutoSize(true);
   IconImage->SetBounds(16, 10, 32, 32);
 
-  TextLabel = new TLabel(Form);
+  TextLabel = new TMessageLabel(Form);
   TextLabel->SetName("lblText");
   TextLabel->SetParent(Form);
   TextLabel->SetTransparent(true);
@@ -150,7 +179,7 @@ int Tmessagedlg::Execute(const WideString& ButtonList) {
     IconImage->PictureChanged();
   }
 
-  TextLabel->SetCaption(WideToAnsi(TranslateText(Text)));
+  TextLabel->SetTextW(TranslateText(Text));
 
   WideString list = ButtonList;
   if (list.empty() || list.back() != u'|') list += u'|';
@@ -173,6 +202,7 @@ int Tmessagedlg::Execute(const WideString& ButtonList) {
     TextLabel->SetWordWrap(true);
     TextLabel->SetAutoSize(true);
     TextLabel->SetWidth(screenW / 5 * 3);
+    TextLabel->FitText();
   }
   const int labelBottom = TextLabel->Top() + TextLabel->Height();
   IconImage->SetTop(TextLabel->Top() + (TextLabel->Height() - IconImage->Height()) / 2);

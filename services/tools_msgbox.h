@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gui/Component.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/text/AnsiText.h"
 
 class TForm;
@@ -26,6 +27,22 @@ enum : TMsgDlgButtons {
   mbAbort = 1 << 4, mbRetry = 1 << 5, mbIgnore = 1 << 6, mbAll = 1 << 7,
 };
 
+// The text label of a box: its text in full Unicode, so a name outside 1252 (a folder, a file)
+// shows as the user sees it; its 8-bit caption is the same text in 1252.
+class TMessageLabel : public TLabel {
+  PELORIN_CLASS(TMessageLabel, TLabel)
+ public:
+  explicit TMessageLabel(TComponent* owner) : TLabel(owner) {}
+  const WideString& TextW() const { return textW_; }
+  void SetTextW(const WideString& text);
+  // Sizes the label to its text (as AutoSize does with the caption).
+  void FitText();
+  void Paint() override;
+
+ private:
+  WideString textW_;
+};
+
 class Tmessagedlg : public TObject {
   PELORIN_CLASS(Tmessagedlg, TObject)
  public:
@@ -39,7 +56,7 @@ class Tmessagedlg : public TObject {
   TControl* CopyButton = nullptr;
   TForm* Form = nullptr;
   TImage* IconImage = nullptr;
-  TLabel* TextLabel = nullptr;
+  TMessageLabel* TextLabel = nullptr;
   int WindowIconCell = -1;
   int Image = 0;  // image-set value given by the caller; 0 = none
   WideString Text, Title;

@@ -13,6 +13,7 @@
 #include "platform/system/Drives.h"
 #include "platform/system/Find.h"
 #include "resources/Resources_.h"
+#include "services/tools_msgbox.h"
 #include "services/tools_style.h"
 #include "services/tools_translate.h"
 #include "tests/support/ProgramFixture.h"
@@ -338,6 +339,7 @@ TEST_F(DirDialogTest, WideFolderNamesFromListingToChoice) {
 
   // OK for a caller with an 8-bit field: a message, and the dialog does not close with it.
   std::vector<AnsiString> infos;
+  std::vector<WideString> shown;
   testhooks::PushModalAnswer([&](TModalRequest& r) {
     selectWide(japan);
     EXPECT_TRUE(testhooks::RenderToPNG(r.Form, testsupport::ScreenshotDir() + "/dirdialog_wide.png"));
@@ -345,6 +347,12 @@ TEST_F(DirDialogTest, WideFolderNamesFromListingToChoice) {
   });
   testhooks::SetModalHandler([&](TModalRequest& r) {
     infos.push_back(Filled(BoxText(r)));
+    // The box names the folder as the list shows it.
+    auto* label = r.Form ? dynamic_cast<TMessageLabel*>(r.Form->FindComponent("lblText")) : nullptr;
+    shown.push_back(label ? label->TextW() : WideString());
+    if (r.Form) {
+      EXPECT_TRUE(testhooks::RenderToPNG(r.Form, testsupport::ScreenshotDir() + "/dirdialog_wide_refused.png"));
+    }
     return mrOk;
   });
   dlg->Pfad = "Q:\\";
@@ -352,6 +360,9 @@ TEST_F(DirDialogTest, WideFolderNamesFromListingToChoice) {
   testhooks::ClearModalHooks();
   ASSERT_EQ(infos.size(), 1u);
   EXPECT_NE(infos[0].find(A("kann hier nicht gewählt werden")), AnsiString::npos) << infos[0];
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].find(u"Q:\\" + japan + u"\\"), WideString::npos) << WideToUtf8(shown[0]);
+  EXPECT_EQ(shown[0].find(u"?"), WideString::npos) << WideToUtf8(shown[0]);
   // A caller that takes the wide path gets it.
   dlg->WidePathTaken = true;
   testhooks::PushModalAnswer([&](TModalRequest&) {
