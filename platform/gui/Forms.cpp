@@ -144,6 +144,11 @@ struct FormAccess {
       if (f->borderStyle_ == bsNone) flags |= Qt::FramelessWindowHint;
     } else if (f->borderStyle_ == bsNone) {
       flags |= Qt::FramelessWindowHint;
+    } else {
+      // The buttons the border icons ask for; maximise only for a sizeable border.
+      flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+      if (f->BorderIcons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
+      if ((f->BorderIcons & biMaximize) && !FixedSize(f)) flags |= Qt::WindowMaximizeButtonHint;
     }
     if (f->FormStyle == fsStayOnTop) flags |= Qt::WindowStaysOnTopHint;
     if (w->windowFlags() != flags) w->setWindowFlags(flags);
@@ -187,6 +192,8 @@ struct FormAccess {
     for (const QImage& img : qtcanvas::ImagesOf(*icon)) qi.addPixmap(QPixmap::fromImage(img));
     w->setWindowIcon(qi);
   }
+  // A single or dialog border: the user neither resizes nor maximises the window.
+  static bool FixedSize(const TCustomForm* f) { return f->borderStyle_ == bsSingle || f->borderStyle_ == bsDialog; }
   static void SyncGeometry(TCustomForm* f) {
     FormWidget* w = Widget(f);
     if (!w) return;
@@ -194,7 +201,17 @@ struct FormAccess {
     TPoint o = f->ClientOffset();
     TRect cr = f->ClientRect();
     int mb = layer::MenuBarHeight(f);
-    w->setGeometry(f->Left() + o.X, f->Top() + o.Y - mb, std::max(1, cr.Width()), std::max(1, cr.Height() + mb));
+    const QSize size(std::max(1, cr.Width()), std::max(1, cr.Height() + mb));
+    // The window manager reads equal minimum and maximum sizes as a window of fixed size.
+    const QSize low = FixedSize(f) ? size : QSize(0, 0);
+    const QSize high = FixedSize(f) ? size : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    if (w->minimumSize() != low || w->maximumSize() != high) {
+      w->setMinimumSize(0, 0);
+      w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      w->setMinimumSize(low);
+      w->setMaximumSize(high);
+    }
+    w->setGeometry(f->Left() + o.X, f->Top() + o.Y - mb, size.width(), size.height());
     w->syncing = false;
   }
   static void SyncTitle(TCustomForm* f) {

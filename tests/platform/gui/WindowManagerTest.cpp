@@ -309,4 +309,95 @@ TEST_F(WindowManager, TitleBarsShowTheApplicationIcon) {
   EXPECT_NE(out.find("32 x 32"), std::string::npos) << out.substr(0, 200);
 }
 
+// What the window manager offers for a window: its allowed actions and its size hints.
+std::string AllowedActions(unsigned long win) {
+  return Output({"/usr/bin/xprop", "-id", std::to_string(win), "_NET_WM_ALLOWED_ACTIONS"});
+}
+std::string SizeHints(unsigned long win) { return Output({"/usr/bin/xprop", "-id", std::to_string(win), "WM_NORMAL_HINTS"}); }
+
+// A double click on the middle of the title bar: openbox maximises a window that may be.
+void DoubleClickTitle(TCustomForm* f) {
+  const testhooks::THostWindow h = testhooks::HostWindowOf(f);
+  Output({"/usr/bin/xdotool", "mousemove", std::to_string(h.Left + h.Width / 2), std::to_string(h.Top - 8), "click",
+          "--repeat", "2", "--delay", "80", "1"});
+}
+
+TEST_F(WindowManager, SingleAndDialogBordersKeepTheirSize) {
+  struct Case {
+    TBorderStyle border;
+    bool modal;
+  } cases[] = {{bsSingle, false}, {bsDialog, false}, {bsSingle, true}, {bsDialog, true}};
+  for (const Case& c : cases) {
+    TForm f(nullptr);
+    f.SetCaption("Fest");
+    f.SetBorderStyle(c.border);
+    f.SetBounds(120, 120, 320, 240);
+    const int width = f.Width(), height = f.Height();
+    bool checked = false;
+    auto check = [&] {
+      unsigned long id = WinId(&f);
+      ASSERT_TRUE(WaitFor([&] { return StackIndex(id) >= 0 && AllowedActions(id).find("_NET_WM_ACTION_CLOSE") != std::string::npos; },
+                          kGuardMs));
+      const std::string actions = AllowedActions(id), hints = SizeHints(id);
+      EXPECT_EQ(actions.find("MAXIMIZE"), std::string::npos) << c.border << " " << actions;
+      EXPECT_EQ(actions.find("_NET_WM_ACTION_RESIZE"), std::string::npos) << c.border << " " << actions;
+      const std::string size = std::to_string(f.ClientWidth()) + " by " + std::to_string(f.ClientHeight());
+      EXPECT_NE(hints.find("minimum size: " + size), std::string::npos) << hints;
+      EXPECT_NE(hints.find("maximum size: " + size), std::string::npos) << hints;
+      // What a user tries: the title bar's double click leaves the window as it was.
+      DoubleClickTitle(&f);
+      Settle(600);
+      EXPECT_EQ(f.Width(), width) << c.border << (c.modal ? " modal" : "");
+      EXPECT_EQ(f.Height(), height) << c.border << (c.modal ? " modal" : "");
+      checked = true;
+    };
+    if (c.modal) {
+      testhooks::PushModalAnswer([&](TModalRequest&) {
+        check();
+        return mrOk;
+      });
+      f.ShowModal();
+    } else {
+      f.Show();
+      check();
+    }
+    EXPECT_TRUE(checked);
+  }
+}
+
+// The decorations the window asks for (_MOTIF_WM_HINTS, second field); -1 when it names none.
+long Decorations(unsigned long win) {
+  const std::string out = Output({"/usr/bin/xprop", "-id", std::to_string(win), "_MOTIF_WM_HINTS"});
+  const size_t eq = out.find(" = ");
+  if (eq == std::string::npos) return -1;
+  const size_t comma = out.find(", ", eq);
+  const size_t second = out.find(", ", comma + 2);
+  if (comma == std::string::npos || second == std::string::npos) return -1;
+  return std::stol(out.substr(comma + 2, second - comma - 2), nullptr, 0);
+}
+
+TEST_F(WindowManager, SizeableFormsShowTheMaximiseButtonOnlyWithItsIcon) {
+  constexpr long kMaximiseButton = 0x10;  // MWM_DECOR_MAXIMIZE
+  TForm f(nullptr);
+  f.SetCaption("Groß");
+  f.SetBounds(120, 120, 320, 240);
+  f.BorderIcons = biSystemMenu | biMinimize;
+  f.Show();
+  unsigned long id = WinId(&f);
+  ASSERT_TRUE(WaitFor([&] { return AllowedActions(id).find("_NET_WM_ACTION_CLOSE") != std::string::npos; }, kGuardMs));
+  EXPECT_NE(AllowedActions(id).find("_NET_WM_ACTION_RESIZE"), std::string::npos) << AllowedActions(id);
+  EXPECT_GE(Decorations(id), 0);
+  EXPECT_EQ(Decorations(id) & kMaximiseButton, 0);
+  f.Hide();
+  // With the icon the button is there, and the title bar's double click maximises the window:
+  // the clicks of the test above reach the window manager.
+  f.BorderIcons = biSystemMenu | biMinimize | biMaximize;
+  f.Show();
+  id = WinId(&f);
+  ASSERT_TRUE(WaitFor([&] { return AllowedActions(id).find("MAXIMIZE") != std::string::npos; }, kGuardMs));
+  EXPECT_NE(Decorations(id) & kMaximiseButton, 0);
+  DoubleClickTitle(&f);
+  EXPECT_TRUE(WaitFor([&] { return f.Width() > 600; }, kGuardMs)) << f.Width();
+}
+
 }  // namespace
