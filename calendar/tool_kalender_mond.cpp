@@ -318,16 +318,31 @@ void TMondform::ShowData() {
   const TDateTime now = Now();
   const TDateTime today = std::trunc(now);
   Uhrzeit->SetDateTime(now - today);
-  const TDateTime tag = datum->GetDateTime();
-  bisheute->Setval(tag >= 0 ? static_cast<int64_t>(std::llabs(static_cast<long long>(std::trunc(tag) - today))) : -1);
+  // Only a complete date counts; while the mask is being filled the data are today's.
+  const WideString text = datum->Text();
+  const bool complete = text.size() == 10 && text.find(u'_') == WideString::npos && HasDigitW(text);
+  TDateTime tag = -1;
+  bool possible = false;
+  if (complete) {
+    auto number = [&text](size_t at, size_t n) { return static_cast<int>(NumberOrZero(text.substr(at, n))); };
+    possible = TryEncodeDate(number(6, 4), number(3, 2), number(0, 2), tag);
+    if (!possible) tag = -1;
+  }
+  bisheute->Setval(possible ? static_cast<int64_t>(std::llabs(static_cast<long long>(std::trunc(tag) - today))) : -1);
   const bool inRange = tag > kMondErsterTag && tag < kMondLetzterTag + 1;
   const TDateTime instant = inRange ? now + std::trunc(tag) - today : now;
-  if (!inRange && (tag > 0 || HasDigitW(datum->Text()))) {
-    // A date the window does not compute: say so rather than show today's data under it.
-    ShowInfoMessage(W("Das Datum \"") + datum->Text() +
-                    W("\" liegt außerhalb des Bereichs, den dieses Fenster berechnet (02.01.1900 bis "
-                      "31.12.3000). Gezeigt werden die Daten von heute."));
+  // A complete date the window does not compute is said once, not again for each city.
+  if (complete && !inRange && text != said_) {
+    said_ = text;
+    if (!possible) {
+      ShowInfoMessage(W("Das Datum \"") + text + W("\" gibt es nicht. Gezeigt werden die Daten von heute."));
+    } else {
+      ShowInfoMessage(W("Das Datum \"") + text +
+                      W("\" liegt außerhalb des Bereichs, den dieses Fenster berechnet (02.01.1900 bis "
+                        "31.12.2999). Gezeigt werden die Daten von heute."));
+    }
   }
+  if (!complete || inRange) said_.clear();
 
   sm.Calculate(instant);
   sonnenauf->SetText(TimeText(sm.SonneAuf));

@@ -22,10 +22,10 @@ extern const char* const kMondCityList;
 
 // The place chosen when none is remembered (or the remembered one is no longer listed).
 constexpr const char* kMondDefaultCity = "Deutschland - Aachen";
-// The window computes the days after the first up to the last (2.1.1900 to 31.12.3000);
-// a date field value of 2 or below counts as no date.
+// The window computes the days after the first up to the last (2.1.1900 to 31.12.2999, the
+// last date its date field holds); a date field value of 2 or below counts as no date.
 constexpr TDateTime kMondErsterTag = 2;  // 1.1.1900
-constexpr TDateTime kMondLetzterTag = 402133;  // 31.12.3000
+constexpr TDateTime kMondLetzterTag = 401768;  // 31.12.2999
 
 // Degrees of a text like 6° 05' 04" O; east longitudes and south latitudes are negative.
 double ParseCoordinate(const WideString& text);
@@ -81,6 +81,8 @@ class TMondform : public TForm {
  private:
   tSonnenMond* sonneMond_ = nullptr;
   bool changing_ = false;
+  // The date text last said to be out of range or impossible.
+  WideString said_;
 };
 
 // Shows the window modally for a date (below 1: today) and frees it.

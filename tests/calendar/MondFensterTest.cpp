@@ -14,6 +14,7 @@
 #include "controls/tool_edit_.h"
 #include "listview/tool_view_.h"
 #include "listview/tool_view_combo.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestHooks.h"
@@ -302,6 +303,133 @@ TEST_F(MondFensterTest, DatesOutsideTheRangeAreSaid) {
   // Today's data, and the message says so.
   EXPECT_EQ(form.sonnenauf->Text(), u"04:43");
   EXPECT_EQ(form.wochentag->Text(), u"Montag");
+}
+
+// The text of a library box shown by a modal request.
+AnsiString BoxText(TModalRequest& r) {
+  auto* l = r.Form ? dynamic_cast<TControl*>(r.Form->FindComponent("lblText")) : nullptr;
+  return l ? l->Caption() : r.Text;
+}
+
+TEST_F(MondFensterTest, DateTypedKeyByKeyOrPastedShowsItsDataWithoutABox) {
+  std::vector<AnsiString> said;
+  testhooks::SetModalHandler([&](TModalRequest& r) {
+    said.push_back(BoxText(r));
+    return mrOk;
+  });
+  tSonnenMond sm;
+  sm.Laenge = -(13 + 24 / 60.0L + 38 / 3600.0L);
+  sm.Breite = 52 + 31 / 60.0L + 28 / 3600.0L;
+  sm.Calculate(D(2000, 7, 15) + 10.5 / 24);
+  bool checked = false;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* m = dynamic_cast<TMondform*>(r.Form);
+    EXPECT_NE(m, nullptr);
+    if (!m) return mrOk;
+    testhooks::Click(m->datum, 5, 5);
+    EXPECT_TRUE(m->datum->Focused());
+    struct Way {
+      const char* name;
+      std::function<void()> enter;
+    } ways[] = {
+        {"typed digits", [&] { testhooks::HostType(m, u"15072000"); }},
+        {"typed with dots", [&] { testhooks::HostType(m, u"15.07.2000"); }},
+        {"Ctrl+V", [&] {
+           Clipboard()->SetAsWideText(u"15.07.2000");
+           testhooks::HostKey(m, 'V', ssCtrl);
+         }},
+        {"Shift+Insert", [&] {
+           Clipboard()->SetAsWideText(u"15.07.2000");
+           testhooks::HostKey(m, VK_INSERT, ssShift);
+         }},
+    };
+    for (const Way& w : ways) {
+      testhooks::HostKey(m, 'A', ssCtrl);
+      testhooks::HostKey(m, VK_DELETE);
+      w.enter();
+      EXPECT_TRUE(said.empty()) << w.name << ": " << (said.empty() ? "" : said[0]);
+      said.clear();
+      EXPECT_EQ(m->datum->Text(), u"15.07.2000") << w.name;
+      EXPECT_EQ(m->wochentag->Text(), u"Samstag") << w.name;
+      EXPECT_EQ(m->bisheute->val(), 7646) << w.name;
+      EXPECT_EQ(m->sonnenauf->Text(), Clock(sm.SonneAuf)) << w.name;
+      EXPECT_EQ(m->mondauf->Text(), Clock(sm.MondAuf)) << w.name;
+    }
+    // A partial date is no date yet: today's data and no box, also when the city changes.
+    testhooks::HostKey(m, 'A', ssCtrl);
+    testhooks::HostType(m, u"0");
+    EXPECT_EQ(m->datum->Text(), u"0_.__.____");
+    testhooks::HostType(m, u"3");
+    EXPECT_EQ(m->datum->Text(), u"03.__.____") << "the second digit goes on, it does not replace";
+    EXPECT_EQ(m->wochentag->Text(), u"Montag");
+    EXPECT_EQ(m->bisheute->val(), -1);
+    m->city->SetFocus();
+    testhooks::SendKey(m->city, VK_DOWN);
+    testhooks::SendKey(m->city->List(), VK_DOWN);
+    testhooks::SendKey(m->city->List(), VK_RETURN);
+    EXPECT_NE(m->city->Text(), u"Deutschland - Berlin");
+    EXPECT_TRUE(said.empty()) << (said.empty() ? "" : said[0]);
+    checked = true;
+    return mrOk;
+  });
+  ShowMondFenster(0);
+  EXPECT_TRUE(checked);
+}
+
+TEST_F(MondFensterTest, ImpossibleAndOutOfRangeDatesAreSaidOnceInTheirOwnWords) {
+  std::vector<AnsiString> said;
+  testhooks::SetModalHandler([&](TModalRequest& r) {
+    said.push_back(BoxText(r));
+    return mrOk;
+  });
+  bool checked = false;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* m = dynamic_cast<TMondform*>(r.Form);
+    EXPECT_NE(m, nullptr);
+    if (!m) return mrOk;
+    testhooks::Click(m->datum, 5, 5);
+    testhooks::HostType(m, u"31.04.2021");
+    EXPECT_EQ(said.size(), 1u);
+    if (said.size() != 1) return mrOk;
+    EXPECT_NE(said[0].find(A("\"31.04.2021\" gibt es nicht")), AnsiString::npos) << said[0];
+    EXPECT_EQ(said[0].find(A("außerhalb")), AnsiString::npos) << said[0];
+    EXPECT_EQ(m->wochentag->Text(), u"Montag");  // today's data
+    said.clear();
+    testhooks::HostKey(m, 'A', ssCtrl);
+    testhooks::HostType(m, u"01.01.1900");
+    EXPECT_EQ(said.size(), 1u);
+    if (said.size() != 1) return mrOk;
+    EXPECT_NE(said[0].find(A("außerhalb")), AnsiString::npos) << said[0];
+    // Another city for the same date says nothing new.
+    m->city->SetText(u"Vereinigte Staaten - New York City");
+    EXPECT_EQ(said.size(), 1u);
+    checked = true;
+    return mrOk;
+  });
+  ShowMondFenster(0);
+  EXPECT_TRUE(checked);
+}
+
+TEST_F(MondFensterTest, TheLastDateOfTheMessageIsOneTheFieldHolds) {
+  std::vector<AnsiString> said;
+  testhooks::SetModalHandler([&](TModalRequest& r) {
+    said.push_back(BoxText(r));
+    return mrOk;
+  });
+  TMondform form(nullptr);
+  form.datum->SetText(u"01.01.1850");
+  ASSERT_EQ(said.size(), 1u);
+  const size_t p = said[0].find(" bis ");
+  ASSERT_NE(p, AnsiString::npos) << said[0];
+  const WideString first = AnsiToWide(said[0].substr(p - 10, 10)), last = AnsiToWide(said[0].substr(p + 5, 10));
+  for (const WideString& d : {first, last}) {
+    said.clear();
+    form.datum->SetText(d);
+    EXPECT_EQ(form.datum->Text(), d);
+    EXPECT_TRUE(said.empty()) << WideToAnsi(d) << ": " << (said.empty() ? "" : said[0]);
+    EXPECT_GE(form.bisheute->val(), 0) << WideToAnsi(d);
+  }
+  EXPECT_EQ(form.wochentag->Text(), u"Dienstag");  // 31.12.2999
 }
 
 TEST_F(MondFensterTest, CalendarButtonOpensTheWindowForItsDate) {
