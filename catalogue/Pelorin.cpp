@@ -4,21 +4,18 @@
 #include "catalogue/Info_.h"
 #include "catalogue/NeueDatei_window.h"
 #include "catalogue/Pelor_.h"
+#include "catalogue/Pelorin_units.h"
 #include "catalogue/SuchText_.h"
 #include "catalogue/abziehen_.h"
 #include "catalogue/einstell_window.h"
 #include "controls/DirDialog_.h"
 #include "controls/WartenForm_.h"
-#include "controls/tool_button_msgparts.h"
-#include "controls/tool_formcheck_register.h"
-#include "controls/tool_ini_register.h"
 #include "controls/tool_start_bild.h"
 #include "listview/tool_view_.h"
 #include "platform/gui/Forms.h"
 #include "platform/system/Process.h"
 #include "printing/Druckerform_.h"
 #include "printing/WasDruck_.h"
-#include "printing/druck_objects_.h"
 #include "resources/Resources_.h"
 #include "services/Utili2_log.h"
 #include "services/Utili2_start.h"
@@ -29,16 +26,7 @@ int main(int argc, char** argv) {
   InitProcess(argc, argv, "pelorin");
   Application()->Initialize();
 
-  // Library units: print objects, streamed view items, style, language collector, message
-  // seams, form-check controls, image set.
-  RegisterPrintObjects();
-  RegisterViewClasses();
-  InitToolUnits();
-  RegisterBuiltinResources();
-  LoadToolImages();
-  UseLibraryMessageBoxParts();
-  RegisterFormCheckControls();
-  RegisterControlIniHandlers();
+  StartLibraryUnits();
 
   ProgrammInfo.Name = "Pelorin";
   ProgrammInfo.Title = "Pelorin";

@@ -8,7 +8,8 @@ src() { git ls-files --cached --others --exclude-standard '*.h' '*.hpp' '*.cpp' 
 # Qt, and the layer's headers that hand out Qt types, only inside platform/ (its tests use the hooks)
 qt=$(src | grep -v -E '^platform/' | xargs -r grep -lE '#include *[<"]Q[A-Za-z]|#include *[<"]Qt[A-Za-z]*/|#include *"platform/gui/(QtHost|QtCanvasBridge)\.h"' )
 if [ -n "$qt" ]; then echo "Qt included outside platform/:"; echo "$qt"; fail=1; fi
-cal=$(src | grep -E '^catalogue/' | xargs -r grep -lE '#include *"calendar/')
+# (but the start-up of the library units, which installs the calendar's date picker)
+cal=$(src | grep -E '^catalogue/' | grep -v -x 'catalogue/Pelorin_units.cpp' | xargs -r grep -lE '#include *"calendar/')
 if [ -n "$cal" ]; then echo "catalogue reaches calendar/:"; echo "$cal"; fail=1; fi
 cat_inc=$(src | grep -v -E '^(catalogue|tests/catalogue|bench|fuzz)/' | xargs -r grep -lE '#include *"catalogue/')
 if [ -n "$cat_inc" ]; then echo "catalogue/ included from outside:"; echo "$cat_inc"; fail=1; fi
