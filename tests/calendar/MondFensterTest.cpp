@@ -195,7 +195,7 @@ TEST_F(MondFensterTest, ThePlacesCarryGermanNamesAndTheirZone) {
     EXPECT_TRUE(cols[3].ends_with(u"h") && cols[3].size() >= 2) << WideToAnsi(row);
   }
   EXPECT_GT(german, 150);
-  for (const char* place : {"Luxemburg - Luxembourg", "Svalbard und Jan Mayen - Longyearbyen",
+  for (const char* place : {"Luxemburg - Luxemburg", "Svalbard und Jan Mayen - Longyearbyen",
                             "Russische Föderation - Murmansk", "Vereinigte Staaten - Fairbanks"}) {
     form.city->SetText(W(place));
     EXPECT_GE(form.city->ItemIndex(), 0) << place;
