@@ -8,6 +8,12 @@
 
 namespace {
 
+// A date-time moved on by days (either way, across 30.12.1899 too).
+TDateTime Plus(TDateTime t, long double days) { return DaysToDateTime(DateTimeToDays(t) + days); }
+
+// The day of a date-time, as a day count.
+long double DayOf(TDateTime t) { return std::floor(DateTimeToDays(t)); }
+
 // The last Sunday on or before the given day.
 TDateTime LastSundayUpTo(int year, int month, int day) {
   const TDateTime d = EncodeDate(year, month, day);
@@ -18,7 +24,7 @@ TDateTime LastSundayUpTo(int year, int month, int day) {
 long double MinIlluminationFrom(TDateTime start) {
   long double lowest = MoonIlluminatedFraction(start);
   for (int hour = 1; hour <= 23; ++hour) {
-    const long double k = MoonIlluminatedFraction(start + hour / 24.0);
+    const long double k = MoonIlluminatedFraction(Plus(start, hour / 24.0L));
     if (k < lowest) lowest = k;
   }
   return lowest;
@@ -26,14 +32,14 @@ long double MinIlluminationFrom(TDateTime start) {
 
 // The local day's samples: its midnight taken back to UT.
 long double MinIlluminationOfLocalDay(TDateTime day) {
-  const TDateTime midnight = std::floor(day);
-  return MinIlluminationFrom(midnight - LocalOffsetCE(midnight));
+  const TDateTime midnight = DaysToDateTime(DayOf(day));
+  return MinIlluminationFrom(Plus(midnight, -LocalOffsetCE(midnight)));
 }
 
 TDateTime EventOrNone(TDateTime (*event)(long double, long double, TDateTime), long double lon,
                       long double lat, TDateTime day, TDateTime offset) {
   try {
-    return offset + event(lon, lat, day);
+    return Plus(event(lon, lat, day), offset);
   } catch (const E_NoRiseSet&) {
     return kKeinEreignis;
   }
@@ -56,12 +62,12 @@ bool IsSummerTimeCE(TDateTime date) {
   }
 }
 
-long double MinIlluminationOfDay(TDateTime date) { return MinIlluminationFrom(std::floor(date)); }
+long double MinIlluminationOfDay(TDateTime date) { return MinIlluminationFrom(DaysToDateTime(DayOf(date))); }
 
 void tSonnenMond::CalcSun() {
   const TDateTime ut = UT();
   SonneKm = SunDistanceAU(ut) * AU_km;
-  const TDateTime day = std::floor(Datum);
+  const TDateTime day = DaysToDateTime(DayOf(Datum));
   const TDateTime offset = LocalOffsetCE(Datum);
   SonneMax = EventOrNone(SunTransit, Laenge, Breite, day, offset);
   SonneAuf = EventOrNone(SunRise, Laenge, Breite, day, offset);
@@ -70,12 +76,12 @@ void tSonnenMond::CalcSun() {
     // Where the day spans 0 h UT the set of this UT day comes before the rise: the set that
     // follows the rise lies in the next UT day.
     TDateTime set = SonneUnter;
-    if (set < SonneAuf) set = EventOrNone(SunSet, Laenge, Breite, day + 1, offset);
-    Tageslaenge = HatEreignis(set) ? set - SonneAuf : kKeinEreignis;
+    if (DateTimeToDays(set) < DateTimeToDays(SonneAuf)) set = EventOrNone(SunSet, Laenge, Breite, Plus(day, 1), offset);
+    Tageslaenge = HatEreignis(set) ? static_cast<TDateTime>(DateTimeToDays(set) - DateTimeToDays(SonneAuf)) : kKeinEreignis;
   } else if (!HatEreignis(SonneAuf) && !HatEreignis(SonneUnter)) {
     // Up or down all day: the Sun at noon tells which.
-    tSkyPosition p = SunPosition(day + 0.5);
-    const long double h = SiderealTimeGreenwich(day + 0.5) - Laenge - p.RightAscension;
+    tSkyPosition p = SunPosition(Plus(day, 0.5L));
+    const long double h = SiderealTimeGreenwich(Plus(day, 0.5L)) - Laenge - p.RightAscension;
     const long double alt = ArcSinDeg(SinDeg(Breite) * SinDeg(p.Declination) +
                                       CosDeg(Breite) * CosDeg(p.Declination) * CosDeg(h));
     Tageslaenge = alt > -0.8333L ? 1 : 0;
@@ -88,14 +94,14 @@ void tSonnenMond::CalcMoon() {
   const TDateTime ut = UT();
   MondKm = MoonDistanceKm(ut);
   MondAlter = static_cast<float>(MoonAge(ut));
-  const long double y = MinIlluminationOfLocalDay(Datum - 1);
+  const long double y = MinIlluminationOfLocalDay(Plus(Datum, -1));
   const long double t = MinIlluminationOfLocalDay(Datum);
-  const long double n = MinIlluminationOfLocalDay(Datum + 1);
+  const long double n = MinIlluminationOfLocalDay(Plus(Datum, 1));
   if (y > t)
     Mondphase = n > t ? 0 : 3;
   else
     Mondphase = n >= t ? 1 : 2;
-  const TDateTime day = std::floor(Datum);
+  const TDateTime day = DaysToDateTime(DayOf(Datum));
   const TDateTime offset = LocalOffsetCE(Datum);
   MondMax = EventOrNone(MoonTransit, Laenge, Breite, day, offset);
   MondAuf = EventOrNone(MoonRise, Laenge, Breite, day, offset);
@@ -112,7 +118,7 @@ void tSonnenMond::Calculate(TDateTime date) {
   Schaltjahr = IsLeapYear(Jahr);
   CalcSun();
   CalcMoon();
-  const TDateTime today = std::floor(date);
+  const TDateTime today = DaysToDateTime(DayOf(date));
   TagImJahr = static_cast<int>(today - EncodeDate(Jahr, 1, 1)) + 1;
   TageBisJahresende = static_cast<int>(EncodeDate(Jahr, 12, 31) - today);
   TageImJahr = Schaltjahr ? 366 : 365;
@@ -133,10 +139,12 @@ AnsiString tSonnenMond::GetJahreszeitText() const {
   const TDateTime ut = UT();
   int year, month, day;
   DecodeDate(ut, year, month, day);
-  if (ut < EquinoxSolstice(year, 1)) return "Winter";
-  if (ut < EquinoxSolstice(year, 2)) return A("Frühling");
-  if (ut < EquinoxSolstice(year, 3)) return "Sommer";
-  if (ut < EquinoxSolstice(year, 0)) return "Herbst";
+  const long double t = DateTimeToDays(ut);
+  auto before = [&](int kind) { return t < DateTimeToDays(EquinoxSolstice(year, kind)); };
+  if (before(1)) return "Winter";
+  if (before(2)) return A("Frühling");
+  if (before(3)) return "Sommer";
+  if (before(0)) return "Herbst";
   return "Winter";
 }
 

@@ -45,7 +45,13 @@ long double ArcSinDeg(long double x);
 long double ArcCosDeg(long double x);
 long double ArcTanDeg(long double x);
 
-// Time scale: Julian Day = date + 2415018.5 on both sides of the Gregorian start.
+// Before 30.12.1899 a date-time holds the negative day and the time of day as a positive
+// fraction (-1.25 is 29.12.1899 06:00); the routines count days on one line (that instant is
+// -0.75). Every routine takes and gives the date-time form; these two convert.
+long double DateTimeToDays(TDateTime date);
+TDateTime DaysToDateTime(long double days);
+
+// Time scale: Julian Day = days + 2415018.5 on both sides of the Gregorian start.
 long double DateTimeToJD(TDateTime date);
 TDateTime JDToDateTime(long double jd);
 long double SiderealTimeGreenwich(TDateTime date);
@@ -134,6 +140,6 @@ class tSonnenMond : public TObject {
   void CalcMoon();
   AnsiString GetMondphaseText() const;
   AnsiString GetJahreszeitText() const;  // E_OutOfAlgorithRange outside -1000 .. 3000
-  TDateTime UT() const { return Datum - LocalOffsetCE(Datum); }
+  TDateTime UT() const { return DaysToDateTime(DateTimeToDays(Datum) - LocalOffsetCE(Datum)); }
   WideString GetWochentagText() const;
 };

@@ -93,12 +93,14 @@ static tRiseSetState RiseSetState(tBody body, long double longitude, long double
   tRiseSetState s;
   s.Longitude = longitude;
   s.Latitude = latitude;
-  const TDateTime d0 = std::floor(date);
+  // Whole days read alike in both forms.
+  const TDateTime d0 = std::floor(DateTimeToDays(date));
   if (body == bSun) {
     s.H0 = -0.8333L;
   } else {
     // Geocentric places with the standard altitude, which holds the parallax already.
-    const long double parallax = ArcSinDeg(SinDeg(0.0024427778L) / (MoonDistanceKm(d0 + 0.5) / AU_km));
+    const long double parallax =
+        ArcSinDeg(SinDeg(0.0024427778L) / (MoonDistanceKm(DaysToDateTime(d0 + 0.5L)) / AU_km));
     s.H0 = 0.7275L * parallax - 0.5666667L;
   }
   s.Theta0 = SiderealTimeGreenwich(d0);
@@ -114,14 +116,14 @@ TDateTime RiseTransitSet(tBody body, int event, long double longitude, long doub
                          TDateTime date) {
   if (event != evRise && event != evSet && event != evTransit) return 0;
   const tRiseSetState s = RiseSetState(body, longitude, latitude, date);
-  const TDateTime d0 = std::floor(date);
+  const long double d0 = std::floor(DateTimeToDays(date));
   long double prev = EventValue(event, 0, s);
   for (int k = 1; k <= kSteps; ++k) {
     const long double m = k * kStep;
     const long double value = EventValue(event, m, s);
     if (Crosses(event, prev, value)) {
       const long double found = Refine(event, m - kStep, m, s);
-      if (found < 1) return d0 + static_cast<TDateTime>(found);
+      if (found < 1) return DaysToDateTime(d0 + found);
     }
     prev = value;
   }

@@ -166,9 +166,22 @@ long double ArcTanDeg(long double x) { return std::atan(x) / kDeg; }
 
 // Date values count days of the proleptic Gregorian calendar on both sides of 15.10.1582, so
 // the Julian Day is one shift everywhere.
-long double DateTimeToJD(TDateTime date) { return static_cast<long double>(date) + JD_DateTimeZero; }
+long double DateTimeToDays(TDateTime date) {
+  const long double d = date;
+  if (d >= 0) return d;
+  const long double day = std::trunc(d);
+  return day + (day - d);
+}
 
-TDateTime JDToDateTime(long double jd) { return static_cast<TDateTime>(jd - JD_DateTimeZero); }
+TDateTime DaysToDateTime(long double days) {
+  if (days >= 0) return static_cast<TDateTime>(days);
+  const long double day = std::floor(days);
+  return static_cast<TDateTime>(day - (days - day));
+}
+
+long double DateTimeToJD(TDateTime date) { return DateTimeToDays(date) + JD_DateTimeZero; }
+
+TDateTime JDToDateTime(long double jd) { return DaysToDateTime(jd - JD_DateTimeZero); }
 
 long double SiderealTimeGreenwich(TDateTime date) {
   const long double jd = DateTimeToJD(date);

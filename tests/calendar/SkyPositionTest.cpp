@@ -54,15 +54,55 @@ TEST(SkyAngles, InverseFunctionsAtTheirLimits) {
   EXPECT_NEAR(static_cast<double>(TanDeg(405)), 1.0, 1e-15);
 }
 
+namespace {
+
+// A date-time as the class library reads it back.
+std::string Shown(TDateTime t) { return FormatDateTime("dd.mm.yyyy hh:nn", t); }
+
+// Minutes after midnight of an instant on the given day, as the class library reads it; a
+// large number when the library reads another day.
+double MinutesOn(TDateTime day, TDateTime t) {
+  int y, m, d, yy, mm, dd, h, n, s, ms;
+  DecodeDate(day, y, m, d);
+  DecodeDate(t, yy, mm, dd);
+  DecodeTime(t, h, n, s, ms);
+  if (y != yy || m != mm || d != dd) return 1e9;
+  return h * 60 + n + s / 60.0 + ms / 60000.0;
+}
+
+}  // namespace
+
 TEST(SkyTime, JulianDayRunsOnAcrossTheGregorianStart) {
   // The day before 15.10.1582 (Julian 4.10.) is one Julian Day earlier, not 0.
   EXPECT_EQ(DateTimeToJD(EncodeDate(1582, 10, 14)), 2299159.5L);
-  EXPECT_EQ(DateTimeToJD(EncodeDate(1582, 10, 15) - 0.25), 2299160.25L);  // 14.10.1582 18:00
+  EXPECT_EQ(DateTimeToJD(EncodeDate(1582, 10, 14) - 0.75), 2299160.25L);  // 14.10.1582 18:00
   EXPECT_EQ(DateTimeToJD(EncodeDate(1582, 10, 15)), 2299160.5L);
   EXPECT_EQ(DateTimeToJD(EncodeDate(2000, 1, 1)), 2451544.5L);
   EXPECT_EQ(DateTimeToJD(0), 2415018.5L);
-  EXPECT_EQ(JDToDateTime(2299160.25L), EncodeDate(1582, 10, 15) - 0.25);
+  EXPECT_EQ(Shown(JDToDateTime(2299160.25L)), "14.10.1582 18:00");
   EXPECT_EQ(JDToDateTime(2451544.5L), EncodeDate(2000, 1, 1));
+}
+
+TEST(SkyTime, InstantsBeforeTheDateTimeZeroInTheLibrarysForm) {
+  // The library writes the day negative and the time of day as a positive fraction.
+  struct Case {
+    TDateTime libraryForm;
+    long double days;
+    const char* shown;
+  } cases[] = {{-1.25, -0.75L, "29.12.1899 06:00"}, {-1.75, -0.25L, "29.12.1899 18:00"},
+               {-2, -2, "28.12.1899 00:00"},        {0.5, 0.5L, "30.12.1899 12:00"},
+               {-0.5, 0.5L, "30.12.1899 12:00"},    {1.25, 1.25L, "31.12.1899 06:00"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(DateTimeToDays(c.libraryForm), c.days) << c.libraryForm;
+    EXPECT_EQ(Shown(c.libraryForm), c.shown) << c.libraryForm;
+    EXPECT_EQ(Shown(DaysToDateTime(c.days)), c.shown) << c.libraryForm;
+  }
+  // Results read back as the instants they are (PyEphem: 22.12.1899 00:56:10 UT).
+  EXPECT_EQ(Shown(EquinoxSolstice(1899, 0)), "22.12.1899 00:56");
+  EXPECT_EQ(Shown(SunRise(kBerlinLon, kBerlinLat, EncodeDate(1582, 10, 15))), "15.10.1582 05:31");
+  // A time of day given in the library's form is taken as that time: 15.10.1582 18:00 is
+  // still that UT day.
+  EXPECT_EQ(Shown(SunRise(kBerlinLon, kBerlinLat, EncodeDate(1582, 10, 15) - 0.75)), "15.10.1582 05:31");
 }
 
 TEST(SkyRiseSet, SunAroundTheGregorianStartAgainstPyEphem) {
@@ -71,9 +111,9 @@ TEST(SkyRiseSet, SunAroundTheGregorianStartAgainstPyEphem) {
   for (int i = 0; i < 3; ++i) {
     const TDateTime day = EncodeDate(1582, 10, 14) + i;
     const SkyGoldenDay& g = kSunBerlin1582[i];
-    EXPECT_NEAR((SunRise(kBerlinLon, kBerlinLat, day) - day) * 1440, g.rise, 1) << i;
-    EXPECT_NEAR((SunSet(kBerlinLon, kBerlinLat, day) - day) * 1440, g.set, 1) << i;
-    EXPECT_NEAR((SunTransit(kBerlinLon, kBerlinLat, day) - day) * 1440, g.transit, 0.5) << i;
+    EXPECT_NEAR(MinutesOn(day, SunRise(kBerlinLon, kBerlinLat, day)), g.rise, 1) << i;
+    EXPECT_NEAR(MinutesOn(day, SunSet(kBerlinLon, kBerlinLat, day)), g.set, 1) << i;
+    EXPECT_NEAR(MinutesOn(day, SunTransit(kBerlinLon, kBerlinLat, day)), g.transit, 0.5) << i;
   }
 }
 
