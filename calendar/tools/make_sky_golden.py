@@ -102,6 +102,16 @@ def moon_age_days(when):
     return round(d - ephem.previous_new_moon(d), 4)
 
 
+def moon_elongation_days(when):
+    """The mean age of the apparent elongation: (moon - sun longitude) / 360 x synodic month."""
+    d = ephem.Date(when)
+    def longitude(body):
+        body.compute(d)
+        return ephem.Ecliptic(ephem.Equatorial(body.g_ra, body.g_dec, epoch=d), epoch=d).lon
+    e = math.degrees(longitude(ephem.Moon()) - longitude(ephem.Sun())) % 360
+    return round(e / 360 * 29.530589, 4)
+
+
 def emit_table(name, rows, first_day):
     print("// %s: %d days from %s; rise, set, transit in minutes after 0 h UT, -1 none."
           % (name, len(rows), first_day))
@@ -141,12 +151,14 @@ def main():
                                                 day_length_minutes(lat, lon, datetime.datetime(y, m, d))))
     print("};")
 
-    print("// Moon age in days since the last new moon, at an instant (UT).")
-    print("struct SkyGoldenAge { int y, m, d, hh, mm; double days; };")
+    print("// Moon age in days since the last new moon, and the mean age of the elongation, at an")
+    print("// instant (UT).")
+    print("struct SkyGoldenAge { int y, m, d, hh, mm; double days, elongationDays; };")
     print("constexpr SkyGoldenAge kMoonAges[] = {")
     for when in [(2021, 12, 21, 12, 0), (2021, 6, 21, 8, 30), (2024, 3, 20, 2, 30),
                  (2020, 10, 13, 0, 0)]:
-        print("    {%d, %d, %d, %d, %d, %.4f}," % (when + (moon_age_days(datetime.datetime(*when)),)))
+        at = datetime.datetime(*when)
+        print("    {%d, %d, %d, %d, %d, %.4f, %.4f}," % (when + (moon_age_days(at), moon_elongation_days(at))))
     print("};")
 
     # PyEphem counts days before 15.10.1582 in the Julian calendar: 4.10.1582 is the day

@@ -75,6 +75,7 @@ TEST(SonneMond, BerlinAtTheSolsticesInLocalTime) {
   EXPECT_EQ(s.Mondphase, 1);  // full moon 22.6.2024 01:08 UT
   EXPECT_EQ(s.GetMondphaseText(), "zunehmend");
   EXPECT_NEAR(s.MondAlter, 14.1, 0.6);
+  EXPECT_NEAR(s.MondAlter, static_cast<float>(MoonAge(s.UT())), 1e-4);
 
   s.Calculate(At(2024, 12, 21));
   EXPECT_NEAR(s.SonneAuf, At(2024, 12, 21, 8, 15, 9), kMinute);
@@ -180,6 +181,10 @@ TEST(SonneMond, MoonPhaseClassesAroundKnownPhases) {
       {At(2000, 1, 28), 3, "abnehmend"},
       {At(2000, 1, 5), 3, "abnehmend"},
       {At(2000, 1, 7), 1, "zunehmend"},
+      // New moon 12.12.2023 23:32 UT (PyEphem), 00:32 CET: the local 13th, not the UT 12th.
+      {At(2023, 12, 12), 3, "abnehmend"},
+      {At(2023, 12, 13), 0, "Neumond"},
+      {At(2023, 12, 14), 1, "zunehmend"},
   };
   BerlinDay s;
   for (const Case& c : cases) {
@@ -276,9 +281,14 @@ TEST(SonneMond, LocalTimeIsTakenBackToUT) {
   s.Calculate(At(2021, 6, 21, 10, 30));
   EXPECT_NEAR(s.UT(), At(2021, 6, 21, 8, 30), 1e-9);
   // The Moon's age at that instant, against PyEphem (days since new moon).
+  // The window's age is the mean age of the elongation (elongation / 360 x synodic month),
+  // which runs up to half a day apart from the time since new moon; it is pinned to the
+  // elongation at the UT instant (PyEphem), where an hour off the instant shows.
   for (const SkyGoldenAge& g : kMoonAges) {
     s.Calculate(At(g.y, g.m, g.d, g.hh, g.mm) + LocalOffsetCE(At(g.y, g.m, g.d, g.hh, g.mm)));
     EXPECT_NEAR(s.MondAlter, g.days, 0.6) << g.d << "." << g.m << "." << g.y;
+    EXPECT_NEAR(s.MondAlter, g.elongationDays, 0.01) << g.d << "." << g.m << "." << g.y;
+    EXPECT_NEAR(s.MondAlter, static_cast<float>(MoonAge(At(g.y, g.m, g.d, g.hh, g.mm))), 1e-4);
   }
   // 1 January, 00:30 CET: still 1 January for the day facts.
   s.Calculate(At(2024, 1, 1, 0, 30));
