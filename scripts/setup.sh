@@ -11,7 +11,7 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config
       xdg-utils shared-mime-info desktop-file-utils
       openbox xdotool x11-utils x11-xkb-utils xclip imagemagick
       poppler-utils qpdf cups printer-driver-cups-pdf
-      python3 python3-ephem)
+      python3 python3-ephem tzdata iso-codes)
 if [ "${1:-}" = "--fuzz" ]; then
   pkgs+=(clang libclang-rt-14-dev)
 fi
