@@ -1,5 +1,5 @@
-// Scan of a generated tree (100,000 files in 5,000 folders) beside find on the same tree, both
-// warm, in one run: times, ratio and our peak memory. A second run does the same over a real
+// Scan of a generated tree (100,000 files in 5,000 folders) beside find on the same tree (with
+// local years and with seconds since 1970), all warm, in one run: times, ratio and our peak memory. A second run does the same over a real
 // folder given on the command line (default /usr).
 #include <sys/resource.h>
 
@@ -28,7 +28,7 @@ void WriteDriveFile(const std::string& drives, const std::string& path) {
 }
 
 struct Figures {
-  double find = 0, scan = 0;
+  double find = 0, findEpoch = 0, scan = 0;
   size_t lines = 0, files = 0, folders = 0;
 };
 
@@ -48,9 +48,15 @@ Figures Compare(const std::string& dir, int runs) {
   auto find = [&] {
     if (std::system(findCmd.c_str()) != 0) std::fprintf(stderr, "find failed\n");
   };
+  // The same walk printing the time as seconds since 1970: no local time conversion at all.
+  const std::string epochCmd = "find '" + dir + "' -printf '%p %s %T@\\n' > /dev/null";
+  auto findEpoch = [&] {
+    if (std::system(epochCmd.c_str()) != 0) std::fprintf(stderr, "find failed\n");
+  };
   find();  // warm the caches
   scan();
   r.find = Best(runs, find);
+  r.findEpoch = Best(runs, findEpoch);
   r.scan = Best(runs, scan);
   return r;
 }
@@ -78,9 +84,11 @@ int main(int argc, char** argv) {
   struct rusage ru {};
   getrusage(RUSAGE_SELF, &ru);
   std::printf("tree: %d folders, %zu files, %zu archive lines\n", folders, gen.files, gen.lines);
-  std::printf("find -printf: %8.1f ms\n", gen.find * 1000);
+  std::printf("find %%TY:     %8.1f ms\n", gen.find * 1000);
+  std::printf("find %%T@:     %8.1f ms\n", gen.findEpoch * 1000);
   std::printf("scan:         %8.1f ms\n", gen.scan * 1000);
-  std::printf("ratio:        %8.2f (goal <= 1.5)\n", gen.scan / gen.find);
+  std::printf("ratio:        %8.2f to %%TY, %.2f to %%T@ (goal <= 1.5)\n", gen.scan / gen.find,
+              gen.scan / gen.findEpoch);
   std::printf("save:         %8.1f ms\n", tSave * 1000);
   std::printf("peak memory:  %8.1f MiB\n", ru.ru_maxrss / 1024.0);
 
@@ -88,9 +96,11 @@ int main(int argc, char** argv) {
   const Figures host = Compare(real, 3);
   std::printf("%s: %zu folders, %zu files, %zu archive lines\n", real.c_str(), host.folders,
               host.files, host.lines);
-  std::printf("find -printf: %8.1f ms\n", host.find * 1000);
+  std::printf("find %%TY:     %8.1f ms\n", host.find * 1000);
+  std::printf("find %%T@:     %8.1f ms\n", host.findEpoch * 1000);
   std::printf("scan:         %8.1f ms\n", host.scan * 1000);
-  std::printf("ratio:        %8.2f (goal <= 1.2)\n", host.scan / host.find);
+  std::printf("ratio:        %8.2f to %%TY, %.2f to %%T@ (goal <= 1.2 to %%T@)\n",
+              host.scan / host.find, host.scan / host.findEpoch);
   std::filesystem::remove_all(root);
   return 0;
 }

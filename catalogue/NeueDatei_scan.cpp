@@ -82,14 +82,45 @@ bool TFolderScan::IsDescriptionFile(const WideString& name) const {
 
 void TFolderScan::Skipped(const WideString& fileName, const char* why) {
   ++skipped_;
+  if (skippedNames_.size() < kSkippedNames)
+    skippedNames_.push_back(WideToAnsi(fileName) + " (" + why + ")");
   LogLine(A("Beschreibung nicht übernommen (") + why + "): " + WideToAnsi(fileName), 0);
 }
 
-// One folder of the walk: its listing and the next sub-folder to enter.
+// The date column of a file time, converted to local time once per distinct second: many
+// entries of a carrier share their times, and the conversion is most of an entry's cost.
+std::string_view TFolderScan::EntryDate(const FILETIME& ft) {
+  const uint64_t key = (static_cast<uint64_t>(ft.dwHighDateTime) << 32 | ft.dwLowDateTime) / 10000000;
+  if (dates_.empty()) dates_.resize(kDateSlots);
+  DateSlot& slot = dates_[key % kDateSlots];
+  if (!slot.used || slot.second != key) {
+    slot.used = true;
+    slot.second = key;
+    const TDateTime t = FileTimeToDateTimeLocal(ft);
+    if (t == 0) {
+      std::copy(plr::kDateDosZero.begin(), plr::kDateDosZero.end(), slot.text);
+    } else {
+      int y, mo, d, h, mi, sec, ms;
+      DecodeDate(t, y, mo, d);
+      DecodeTime(t, h, mi, sec, ms);
+      plr::FormatEntryDate(y, mo, d, h, mi, slot.text);
+    }
+  }
+  return std::string_view(slot.text, plr::kDateWidth);
+}
+
+bool TFolderScan::TakeDescription(size_t lines, size_t bytes) {
+  const size_t cost = bytes + lines * sizeof(AnsiString);
+  if (cost > kMaxScanDescriptionBytes - descBytes_) return false;
+  descBytes_ += cost;
+  return true;
+}
+
+// One folder of the walk: its listing and the next sub-folder to enter. Its path is the
+// first lenW and lenA characters of the scan's one path.
 struct TFolderScan::Frame {
   TOpenFolder dir;
-  WideString folderW;
-  AnsiString folderA;
+  size_t lenW = 0, lenA = 0;
   size_t parentLine = static_cast<size_t>(-1);  // its "<Verz>" line in the parent's block
   size_t blockStart = 0;
   std::vector<Entry> entries;
@@ -100,14 +131,19 @@ struct TFolderScan::Frame {
 
 bool TFolderScan::ScanFolder(const WideString& folder) {
   folders_ = files_ = skipped_ = 0;
+  skippedNames_.clear();
   removed_ = 0;
-  // Depth first with a stack of its own: a chain of any depth needs no call stack.
+  descBytes_ = 0;
+  // Depth first with a stack of its own: a chain of any depth needs no call stack. The frames
+  // share one path, cut back to a frame's length when the walk returns to it.
   std::vector<Frame> stack;
+  pathW_ = folder;
+  pathA_ = WideToAnsi(folder);
   {
     Frame& top = stack.emplace_back();
     top.dir.Open(folder);  // a folder that cannot be opened lists nothing
-    top.folderW = folder;
-    top.folderA = WideToAnsi(folder);
+    top.lenW = pathW_.size();
+    top.lenA = pathA_.size();
     OpenBlock(top);
   }
   bool marked = false;
@@ -123,8 +159,14 @@ bool TFolderScan::ScanFolder(const WideString& folder) {
       if (!f.dir.IsOpen() && !f.dir.Suspended()) continue;
       if (f.dir.IsOpen()) sub.dir.OpenSub(f.dir, e.f);
       if (depth >= kHeldFolders && sub.dir.IsOpen()) f.dir.Suspend();
-      sub.folderW = f.folderW + e.name() + u"\\";
-      sub.folderA = f.folderA + e.nameA + "\\";
+      pathW_.resize(f.lenW);
+      pathW_ += e.name();
+      pathW_ += u'\\';
+      pathA_.resize(f.lenA);
+      pathA_ += e.nameA;
+      pathA_ += '\\';
+      sub.lenW = pathW_.size();
+      sub.lenA = pathA_.size();
       sub.parentLine = f.folderLine[i];
       found = true;
     }
@@ -132,6 +174,8 @@ bool TFolderScan::ScanFolder(const WideString& folder) {
       OpenBlock(stack.emplace_back(std::move(sub)));  // f is gone from here
       continue;
     }
+    pathW_.resize(f.lenW);
+    pathA_.resize(f.lenA);
     const bool m = CloseBlock(f);
     if (stack.size() == 1) {
       marked = m;
@@ -142,6 +186,8 @@ bool TFolderScan::ScanFolder(const WideString& folder) {
     }
     stack.pop_back();
   }
+  pathW_.clear();
+  pathA_.clear();
   if (removed_ > 0) {
     lines_.erase(std::remove(lines_.begin(), lines_.end(), kRemovedLine), lines_.end());
     removed_ = 0;
@@ -162,8 +208,12 @@ bool TFolderScan::ReadDescriptionFile(const TOpenFolder& dir, const TFolderEntry
 void TFolderScan::OpenBlock(Frame& fr) {
   ++folders_;
   fr.blockStart = lines_.size();
-  lines_.push_back(plr::BlockHeader(plr::StripDrive(fr.folderA)));
+  // The header is written when the block is closed and kept: a chain of folders without
+  // accepted files then never holds a header per level.
   lines_.emplace_back();
+  lines_.emplace_back();
+  const WideString& folderW = pathW_;
+  const AnsiString& folderA = pathA_;
 
   // The one listing of the folder: entry lines now, containers and sub-folders below.
   std::vector<TFolderEntry> listed;
@@ -179,17 +229,8 @@ void TFolderScan::OpenBlock(Frame& fr) {
     Entry e;
     e.f = std::move(f);
     e.nameA = WideToAnsi(e.name());
-    char date[plr::kDateWidth];
-    std::string_view date14 = plr::kDateDosZero;
     const FILETIME& ft = FileTimeIsSet(e.f.Written) ? e.f.Written : e.f.Created;
-    const TDateTime t = FileTimeToDateTimeLocal(ft);
-    if (t != 0) {
-      int y, mo, d, h, mi, sec, ms;
-      DecodeDate(t, y, mo, d);
-      DecodeTime(t, h, mi, sec, ms);
-      plr::FormatEntryDate(y, mo, d, h, mi, date);
-      date14 = std::string_view(date, sizeof date);
-    }
+    const std::string_view date14 = EntryDate(ft);
     if (e.folder()) {
       AnsiString& line = lines_.emplace_back();
       line.reserve(plr::kNameColumn + e.nameA.size());
@@ -203,8 +244,8 @@ void TFolderScan::OpenBlock(Frame& fr) {
       ++files_;
       marked = true;
       if (IsDescriptionFile(e.name()) &&
-          ReadDescriptionFile(fr.dir, e.f, fr.folderW + e.name(), bytes))
-        AppendFileDescription(fr.folderA + e.nameA, bytes);
+          ReadDescriptionFile(fr.dir, e.f, folderW + e.name(), bytes))
+        AppendFileDescription(folderA + e.nameA, bytes);
     }
     if (!e.folder() && dizIndex == static_cast<size_t>(-1) && e.name().size() == 7 &&
         WideSameText(e.name(), u"QMV.DIZ"))
@@ -216,14 +257,14 @@ void TFolderScan::OpenBlock(Frame& fr) {
   folderLine.resize(entries.size(), static_cast<size_t>(-1));
   fr.marked = marked;
 
-  if (marked && dizIndex != static_cast<size_t>(-1)) ReadDiz(fr.dir, fr.folderA, entries, dizIndex);
+  if (marked && dizIndex != static_cast<size_t>(-1)) ReadDiz(fr.dir, folderA, entries, dizIndex);
 
   if (options_.Zipadd) {
     for (std::u16string_view ext : {std::u16string_view(u".ZIP"), std::u16string_view(u".ARJ")}) {
       for (const Entry& e : entries) {
         if (e.folder() || !EndsWithUpper(e.name(), ext)) continue;
         Step(e.nameA);
-        AddCompressedContents(lines_, fr.dir, e.f, plr::StripDrive(fr.folderA + e.nameA));
+        AddCompressedContents(lines_, fr.dir, e.f, plr::StripDrive(folderA + e.nameA));
       }
     }
   }
@@ -237,6 +278,8 @@ bool TFolderScan::CloseBlock(Frame& fr) {
       lines_[fr.parentLine] = kRemovedLine;
       ++removed_;
     }
+  } else {
+    lines_[fr.blockStart] = plr::BlockHeader(plr::StripDrive(pathA_));
   }
   return fr.marked;
 }
@@ -260,6 +303,11 @@ void TFolderScan::ReadDiz(const TOpenFolder& dir, const AnsiString& folderA,
   bool current = false;  // the last named file exists
   for (std::string_view line : plr::SplitLines(bytes)) {
     if (Trim(AnsiString(line)).empty()) continue;
+    if (!TakeDescription(2, line.size() + folderA.size() + 2)) {
+      Skipped(AnsiToWide(folderA) + entries[dizIndex].name(),
+              "64 MiB f\xfcr alle Beschreibungen erreicht");
+      break;
+    }
     if (line[0] != ' ') {
       const AnsiString name = Trim(AnsiString(line.substr(0, 12)));
       const auto it = files.find(AnsiUpperCase(name));
@@ -275,8 +323,13 @@ void TFolderScan::ReadDiz(const TOpenFolder& dir, const AnsiString& folderA,
 }
 
 void TFolderScan::AppendFileDescription(const AnsiString& fileNameA, const std::string& bytes) {
+  const std::vector<std::string_view> lines = plr::SplitLines(bytes);
+  if (!TakeDescription(lines.size() + 1, bytes.size() + fileNameA.size() + lines.size())) {
+    Skipped(AnsiToWide(fileNameA), "64 MiB f\xfcr alle Beschreibungen erreicht");
+    return;
+  }
   desc_.push_back(plr::DescriptionKey(plr::StripDrive(fileNameA)));
-  for (std::string_view line : plr::SplitLines(bytes)) desc_.push_back(TextLine(line));
+  for (std::string_view line : lines) desc_.push_back(TextLine(line));
   while (!desc_.empty() && desc_.back() == " ") desc_.pop_back();
 }
 

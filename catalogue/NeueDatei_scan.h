@@ -10,7 +10,8 @@
 // block is found by the index remembered while the parent was written.
 //
 // Description files are carrier data: read only as regular files inside the scanned folder,
-// at most kMaxDescriptionBytes of each, control bytes shown as "?". One that cannot be read is
+// at most kMaxDescriptionBytes of each and kMaxScanDescriptionBytes in all, control bytes
+// shown as "?". One that cannot be read is
 // skipped with a log line and counted; the scan goes on.
 #include <cstddef>
 #include <functional>
@@ -21,6 +22,9 @@
 #include "platform/text/AnsiText.h"
 
 inline constexpr size_t kMaxDescriptionBytes = 1 << 20;
+// What the descriptions found by one scan may take in memory in all: their text plus a
+// string's size per line. Description files beyond it are left out with a log line.
+inline constexpr size_t kMaxScanDescriptionBytes = size_t{64} << 20;
 
 // What a scan takes, besides the start folder.
 struct TScanOptions {
@@ -57,6 +61,9 @@ class TFolderScan {
   size_t FileCount() const { return files_; }
   // Description files (masks and "QMV.DIZ") that were not read.
   size_t SkippedDescriptions() const { return skipped_; }
+  // The first kSkippedNames of them, each with the reason ("Q:\\A\\README.TXT (zu gross)").
+  const std::vector<AnsiString>& SkippedNames() const { return skippedNames_; }
+  static constexpr size_t kSkippedNames = 5;
 
  private:
   struct Entry;
@@ -71,6 +78,10 @@ class TFolderScan {
                            const WideString& fileName, std::string& bytes);
   void AppendFileDescription(const AnsiString& fileNameA, const std::string& bytes);
   void Skipped(const WideString& fileName, const char* why);
+  // Takes the cost of n more description lines of the given bytes; false when they do not fit
+  // (a smaller file later may still fit).
+  bool TakeDescription(size_t lines, size_t bytes);
+  std::string_view EntryDate(const FILETIME& ft);
   bool IsDescriptionFile(const WideString& name) const;
   void Step(const AnsiString& text);
 
@@ -79,6 +90,17 @@ class TFolderScan {
   std::vector<WideString> descMasks_;
   plr::ArchiveLines& lines_;
   plr::ArchiveLines& desc_;
+  WideString pathW_;  // the folder being walked
+  AnsiString pathA_;
+  struct DateSlot {
+    uint64_t second = 0;
+    bool used = false;
+    char text[plr::kDateWidth];
+  };
+  static constexpr size_t kDateSlots = 4096;
+  std::vector<DateSlot> dates_;  // date texts by the second of the file time
+  size_t descBytes_ = 0;  // cost of the descriptions this scan added
   size_t removed_ = 0;  // lines marked for removal (parents' "<Verz>" lines of pruned folders)
   size_t folders_ = 0, files_ = 0, skipped_ = 0;
+  std::vector<AnsiString> skippedNames_;
 };

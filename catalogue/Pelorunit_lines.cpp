@@ -327,21 +327,37 @@ bool LineReader::Next(std::string_view& line) {
   const char* const base = text_.data();
   const size_t n = text_.size();
   if (start_ >= n) return false;
-  // CR LF, LF and a lone CR each end a line; memchr finds the line ends, a second one the rare
-  // lone CR inside.
-  const void* hit = std::memchr(base + start_, '\n', n - start_);
-  const size_t nl = hit ? size_t(static_cast<const char*>(hit) - base) : n;
+  // CR LF, LF and a lone CR each end a line. The next LF is looked for only once the reader
+  // has passed the last one found, and a lone CR only up to that LF, so every byte is looked
+  // at a bounded number of times whatever the line ends are.
+  if (!haveNl_ || nl_ < start_) {
+    const void* hit = std::memchr(base + start_, '\n', n - start_);
+    nl_ = hit ? size_t(static_cast<const char*>(hit) - base) : n;
+    haveNl_ = true;
+    searched_ += nl_ - start_;
+  }
+  const size_t nl = nl_;
   const size_t end = nl > start_ && base[nl - 1] == '\r' ? nl - 1 : nl;
   if (const void* cr = std::memchr(base + start_, '\r', end - start_)) {
     const size_t at = size_t(static_cast<const char*>(cr) - base);
+    searched_ += at - start_;
     line = text_.substr(start_, at - start_);
     start_ = at + 1;
     return true;
   }
+  searched_ += end - start_;
   line = text_.substr(start_, end - start_);
   start_ = nl + 1;
   return true;
 }
+
+namespace {
+thread_local uint64_t t_lineBytesSearched = 0;
+}
+
+uint64_t LineBytesSearched() { return t_lineBytesSearched; }
+
+LineReader::~LineReader() { t_lineBytesSearched += searched_; }
 
 std::vector<std::string_view> SplitLines(std::string_view text, size_t maxLines) {
   std::vector<std::string_view> lines;

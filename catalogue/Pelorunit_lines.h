@@ -161,12 +161,20 @@ std::vector<std::string_view> SplitLines(std::string_view text, size_t maxLines)
 class LineReader {
  public:
   explicit LineReader(std::string_view text) : text_(text) {}
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
   bool Next(std::string_view& line);
 
  private:
   std::string_view text_;
   size_t start_ = 0;
+  size_t nl_ = 0;  // the next LF at or after start_ (the end when there is none)
+  bool haveNl_ = false;
+  uint64_t searched_ = 0;
 };
+// Bytes the line readers of this thread have looked at so far: a work bound for the tests.
+uint64_t LineBytesSearched();
 // Lines of a loaded file as SplitLines gives them, stored as strings (reserved up front).
 void SplitLinesInto(std::string_view text, ArchiveLines& lines);
 

@@ -6,6 +6,7 @@
 
 #include "platform/system/Files.h"
 #include "platform/system/Paths.h"
+#include "services/Utili2_log.h"
 
 void (*CompProcessMessages)() = nullptr;
 
@@ -21,6 +22,18 @@ constexpr uint16_t kArjId = 0xEA60;
 constexpr uint16_t kArjMaxHeader = 2600;  // largest basic header ARJ writes
 constexpr int kArjHostUnix = 2;          // such hosts store times as seconds since 1970
 constexpr int64_t kMinContainerSize = 50;
+// Entry names longer or deeper than this end the walk of their container: every folder part
+// of a name becomes a block whose header holds the whole path, so a deep name costs memory
+// with its depth times its length.
+constexpr size_t kMaxEntryName = 4096;
+constexpr size_t kMaxEntryDepth = 128;
+
+bool NameTooDeep(const unsigned char* p, size_t n) {
+  if (n > kMaxEntryName) return true;
+  size_t parts = 0;
+  for (size_t i = 0; i < n; ++i) parts += p[i] == '/' || p[i] == '\\';
+  return parts > kMaxEntryDepth;
+}
 
 // Day number (from 30.12.1899) of a Gregorian date.
 int64_t DaysFromCivil(int y, int m, int d) {
@@ -74,12 +87,79 @@ AnsiString ContainerName(const unsigned char* p, size_t n) {
   return s;
 }
 
+uint32_t Crc32(const unsigned char* p, size_t n) {
+  uint32_t c = 0xFFFFFFFF;
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = c >> 1 ^ (0xEDB88320 & (0 - (c & 1)));
+  }
+  return ~c;
+}
+
+// Whether the bytes are well-formed UTF-8 with at least one character beyond ASCII.
+bool IsUtf8Beyond7Bit(const unsigned char* p, size_t n) {
+  bool beyond = false;
+  for (size_t i = 0; i < n;) {
+    const unsigned c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len;
+    uint32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
+    else return false;
+    if (i + len > n) return false;
+    for (size_t k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (p[i + k] & 0x3F);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return false;
+    beyond = true;
+    i += len;
+  }
+  return beyond;
+}
+
+// Windows-1252 bytes of a UTF-8 name; "?" for what 1252 lacks.
+std::string FromUtf8(const unsigned char* p, size_t n) {
+  return Utf8ToAnsi(std::string(reinterpret_cast<const char*>(p), n));
+}
+
 bool HasSignature(const AnsiString& fileName, const unsigned char* sig, size_t n) {
   plr::HostByteFile f;
   if (!f.Open(HostPath(fileName)) || f.Size() < kMinContainerSize) return false;
   unsigned char b[4];
   return f.Read(b, n) && std::memcmp(b, sig, n) == 0;
 }
+
+// A window of at most kCentralChunk bytes onto the range [from, end) of a file.
+class CentralChunks {
+ public:
+  CentralChunks(plr::HostByteFile& f, uint64_t from, uint64_t end) : f_(f), at_(from), end_(end) {}
+  // n bytes at pos (inside the range), or null when the range or the file ends first.
+  const unsigned char* Get(uint64_t pos, size_t n) {
+    if (pos < at_ || pos > end_ || n > end_ - pos) return nullptr;
+    if (pos + n > at_ + buf_.size()) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(std::max(n, kCentralChunk), end_ - pos));
+      buf_.resize(want);
+      buf_.resize(f_.ReadAt(static_cast<int64_t>(pos), buf_.data(), want));
+      at_ = pos;
+      if (buf_.size() < n) return nullptr;
+    }
+    return buf_.data() + (pos - at_);
+  }
+
+ private:
+  static constexpr size_t kCentralChunk = 256 * 1024;
+  plr::HostByteFile& f_;
+  uint64_t at_, end_;
+  std::vector<unsigned char> buf_;
+};
 
 ZipDirReader g_zip;
 ArjDirReader g_arj;
@@ -120,6 +200,7 @@ int ZipDirReader::Begin(tcompdata& entry) {
 
 void ZipDirReader::Close() {
   file_.Close();
+  endedAtLongName_ = false;
   centralLoaded_ = false;
   central_.clear();
 }
@@ -154,17 +235,19 @@ void ZipDirReader::LoadCentral() {
   }
   if (cdOffset > static_cast<uint64_t>(size) || cdSize > static_cast<uint64_t>(size) - cdOffset)
     return;
-  std::vector<unsigned char> cd(static_cast<size_t>(cdSize));
-  if (file_.ReadAt(static_cast<int64_t>(cdOffset), cd.data(), cd.size()) != cd.size()) return;
-  size_t p = 0;
-  for (uint64_t n = 0; n < count && p + 46 <= cd.size(); ++n) {
-    const unsigned char* h = &cd[p];
-    if (plr::Le32(h) != kZipCentralSig) break;
+  // The directory is read in bounded chunks and walked only as far as real headers go, so a
+  // forged end record that claims a huge directory costs what the file really holds.
+  CentralChunks cd(file_, cdOffset, cdOffset + cdSize);
+  uint64_t p = cdOffset;
+  for (uint64_t n = 0; n < count; ++n) {
+    const unsigned char* h = cd.Get(p, 46);
+    if (!h || plr::Le32(h) != kZipCentralSig) break;
     uint64_t packed = plr::Le32(h + 20), unpacked = plr::Le32(h + 24);
     uint64_t offset = plr::Le32(h + 42);
     const size_t nameLen = plr::Le16(h + 28), extraLen = plr::Le16(h + 30),
                  commentLen = plr::Le16(h + 32);
-    if (p + 46 + nameLen + extraLen > cd.size()) break;
+    h = cd.Get(p, 46 + nameLen + extraLen);
+    if (!h) break;
     // zip64 extra: the 8-byte forms of the fields that hold 0xFFFFFFFF, in this order.
     const unsigned char* x = h + 46 + nameLen;
     for (size_t q = 0; q + 4 <= extraLen;) {
@@ -186,9 +269,14 @@ void ZipDirReader::LoadCentral() {
       }
       q += 4 + len;
     }
-    central_.emplace(offset, Sizes{unpacked, packed});
+    central_.emplace(offset, Sizes{unpacked, packed, static_cast<unsigned>(h[5])});
     p += 46 + nameLen + extraLen + commentLen;
   }
+}
+
+bool ZipDirReader::MadeOnUnix(uint64_t localOffset) {
+  Sizes s{};
+  return LookUpCentral(localOffset, s) && s.madeBy == 3;
 }
 
 bool ZipDirReader::LookUpCentral(uint64_t localOffset, Sizes& out) {
@@ -209,11 +297,21 @@ int ZipDirReader::FindNext(tcompdata& entry) {
     const uint32_t dos = plr::Le32(h + 10);
     uint64_t packed = plr::Le32(h + 18), unpacked = plr::Le32(h + 22);
     const size_t nameLen = plr::Le16(h + 26), extraLen = plr::Le16(h + 28);
+    if (nameLen > kMaxEntryName) {
+      endedAtLongName_ = true;
+      return kCompNoMore;
+    }
     std::vector<unsigned char> name(nameLen);
     if (nameLen && !file_.Read(name.data(), nameLen)) return kCompNoMore;  // cut off
+    if (NameTooDeep(name.data(), name.size())) {
+      endedAtLongName_ = true;
+      return kCompNoMore;
+    }
     // zip64 sizes of the local header (used only without a central directory).
     bool zip64 = false;
     uint64_t local64Size = 0, local64Packed = 0;
+    std::string unicodeName;  // of an Info-ZIP Unicode path field that still fits the name
+    bool haveUnicode = false;
     if (extraLen) {
       std::vector<unsigned char> x(extraLen);
       if (!file_.Read(x.data(), extraLen)) return kCompNoMore;
@@ -224,6 +322,10 @@ int ZipDirReader::FindNext(tcompdata& entry) {
           zip64 = true;
           local64Size = plr::Le64(&x[q + 4]);
           local64Packed = plr::Le64(&x[q + 12]);
+        } else if (id == 0x7075 && len >= 5 && x[q + 4] == 1 &&
+                   plr::Le32(&x[q + 5]) == Crc32(name.data(), name.size())) {
+          unicodeName = FromUtf8(&x[q + 9], len - 5);
+          haveUnicode = true;
         }
         q += 4 + len;
       }
@@ -248,7 +350,22 @@ int ZipDirReader::FindNext(tcompdata& entry) {
         file_.Skip(4);
       file_.Skip(zip64 ? 20 : 12);  // crc and the two sizes
     }
-    AnsiString n = ContainerName(name.data(), name.size());
+    // Names: UTF-8 when the entry says so (flag 11 or the Unicode path field), or when a Unix
+    // packer wrote well-formed UTF-8 without saying so; else the bytes as they are.
+    AnsiString n;
+    if (haveUnicode) {
+      if (NameTooDeep(reinterpret_cast<const unsigned char*>(unicodeName.data()), unicodeName.size())) {
+        endedAtLongName_ = true;
+        return kCompNoMore;
+      }
+      n = ContainerName(reinterpret_cast<const unsigned char*>(unicodeName.data()), unicodeName.size());
+    } else if (IsUtf8Beyond7Bit(name.data(), name.size()) &&
+               ((flags & 0x800) != 0 || MadeOnUnix(static_cast<uint64_t>(at)))) {
+      const std::string a = FromUtf8(name.data(), name.size());
+      n = ContainerName(reinterpret_cast<const unsigned char*>(a.data()), a.size());
+    } else {
+      n = ContainerName(name.data(), name.size());
+    }
     if (!n.empty() && n.back() == '\\') continue;  // folder entries are passed over
     entry.Name = std::move(n);
     entry.Date = DosToDateTime(dos);
@@ -321,7 +438,10 @@ int ArjDirReader::Begin(tcompdata& entry) {
   return FindNext(entry);
 }
 
-void ArjDirReader::Close() { file_.Close(); }
+void ArjDirReader::Close() {
+  file_.Close();
+  endedAtLongName_ = false;
+}
 
 int ArjDirReader::FindNext(tcompdata& entry) {
   unsigned char b[4];
@@ -355,6 +475,11 @@ int ArjDirReader::FindNext(tcompdata& entry) {
   while (p < size && header_[p] == 0) ++p;
   size_t e = p;
   while (e < size && header_[e] != 0) ++e;
+  if (NameTooDeep(&header_[p], e - p)) {
+    Close();
+    endedAtLongName_ = true;
+    return kCompNoMore;
+  }
   if (!SkipExtendedHeaders()) {
     Close();
     return kCompNoMore;
@@ -380,24 +505,34 @@ void ArjFindClose() { g_arj.Close(); }
 
 CompBlockBuilder::CompBlockBuilder(std::string_view containerPath) {
   blocks_.push_back({plr::BlockHeader(containerPath), {}});
-  byHeader_.emplace(blocks_.back().header, 0);
+  bytes_ = blocks_.back().header.size();
 }
 
 size_t CompBlockBuilder::BlockFor(size_t parent, std::string_view part) {
+  AnsiString key(reinterpret_cast<const char*>(&parent), sizeof parent);
+  key.append(part);
+  auto it = byParentAndName_.find(key);
+  if (it != byParentAndName_.end()) return it->second;
+  const size_t index = blocks_.size();
+  byParentAndName_.emplace(std::move(key), index);
+  blocks_[parent].lines.push_back(plr::FolderEntryLine(plr::kDateInnerFolder, part));
   AnsiString header = blocks_[parent].header;
   header.append(part);
   header += '\\';
-  auto it = byHeader_.find(header);
-  if (it != byHeader_.end()) return it->second;
-  blocks_[parent].lines.push_back(plr::FolderEntryLine(plr::kDateInnerFolder, part));
-  const size_t index = blocks_.size();
-  byHeader_.emplace(header, index);
+  bytes_ += header.size() + blocks_[parent].lines.back().size();
   blocks_.push_back({std::move(header), {}});
   return index;
 }
 
-void CompBlockBuilder::AddCompEntry(const tcompdata& entry) {
+bool CompBlockBuilder::AddCompEntry(const tcompdata& entry) {
+  // What the entry's folders would add at most: a header per part not met before.
   std::string_view rest = entry.Name;
+  size_t parts = 0;
+  for (char c : rest) parts += c == '\\';
+  input_ += entry.Name.size() + 30;
+  const size_t limit = kCompBlockBase + kCompBlockFactor * input_;
+  const size_t longest = blocks_[0].header.size() + entry.Name.size() + plr::kNameColumn + 16;
+  if (bytes_ + (parts + 1) * longest > limit) return false;
   size_t block = 0;
   for (size_t cut; (cut = rest.find('\\')) != std::string_view::npos; rest.remove_prefix(cut + 1)) {
     if (cut == 0) continue;  // empty parts ("\A" or "A\\B") name no folder
@@ -406,6 +541,8 @@ void CompBlockBuilder::AddCompEntry(const tcompdata& entry) {
   const AnsiString date =
       entry.Date == 0 ? AnsiString(plr::kDateNone) : plr::EntryDateText(entry.Date);
   blocks_[block].lines.push_back(plr::FileEntryLine(entry.Size, date, rest));
+  bytes_ += blocks_[block].lines.back().size();
+  return true;
 }
 
 void CompBlockBuilder::AppendTo(plr::ArchiveLines& lines) const {
@@ -441,8 +578,12 @@ size_t AddContents(plr::ArchiveLines& lines, std::string_view header, FirstZip f
   CompBlockBuilder blocks(header);
   size_t count = 0;
   auto last = std::chrono::steady_clock::now();
+  bool full = false;
   while (r == kCompFound) {
-    blocks.AddCompEntry(e);
+    if (!blocks.AddCompEntry(e)) {
+      full = true;
+      break;
+    }
     ++count;
     if (CompProcessMessages) {
       const auto now = std::chrono::steady_clock::now();
@@ -453,10 +594,19 @@ size_t AddContents(plr::ArchiveLines& lines, std::string_view header, FirstZip f
     }
     r = zip ? ZipFindNext(e) : ArjFindNext(e);
   }
+  const bool longName = zip ? g_zip.EndedAtLongName() : g_arj.EndedAtLongName();
   if (zip)
     ZipFindClose();
   else
     ArjFindClose();
+  if (longName)
+    LogLine(A("Container nur bis zu einem zu langen oder zu tiefen Namen aufgenommen: ") +
+                AnsiString(header),
+            0);
+  else if (full)
+    LogLine(A("Container nur teilweise aufgenommen (zu viele Verzeichnisebenen): ") +
+                AnsiString(header),
+            0);
   blocks.AppendTo(lines);
   return count;
 }

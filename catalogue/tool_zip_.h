@@ -48,16 +48,21 @@ class ZipDirReader {
   int FindFirst(const TOpenFolder& folder, const TFolderEntry& file, tcompdata& entry);
   int FindNext(tcompdata& entry);
   void Close();
+  // The walk ended at an entry whose name is longer than the readers take.
+  bool EndedAtLongName() const { return endedAtLongName_; }
 
  private:
   struct Sizes {
     uint64_t size, packed;
+    unsigned madeBy;  // host system of "version made by" (3: Unix)
   };
   int Begin(tcompdata& entry);
   bool LookUpCentral(uint64_t localOffset, Sizes& out);
+  bool MadeOnUnix(uint64_t localOffset);
   void LoadCentral();
   plr::HostByteFile file_;
   bool centralLoaded_ = false;
+  bool endedAtLongName_ = false;
   std::unordered_map<uint64_t, Sizes> central_;
 };
 
@@ -68,11 +73,13 @@ class ArjDirReader {
   int FindFirst(const TOpenFolder& folder, const TFolderEntry& file, tcompdata& entry);
   int FindNext(tcompdata& entry);
   void Close();
+  bool EndedAtLongName() const { return endedAtLongName_; }
 
  private:
   int Begin(tcompdata& entry);
   bool SkipExtendedHeaders();
   plr::HostByteFile file_;
+  bool endedAtLongName_ = false;
   std::vector<unsigned char> header_;
 };
 
@@ -83,9 +90,16 @@ class CompBlockBuilder {
  public:
   // containerPath without drive, e.g. "\FOTOS\BILDER.ZIP".
   explicit CompBlockBuilder(std::string_view containerPath);
-  void AddCompEntry(const tcompdata& entry);
+  // False (and nothing placed) once the blocks would outgrow kCompBlockBase plus
+  // kCompBlockFactor times the bytes of the entries placed: the walk should end there.
+  bool AddCompEntry(const tcompdata& entry);
   void AppendTo(plr::ArchiveLines& lines) const;
   size_t BlockCount() const { return blocks_.size(); }
+  // Bytes of the headers and lines built so far.
+  size_t Bytes() const { return bytes_; }
+
+  static constexpr size_t kCompBlockBase = 16u << 20;
+  static constexpr size_t kCompBlockFactor = 64;
 
  private:
   struct Block {
@@ -94,7 +108,9 @@ class CompBlockBuilder {
   };
   size_t BlockFor(size_t parent, std::string_view part);
   std::vector<Block> blocks_;
-  std::unordered_map<AnsiString, size_t> byHeader_;
+  // Sub-folder blocks by the parent block's index and the folder's name.
+  std::unordered_map<AnsiString, size_t> byParentAndName_;
+  size_t bytes_ = 0, input_ = 0;
 };
 
 // Appends the blocks of one container (tried as zip, then as ARJ) to the archive lines.

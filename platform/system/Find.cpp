@@ -11,6 +11,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <unordered_map>
 
 #include <algorithm>
@@ -155,9 +156,9 @@ bool MaskMatches(const WideString& mask, const WideString& upperName) {
          MatchAt(mask.substr(0, mask.size() - 2), 0, upperName, 0);
 }
 
-// Lists the open folder fd (host path dir, for mount-point checks) with an upper-cased mask.
-// One statx per entry (two for a link). The fd stays open.
-bool ListFd(int fd, const std::string& dir, bool atRoot, const WideString& mask,
+// Lists the open folder fd (dirOf gives its host path, for the rare mount-point check) with an
+// upper-cased mask. One statx per entry (two for a link). The fd stays open.
+bool ListFd(int fd, const std::function<std::string()>& dirOf, bool atRoot, const WideString& mask,
             std::vector<Entry>& out) {
   out.clear();
   const int dfd = fcntl(fd, F_DUPFD_CLOEXEC, 0);  // shares the position: rewound below
@@ -208,7 +209,7 @@ bool ListFd(int fd, const std::string& dir, bool atRoot, const WideString& mask,
       e.Link = true;
     } else if (S_ISDIR(st.stx_mode)) {
       if (haveSelf && (st.stx_dev_major != self.stx_dev_major || st.stx_dev_minor != self.stx_dev_minor) &&
-          IsMountPoint(JoinPath(dir, e.Host)))
+          IsMountPoint(JoinPath(dirOf(), e.Host)))
         continue;  // another file system: its own drive
     } else if (!S_ISREG(st.stx_mode)) {
       continue;
@@ -252,7 +253,7 @@ bool List(const WideString& winMask, Search& out) {
     SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrnoToWinError(errno));
     return false;
   }
-  const bool listed = ListFd(fd, dir, atRoot, mask, out.Entries);
+  const bool listed = ListFd(fd, [&dir] { return dir; }, atRoot, mask, out.Entries);
   close(fd);
   if (!listed) return false;
   out.Pos = 0;
@@ -393,12 +394,12 @@ TOpenFolder& TOpenFolder::operator=(TOpenFolder&& o) noexcept {
     Close();
     fd_ = o.fd_;
     atRoot_ = o.atRoot_;
-    host_ = std::move(o.host_);
+    node_ = std::move(o.node_);
     start_ = std::move(o.start_);
     dev_ = o.dev_;
     ino_ = o.ino_;
     o.fd_ = -1;
-    o.host_.clear();
+    o.node_.reset();
   }
   return *this;
 }
@@ -406,7 +407,23 @@ TOpenFolder& TOpenFolder::operator=(TOpenFolder&& o) noexcept {
 void TOpenFolder::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
-  host_.clear();
+  node_.reset();
+}
+
+std::string TOpenFolder::HostPath() const {
+  std::vector<const HostNode*> chain;
+  size_t size = 0;
+  for (const HostNode* n = node_.get(); n; n = n->parent.get()) {
+    chain.push_back(n);
+    size += n->name.size() + 1;
+  }
+  std::string path;
+  path.reserve(size);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += (*it)->name;
+  }
+  return path;
 }
 
 bool TOpenFolder::Open(const WideString& winPath) {
@@ -420,8 +437,8 @@ bool TOpenFolder::Open(const WideString& winPath) {
   fstat(fd, &st);
   fd_ = fd;
   atRoot_ = norm.size() == 3;
-  host_ = std::move(host);
-  start_ = std::make_shared<const std::string>(Canonical(host_));
+  start_ = std::make_shared<const std::string>(Canonical(host));
+  node_ = std::make_shared<const HostNode>(HostNode{nullptr, std::move(host)});
   dev_ = st.st_dev;
   ino_ = st.st_ino;
   return true;
@@ -436,7 +453,7 @@ bool TOpenFolder::OpenSub(const TOpenFolder& parent, const TFolderEntry& entry) 
   fstat(fd, &st);
   fd_ = fd;
   atRoot_ = false;
-  host_ = JoinPath(parent.host_, entry.Host);
+  node_ = std::make_shared<const HostNode>(HostNode{parent.node_, entry.Host});
   start_ = parent.start_;
   dev_ = st.st_dev;
   ino_ = st.st_ino;
@@ -450,7 +467,7 @@ void TOpenFolder::Suspend() {
 
 bool TOpenFolder::Resume(const TOpenFolder& child) {
   if (fd_ >= 0) return true;
-  if (host_.empty()) return false;
+  if (!node_) return false;
   auto same = [this](int fd) {
     struct stat st {};
     return fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_;
@@ -458,7 +475,7 @@ bool TOpenFolder::Resume(const TOpenFolder& child) {
   int fd = child.fd_ >= 0 ? openat(child.fd_, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
   if (!same(fd)) {
     if (fd >= 0) close(fd);
-    fd = open(host_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd = open(HostPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (!same(fd)) {
       if (fd >= 0) close(fd);
       return false;
@@ -470,14 +487,14 @@ bool TOpenFolder::Resume(const TOpenFolder& child) {
 
 bool TOpenFolder::List(std::vector<TFolderEntry>& out) const {
   out.clear();
-  return fd_ >= 0 && ListFd(fd_, host_, atRoot_, WideString(), out);
+  return fd_ >= 0 && ListFd(fd_, [this] { return HostPath(); }, atRoot_, WideString(), out);
 }
 
 int TOpenFolder::OpenFileFd(const TFolderEntry& entry) const {
   if (fd_ < 0) return -1;
   if (!entry.Link)
     return openat(fd_, entry.Host.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  const std::string target = Canonical(JoinPath(host_, entry.Host));
+  const std::string target = Canonical(JoinPath(HostPath(), entry.Host));
   if (target.empty() || !start_ || start_->empty() || !InsideRoot(*start_, target)) return -1;
   return open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
 }
@@ -487,7 +504,7 @@ TCarrierRead TOpenFolder::ReadFile(const TFolderEntry& entry, size_t limit, bool
   bytes.clear();
   if (fd_ < 0) return TCarrierRead::Failed;
   if (entry.Link) {
-    const std::string target = Canonical(JoinPath(host_, entry.Host));
+    const std::string target = Canonical(JoinPath(HostPath(), entry.Host));
     if (target.empty()) return TCarrierRead::Missing;
     if (!start_ || start_->empty() || !InsideRoot(*start_, target)) return TCarrierRead::Outside;
   }

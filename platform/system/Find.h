@@ -93,7 +93,7 @@ class TOpenFolder {
   // child's parent entry (checked to be the same folder), else from the host path.
   void Suspend();
   bool Resume(const TOpenFolder& child);
-  bool Suspended() const { return fd_ < 0 && !host_.empty(); }
+  bool Suspended() const { return fd_ < 0 && node_ != nullptr; }
 
   // The listing as FindFirstFileW gives it for "*.*": ".", ".." (not at a drive root), then
   // the entries case-blind in name order. False when the folder cannot be read.
@@ -106,12 +106,19 @@ class TOpenFolder {
   // Opens a file of the folder read-only under the same rules (-1 when refused); for readers.
   int OpenFileFd(const TFolderEntry& entry) const;
 
-  const std::string& HostPath() const { return host_; }
+  // Built from the chain of names on each call.
+  std::string HostPath() const;
 
  private:
+  // The host path as a chain: the walk's start holds its whole path, each sub-folder only its
+  // name, so a deep walk keeps one copy of each name instead of a path per level.
+  struct HostNode {
+    std::shared_ptr<const HostNode> parent;
+    std::string name;
+  };
   int fd_ = -1;
   bool atRoot_ = false;
-  std::string host_;                  // host path of this folder
+  std::shared_ptr<const HostNode> node_;  // host path of this folder
   std::shared_ptr<const std::string> start_;  // canonical host path of the walk's start
   uint64_t dev_ = 0, ino_ = 0;
 };

@@ -145,3 +145,105 @@ TEST_F(ZipDir, TruncatedZipKeepsEntriesReadSoFar) {
   }
   EXPECT_EQ(5u, previous);
 }
+
+namespace {
+
+uint32_t Crc(const std::string& s) {
+  uint32_t c = 0xFFFFFFFF;
+  for (unsigned char b : s) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = c >> 1 ^ (0xEDB88320 & (0 - (c & 1)));
+  }
+  return ~c;
+}
+
+// A stored entry with flags and extra field, and its central directory record.
+struct HandEntry {
+  std::string name, extra;
+  unsigned flags = 0, host = 0;  // host of "version made by": 0 DOS, 3 Unix
+};
+
+std::string HandZip(const std::vector<HandEntry>& entries) {
+  std::string local, central;
+  for (const HandEntry& e : entries) {
+    const uint32_t at = static_cast<uint32_t>(local.size());
+    std::string h = "PK\x03\x04";
+    Le16(h, 20);
+    Le16(h, e.flags);
+    Le16(h, 0);
+    Le32(h, Dos(2003, 3, 24, 9, 5, 0));
+    Le32(h, 0);
+    Le32(h, 1);
+    Le32(h, 1);
+    Le16(h, static_cast<unsigned>(e.name.size()));
+    Le16(h, static_cast<unsigned>(e.extra.size()));
+    local += h + e.name + e.extra + "x";
+    std::string c = "PK\x01\x02";
+    Le16(c, e.host << 8 | 20);
+    Le16(c, 20);
+    Le16(c, e.flags);
+    Le16(c, 0);
+    Le32(c, Dos(2003, 3, 24, 9, 5, 0));
+    Le32(c, 0);
+    Le32(c, 1);
+    Le32(c, 1);
+    Le16(c, static_cast<unsigned>(e.name.size()));
+    Le16(c, 0);
+    Le16(c, 0);
+    Le16(c, 0);
+    Le16(c, 0);
+    Le32(c, 0);
+    Le32(c, at);
+    central += c + e.name;
+  }
+  std::string end = "PK\x05\x06";
+  Le16(end, 0);
+  Le16(end, 0);
+  Le16(end, static_cast<unsigned>(entries.size()));
+  Le16(end, static_cast<unsigned>(entries.size()));
+  Le32(end, static_cast<uint32_t>(central.size()));
+  Le32(end, static_cast<uint32_t>(local.size()));
+  Le16(end, 0);
+  return local + central + end;
+}
+
+std::string UnicodePath(const std::string& raw, const std::string& utf8) {
+  std::string x;
+  Le16(x, 0x7075);
+  Le16(x, static_cast<unsigned>(5 + utf8.size()));
+  x += '\x01';
+  Le32(x, Crc(raw));
+  return x + utf8;
+}
+
+}  // namespace
+
+TEST_F(ZipDir, NamesAreTakenAsUtf8WhereTheEntrySaysSoOrAUnixPackerWroteThem) {
+  struct Case {
+    HandEntry entry;
+    std::string shown;  // 1252
+  };
+  const Case cases[] = {
+      {{"Gr\xc3\xbcn.txt", "", 0, 3}, "Gr\xfcn.txt"},          // Unix, raw UTF-8 without the flag
+      {{"Gr\xfcn2.txt", "", 0, 3}, "Gr\xfcn2.txt"},            // Unix, but no UTF-8: as it is
+      {{"M\x84rz.txt", "", 0, 0}, "M\x84rz.txt"},              // DOS-made: the bytes as they are
+      {{"\xc3\x96l.txt", "", 0x800, 0}, "\xd6l.txt"},          // the UTF-8 flag
+      {{"\xc3\x96l2.txt", "", 0, 0}, "\xc3\x96l2.txt"},        // DOS, no flag: not guessed
+      {{"K?se.txt", UnicodePath("K?se.txt", "K\xc3\xa4se.txt"), 0, 0}, "K\xe4se.txt"},
+      {{"K?se2.txt", UnicodePath("anders", "K\xc3\xa4se2.txt"), 0, 0}, "K?se2.txt"},  // stale field
+      {{"Z\xc3\xa9ro/\xe2\x82\xac.txt", "", 0, 3}, "Z\xe9ro\\\x80.txt"},             // folder, euro sign
+  };
+  std::vector<HandEntry> entries;
+  for (const Case& c : cases) entries.push_back(c.entry);
+  testsupport::WriteBytes(P("names.zip"), HandZip(entries));
+  const auto listed = ListZip(P("names.zip"));
+  ASSERT_EQ(std::size(cases), listed.size());
+  for (size_t i = 0; i < listed.size(); ++i) EXPECT_EQ(cases[i].shown, listed[i].Name) << i;
+
+  // Debian's zip on a UTF-8 name.
+  File("Gr\xc3\xbcn.txt", "gruen", "2003-03-24 09:05:00");
+  ASSERT_EQ(0, Shell(dir, "LC_ALL=C.UTF-8 zip -q -X tool.zip 'Gr\xc3\xbcn.txt'"));
+  const auto tool = ListZip(P("tool.zip"));
+  ASSERT_EQ(1u, tool.size());
+  EXPECT_EQ("Gr\xfcn.txt", tool[0].Name);
+}
