@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int64_t kMaxIconBytes = 1 << 20;
+const AnsiString kKatRefused = A("Der Name der Kategorie darf die Zeichen \\ und | nicht enthalten.");
 
 void Call(const std::function<void(const AnsiString&)>& f, const AnsiString& text) {
   if (f) f(text);
@@ -75,10 +76,8 @@ bool ReadIconFile(const WideString& rootW, const WideString& fileW, int64_t limi
          TCarrierRead::Ok;
 }
 
-// File entries of an archive's listing (lines 2 up to the end marker); 0 when unreadable.
-size_t ListedFiles(const AnsiString& archive) {
-  plr::ArchiveLines lines;
-  if (!LoadArchiveLines(archive, lines)) return 0;
+// File entries of a listing (lines 2 up to the end marker).
+size_t ListedFiles(const plr::ArchiveLines& lines) {
   size_t files = 0;
   for (size_t i = 2; i < lines.size(); ++i) {
     const AnsiString& l = lines[i];
@@ -89,10 +88,20 @@ size_t ListedFiles(const AnsiString& archive) {
   return files;
 }
 
-AnsiString SkippedText(size_t n) {
-  return n == 1 ? A(" 1 Beschreibungsdatei wurde nicht übernommen (siehe Protokoll).")
-                : " " + std::to_string(n) +
-                      A(" Beschreibungsdateien wurden nicht übernommen (siehe Protokoll).");
+// The same of an archive file; 0 when unreadable.
+size_t ListedFiles(const AnsiString& archive) {
+  plr::ArchiveLines lines;
+  if (!LoadArchiveLines(archive, lines)) return 0;
+  return ListedFiles(lines);
+}
+
+// The description files a scan left out, named in the message (the log may not be written).
+AnsiString SkippedText(size_t n, const std::vector<AnsiString>& names) {
+  AnsiString s = n == 1 ? A(" 1 Beschreibungsdatei wurde nicht übernommen: ")
+                        : " " + std::to_string(n) + A(" Beschreibungsdateien wurden nicht übernommen: ");
+  for (size_t i = 0; i < names.size(); ++i) s += (i ? ", " : "") + names[i];
+  if (n > names.size()) s += " und " + std::to_string(n - names.size()) + " weitere";
+  return s + ".";
 }
 
 }  // namespace
@@ -175,8 +184,14 @@ void TNeueDateiForm::filter2Exit() {
   if (filter2.size() < 3) filter2.clear();
 }
 
+bool TNeueDateiForm::CheckKat() {
+  if (KatText.find_first_of("\\|") == AnsiString::npos) return true;
+  if (Ui && Ui->ShowError) Ui->ShowError(kKatRefused);
+  return false;
+}
+
 bool TNeueDateiForm::OkEnter() {
-  if (!OkEnabled) return false;
+  if (!OkEnabled || !CheckKat()) return false;
   ModalResult = mrOk;
   return true;
 }
@@ -193,11 +208,20 @@ void PrepareNeueDateiForm(TNeueDateiForm& d, TRoadSettings& settings,
   if (host.Update) {
     d.Caption = "Archiv aktualisieren";
     d.Edit2 = host.SelectedTitle;
-    const TArchiveInfo info = ReadArchiveInfo(
-        WideToAnsi(WithSlash(settings.CDDateiPfad) + host.SelectedTitle + u".plr"), false);
+    const AnsiString archive =
+        WideToAnsi(WithSlash(settings.CDDateiPfad) + host.SelectedTitle + u".plr");
+    const TArchiveInfo info = ReadArchiveInfo(archive, false);
     d.filter1 = info.FilIn;
     d.filter2 = info.FilEx;
+    // The source as written: the information reader upper-cases its values, and an upper-cased
+    // path could resolve to a case-variant sibling of the scanned folder.
     d.starttxt = AnsiToWide(info.Source);
+    const std::vector<AnsiString> head = ReadHeadLines(archive, 2);
+    if (head.size() == 2) {
+      const plr::InfoValues exact = plr::ParseInfoLine(head[1]);
+      if (exact.hasSource && AnsiUpperCase(exact.Source) == info.Source)
+        d.starttxt = AnsiToWide(exact.Source);
+    }
     if (settings.Kategorie) {
       d.KatItems = {"Neu"};
       for (const AnsiString& c : host.Categories)
@@ -296,7 +320,7 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
     if (c != '#') kat += c;
   kat = Trim(kat);
   if (kat.find_first_of("\\|") != AnsiString::npos) {
-    Call(ui.ShowError, A("Der Name der Kategorie darf die Zeichen \\ und | nicht enthalten."));
+    Call(ui.ShowError, kKatRefused);
     return TRoadResult::Failed;
   }
   if (kat.empty()) kat = "Neu";
@@ -351,6 +375,7 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
 
   Call(ui.WaitStart, "Verzeichnisse durchsuchen");
   size_t skipped = 0;
+  std::vector<AnsiString> skippedNames;
   plr::ArchiveLines lines;
   plr::ArchiveLines found;
   try {
@@ -365,15 +390,23 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
     options.Zipadd = dialog.zipchk;
     TFolderScan scan(options, lines, found);
     scan.OnStep = ui.WaitStep;
-    const bool accepted = scan.ScanFolder(path);
+    scan.ScanFolder(path);
     skipped = scan.SkippedDescriptions();
-    if (!accepted && FileExists(folder + fileName)) {
+    skippedNames = scan.SkippedNames();
+    // A scan that would drop most of the old listing (a carrier not inserted, a folder emptied
+    // or renamed) asks first; No is the default.
+    if (FileExists(folder + fileName)) {
       const size_t before = ListedFiles(archive);
-      if (before > 0 &&
+      const size_t now = ListedFiles(lines);
+      if (before > 0 && now < before - before / 2 &&
           Ask(&ui, TRoadQuestion::EmptyScan,
-              A("Im Pfad %a wurde keine Datei gefunden, das bisherige Archiv listet %a Dateien. "
-                "Archiv trotzdem überschreiben?|") +
-                  WideToAnsi(path) + "|" + std::to_string(before)) != mrYes) {
+              now == 0 ? A("Im Pfad %a wurde keine Datei gefunden, das bisherige Archiv listet %b "
+                           "Dateien. Archiv trotzdem überschreiben?|") +
+                             WideToAnsi(path) + "|" + std::to_string(before)
+                       : A("Im Pfad %a wurden nur %b Dateien gefunden, das bisherige Archiv listet "
+                           "%c Dateien. Archiv trotzdem überschreiben?|") +
+                             WideToAnsi(path) + "|" + std::to_string(now) + "|" +
+                             std::to_string(before)) != mrYes) {
         Stop(ui);
         return TRoadResult::Ended;
       }
@@ -428,7 +461,8 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
     ui.Beep();
   else
     MessageBeep(MB_OK);
-  Call(ui.ShowInfoMessage, skipped ? "Fertig." + SkippedText(skipped) : AnsiString("Fertig."));
+  Call(ui.ShowInfoMessage, skipped ? "Fertig." + SkippedText(skipped, skippedNames)
+                                            : AnsiString("Fertig."));
   return TRoadResult::Done;
 }
 

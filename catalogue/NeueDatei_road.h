@@ -32,7 +32,8 @@ struct TRoadSettings {
 enum class TRoadQuestion {
   ExistingArchive,  // type Bestätigen, buttons Yes, No and Abort
   DriveNotReady,    // type Warnung, buttons Retry and Cancel
-  EmptyScan,        // type Warnung, buttons Yes and No: the scan found nothing the old archive had
+  EmptyScan,        // type Warnung, buttons Yes and No (No the default): the scan would drop
+                    // most of what the old archive listed
 };
 
 struct TRoadUi {
@@ -81,6 +82,9 @@ class TNeueDateiForm {
   // enabled (true when the dialog closed).
   bool PathEnter() { return false; }
   bool OkEnter();
+  // A typed category may not hold "\\" (the tree's separator) or "|" (the information line's):
+  // false after telling the user, and the field stays as typed.
+  bool CheckKat();
   void FormClose();
 };
 

@@ -108,6 +108,14 @@ TNeueDatei::TNeueDatei(TComponent* owner) : TForm(owner, 0) {
     e->OnKeyPress = [this](TObject*, char& key) { EnterPressed(key); };
   KatBox->OnChange = [this](TObject*) { KatChanged(); };
   KatBox->OnKeyPress = [this](TObject*, char& key) { EnterPressed(key); };
+  // A category the collection cannot hold keeps the dialog open with the typed text.
+  Okbutton1->OnClick = [this](TObject*) {
+    if (!model_) return;
+    FromControls();
+    if (model_->CheckKat()) return;
+    SetModalResult(mrNone);
+    SetActiveControl(KatBox);
+  };
 }
 
 void TNeueDatei::ToControls() {
@@ -258,6 +266,7 @@ bool SharedFolderDialog(WideString& path) {
 TModalResult NeueDateiAsk(TRoadQuestion question, const AnsiString& text) {
   if (question == TRoadQuestion::ExistingArchive)
     return MessageDialog(text, mtConfirmation, mbYes | mbNo | mbAbort);
-  if (question == TRoadQuestion::EmptyScan) return MessageDialog(text, mtWarning, mbYes | mbNo);
+  if (question == TRoadQuestion::EmptyScan)
+    return MessageDialogDefault(text, mtWarning, mbYes | mbNo, mbNo);
   return MessageDialog(text, mtWarning, mbRetry | mbCancel);
 }

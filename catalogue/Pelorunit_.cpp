@@ -25,14 +25,25 @@ std::vector<AnsiString> ReadHeadLines(const AnsiString& fileName, size_t count) 
   return out;
 }
 
+namespace {
+// The older layout: line 0 begins "Daten" and a "Verz" line follows within lines 1 to 9.
+bool IsOldLayout(const std::vector<AnsiString>& lines) {
+  if (lines.empty() || !std::string_view(lines[0]).starts_with(plr::kOldPrefix)) return false;
+  for (size_t i = 1; i < lines.size() && i <= 9; ++i)
+    if (std::string_view(lines[i]).starts_with("Verz")) return true;
+  return false;
+}
+}  // namespace
+
 bool IsValidArchive(const AnsiString& fileName) {
   const std::vector<AnsiString> lines = ReadHeadLines(fileName, 10);
   if (lines.empty()) return false;
   const std::string_view first = lines[0];
-  if (first.starts_with(plr::kOldPrefix)) return true;
-  if (!first.starts_with(plr::kValidPrefix)) return false;
-  for (size_t i = 1; i < lines.size() && i <= 9; ++i)
-    if (plr::IsBlockHeader(lines[i])) return true;
+  if (IsOldLayout(lines)) return true;
+  if (!first.starts_with(plr::kValidPrefix) && !first.starts_with(plr::kOldPrefix)) return false;
+  if (first.starts_with(plr::kValidPrefix))
+    for (size_t i = 1; i < lines.size() && i <= 9; ++i)
+      if (plr::IsBlockHeader(lines[i])) return true;
   AnsiString msg = A("%a ist keine gültiges Archiv.");
   msg.replace(0, 2, fileName);
   if (ArchiveInfoMessage) ArchiveInfoMessage(msg);
@@ -140,7 +151,7 @@ plr::ArchiveLines ConvertOldLines(const plr::ArchiveLines& old, const ArchiveCre
 
 bool ConvertOldArchive(plr::ArchiveLines& lines, const AnsiString& fileName,
                        const ArchiveCreator& creator) {
-  if (lines.empty() || !std::string_view(lines[0]).starts_with(plr::kOldPrefix)) return false;
+  if (!IsOldLayout(lines)) return false;
   plr::ArchiveLines converted = ConvertOldLines(lines, creator);
   std::string error;
   const AnsiString backup = BackupFileName(fileName);

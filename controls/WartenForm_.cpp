@@ -171,7 +171,8 @@ void TWartenForm::FormClose(TObject*, TCloseAction& action) {
 }
 
 void TWartenForm::FormDeactivate(TObject*) {
-  if (running_ && Visible()) SetFocus();
+  // A box the wait window stands under has disabled it: it takes the focus back only after.
+  if (running_ && Visible() && Enabled()) SetFocus();
 }
 
 void TWartenForm::Notification(TComponent* comp, TOperation op) {

@@ -223,6 +223,9 @@ int Tmessagedlg::Execute(const WideString& ButtonList) {
                         CopyButton->Height());
 
   ApplyFormStyle(Form);
+  if (DefaultButton >= 0 && DefaultButton < n)
+    if (auto* b = dynamic_cast<TWinControl*>(Buttons[static_cast<size_t>(DefaultButton)]))
+      Form->SetActiveControl(b);
   Form->ShowModal();
   const int result = static_cast<int>(Form->Tag);
   for (auto it = Buttons.rbegin(); it != Buttons.rend(); ++it) delete *it;
@@ -232,18 +235,21 @@ int Tmessagedlg::Execute(const WideString& ButtonList) {
 
 // ---------------------------------------------------------------- entry points
 
-int MessageDialogCore(const WideString& Title, const WideString& Text, uint8_t DlgType, int Image,
-                      const WideString& ButtonList) {
+namespace {
+
+int RunMessageDialog(const WideString& Title, const WideString& Text, uint8_t DlgType, int Image,
+                     const WideString& ButtonList, int DefaultButton) {
   Tmessagedlg dlg;
   dlg.Title = Title;
   dlg.Text = Text;
   dlg.DlgType = DlgType;
   dlg.Image = Image;
+  dlg.DefaultButton = DefaultButton;
   return dlg.Execute(ButtonList);
 }
 
-int MessageDialogStandard(const WideString& Title, const WideString& Text, uint8_t DlgType,
-                          TMsgDlgButtons Buttons, int Image) {
+int StandardDialog(const WideString& Title, const WideString& Text, uint8_t DlgType,
+                   TMsgDlgButtons Buttons, int Image, TMsgDlgButtons DefaultButton) {
   struct Entry {
     TMsgDlgButtons Bit;
     const char* Item;
@@ -254,14 +260,33 @@ int MessageDialogStandard(const WideString& Title, const WideString& Text, uint8
                                 {mbAbort, "&Abbrechen", 3}, {mbCancel, "a", 2}};
   WideString list;
   std::vector<int> results;
+  int focused = -1;
   for (const Entry& e : order)
     if (Buttons & e.Bit) {
+      if (DefaultButton & e.Bit) focused = static_cast<int>(results.size());
       list += AnsiToWide(e.Item) + u"|";
       results.push_back(e.Result);
     }
-  const int pressed = MessageDialogCore(Title, Text, DlgType, Image, list);
+  const int pressed = RunMessageDialog(Title, Text, DlgType, Image, list, focused);
   if (pressed < 0 || pressed >= static_cast<int>(results.size())) return 2;
   return results[static_cast<size_t>(pressed)];
+}
+
+}  // namespace
+
+int MessageDialogCore(const WideString& Title, const WideString& Text, uint8_t DlgType, int Image,
+                      const WideString& ButtonList) {
+  return RunMessageDialog(Title, Text, DlgType, Image, ButtonList, -1);
+}
+
+int MessageDialogStandard(const WideString& Title, const WideString& Text, uint8_t DlgType,
+                          TMsgDlgButtons Buttons, int Image) {
+  return StandardDialog(Title, Text, DlgType, Buttons, Image, 0);
+}
+
+int MessageDialogDefault(const AnsiString& Text, uint8_t DlgType, TMsgDlgButtons Buttons,
+                         TMsgDlgButtons DefaultButton) {
+  return StandardDialog(WideString(), AnsiToWide(Text), DlgType, Buttons, 0, DefaultButton);
 }
 
 int MessageDialog(const WideString& Text, uint8_t DlgType, TMsgDlgButtons Buttons, int) {

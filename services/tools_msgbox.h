@@ -61,6 +61,7 @@ class Tmessagedlg : public TObject {
   int Image = 0;  // image-set value given by the caller; 0 = none
   WideString Text, Title;
   uint8_t DlgType = mtInformation;
+  int DefaultButton = -1;          // index of the button focused first; -1: the first
   std::vector<TControl*> Buttons;  // during Execute
 
   // Index of the pressed button; -1 when the box was closed otherwise.
@@ -81,6 +82,9 @@ int MessageDialogStandard(const WideString& Title, const WideString& Text, uint8
                           TMsgDlgButtons Buttons, int Image = 0);
 int MessageDialog(const WideString& Text, uint8_t DlgType, TMsgDlgButtons Buttons, int HelpContext = 0);
 int MessageDialog(const AnsiString& Text, uint8_t DlgType, TMsgDlgButtons Buttons, int HelpContext = 0);
+// The same with the button that Return presses (one of Buttons) focused first.
+int MessageDialogDefault(const AnsiString& Text, uint8_t DlgType, TMsgDlgButtons Buttons,
+                         TMsgDlgButtons DefaultButton);
 // Index of the pressed button of the "|"-separated list; -1 when closed otherwise.
 int MessageDialogButtons(const WideString& Text, uint8_t DlgType, const WideString& ButtonList, int Image = 0);
 int MessageDialogButtons(const AnsiString& Text, uint8_t DlgType, const AnsiString& ButtonList, int Image = 0);

@@ -995,6 +995,10 @@ void TCustomForm::WndProc(TMessage& m) {
     case WM_CLOSE:
       Close();
       return;
+    case CM_TEXTCHANGED:
+      FormAccess::SyncTitle(this);  // a caption set at any time reaches the native window
+      TWinControl::WndProc(m);
+      return;
     default:
       TWinControl::WndProc(m);
   }

@@ -52,7 +52,10 @@ TEST_F(ArchiveFile, ValidityTestLooksAtTenLinesAndTellsOnlyAboutBrokenArchives) 
   at10.push_back("\\");  // line 10 is not looked at
   const Case cases[] = {
       {"good.plr", {"PLR-Datei erstellt mit Pelorin http://h", "Source:C:\\|Changed:1", "\\"}, true, false},
-      {"old.plr", {"Daten von Pelorin", "", "\\FOTOS\\"}, true, false},
+      // Only a "Verz" line within the first lines makes a file beginning "Daten" the older
+      // layout; any other text that happens to begin so is no archive.
+      {"daten.plr", {"Daten von Pelorin", "", "\\FOTOS\\"}, false, true},
+      {"liste.plr", {"Daten 2003;Umsatz", "1", "2", "3", "4", "5", "6", "7", "8", "9", "Verz"}, false, true},
       // The older layout has its folders on "Verz" lines: the conversion reads it.
       {"oldverz.plr", {"Daten von Pelorin", "", "Verz C:\\FOTOS", "==", "           10 01.01.80  0:00  a"}, true, false},
       {"at9.plr", at9, true, false},
@@ -69,6 +72,14 @@ TEST_F(ArchiveFile, ValidityTestLooksAtTenLinesAndTellsOnlyAboutBrokenArchives) 
     ASSERT_EQ(c.message ? 1u : 0u, g_messages.size());
     if (c.message) {
       EXPECT_EQ(file + A(" ist keine gültiges Archiv."), g_messages[0]);
+    }
+    // Nothing but the older layout is rewritten (with a copy ending "bak").
+    plr::ArchiveLines lines = c.lines;
+    const bool old = std::string_view(c.lines[0]).starts_with("Daten") && c.valid;
+    if (std::string_view(c.lines[0]).starts_with("Daten")) {
+      EXPECT_EQ(old, ConvertOldArchive(lines, file));
+      const std::string name(c.name);
+      EXPECT_EQ(old, std::filesystem::exists(Host(name.substr(0, name.size() - 3) + "bak")));
     }
   }
   // A huge file whose first part holds few line ends is judged by its head alone.

@@ -19,9 +19,11 @@
 #include "controls/tool_edit_.h"
 #include "controls/tools_radiobutton.h"
 #include "catalogue/Pelorunit_.h"
+#include "controls/WartenForm_.h"
 #include "controls/tool_bar_.h"
 #include "controls/tool_menu_.h"
 #include "listview/tool_view_.h"
+#include "listview/tool_view_combo.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Menus.h"
@@ -906,3 +908,154 @@ TEST_F(MainWindow, ClickInTheDescriptionMemoCorrectsTheLineClicked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Q:\CASE\Fotos\ with three pictures beside its case variant Q:\CASE\FOTOS\ with other.txt.
+void MakeCaseCarrier(const std::string& root) {
+  for (const char* f : {"a.jpg", "b.jpg", "c.jpg"})
+    testsupport::WriteBytes(root + "/CASE/Fotos/" + f, "jpg");
+  testsupport::WriteBytes(root + "/CASE/FOTOS/other.txt", "txt");
+  ClearPathCache();
+}
+
+}  // namespace
+
+// The road a user takes: the new-archive command on Q:\CASE\Fotos\ (title: the volume label),
+// then "Archiv aktualisieren" from the menu with OK in the dialog and Yes to keeping the
+// descriptions. Message boxes are answered by `box` (text, request) or else with the first
+// button; their texts land in `messages`.
+class MainWindowUpdate : public MainWindow {
+ protected:
+  std::function<int(TModalRequest&)> box;
+  std::vector<WideString> dialogPaths, dialogTitles;
+  void SetUp() override {
+    MainWindow::SetUp();
+    MakeCaseCarrier(root);
+    // The wait window, as the program's main block makes it.
+    ASSERT_EQ(nullptr, WartenForm);
+    WartenForm = Application()->CreateForm<TWartenForm>();
+    Start();
+    testhooks::SetModalHandler([this](TModalRequest& r) {
+      if (auto* d = dynamic_cast<TNeueDatei*>(r.Form)) {
+        dialogPaths.push_back(d->starttxt->Text());
+        dialogTitles.push_back(testhooks::HostWindowOf(d).Title);
+        return testhooks::ClickButton("Okbutton1")(r);
+      }
+      AnsiString text = r.Text;  // a box of the layer (an error) has no form
+      if (r.Form)
+        if (auto* l = dynamic_cast<TLabel*>(r.Form->FindComponent("lblText"))) text = l->Caption();
+      messages.push_back(text);
+      if (box && r.Form) {
+        const int result = box(r);
+        if (result != -1) return result;
+      }
+      return testhooks::ClickButton("btn0")(r);
+    });
+    w->MainSettings().Scanpfad = "Q:\\CASE\\Fotos\\";
+    w->NeueDateierstellen1->Click();
+    ASSERT_EQ("Urlaub 2003", w->SelectedArchive());
+    messages.clear();
+  }
+  void TearDown() override {
+    MainWindow::TearDown();
+    delete WartenForm;
+    WartenForm = nullptr;
+  }
+  std::string Archive() const { return testsupport::ReadBytes(Host("ARCHIV/Urlaub 2003.plr")); }
+  void Update() { w->Archivaktualisieren1->Click(); }
+};
+
+TEST_F(MainWindowUpdate, ScansTheArchivedFolderNotItsCaseVariantAndAsksBeforeDroppingMost) {
+  ASSERT_NE(std::string::npos, Archive().find("Source:Q:\\CASE\\Fotos\\|"));
+  Update();
+  ASSERT_EQ(2u, dialogPaths.size());
+  EXPECT_EQ(u"Q:\\CASE\\Fotos\\", dialogPaths[1]);
+  const std::string updated = Archive();
+  for (const char* f : {" a.jpg\r\n", " b.jpg\r\n", " c.jpg\r\n"})
+    EXPECT_NE(std::string::npos, updated.find(f)) << f;
+  EXPECT_EQ(std::string::npos, updated.find("other.txt"));
+  EXPECT_EQ((std::vector<AnsiString>{A("Das Archiv Urlaub 2003.plr existiert schon. Beschreibungen übernehmen?"),
+                                     "Fertig."}),
+            messages);
+
+  // Two of the three pictures gone: asked first, and No (the default, by Return) keeps it.
+  std::filesystem::remove(root + "/CASE/Fotos/b.jpg");
+  std::filesystem::remove(root + "/CASE/Fotos/c.jpg");
+  messages.clear();
+  std::vector<int> pressed;
+  box = [&pressed](TModalRequest& r) {
+    AnsiString text = dynamic_cast<TLabel*>(r.Form->FindComponent("lblText"))->Caption();
+    if (text.rfind("Im Pfad", 0) != 0) return -1;
+    testhooks::HostKey(r.Form, VK_RETURN);
+    pressed.push_back(static_cast<int>(r.Form->Tag));
+    return static_cast<int>(mrNone);
+  };
+  Update();
+  EXPECT_EQ(std::vector<int>{1}, pressed);  // the second button, "Nein"
+  EXPECT_EQ(updated, Archive());
+  ASSERT_EQ(2u, messages.size());
+  EXPECT_EQ(A("Im Pfad Q:\\CASE\\Fotos\\ wurden nur 1 Dateien gefunden, das bisherige Archiv listet 3 "
+              "Dateien. Archiv trotzdem überschreiben?"),
+            messages[1]);
+}
+
+TEST_F(MainWindowUpdate, EmptyScanQuestionShowsTheCountHasNoAsDefaultAndNoErrorBox) {
+  const std::string made = Archive();
+  for (const char* f : {"a.jpg", "b.jpg", "c.jpg"}) std::filesystem::remove(root + "/CASE/Fotos/" + f);
+  bool rendered = false;
+  std::vector<int> pressed;
+  box = [&](TModalRequest& r) {
+    AnsiString text = dynamic_cast<TLabel*>(r.Form->FindComponent("lblText"))->Caption();
+    if (text.rfind("Im Pfad", 0) != 0) return -1;
+    rendered = testhooks::RenderToPNG(r.Form, ShotDir() + "/MainWindow_empty_scan_question.png");
+    testhooks::HostKey(r.Form, VK_RETURN);
+    pressed.push_back(static_cast<int>(r.Form->Tag));
+    return static_cast<int>(mrNone);
+  };
+  Update();
+  EXPECT_TRUE(rendered);
+  EXPECT_EQ(std::vector<int>{1}, pressed);  // Return pressed the second button, "Nein"
+  // The existing-archive question, then the empty-scan question; no error box between them.
+  EXPECT_EQ((std::vector<AnsiString>{A("Das Archiv Urlaub 2003.plr existiert schon. Beschreibungen übernehmen?"),
+                                     A("Im Pfad Q:\\CASE\\Fotos\\ wurde keine Datei gefunden, das bisherige "
+                                       "Archiv listet 3 Dateien. Archiv trotzdem überschreiben?")}),
+            messages);
+  EXPECT_EQ(made, Archive());  // Return pressed "Nein"
+}
+
+TEST_F(MainWindowUpdate, NewArchiveAfterAnUpdateShowsItsOwnTitleInTheWindow) {
+  Update();
+  testhooks::HostKey(w, 'N', ssCtrl);
+  ASSERT_EQ(3u, dialogTitles.size());
+  EXPECT_EQ(u"Neues Archiv erstellen", dialogTitles[0]);
+  EXPECT_EQ(u"Archiv aktualisieren", dialogTitles[1]);
+  EXPECT_EQ(u"Neues Archiv erstellen", dialogTitles[2]);
+}
+
+TEST_F(MainWindowUpdate, CategoryWithBackslashOrBarIsRefusedInTheDialogWithTheFieldKept) {
+  std::vector<WideString> kept;
+  std::vector<bool> stillOpen;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* d = dynamic_cast<TNeueDatei*>(r.Form);
+    if (!d) return static_cast<int>(mrCancel);
+    for (const char16_t* typed : {u"Foto\\s", u"Fo|tos"}) {
+      d->SetActiveControl(d->KatBox);
+      d->KatBox->SetText(WideString());
+      testhooks::HostType(d, typed);
+      testhooks::Click(d->Okbutton1, 5, 5);
+      kept.push_back(d->KatBox->Text());
+      stillOpen.push_back(d->ModalResult() == mrNone && d->Visible());
+    }
+    d->KatBox->SetText(u"Fotos");
+    return testhooks::ClickButton("Okbutton1")(r);
+  });
+  w->NeueDateierstellen1->Click();
+  EXPECT_EQ((std::vector<WideString>{u"Foto\\s", u"Fo|tos"}), kept);
+  EXPECT_EQ((std::vector<bool>{true, true}), stillOpen);
+  const AnsiString refused = A("Der Name der Kategorie darf die Zeichen \\ und | nicht enthalten.");
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_EQ(refused, messages[0]);
+  EXPECT_EQ(refused, messages[1]);
+  EXPECT_NE(std::string::npos, Archive().find("|Kat:Fotos|"));
+}

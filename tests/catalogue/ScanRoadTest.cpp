@@ -340,7 +340,9 @@ TEST_F(Road, UnreadableDescriptionFileIsSkippedAndCounted) {
   const std::string file = testsupport::ReadBytes(ArchiveFile());
   EXPECT_NE(std::string::npos, file.find("\\FOTOS\\2003\\\r\n"));
   EXPECT_NE(std::string::npos, file.find(" liesmich.txt\r\n          700"));
-  EXPECT_EQ(A("info:Fertig. 1 Beschreibungsdatei wurde nicht übernommen (siehe Protokoll)."),
+  // The message names the file: a log exists only when the program was started to write one.
+  EXPECT_EQ(A("info:Fertig. 1 Beschreibungsdatei wurde nicht übernommen: "
+              "Q:\\FOTOS\\2003\\liesmich.txt (Verweis aus dem Pfad hinaus)."),
             events.back());
 }
 
@@ -394,7 +396,7 @@ TEST_F(Road, UpdateOfAPathThatNoLongerResolvesLeavesTheArchiveWhole) {
       EXPECT_EQ(std::string::npos, testsupport::ReadBytes(file).find("bild.txt"));
     }
     ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ(A("ask:Im Pfad %a wurde keine Datei gefunden, das bisherige Archiv listet %a Dateien. "
+    EXPECT_EQ(A("ask:Im Pfad %a wurde keine Datei gefunden, das bisherige Archiv listet %b Dateien. "
                 "Archiv trotzdem überschreiben?|Q:\\????\\|1"),
               events[2]);
   }
