@@ -38,6 +38,7 @@
 #include "services/tools_translate.h"
 #include "tests/catalogue/fixtures/scan/ScanFixture.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/CpuClock.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -849,9 +850,9 @@ TEST_F(MainWindow, LargeArchiveOfMixedCaseSiblingFoldersOpensWithinAGuard) {
   kategorie = false;
   Start();
   w->list->SetSelected(Row(w->list, "GROSS"));
-  const auto t0 = std::chrono::steady_clock::now();
+  const auto t0 = testsupport::CpuClock::now();
   testhooks::SendKey(w, VK_RETURN);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double seconds = std::chrono::duration<double>(testsupport::CpuClock::now() - t0).count();
   ASSERT_EQ(kViewArchive, w->ViewMode());
   EXPECT_EQ(size_t(kFolders + 1), w->tree->RowList().size());  // the archive and its folders
   EXPECT_EQ(kFolders + 1, w->list->GetCount());                 // ".." and the folders

@@ -12,6 +12,7 @@
 
 #include "catalogue/NeueDatei_scan.h"
 #include "tests/catalogue/fixtures/scan/ScanFixture.h"
+#include "tests/support/CpuClock.h"
 
 using namespace scantest;
 
@@ -224,7 +225,7 @@ TEST_F(ScanFolder, DeepFolderChainIsScannedWholeOnASmallStack) {
   Lines lines, desc;
   TFolderScan scan(o, lines, desc);
   bool marked = false;
-  const auto t0 = std::chrono::steady_clock::now();
+  const auto t0 = testsupport::CpuClock::now();
   {
     pthread_attr_t attr;
     ASSERT_EQ(0, pthread_attr_init(&attr));
@@ -246,7 +247,7 @@ TEST_F(ScanFolder, DeepFolderChainIsScannedWholeOnASmallStack) {
     pthread_attr_destroy(&attr);
   }
   // A blow-up guard only: the walk takes well under a second here.
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+  EXPECT_LT(testsupport::CpuClock::now() - t0, std::chrono::seconds(30));
   EXPECT_TRUE(marked);
   EXPECT_EQ(size_t{kDepth + 3}, scan.FolderCount());
   EXPECT_EQ(2u, scan.FileCount());

@@ -22,6 +22,7 @@
 #include "services/tools_lists.h"
 #include "services/tools_style.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/CpuClock.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -624,13 +625,13 @@ TEST_F(EditTest, ClickFindsTheCaretInShortAndLongTexts) {
   testhooks::SendKey(e, VK_END);
   Paint(e);
   ASSERT_GT(e->ScrollOffset(), 0);
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = testsupport::CpuClock::now();
   testhooks::MouseDown(e, 40, 10);
   EXPECT_TRUE(fits(40)) << e->CursorPos();
   EXPECT_GT(e->CursorPos(), 15000);
   for (int x = 41; x < 61; ++x) testhooks::MouseMove(e, x, 10, ssLeft);
   testhooks::MouseUp(e, 60, 10);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(testsupport::CpuClock::now() - start).count();
   EXPECT_TRUE(fits(60)) << e->CursorPos();
   EXPECT_GT(e->SelectionLength(), 0);
   EXPECT_LT(seconds, 5.0);  // blow-up guard: measuring every prefix takes minutes here

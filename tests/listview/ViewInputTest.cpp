@@ -11,6 +11,7 @@
 #include "platform/gui/TestHooks.h"
 #include "resources/Resources_.h"
 #include "services/tools_style.h"
+#include "tests/support/CpuClock.h"
 #include "tests/support/TestSupport.h"
 #include "tests/listview/ViewOnForm.h"
 
@@ -446,10 +447,10 @@ TEST_F(ViewInputTest, CheckingAllRadioRows) {
     r->Gruppe = i % 2;
   }
   view->SetItemIndex(0);
-  auto start = std::chrono::steady_clock::now();
+  auto start = testsupport::CpuClock::now();
   Key('A', ssCtrl);
   Key('I', ssCtrl);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(testsupport::CpuClock::now() - start).count();
   int checked = 0;
   for (tmylistitem* r : view->RowList()) checked += r->Checked();
   EXPECT_EQ(checked, 2);
@@ -589,7 +590,7 @@ TEST_F(ViewInputTest, KeysOnAMillionRowsStayFast) {
   for (int i = 0; i < 1000000; ++i) view->AddItem(u"x");
   view->SetItemIndex(0);
   Paint();
-  auto start = std::chrono::steady_clock::now();
+  auto start = testsupport::CpuClock::now();
   for (int i = 0; i < 200; ++i) Key(VK_DOWN);
   for (int i = 0; i < 50; ++i) Key(VK_NEXT);
   Key(VK_END);
@@ -600,7 +601,7 @@ TEST_F(ViewInputTest, KeysOnAMillionRowsStayFast) {
   for (int i = 0; i < 50; ++i) view->VScroll->Scroll(SB_THUMBTRACK, i * 997 * view->GetRowHeight());
   view->VScroll->Scroll(SB_ENDSCROLL);
   for (int i = 0; i < 50; ++i) view->VScroll->Scroll(SB_LINEDOWN);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(testsupport::CpuClock::now() - start).count();
   EXPECT_EQ(view->ItemIndex(), 0);
   EXPECT_GT(view->TopIndex, 0);
   EXPECT_LT(ms, 30000) << ms << " ms";  // only a walk over the whole list per event gets near this

@@ -11,6 +11,7 @@
 #include "resources/Resources_.h"
 #include "services/tools_style.h"
 #include "tests/listview/ViewOnForm.h"
+#include "tests/support/CpuClock.h"
 
 namespace {
 
@@ -446,9 +447,9 @@ TEST_F(ViewMoveTest, SubtreeMoveCostFollowsTheSpanNotTheList) {
   view->ExpandAll();
   view->SetItemIndex(0);
   testhooks::RenderToBitmap(view);
-  auto start = std::chrono::steady_clock::now();
+  auto start = testsupport::CpuClock::now();
   for (int i = 0; i < 2000; ++i) view->MoveDown();
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double ms = std::chrono::duration<double, std::milli>(testsupport::CpuClock::now() - start).count();
   EXPECT_EQ(first->GetIndex(), 2000);
   EXPECT_EQ(view->RowList()[2000], first);
   // Indent and outdent again, many times.
@@ -456,7 +457,7 @@ TEST_F(ViewMoveTest, SubtreeMoveCostFollowsTheSpanNotTheList) {
     view->MoveSelectedRight();
     view->MoveSelectedLeft();
   }
-  const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double total = std::chrono::duration<double, std::milli>(testsupport::CpuClock::now() - start).count();
   EXPECT_EQ(first->GetIndex(), 2000);
   EXPECT_EQ(first->Parent(), nullptr);
   EXPECT_LT(ms, 30000.0);  // only moves that renumber the whole list get near this

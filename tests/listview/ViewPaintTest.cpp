@@ -14,6 +14,7 @@
 #include "platform/gui/TestHooks.h"
 #include "resources/Resources_.h"
 #include "services/tools_style.h"
+#include "tests/support/CpuClock.h"
 #include "tests/support/TestSupport.h"
 #include "tests/listview/ViewOnForm.h"
 
@@ -172,9 +173,9 @@ TEST_F(ViewPaintTest, OnlyVisibleRowsArePainted) {
   long long cells = 0;
   view->OnDrawZelleKomplett = [&](TObject*, tmylistitem*, tmyListZelle*, const TRect&, bool&) { ++cells; };
   view->SetItemIndex(50000);
-  auto t0 = std::chrono::steady_clock::now();
+  auto t0 = testsupport::CpuClock::now();
   auto bmp = Render();
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  double seconds = std::chrono::duration<double>(testsupport::CpuClock::now() - t0).count();
   const int shown = (view->ClientHeight() - view->HeaderHeight()) / view->GetRowHeight() + 1;
   EXPECT_GT(cells, 0);
   EXPECT_LE(cells, 4LL * shown);

@@ -4,17 +4,18 @@
 
 #include "listview/tool_view_.h"
 #include "platform/classes/Streams.h"
+#include "tests/support/CpuClock.h"
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+double Seconds(testsupport::CpuClock::time_point since) {
+  return std::chrono::duration<double>(testsupport::CpuClock::now() - since).count();
 }
 
 // A million rows: every step below would take minutes if it searched the row list from the
 // top for each row.
 TEST(ViewScaleTest, MillionRowsBuiltWalkedAndDeletedInLinearTime) {
-  auto start = std::chrono::steady_clock::now();
+  auto start = testsupport::CpuClock::now();
   Tmylistview view(nullptr);
   view.SetTyp(myListTree);
   const int parents = 1000, children = 999;
@@ -56,7 +57,7 @@ TEST(ViewScaleTest, MillionRowsBuiltWalkedAndDeletedInLinearTime) {
 }
 
 TEST(ViewScaleTest, FlatListStreamAndPathsOfSortedInput) {
-  auto start = std::chrono::steady_clock::now();
+  auto start = testsupport::CpuClock::now();
   Tmylistview view(nullptr);
   view.PathSeparator = u'\\';
   // Sorted input appends at the end of each level.
@@ -82,7 +83,7 @@ TEST(ViewScaleTest, FlatListStreamAndPathsOfSortedInput) {
 // A scan lists folders case-blind; the tree orders them by character code, so half of these
 // land in the middle of their level. Each level must still end sorted, and quickly.
 TEST(ViewScaleTest, PathsOutOfCodeOrderAtAnyInputOrder) {
-  auto start = std::chrono::steady_clock::now();
+  auto start = testsupport::CpuClock::now();
   Tmylistview view(nullptr);
   view.PathSeparator = u'\\';
   const int n = 50000;

@@ -13,6 +13,7 @@
 #include "platform/gui/TestHooks.h"
 #include "services/tools_style.h"
 #include "tests/listview/ViewOnForm.h"
+#include "tests/support/CpuClock.h"
 
 namespace {
 
@@ -258,10 +259,10 @@ TEST_F(ViewSortTest, MillionRowsSortInLinearithmicTime) {
     WideString t = AnsiToWide("f" + std::to_string(v % 1000003)) + u"|" + AnsiToWide(std::to_string(v % 100000)) + u"|";
     view->AddItem(t);
   }
-  auto t0 = std::chrono::steady_clock::now();
+  auto t0 = testsupport::CpuClock::now();
   view->SetSortSpalte(1);
   view->Sort(false);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  double seconds = std::chrono::duration<double>(testsupport::CpuClock::now() - t0).count();
   EXPECT_LT(seconds, 60.0);  // a quadratic sort of a million rows takes hours
   double prev = -1;
   for (int i = 0; i < n; i += 997) {
@@ -270,11 +271,11 @@ TEST_F(ViewSortTest, MillionRowsSortInLinearithmicTime) {
     prev = v;
   }
   // Already sorted input, then reversed: no quadratic case.
-  t0 = std::chrono::steady_clock::now();
+  t0 = testsupport::CpuClock::now();
   view->Sort(false);
   view->SetSortUp(false);
   view->Sort(false);
-  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  seconds = std::chrono::duration<double>(testsupport::CpuClock::now() - t0).count();
   EXPECT_LT(seconds, 60.0);
 }
 
@@ -287,10 +288,10 @@ TEST_F(ViewSortTest, MillionRowTreeSort) {
     for (int c = 998; c >= 0; --c) view->AddItem(AnsiToWide("c" + std::to_string(100000 + c)))->SetParent(parent);
   }
   ASSERT_EQ(view->GetCount(), 1000000);
-  auto t0 = std::chrono::steady_clock::now();
+  auto t0 = testsupport::CpuClock::now();
   view->SetSortSpalte(0);
   view->Sort(false);
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  double seconds = std::chrono::duration<double>(testsupport::CpuClock::now() - t0).count();
   EXPECT_LT(seconds, 60.0);  // a quadratic sort of a million rows takes hours
   EXPECT_EQ(U8(view->Items()->GetItem(0)->GetCaption()), "p100000");
   EXPECT_EQ(U8(view->Items()->GetItem(1)->GetCaption()), "c100000");
@@ -307,7 +308,7 @@ TEST_F(ViewSortTest, AnimationPlaysForSmallListsOnly) {
   auto t0 = std::chrono::steady_clock::now();
   view->Sort(true);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_GE(seconds, 0.2);  // 100 frames of about 3 ms
+  EXPECT_GE(seconds, 0.2);  // 100 frames of about 3 ms: waits, so the wall clock
   EXPECT_FALSE(view->Animating());
   EXPECT_EQ(Order(), "a b c");
   for (int i = 0; i < 40; ++i) view->AddItem(u"x");

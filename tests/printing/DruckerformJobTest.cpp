@@ -11,6 +11,7 @@
 
 #include "printing/Druckerform_job.h"
 #include "services/Utili2_text.h"
+#include "tests/support/CpuClock.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -393,9 +394,9 @@ TEST(DruckRender, PrintObjectGetsItsBlock) {
 TEST(DruckRender, HundredThousandLinesStayLinear) {
   std::vector<std::string> job = {"°T1,30,*", "A|B"};
   for (int k = 0; k < 100000; ++k) job.push_back(std::to_string(k) + "|x");
-  auto t0 = std::chrono::steady_clock::now();
+  auto t0 = testsupport::CpuClock::now();
   Rendering r(job);
-  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  double s = std::chrono::duration<double>(testsupport::CpuClock::now() - t0).count();
   r.ExpectConsistent();
   EXPECT_GT(r.pages.Pages(), 1000);
   EXPECT_LT(s, 120.0);

@@ -11,6 +11,7 @@
 
 #include "platform/system/Paths.h"
 #include "services/tool_pack_.h"
+#include "tests/support/CpuClock.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -188,12 +189,12 @@ TEST_F(IniFile, SectionLookupFollowsEveryChange) {
 TEST_F(IniFile, ManySectionsWrittenOneByOneStayLinear) {
   TIniFile2 ini("");
   constexpr int kSections = 10000;
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = testsupport::CpuClock::now();
   for (int s = 0; s < kSections; ++s) {
     const AnsiString section = "File" + std::to_string(s);
     for (int k = 0; k < 5; ++k) ini.WriteString(section, "Key" + std::to_string(k), std::to_string(s * 10 + k));
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(testsupport::CpuClock::now() - start).count();
   EXPECT_LT(seconds, 30.0);  // about 10 ms when linear, minutes when quadratic
   EXPECT_EQ(ini.Lines()->Count(), kSections * 7 - 1);  // header, 5 keys, a blank line between
   EXPECT_EQ(ini.FindSection("file0"), 0);
@@ -590,13 +591,13 @@ TEST_F(IniFile, EraseAndEarlyInsertStayLinear) {
   TIniFile2 ini("");
   for (int s = 0; s < kSections; ++s) ini.WriteString("S" + std::to_string(s), "k", std::to_string(s));
   const std::string before = Text(ini);
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = testsupport::CpuClock::now();
   for (int s = 0; s < kSections; ++s) {
     ini.EraseSection("S" + std::to_string(s));
     ini.WriteString("S" + std::to_string(s), "k", std::to_string(s));
   }
   for (int k = 0; k < kSections; ++k) ini.WriteString("S0", "n" + std::to_string(k), "v");
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds = std::chrono::duration<double>(testsupport::CpuClock::now() - start).count();
   EXPECT_LT(seconds, 10.0);  // well below 1 s when linear, about a minute when quadratic
   EXPECT_EQ(ini.ReadString("S15999", "k", ""), "15999");
   EXPECT_EQ(ini.ReadString("S0", "n15999", ""), "v");
