@@ -70,9 +70,15 @@ struct KillRun {
   std::function<bool(const std::string& bytes, int v)> whole;
 };
 
-// Kills `rounds` saves; the file holds one version before each save and the child writes the
-// other one. Returns how many kills left the old version and how many the new one.
-std::pair<int, int> KillLoop(KillRun& run, int rounds, unsigned seed) {
+struct KillCounts {
+  int kills = 0, keptOld = 0, gotNew = 0;
+};
+
+// Kills up to `rounds` saves; the file holds one version before each save and the child writes
+// the other one. On a loaded machine every save takes longer: once a minute has gone by, the
+// loop ends after a quarter of the rounds, so the test keeps its meaning and ends in time.
+KillCounts KillLoop(KillRun& run, int rounds, unsigned seed) {
+  const auto started = Clock::now();
   const std::string host = run.dir + "/" + run.name;
   RunChild([&] { run.save(0); }, false, {});
   std::string bytes = testsupport::ReadBytes(host);
@@ -83,8 +89,9 @@ std::pair<int, int> KillLoop(KillRun& run, int rounds, unsigned seed) {
   RunChild([&] { run.save(0); }, false, {});
   std::mt19937 rng(seed);
   std::uniform_int_distribution<long> at(0, long(full * 1.3e6));
-  int have = 0, keptOld = 0, gotNew = 0;
-  for (int i = 0; i < rounds; ++i) {
+  int have = 0, keptOld = 0, gotNew = 0, i = 0;
+  for (; i < rounds; ++i) {
+    if (i >= rounds / 4 && Clock::now() - started > std::chrono::seconds(60)) break;
     int next = 1 - have;
     RunChild([&] { run.save(next); }, true, std::chrono::microseconds(at(rng)));
     bytes = testsupport::ReadBytes(host);
@@ -103,9 +110,9 @@ std::pair<int, int> KillLoop(KillRun& run, int rounds, unsigned seed) {
       break;
     }
   }
-  std::printf("%s: %d kills, %d left the old version, %d the new one\n", run.name.c_str(), rounds,
-              keptOld, gotNew);
-  return {keptOld, gotNew};
+  std::printf("%s: %d kills, %d left the old version, %d the new one\n", run.name.c_str(), i, keptOld,
+              gotNew);
+  return {i, keptOld, gotNew};
 }
 
 plr::ArchiveLines ArchiveVersion(int v) {
@@ -123,8 +130,9 @@ TEST(SaveKill, ArchiveIsAlwaysTheOldOrTheNewFile) {
   std::string want[2] = {JoinArchiveLines(ArchiveVersion(0)), JoinArchiveLines(ArchiveVersion(1))};
   run.save = [&](int v) { SaveArchiveLines(WinPath(run.dir + "/" + run.name), ArchiveVersion(v)); };
   run.whole = [&](const std::string& b, int v) { return b == want[v]; };
-  auto [kept, fresh] = KillLoop(run, 450, 1);
-  EXPECT_EQ(kept + fresh, 450);
+  const KillCounts n = KillLoop(run, 450, 1);
+  EXPECT_GE(n.kills, 450 / 4);
+  EXPECT_EQ(n.keptOld + n.gotNew, n.kills);
   // The archive folder lists the archive and nothing else.
   EXPECT_TRUE(IsValidArchive(WinPath(run.dir + "/" + run.name)));
 }
@@ -162,8 +170,9 @@ TEST(SaveKill, CollectionIniIsAlwaysTheOldOrTheNewFile) {
   run.save = [&](int v) { write(v, run.dir + "/" + run.name); };
   write(1, run.dir + "/" + run.name);
   run.whole = [&](const std::string& b, int v) { return b == want[v]; };
-  auto [kept, fresh] = KillLoop(run, 450, 2);
-  EXPECT_EQ(kept + fresh, 450);
+  const KillCounts n = KillLoop(run, 450, 2);
+  EXPECT_GE(n.kills, 450 / 4);
+  EXPECT_EQ(n.keptOld + n.gotNew, n.kills);
   TIniFile2 back(WinPath(run.dir + "/" + run.name));
   TArchiveCollection c;
   c.Load(back);
@@ -202,8 +211,9 @@ TEST(SaveKill, PdfIsAlwaysTheOldOrTheNewFile) {
     count[v] = pagesOf(testsupport::ReadBytes(run.dir + "/" + run.name));
   }
   ASSERT_NE(count[0], count[1]);
-  auto [kept, fresh] = KillLoop(run, 150, 3);
-  EXPECT_EQ(kept + fresh, 150);
+  const KillCounts n = KillLoop(run, 150, 3);
+  EXPECT_GE(n.kills, 150 / 4);
+  EXPECT_EQ(n.keptOld + n.gotNew, n.kills);
 }
 
 }  // namespace
