@@ -419,17 +419,21 @@ void DragFinish(HDROP) {}
 
 namespace layer {
 
-bool DeliverDrop(TControl* at, TPoint pt, const std::vector<AnsiString>& names) {
+TWinControl* DropTarget(TControl* at) {
   for (TControl* c = at; c; c = c->Parent()) {
     auto* w = As<TWinControl>(c);
-    if (w && w->HandleAllocated() && AcceptsDroppedFiles(w->Handle())) {
-      TPoint local = w->ScreenToClient(at->ClientToScreen(pt));
-      TDropData data{names, local};
-      w->Perform(WM_DROPFILES, reinterpret_cast<WPARAM>(&data), 0);
-      return true;
-    }
+    if (w && w->HandleAllocated() && AcceptsDroppedFiles(w->Handle())) return w;
   }
-  return false;
+  return nullptr;
+}
+
+bool DeliverDrop(TControl* at, TPoint pt, const std::vector<AnsiString>& names) {
+  TWinControl* w = DropTarget(at);
+  if (!w) return false;
+  TPoint local = w->ScreenToClient(at->ClientToScreen(pt));
+  TDropData data{names, local};
+  w->Perform(WM_DROPFILES, reinterpret_cast<WPARAM>(&data), 0);
+  return true;
 }
 
 // ---------------------------------------------------------------- modal hook

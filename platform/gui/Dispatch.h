@@ -41,6 +41,8 @@ int MessageBox(const AnsiString& caption, const AnsiString& text, bool error);
 // Dropped files at pt (client coordinates of `at`): to `at` or its nearest ancestor that
 // accepts files. False when none does.
 bool DeliverDrop(TControl* at, TPoint pt, const std::vector<AnsiString>& names);
+// The control a drop at `at` would reach (itself or its nearest ancestor that accepts files).
+TWinControl* DropTarget(TControl* at);
 
 // Menus (Menus.cpp): a popup of root's items at a screen point (through the hook); the
 // main-menu bar of a form above its client area.

@@ -92,10 +92,27 @@ class FormWidget : public QWidget {
     if (!layer::CaptureControl()) layer::SetMouseControl(nullptr);
   }
   bool focusNextPrevChild(bool) override { return false; }
-  void dragEnterEvent(QDragEnterEvent* e) override {
-    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+  // Dropped files are only read: the drag is answered as a copy (or a link), never as a move,
+  // so the dragging program keeps its files, and only over a control that takes files.
+  static Qt::DropAction ReadingAction(const QDropEvent* e) {
+    return e->possibleActions() & Qt::CopyAction   ? Qt::CopyAction
+           : e->possibleActions() & Qt::LinkAction ? Qt::LinkAction
+                                                   : Qt::IgnoreAction;
   }
-  void dragMoveEvent(QDragMoveEvent* e) override { e->acceptProposedAction(); }
+  TControl* ControlAt(QPointF pos, TPoint& pt);
+  void dragEnterEvent(QDragEnterEvent* e) override {
+    if (!e->mimeData()->hasUrls() || ReadingAction(e) == Qt::IgnoreAction) return e->ignore();
+    e->setDropAction(ReadingAction(e));
+    e->accept();
+  }
+  void dragMoveEvent(QDragMoveEvent* e) override {
+    TPoint pt;
+    if (!e->mimeData()->hasUrls() || ReadingAction(e) == Qt::IgnoreAction ||
+        !layer::DropTarget(ControlAt(e->position(), pt)))
+      return e->ignore();
+    e->setDropAction(ReadingAction(e));
+    e->accept();
+  }
   void dropEvent(QDropEvent* e) override;
 };
 
@@ -352,33 +369,43 @@ void FormWidget::paintEvent(QPaintEvent* e) {
   Pending().erase(form_);
 }
 
+// The control under a point of the window and the point in its client coordinates: the
+// windowed control under it (windowless ones are part of their parent).
+TControl* FormWidget::ControlAt(QPointF pos, TPoint& pt) {
+  QPoint p = pos.toPoint() - QPoint(0, layer::MenuBarHeight(form_));
+  TControl* at = form_;
+  pt = TPoint{p.x(), p.y()};
+  for (TWinControl* w = form_;;) {
+    TWinControl* next = nullptr;
+    auto& win = LayerAccess::Windowed(w);
+    for (auto it = win.rbegin(); it != win.rend(); ++it)
+      if ((*it)->Visible() && PtInRect((*it)->BoundsRect(), pt)) {
+        next = *it;
+        break;
+      }
+    if (!next) break;
+    TPoint off = next->ClientOffset();
+    pt = TPoint{pt.X - next->Left() - off.X, pt.Y - next->Top() - off.Y};
+    w = next;
+    at = next;
+  }
+  return at;
+}
+
 void FormWidget::dropEvent(QDropEvent* e) {
+  e->ignore();
+  if (ReadingAction(e) == Qt::IgnoreAction) return;
   Guarded([&] {
     std::vector<AnsiString> names;
     for (const QUrl& u : e->mimeData()->urls())
       if (u.isLocalFile()) names.push_back(WinPath(u.toLocalFile().toStdString()));
     if (names.empty()) return;
-    QPoint p = e->position().toPoint() - QPoint(0, layer::MenuBarHeight(form_));
-    TPoint local;
-    TControl* at = form_;
-    TPoint pt{p.x(), p.y()};
-    // The windowed control under the point (windowless ones are part of their parent).
-    for (TWinControl* w = form_;;) {
-      TWinControl* next = nullptr;
-      auto& win = LayerAccess::Windowed(w);
-      for (auto it = win.rbegin(); it != win.rend(); ++it)
-        if ((*it)->Visible() && PtInRect((*it)->BoundsRect(), pt)) {
-          next = *it;
-          break;
-        }
-      if (!next) break;
-      TPoint off = next->ClientOffset();
-      pt = TPoint{pt.X - next->Left() - off.X, pt.Y - next->Top() - off.Y};
-      w = next;
-      at = next;
+    TPoint pt;
+    TControl* at = ControlAt(e->position(), pt);
+    if (layer::DeliverDrop(at, pt, names)) {
+      e->setDropAction(ReadingAction(e));
+      e->accept();
     }
-    (void)local;
-    if (layer::DeliverDrop(at, pt, names)) e->acceptProposedAction();
   });
 }
 

@@ -82,7 +82,18 @@ void RunOnHostLoop(unsigned ms, std::function<void()> f) {
   QTimer::singleShot(static_cast<int>(ms), qApp, std::move(f));
 }
 
-THostDropResult HostDropUris(TCustomForm* form, const std::vector<std::string>& uris, TPoint at) {
+namespace {
+Qt::DropAction QtAction(THostDropAction a) {
+  return a == hdaCopy ? Qt::CopyAction : a == hdaMove ? Qt::MoveAction : a == hdaLink ? Qt::LinkAction
+                                                                                      : Qt::IgnoreAction;
+}
+THostDropAction HookAction(Qt::DropAction a) {
+  return a == Qt::CopyAction ? hdaCopy : a == Qt::MoveAction ? hdaMove : a == Qt::LinkAction ? hdaLink : hdaNone;
+}
+}  // namespace
+
+THostDropResult HostDropUris(TCustomForm* form, const std::vector<std::string>& uris, TPoint at,
+                             THostDragOffer offer) {
   THostDropResult r;
   QWidget* w = qthost::HostWidget(form);
   if (!w) return r;
@@ -90,14 +101,28 @@ THostDropResult HostDropUris(TCustomForm* form, const std::vector<std::string>& 
   for (const std::string& u : uris) list += QByteArray(u.data(), static_cast<qsizetype>(u.size())) + "\r\n";
   QMimeData mime;
   mime.setData("text/uri-list", list);
+  Qt::DropActions possible;
+  for (THostDropAction a : {hdaCopy, hdaMove, hdaLink})
+    if (offer.Possible & a) possible |= QtAction(a);
+  // The proposal comes from the keys the user holds: Shift moves, Ctrl+Shift links.
+  const Qt::KeyboardModifiers keys = offer.Proposed == hdaMove   ? Qt::ShiftModifier
+                                     : offer.Proposed == hdaLink ? Qt::ShiftModifier | Qt::ControlModifier
+                                                                 : Qt::NoModifier;
   const QPointF p(at.X, at.Y);
-  QDragEnterEvent enter(p.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QDragEnterEvent enter(p.toPoint(), possible, &mime, Qt::LeftButton, keys);
   QCoreApplication::sendEvent(w, &enter);
   r.EnterAccepted = enter.isAccepted();
   if (!r.EnterAccepted) return r;
-  QDropEvent drop(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  // The window system follows the enter with a move at the same point.
+  QDragMoveEvent move(p.toPoint(), possible, &mime, Qt::LeftButton, keys);
+  QCoreApplication::sendEvent(w, &move);
+  r.MoveAccepted = move.isAccepted();
+  r.MoveAction = r.MoveAccepted ? HookAction(move.dropAction()) : hdaNone;
+  if (!r.MoveAccepted || r.MoveAction == hdaNone) return r;
+  QDropEvent drop(p, possible, &mime, Qt::LeftButton, keys);
   QCoreApplication::sendEvent(w, &drop);
   r.DropAccepted = drop.isAccepted();
+  r.DropAction = r.DropAccepted ? HookAction(drop.dropAction()) : hdaNone;
   return r;
 }
 

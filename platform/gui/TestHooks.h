@@ -141,13 +141,25 @@ std::string HostPlatformName();
 // Runs f from the host's event loop after ms, also inside the own loop of a host box.
 void RunOnHostLoop(unsigned ms, std::function<void()> f);
 
+enum THostDropAction : unsigned { hdaNone = 0, hdaCopy = 1, hdaMove = 2, hdaLink = 4 };
+// What the dragging program offers: a file manager offers copy, move and link and proposes a
+// move (within one file system).
+struct THostDragOffer {
+  unsigned Possible = hdaCopy | hdaMove | hdaLink;
+  THostDropAction Proposed = hdaMove;
+};
 struct THostDropResult {
   bool EnterAccepted = false;  // the window took the drag when it entered
+  bool MoveAccepted = false;   // the point under the pointer takes the drop
   bool DropAccepted = false;
+  THostDropAction MoveAction = hdaNone;  // the action answered while over the point
+  THostDropAction DropAction = hdaNone;  // the action answered to the drop
 };
-// A file manager's drop of a text/uri-list (the URIs as given, one a line) with the left
-// button on the form's host window at a point of that window.
-THostDropResult HostDropUris(TCustomForm* form, const std::vector<std::string>& uris, TPoint at);
+// A file manager's drag of a text/uri-list (the URIs as given, one a line) with the left
+// button onto the form's host window at a point of that window: enter, a move to the point,
+// and the drop when the move was taken.
+THostDropResult HostDropUris(TCustomForm* form, const std::vector<std::string>& uris, TPoint at,
+                             THostDragOffer offer = {});
 // ---- end of host windows and host drops ----
 
 }  // namespace testhooks

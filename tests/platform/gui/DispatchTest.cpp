@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -493,6 +494,49 @@ TEST_F(FormFixture, HostDropOfUrisGivesTheLocalPaths) {
   EXPECT_TRUE(r.EnterAccepted);
   EXPECT_TRUE(r.DropAccepted);
   EXPECT_EQ(dp->got, (std::vector<AnsiString>{WinPath(dir)}));
+}
+
+// A file manager's drag is answered as a copy (or a link where no copy is offered), so the
+// file manager never deletes what it thinks was moved; and only over a control that takes
+// files: elsewhere on the window the drag is refused and nothing is dropped.
+TEST_F(FormFixture, HostDragIsAnsweredAsCopyAndOnlyOverAControlThatTakesFiles) {
+  const std::string file = std::string(std::getenv("HOME")) + "/Größe.txt";
+  std::ofstream(file) << "x";
+  auto* dp = new DropPanel(form);
+  dp->SetParent(form);
+  dp->SetBounds(0, 120, 200, 60);
+  DragAcceptFiles(dp->Handle(), true);
+  auto* field = Add("field", form, 10, 10);  // a control that does not take files
+  field->SetBounds(10, 10, 80, 20);
+  form->SetCaption("Ablage");
+  form->Show();
+  const int top = HostWindowOf(form).Height - form->ClientHeight();
+  const TPoint onPanel{10, 130 + top}, onField{field->Left() + 2, field->Top() + 2 + top}, onForm{300, 60 + top};
+  struct Case {
+    const char* what;
+    THostDragOffer offer;
+    TPoint at;
+    THostDropAction answer;  // hdaNone: refused
+  };
+  const Case cases[] = {
+      {"move proposed (Shift)", {hdaCopy | hdaMove | hdaLink, hdaMove}, onPanel, hdaCopy},
+      {"copy proposed", {hdaCopy | hdaMove | hdaLink, hdaCopy}, onPanel, hdaCopy},
+      {"link proposed", {hdaCopy | hdaMove | hdaLink, hdaLink}, onPanel, hdaCopy},
+      {"move or link only", {hdaMove | hdaLink, hdaMove}, onPanel, hdaLink},
+      {"move only", {hdaMove, hdaMove}, onPanel, hdaNone},
+      {"over a plain control", {hdaCopy | hdaMove | hdaLink, hdaCopy}, onField, hdaNone},
+      {"over the bare form", {hdaCopy | hdaMove | hdaLink, hdaMove}, onForm, hdaNone},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dp->got.clear();
+    const THostDropResult r = HostDropUris(form, {FileUri(file)}, c.at, c.offer);
+    EXPECT_EQ(r.MoveAccepted, c.answer != hdaNone);
+    EXPECT_EQ(r.MoveAction, c.answer);
+    EXPECT_EQ(r.DropAccepted, c.answer != hdaNone);
+    EXPECT_EQ(r.DropAction, c.answer);
+    EXPECT_EQ(dp->got, c.answer != hdaNone ? std::vector<AnsiString>{WinPath(file)} : std::vector<AnsiString>{});
+  }
 }
 
 TEST(Menus, PopupItemsAreMeasuredAndDrawnByTheirOwnHandlers) {
