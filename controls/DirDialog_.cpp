@@ -116,6 +116,27 @@ void DrawIcon(TCanvas* c, int index) {
         Box(c, x, 12, x + 1, 14, RGB(200, 170, 40), RGB(200, 170, 40));
       }
       return;
+    case fiArchiveElsewhere:
+      // An archive's page with a red arrow out of it: its carrier is stored elsewhere.
+      DrawPage(c, RGB(96, 96, 176));
+      c->Pen()->SetColor(RGB(200, 0, 0));
+      c->Brush()->SetColor(RGB(220, 20, 20));
+      c->Rectangle(7, 9, 12, 12);
+      c->Polygon({{11, 6}, {15, 10}, {11, 14}});
+      return;
+    case fiEnterable:
+      // A folder with a zipper down its front: a container that can be entered.
+      DrawFolder(c);
+      c->Pen()->SetColor(RGB(90, 90, 90));
+      c->MoveTo(8, 5);
+      c->LineTo(8, 14);
+      for (int y = 6; y < 14; y += 2) {
+        c->MoveTo(6, y);
+        c->LineTo(11, y);
+      }
+      c->Brush()->SetColor(RGB(200, 200, 200));
+      c->Rectangle(6, 12, 11, 15);
+      return;
     default: break;
   }
   static const std::unordered_map<int, TColor> bands = {

@@ -22,6 +22,8 @@ class TPanelBtn;
 // drive types).
 constexpr int fiFolder = 0, fiUnknownDrive = 1, fiFile = 10, fiRemovable = 31, fiFixed = 32, fiCdrom = 33,
               fiNetwork = 34, fiRamdisk = 35;
+// An archive whose carrier is stored elsewhere; an enterable container (zip) row.
+constexpr int fiArchiveElsewhere = 28, fiEnterable = 29;
 constexpr int kFileImageCount = 36;
 
 // The icon index of a file name: 0 for a folder (attributes), else by extension, else 10.

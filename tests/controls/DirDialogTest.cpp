@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -61,6 +62,52 @@ TEST(FileImageIndexTest, Table) {
   };
   for (const Case& c : cases) EXPECT_EQ(FileImageIndex(AnsiString(c.name), c.attr), c.index) << c.name;
   EXPECT_EQ(FileImageIndex(W("Übung.TXT"), 0), 12);
+}
+
+// The enterable container (29) and the archive stored elsewhere (28) have pictures of their
+// own, not the grey page of an index the table leaves free; drawn as the lists draw them.
+TEST(FileImagesTest, ContainerAndElsewhereHaveTheirOwnPictures) {
+  TImageList list(16, 16);
+  FillFileImages(list);
+  ASSERT_EQ(list.Count(), kFileImageCount);
+  auto picture = [&](int index) {
+    TBitmap bmp(16, 16);
+    bmp.Canvas()->Brush()->SetColor(clWindow);
+    bmp.Canvas()->FillRect(Rect(0, 0, 16, 16));
+    list.Draw(*bmp.Canvas(), 0, 0, index, true);
+    std::vector<TColor> px;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) px.push_back(bmp.Canvas()->Pixels(x, y));
+    return px;
+  };
+  auto count = [](const std::vector<TColor>& px, auto pred) {
+    return std::count_if(px.begin(), px.end(), pred);
+  };
+  const std::vector<TColor> free = picture(19), elsewhere = picture(fiArchiveElsewhere),
+                            enterable = picture(fiEnterable), archive = picture(22), folder = picture(fiFolder);
+  EXPECT_NE(elsewhere, free);
+  EXPECT_NE(enterable, free);
+  EXPECT_NE(elsewhere, archive) << "the place must show apart from an archive in the inventory";
+  EXPECT_NE(enterable, folder) << "a container must show apart from a plain folder";
+  // A red arrow on 28; 29 is a folder (its yellow) with a zipper (grey).
+  EXPECT_GE(count(elsewhere, [](TColor c) { return GetRValue(c) >= 180 && GetGValue(c) < 60 && GetBValue(c) < 60; }), 10);
+  EXPECT_GE(count(enterable, [](TColor c) { return c == RGB(250, 210, 80); }), 30);
+  EXPECT_GE(count(enterable, [](TColor c) { return c == RGB(90, 90, 90); }), 10);
+
+  TForm form(nullptr);
+  form.SetClientSize(4 * 40, 40);
+  form.OnPaint = [&](TObject*) {
+    int x = 4;
+    for (int index : {22, fiArchiveElsewhere, fiFolder, fiEnterable}) {
+      TBitmap bmp(16, 16);
+      bmp.Canvas()->Brush()->SetColor(clWindow);
+      bmp.Canvas()->FillRect(Rect(0, 0, 16, 16));
+      list.Draw(*bmp.Canvas(), 0, 0, index, true);
+      form.Canvas()->StretchDraw(Rect(x, 4, x + 32, 36), bmp);
+      x += 40;
+    }
+  };
+  EXPECT_TRUE(testhooks::RenderToPNG(&form, testsupport::ScreenshotDir() + "/FileImages_28_29.png"));
 }
 
 TEST(SaveDialogTest, Defaults) {
