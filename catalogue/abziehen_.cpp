@@ -221,11 +221,13 @@ TAbziehForm::TAbziehForm(TComponent* owner) : TForm(owner, 0) {
   };
   logic_.Ui.ShowArchiveProgress = [this] {
     Label10->SetCaption(logic_.ArchiveProgressText());
+    FitCountLabels();
     Refresh();
   };
   logic_.Ui.ShowCompareProgress = [this] {
     Label8->SetCaption(logic_.SavedText());
     Label11->SetCaption(logic_.RemainingText());
+    FitCountLabels();
     viewbtn->SetEnabled(logic_.ViewEnabled());
     Refresh();
   };
@@ -292,6 +294,21 @@ TAbziehForm::~TAbziehForm() {
 void TAbziehForm::Refresh() {
   StatusBar->Invalidate();
   Application()->ProcessMessages();
+}
+
+// The count column widens to the longest of its texts (sizes of several gigabytes), never
+// narrower than it was built.
+void TAbziehForm::FitCountLabels() {
+  TCanvas* c = Canvas();
+  int widest = 0;
+  for (TLabel* l : {Label9, Label10, Label6, Label8, Label4, Label11}) {
+    c->SetFont(*l->Font());
+    widest = std::max(widest, c->TextWidth(l->Caption()));
+  }
+  const int width = std::max(170, 8 + widest + 8);
+  if (width > Panel7->Width()) Panel7->SetWidth(width);
+  for (TLabel* l : {Label9, Label10, Label6, Label8, Label4, Label11})
+    l->SetWidth(std::max(l->Width(), Panel7->ClientWidth() - l->Left() - 2));
 }
 
 void TAbziehForm::LayoutStep2() {

@@ -71,6 +71,7 @@ class TAbziehForm : public TForm {
   void ChecksFromView();
   void RowsChanged();
   void FitArchiveColumns();
+  void FitCountLabels();
   void LayoutStep2();
   void Refresh();
   void StatusBarDrawPanel(TStatusPanel* panel, const TRect& rect);

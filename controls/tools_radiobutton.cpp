@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "platform/gui/ImageList.h"
 #include "platform/gui/StdCtrls.h"
@@ -95,7 +96,32 @@ void TMyRadioButton::FocusEntered() {
   if (Enabled() && !checked_) SetChecked(true);
 }
 
+void TMyRadioButton::KeyDown(TObject* sender, uint16_t& key, TShiftState shift) {
+  tmycontrol::KeyDown(sender, key, shift);
+  const bool next = key == VK_DOWN || key == VK_RIGHT, back = key == VK_UP || key == VK_LEFT;
+  if (!(next || back) || shift || !Parent()) return;
+  key = 0;
+  std::vector<TMyRadioButton*> group;
+  TWinControl* p = Parent();
+  for (int i = 0; i < p->ControlCount(); ++i)
+    if (p->Controls(i)->IsExactly<TMyRadioButton>()) group.push_back(static_cast<TMyRadioButton*>(p->Controls(i)));
+  const auto self = std::find(group.begin(), group.end(), this);
+  if (self == group.end()) return;
+  const size_t n = group.size(), at = static_cast<size_t>(self - group.begin());
+  for (size_t k = 1; k < n; ++k) {
+    TMyRadioButton* r = group[(next ? at + k : at + n - k) % n];
+    if (!r->Visible() || !r->Enabled()) continue;
+    r->SetChecked(true);
+    if (r->CanFocus()) r->SetFocus();
+    return;
+  }
+}
+
 void TMyRadioButton::WndProc(TMessage& m) {
+  if (m.Msg == WM_GETDLGCODE) {
+    m.Result = DLGC_WANTARROWS;
+    return;
+  }
   if (m.Msg == CM_DIALOGCHAR && Enabled() && Visible() &&
       IsAccel(static_cast<char>(m.WParam), TControl::Caption())) {
     Click(this);

@@ -34,6 +34,9 @@ class TMyRadioButton : public tmycontrol {
   void CaptionChanged() override;
   void Paint() override;
   void WndProc(TMessage& m) override;
+  // Up/left and down/right go round the radio buttons of the same parent, checking each.
+  void KeyDown(TObject* sender, uint16_t& key, TShiftState shift) override;
+  using tmycontrol::KeyDown;
 
  private:
   void ApplyAutoSize();

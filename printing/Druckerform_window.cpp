@@ -479,6 +479,7 @@ void TDruck::SavePDFButtonClick() {
     ok = ChooseSaveName(chosen);
   } else {
     TSaveDialog dlg(this);
+    dlg.Title = "PDF-Datei speichern";
     dlg.DefaultExt = "PDF";
     dlg.Filter = "PDF-Datei (*.pdf)|*.pdf";
     dlg.FileName = start;

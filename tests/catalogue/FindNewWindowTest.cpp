@@ -170,6 +170,34 @@ TEST_F(FindNewWindow, RemainingFilesWindowListsEveryFile) {
   EXPECT_NE(std::string::npos, lines[0].find("brief.doc"));
 }
 
+// The saved-files label of an archive set of several gigabytes shows its whole text: the
+// "5,4 GByte" at its end is inside the label and the label inside its panel.
+TEST_F(FindNewWindow, SizeLabelOfGigabytesShowsItsWholeText) {
+  testsupport::WriteBytes(arc + "/CD1.plr",
+                          JoinArchiveLines(Archive({"\\DATEN\\X\\", "",
+                                                    plr::FileEntryLine(5'400'000'000LL, "24.03.03 09:05", "a.txt"),
+                                                    plr::FileEntryLine(1'234'567, "24.03.03 09:05", "film.avi"), ""})));
+  ClearPathCache();
+  testhooks::PushModalAnswer([&](TModalRequest&) {
+    window->starttxt->SetText(A("d:\\daten"));
+    window->scan1btn->Click();
+    window->allebtn->Click();
+    window->PLRbtn->Click();
+    TLabel* l = window->Label10;
+    const AnsiString text = l->Caption();
+    EXPECT_NE(AnsiString::npos, text.find("5,4 GByte")) << text;
+    TCanvas* c = window->Canvas();
+    c->SetFont(*l->Font());
+    EXPECT_GE(l->Width(), c->TextWidth(text)) << text;
+    EXPECT_LE(l->Left() + l->Width(), l->Parent()->ClientWidth());
+    EXPECT_GE(l->Parent()->Width(), l->Left() + c->TextWidth(text));
+    (void)testhooks::RenderToBitmap(window);
+    EXPECT_TRUE(testhooks::RenderToPNG(window, testsupport::ScreenshotDir() + "/FindNewWindow_gigabytes.png"));
+    return mrCancel;
+  });
+  window->ShowModal();
+}
+
 TEST_F(FindNewWindow, Screenshot) {
   testhooks::PushModalAnswer([&](TModalRequest&) {
     window->starttxt->SetText(A("d:\\daten"));

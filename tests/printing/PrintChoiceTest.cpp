@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "controls/tool_button_.h"
 #include "controls/tools_radiobutton.h"
@@ -64,6 +65,35 @@ TEST_F(PrintChoice, EveryShowingStartsAtTheFolderTree) {
     return testhooks::ClickButton("Abbruchbutton1")(r);
   });
   EXPECT_EQ(form->ShowModal(), mrCancel);
+}
+
+// By keyboard as the dialog opens: the arrow keys go round the choices, checking each (a
+// disabled one is passed over) and never leave them for the buttons; Enter confirms.
+TEST_F(PrintChoice, ArrowKeysMoveTheChoiceAndEnterConfirms) {
+  auto checked = [this] {
+    for (TMyRadioButton* r : {form->radio1, form->radio2, form->radio3})
+      if (r->Checked()) return WideToAnsi(r->Caption());
+    return AnsiString("-");
+  };
+  std::vector<AnsiString> seen;
+  testhooks::PushModalAnswer([&](TModalRequest&) {
+    seen.push_back(checked());
+    for (uint16_t key : {VK_DOWN, VK_DOWN, VK_DOWN, VK_UP, VK_RIGHT, VK_LEFT}) {
+      testhooks::HostKey(form.get(), key);
+      seen.push_back(checked());
+    }
+    form->radio2->SetEnabled(false);
+    testhooks::HostKey(form.get(), VK_DOWN);
+    seen.push_back(checked());
+    testhooks::HostKey(form.get(), VK_DOWN);
+    seen.push_back(checked());
+    testhooks::HostKey(form.get(), VK_RETURN);
+    return mrNone;
+  });
+  EXPECT_EQ(form->ShowModal(), mrOk);
+  EXPECT_EQ(seen, (std::vector<AnsiString>{"Verzeichnisbaum", "aktuelles Verzeichnis", "Memo", "Verzeichnisbaum",
+                                           "Memo", "Verzeichnisbaum", "Memo", "Verzeichnisbaum", "Memo"}));
+  EXPECT_TRUE(form->radio3->Checked());
 }
 
 TEST_F(PrintChoice, Screenshot) {

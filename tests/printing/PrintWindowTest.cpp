@@ -188,6 +188,25 @@ TEST_F(PrintWindow, SaveAndMailPdf) {
   EXPECT_EQ(opened.size(), 1u);
 }
 
+// The save dialog the PDF button opens has a German caption of its own, not the program's
+// name the host puts on a dialog without one.
+TEST_F(PrintWindow, PdfSaveDialogHasAGermanCaption) {
+  TwoPages();
+  form->ChooseSaveName = nullptr;
+  AnsiString caption, kind;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    if (r.Kind == mkDialog) {
+      caption = r.Caption;
+      kind = r.Text;
+    }
+    return 2;  // cancelled
+  });
+  form->SavePDFButtonClick();
+  EXPECT_EQ(kind, "TSaveDialog");
+  EXPECT_EQ(caption, "PDF-Datei speichern");
+  EXPECT_TRUE(opened.empty());
+}
+
 // A save onto a full disk is a failure: the message, no file opened or mailed, and no
 // truncated file left behind.
 TEST_F(PrintWindow, PdfOnAFullDiskIsReportedAndLeavesNoFile) {
