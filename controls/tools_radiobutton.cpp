@@ -98,6 +98,7 @@ void TMyRadioButton::FocusEntered() {
 
 void TMyRadioButton::KeyDown(TObject* sender, uint16_t& key, TShiftState shift) {
   tmycontrol::KeyDown(sender, key, shift);
+  if (OnKeyDown) return;  // an owner (the radio group) moves by its own rules
   const bool next = key == VK_DOWN || key == VK_RIGHT, back = key == VK_UP || key == VK_LEFT;
   if (!(next || back) || shift || !Parent()) return;
   key = 0;
