@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEvent>
 #include <QMimeData>
 #include <QTimer>
 #include <QWidget>
@@ -42,9 +43,43 @@ THostWindow RecordOf(QWidget* w) {
   return r;
 }
 
+// Counts the paint events of one window.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QObject* parent) : QObject(parent) {}
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+PaintCounter* CounterOf(TCustomForm* form) {
+  QWidget* w = qthost::HostWidget(form);
+  return w ? w->findChild<PaintCounter*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
 }  // namespace
 
 namespace testhooks {
+
+void StartHostPaintCount(TCustomForm* form) {
+  QWidget* w = qthost::HostWidget(form);
+  if (!w) return;
+  PaintCounter* c = CounterOf(form);
+  if (!c) {
+    c = new PaintCounter(w);
+    w->installEventFilter(c);
+  }
+  c->count = 0;
+}
+
+int HostPaintCount(TCustomForm* form) {
+  PaintCounter* c = CounterOf(form);
+  return c ? c->count : 0;
+}
 
 std::vector<THostWindow> HostWindows() {
   EnsureGuiApplication();

@@ -1413,19 +1413,24 @@ void TScrollBar::SetKind(TScrollBarKind k) {
 
 void TScrollBar::SetPageSize(int v) {
   if (v < 0 || v > max_ - min_ + 1) throw EInvalidOperation("Eigenschaftswert der Bildlaufleiste ist außerhalb des gültigen Bereichs");
+  if (v == pageSize_) return;
   pageSize_ = v;
+  Invalidate();
   SetParams(position_, min_, max_);
 }
 
 void TScrollBar::SetParams(int position, int min, int max) {
   if (max < min) throw EInvalidOperation("Eigenschaftswert der Bildlaufleiste ist außerhalb des gültigen Bereichs");
+  const int oldMin = min_, oldMax = max_, oldPage = pageSize_;
   min_ = min;
   max_ = max;
   if (pageSize_ > max_ - min_ + 1) pageSize_ = max_ - min_ + 1;
   int p = std::clamp(position, min_, std::max(min_, MaxPos()));
   bool changed = p != position_;
   position_ = p;
-  Invalidate();
+  // Only a bar that looks different is painted again: a paint that sets what the bar shows
+  // asks for no new paint.
+  if (changed || min_ != oldMin || max_ != oldMax || pageSize_ != oldPage) Invalidate();
   if (changed && OnChange) OnChange(this);
 }
 

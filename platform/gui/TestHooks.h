@@ -140,6 +140,9 @@ bool CloseHostWindow(uint64_t id);
 std::string HostPlatformName();
 // Runs f from the host's event loop after ms, also inside the own loop of a host box.
 void RunOnHostLoop(unsigned ms, std::function<void()> f);
+// Paints the host gives the form's window since StartHostPaintCount (0 without a window).
+void StartHostPaintCount(TCustomForm* form);
+int HostPaintCount(TCustomForm* form);
 
 enum THostDropAction : unsigned { hdaNone = 0, hdaCopy = 1, hdaMove = 2, hdaLink = 4 };
 // What the dragging program offers: a file manager offers copy, move and link and proposes a

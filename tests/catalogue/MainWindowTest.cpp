@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "catalogue/Archivinfo_.h"
 #include "catalogue/Info_.h"
@@ -1059,4 +1060,46 @@ TEST_F(MainWindowUpdate, CategoryWithBackslashOrBarIsRefusedInTheDialogWithTheFi
   EXPECT_EQ(refused, messages[0]);
   EXPECT_EQ(refused, messages[1]);
   EXPECT_NE(std::string::npos, Archive().find("|Kat:Fotos|"));
+
+// An archive whose tree and file list need scroll bars, opened with Enter in the overview: the
+// shown window, left alone, asks for no paints of its own.
+TEST_F(MainWindow, IdleWindowWithScrollBarsPaintsNoMore) {
+  const AnsiString d = plr::EntryDateText(2003, 3, 24, 9, 5);
+  plr::ArchiveLines lines = {plr::HeaderLine("Pelorin", kHome), plr::ArchivInfoText(plr::Tarchivinfo{}), "\\", ""};
+  for (int i = 0; i < 80; ++i) lines.push_back(plr::FolderEntryLine(d, "ORDNER" + std::to_string(100 + i)));
+  for (int i = 0; i < 80; ++i) lines.push_back(plr::FileEntryLine(10 + i, d, "DATEI" + std::to_string(100 + i) + ".TXT"));
+  lines.push_back("");
+  for (int i = 0; i < 80; ++i) {
+    lines.push_back("\\ORDNER" + std::to_string(100 + i) + "\\");
+    lines.push_back("");
+    lines.push_back(plr::FolderEntryLine(d, ".."));
+    lines.push_back("");
+  }
+  lines.push_back(plr::EndMarkerLine(kHome));
+  WriteArchive("VIELE", lines);
+  kategorie = false;
+  Start();
+  w->list->SetSelected(Row(w->list, "VIELE"));
+  testhooks::SendKey(w, VK_RETURN);
+  ASSERT_EQ(kViewArchive, w->ViewMode());
+  w->tree->ExpandAll();
+  auto settle = [](int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+      Application()->ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  settle(500);
+  ASSERT_FALSE(w->tree->GetAllRowsFit());
+  ASSERT_FALSE(w->list->GetAllRowsFit());
+  testhooks::StartHostPaintCount(w);
+  settle(1000);
+  EXPECT_LE(testhooks::HostPaintCount(w), 3) << "paints in a second without input";
+  // A change still paints.
+  testhooks::StartHostPaintCount(w);
+  testhooks::SendKey(w->list, VK_DOWN);
+  settle(200);
+  EXPECT_GE(testhooks::HostPaintCount(w), 1);
+  testhooks::RenderToPNG(w, ShotDir() + "/main_idle_scrolled.png");
 }

@@ -1,0 +1,115 @@
+// The main window under a real X server and window manager: shown with an archive whose tree
+// and file list need scroll bars, it asks for no paints while nobody touches it. Skipped where
+// Xvfb or openbox cannot start.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "catalogue/Pelor_.h"
+#include "catalogue/Pelorunit_.h"
+#include "catalogue/Pelorunit_lines.h"
+#include "listview/tool_view_.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Messages.h"
+#include "platform/gui/QtApp.h"
+#include "platform/gui/TestHooks.h"
+#include "services/Utili2_start.h"
+#include "tests/support/DriveFixture.h"
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XServer.h"
+
+namespace {
+
+testsupport::XServer g_x;
+std::string g_skip;
+
+void Settle(int ms) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < until) {
+    Application()->ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+class MainWindowX : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    g_skip = g_x.Start();
+    testsupport::StartProgramParts();
+  }
+  static void TearDownTestSuite() {
+    testsupport::StopProgramParts();
+    g_x.Stop();
+  }
+  void SetUp() override {
+    if (!g_skip.empty()) GTEST_SKIP() << g_skip;
+    EnsureGuiApplication();
+    if (testhooks::HostPlatformName() != "xcb") GTEST_SKIP() << "no xcb platform";
+    rroot = testsupport::ScratchDir("rdrive");
+    std::filesystem::create_directories(rroot + "/DATA");
+    std::filesystem::create_directories(rroot + "/ARCHIV");
+    testsupport::UseDriveFile(testsupport::ScratchDir("drives") + "/drives.ini",
+                              "[Host]\nMounts=0\n\n[R]\nPath=" + rroot + "\nLabel=DATEN\nType=3\nReady=1\n");
+    ProgrammInfo.Name = "Pelorin";
+    ProgrammInfo.Title = "Pelorin";
+    ProgrammInfo.Homepage = "http://h";
+    ProgrammInfo.DataDir = "R:\\DATA\\";
+    Starting = false;
+    Terminating = false;
+    CommandTail.clear();
+  }
+  void TearDown() override {
+    testhooks::ClearModalHooks();
+    delete w;
+    Terminating = false;
+    testsupport::DropDriveFile();
+  }
+  std::string rroot;
+  TMainform* w = nullptr;
+};
+
+TEST_F(MainWindowX, IdleWindowWithScrollBarsPaintsNoMore) {
+  const AnsiString d = plr::EntryDateText(2003, 3, 24, 9, 5);
+  plr::ArchiveLines lines = {plr::HeaderLine("Pelorin", "http://h"), plr::ArchivInfoText(plr::Tarchivinfo{}), "\\", ""};
+  for (int i = 0; i < 80; ++i) lines.push_back(plr::FolderEntryLine(d, "ORDNER" + std::to_string(100 + i)));
+  for (int i = 0; i < 80; ++i) lines.push_back(plr::FileEntryLine(10 + i, d, "DATEI" + std::to_string(100 + i) + ".TXT"));
+  lines.push_back("");
+  for (int i = 0; i < 80; ++i) {
+    lines.push_back("\\ORDNER" + std::to_string(100 + i) + "\\");
+    lines.push_back("");
+    lines.push_back(plr::FolderEntryLine(d, ".."));
+    lines.push_back("");
+  }
+  lines.push_back(plr::EndMarkerLine("http://h"));
+  ASSERT_TRUE(SaveArchiveLines("R:\\ARCHIV\\VIELE.plr", lines));
+  testsupport::WriteBytes(rroot + "/DATA/Pelorin.ini",
+                          "[Einstellungen]\r\nCDDateiPfad=R:\\ARCHIV\\\r\nKategorie=0\r\n\r\n");
+  w = new TMainform(Application());
+  w->AfterConstruction();
+  w->Show();
+  ASSERT_TRUE(w->Started());
+  for (tmylistitem* r : w->list->RowList())
+    if (WideToAnsi(r->GetCaption()) == "VIELE") w->list->SetSelected(r);
+  testhooks::SendKey(w, VK_RETURN);
+  ASSERT_EQ(kViewArchive, w->ViewMode());
+  w->tree->ExpandAll();
+  // Until the window manager has mapped and framed the window and its first paints are done.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::XServer::kGuardMs);
+  while (!testhooks::HostWindowOf(w).Visible && std::chrono::steady_clock::now() < until) Settle(50);
+  Settle(1000);
+  ASSERT_FALSE(w->tree->GetAllRowsFit());
+  ASSERT_FALSE(w->list->GetAllRowsFit());
+  testhooks::StartHostPaintCount(w);
+  Settle(1000);
+  EXPECT_LE(testhooks::HostPaintCount(w), 3) << "paints in a second without input";
+  testhooks::StartHostPaintCount(w);
+  testhooks::SendKey(w->list, VK_DOWN);
+  Settle(300);
+  EXPECT_GE(testhooks::HostPaintCount(w), 1) << "a change still paints";
+}
+
+}  // namespace

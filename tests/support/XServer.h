@@ -1,0 +1,129 @@
+#pragma once
+// A private X server (Xvfb) with a window manager (openbox) for tests that need the host's real
+// window system. Header-only; the caller skips its tests when Start gives a reason.
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace testsupport {
+
+class XServer {
+ public:
+  // Starts Xvfb on a free display and openbox on it, sets DISPLAY and the xcb platform;
+  // returns an empty string, or why it could not.
+  std::string Start() {
+    for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xprop"})
+      if (access(tool, X_OK) != 0) return std::string(tool) + " missing";
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);  // the read end first: it may be 3 itself
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
+    int devnull = open("/dev/null", O_WRONLY);
+    posix_spawn_file_actions_adddup2(&fa, devnull, 2);
+    std::vector<std::string> argv = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+    int rc = posix_spawn(&xvfb_, argv[0].c_str(), &fa, nullptr, Args(argv).data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(devnull);
+    close(fds[1]);
+    if (rc != 0) {
+      close(fds[0]);
+      xvfb_ = 0;
+      return "Xvfb does not start";
+    }
+    // The display number arrives once the server is ready.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+      if (poll(&p, 1, 200) > 0) {
+        char c[32];
+        ssize_t n = read(fds[0], c, sizeof c);
+        if (n <= 0) break;
+        number.append(c, static_cast<size_t>(n));
+      }
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) return "Xvfb gives no display";
+    number.resize(number.find('\n'));
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    posix_spawn_file_actions_t wa;
+    posix_spawn_file_actions_init(&wa);
+    int quiet = open("/dev/null", O_WRONLY);
+    posix_spawn_file_actions_adddup2(&wa, quiet, 1);
+    posix_spawn_file_actions_adddup2(&wa, quiet, 2);
+    std::vector<std::string> wm = {"/usr/bin/openbox", "--sm-disable"};
+    rc = posix_spawn(&wm_, wm[0].c_str(), &wa, nullptr, Args(wm).data(), environ);
+    posix_spawn_file_actions_destroy(&wa);
+    close(quiet);
+    if (rc != 0) {
+      wm_ = 0;
+      return "openbox does not start";
+    }
+    // The window manager is up when it names its check window on the root.
+    until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+    while (Output({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos) {
+      if (waitpid(wm_, nullptr, WNOHANG) == wm_) {
+        wm_ = 0;
+        return "openbox ended";
+      }
+      if (std::chrono::steady_clock::now() > until) return "openbox gives no check window";
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    return {};
+  }
+  void Stop() {
+    for (pid_t* p : {&wm_, &xvfb_})
+      if (*p > 0) {
+        kill(*p, SIGTERM);
+        waitpid(*p, nullptr, 0);
+        *p = 0;
+      }
+  }
+
+  // Waits end when what they wait for happens; this bound only stops a hang.
+  static constexpr int kGuardMs = 60000;
+
+ private:
+  static std::vector<char*> Args(std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    return args;
+  }
+  // Output of a command (argument vector, no shell).
+  static std::string Output(std::vector<std::string> argv) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
+    posix_spawn_file_actions_addclose(&fa, fds[0]);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, argv[0].c_str(), &fa, nullptr, Args(argv).data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(fds[1]);
+    std::string out;
+    char buf[512];
+    ssize_t n;
+    while (rc == 0 && (n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    if (rc == 0) waitpid(pid, nullptr, 0);
+    return out;
+  }
+  pid_t xvfb_ = 0, wm_ = 0;
+};
+
+}  // namespace testsupport
