@@ -283,7 +283,10 @@ void tMylistviewBase::PaintRow(TCanvas* c, int index, uint16_t state, const TRec
     return;
   }
   if (!Animating() || selected) Fill(c, rect, rowBack);
-  const int textTop = rect.Top + (ZellenDesign ? 1 : 0);
+  // Images start at the row's top (inside the cell frame); text one pixel lower, so that the
+  // focus frame on the top line leaves the dots of capital umlauts whole.
+  const int imageTop = rect.Top + (ZellenDesign ? 1 : 0);
+  const int textTop = imageTop + 1;
   if (row->Fett() || row->TitelZeile) c->Font()->SetStyle(c->Font()->Style() | fsBold);
 
   const int n = ColumnCount();
@@ -371,11 +374,11 @@ void tMylistviewBase::PaintRow(TCanvas* c, int index, uint16_t state, const TRec
       }
       if (smallImages_) {
         if (row->ImageIndex() >= 0) {
-          smallImages_->Draw(*c, cellRect.Left + pc.indent, textTop, row->ImageIndex(), true);
+          smallImages_->Draw(*c, cellRect.Left + pc.indent, imageTop, row->ImageIndex(), true);
           pc.indent += imgW;
         }
         if (row->StateIndex() >= 0) {
-          smallImages_->Draw(*c, cellRect.Left + pc.indent + 1, textTop, row->StateIndex(), row->Enabled);
+          smallImages_->Draw(*c, cellRect.Left + pc.indent + 1, imageTop, row->StateIndex(), row->Enabled);
           pc.indent += imgW + 1;
         }
       }

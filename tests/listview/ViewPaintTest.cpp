@@ -362,3 +362,41 @@ TEST(ViewShownPaintTest, PathRowsAndRowChangesArePaintedByTheHost) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dots of capital umlauts stand in the row's top pixels: a selected and focused row draws
+// its text as whole as the others. Each letter of "ÄÖÜ" must differ from the same letter of
+// "AOU" in the same row, selected or not.
+TEST_F(ViewPaintTest, UmlautDotsInSelectedAndUnselectedRows) {
+  view->AddColumn(u"Name", 300, -1, "t");
+  for (const char* t : {"ÄÖÜ", "Zeile", "Fremd Ärchiv"}) view->AddItem(W(t));
+  form->Show();
+  view->SetFocus();
+  TRect content;
+  view->GetContentRect(content);
+  TBitmap measure(10, 10);
+  measure.Canvas()->Font()->Assign(*view->Font());
+  for (int selected : {0, 1}) {
+    view->SetItemIndex(selected);
+    view->RowList()[0]->SetCaption(W("ÄÖÜ"));
+    std::unique_ptr<TBitmap> umlauts = Render();
+    view->RowList()[0]->SetCaption(u"AOU");
+    std::unique_ptr<TBitmap> plain = Render();
+    const char* letters[] = {"Ä", "ÄÖ", "ÄÖÜ"};
+    int x = content.Left + 2;
+    for (int k = 0; k < 3; ++k) {
+      const int right = content.Left + 2 + measure.Canvas()->TextWidthW(W(letters[k])) + 1;
+      int differ = 0;
+      for (int px = x; px < right; ++px)
+        for (int y = RowTop(0); y < RowTop(1); ++y)
+          if (umlauts->Canvas()->Pixels(px, y) != plain->Canvas()->Pixels(px, y)) ++differ;
+      EXPECT_GE(differ, 2) << "letter " << k << (selected == 0 ? " selected" : " not selected");
+      x = right;
+    }
+  }
+  view->SetItemIndex(2);
+  testhooks::RenderToPNG(view, testsupport::ScreenshotDir() + "/view_umlaut_selected.png");
+}
+
+}  // namespace
