@@ -92,7 +92,9 @@ class tmyListZellen {
   tmyListZelle* GetZelle(int i);
   tmyListZelle* Add(const WideString& text = WideString());
   void Assign(const tmyListZellen& other);
-  void Clear() { cells_.clear(); }
+  void Clear();
+  // A first cell's text is about to change or go: AddPath's index of captions goes first.
+  void BeforeCaptionChange() const;
 
  private:
   tmylistitem* row_;
@@ -209,6 +211,7 @@ class tmylistitem : public TObject {
   // Kept by the view: cached list index, rows in the subtree, line position of the last layout.
   mutable int index_ = -1;
   int descendants_ = 0;
+  int pathWaiting_ = 0;  // descendants that AddPath keeps waiting
   int linePos_ = 0;
   unsigned lineStamp_ = 0;
 };
@@ -597,6 +600,7 @@ class tMylistviewBase : public tmycontrol {
   friend class tmylistitem;
   friend class tmylistitems;
   friend class tmyListZelle;
+  friend class tmyListZellen;
   friend class tMyColumn;
   friend class TmyColumns;
   // List primitives keeping the index cache and the descendant counts.
@@ -611,22 +615,32 @@ class tMylistviewBase : public tmycontrol {
   void PrepareCanvas(bool bold);
   void FireRowDeleted(tmylistitem* row);
 
-  // The row list; rows that AddPath keeps waiting are put into it first.
-  std::vector<tmylistitem*>& Rows() const {
-    if (pathBatch_) PlacePathRows();
+  // The row list to read; rows that AddPath keeps waiting are put into it first.
+  const std::vector<tmylistitem*>& Rows() const {
+    if (pathBatch_ && !pathBatch_->pending.empty()) PlacePathRows();
     return rows_;
+  }
+  // The row list to change: AddPath's index of the levels goes, its waiting rows placed first.
+  std::vector<tmylistitem*>& MutableRows() {
+    DropPathBatch();
+    return rows_;
+  }
+  void DropPathBatch() const {
+    if (!pathBatch_) return;
+    if (!pathBatch_->pending.empty()) PlacePathRows();
+    pathBatch_.reset();
   }
   // Index in the list as it stands, without placing waiting rows.
   int RawIndex(const tmylistitem* row) const;
 
   // AddPath keeps the levels it touched indexed by caption and its new rows out of the list
-  // until the list is next read; then each level is put in caption order and all rows are
-  // placed in one pass.
+  // until the list is next read. Then a few waiting rows are inserted one by one, many are
+  // placed with all rows in one pass. The index lives until a change of the list, of a parent
+  // link or of a first cell: every such change drops it (MutableRows, DropPathBatch).
   using CaptionRow = std::pair<std::u16string_view, tmylistitem*>;  // a view of cell 0's text
   struct PathLevel {
-    std::vector<CaptionRow> rows;  // the rows of the list in order, then the new ones
-    size_t listed = 0;             // how many of them were in the list
-    CaptionRow last{};             // largest caption
+    std::vector<CaptionRow> rows;  // the level's rows in the list, in caption order
+    CaptionRow last{};             // largest caption, waiting rows included
   };
   // Rows of all levels by parent and caption: open addressing, at most three quarters full.
   class CaptionTable {
@@ -650,7 +664,7 @@ class tMylistviewBase : public tmycontrol {
     // has no children.
     std::unordered_map<const tmylistitem*, PathLevel> levels;
     CaptionTable captions;
-    size_t waiting = 0;
+    std::vector<tmylistitem*> pending;  // waiting rows, each after its parent
     bool invalidated = false;  // the view's repaint is due (no paint before the rows are placed)
   };
   PathLevel* PathChildren(tmylistitem* parent);
@@ -659,6 +673,13 @@ class tMylistviewBase : public tmycontrol {
   void PlacePathRows() const;
   mutable std::unique_ptr<PathBatch> pathBatch_;
   bool addingPath_ = false;
+  mutable size_t placeWork_ = 0;
+
+ public:
+  // Rows written or shifted by placing AddPath's waiting rows so far (a measure of work).
+  size_t PlaceWork() const { return placeWork_; }
+
+ protected:
 
   std::unique_ptr<tmylistitems> items_;
   std::unique_ptr<TmyColumns> columns_;
@@ -694,6 +715,7 @@ class tMylistviewBase : public tmycontrol {
     int oldLine;
   };
   std::vector<AnimRow> animRows_;
+  tmylisttype typBeforeGroup_ = myListNormal;  // the type ungrouping gives back
   int animFrame_ = 0;
   bool inPaint_ = false;
 

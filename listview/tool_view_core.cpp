@@ -101,7 +101,7 @@ int tMylistviewBase::RawIndex(const tmylistitem* row) const {
 
 void tMylistviewBase::InsertRow(int index, tmylistitem* row) {
   index = std::clamp(index, 0, GetCount());
-  Rows().insert(Rows().begin() + index, row);
+  MutableRows().insert(rows_.begin() + index, row);
   if (index == GetCount() - 1 && validBelow_ == index) {
     row->index_ = index;
     validBelow_ = GetCount();
@@ -112,8 +112,9 @@ void tMylistviewBase::InsertRow(int index, tmylistitem* row) {
 }
 
 void tMylistviewBase::ExtractRows(int from, int count) {
-  for (int k = from; k < from + count; ++k) Rows()[static_cast<size_t>(k)]->index_ = -1;
-  Rows().erase(Rows().begin() + from, Rows().begin() + from + count);
+  std::vector<tmylistitem*>& rows = MutableRows();
+  for (int k = from; k < from + count; ++k) rows[static_cast<size_t>(k)]->index_ = -1;
+  rows.erase(rows.begin() + from, rows.begin() + from + count);
   InvalidateIndexes(from);
   relayoutNeeded_ = true;
 }
@@ -251,7 +252,6 @@ tMylistviewBase::PathLevel* tMylistviewBase::PathChildren(tmylistitem* parent) {
       level.rows.emplace_back(caption, c);
       level.last = {caption, c};
     }
-    level.listed = level.rows.size();
     return true;
   };
   auto index = [](PathBatch& batch, const tmylistitem* p, const PathLevel& level) {
@@ -287,9 +287,9 @@ tmylistitem* tMylistviewBase::AddPathLevel(tmylistitem* parent, std::u16string_v
     addingPath_ = false;
     const std::u16string_view caption = row->CaptionText();
     pathBatch_->captions.Insert(row, hash);
-    level->rows.emplace_back(caption, row);
+    pathBatch_->pending.push_back(row);
+    for (tmylistitem* a = parent; a; a = a->parent_) ++a->pathWaiting_;
     if (!level->last.second || level->last.first < caption) level->last = {caption, row};
-    ++pathBatch_->waiting;
     relayoutNeeded_ = true;
     if (itemIndex_ == -1) {
       // A row that lands at the end of the list counts as appended.
@@ -334,22 +334,67 @@ tmylistitem* tMylistviewBase::AddPathLevel(tmylistitem* parent, std::u16string_v
 }
 
 void tMylistviewBase::PlacePathRows() const {
-  std::unique_ptr<PathBatch> batch = std::move(pathBatch_);
-  RawIndex(rows_.empty() ? nullptr : rows_.back());  // every row of the list knows its index
+  PathBatch& batch = *pathBatch_;
+  std::vector<tmylistitem*> pending;
+  pending.swap(batch.pending);
+  batch.invalidated = false;
   CaptionLess less;
-  for (auto& [parent, level] : batch->levels) {
-    auto mid = level.rows.begin() + static_cast<std::ptrdiff_t>(level.listed);
-    std::sort(mid, level.rows.end(), less);
-    std::inplace_merge(level.rows.begin(), mid, level.rows.end(), less);
+  if (pending.size() * 8 < rows_.size()) {
+    // A few rows: each goes before its next sibling in caption order, else behind the last
+    // sibling's placed subtree, else right after its parent. A parent waits before its
+    // children, so it stands in the list when they come.
+    for (tmylistitem* w : pending) {
+      PathLevel& level = batch.levels.at(w->parent_);
+      const CaptionRow key{w->CaptionText(), w};
+      auto j = std::lower_bound(level.rows.begin(), level.rows.end(), key, less);
+      int at = 0;
+      if (j != level.rows.end()) {
+        at = RawIndex(j->second);
+      } else if (j != level.rows.begin()) {
+        const tmylistitem* prev = std::prev(j)->second;
+        at = RawIndex(prev) + 1 + prev->descendants_ - prev->pathWaiting_;
+      } else if (w->parent_) {
+        at = RawIndex(w->parent_) + 1;
+      }
+      level.rows.insert(j, key);
+      const int n = static_cast<int>(rows_.size());
+      rows_.insert(rows_.begin() + at, w);
+      if (at == n && validBelow_ == n) {
+        w->index_ = at;
+        validBelow_ = n + 1;
+      } else {
+        InvalidateIndexes(at);
+      }
+      for (tmylistitem* a = w->parent_; a; a = a->parent_) --a->pathWaiting_;
+      placeWork_ += static_cast<size_t>(n - at) + 1;
+    }
+    return;
+  }
+  // Many rows: every level in caption order, then all rows in one walk. The index goes with
+  // it; the next AddPath indexes the levels it touches anew.
+  std::unique_ptr<PathBatch> owned = std::move(pathBatch_);
+  RawIndex(rows_.empty() ? nullptr : rows_.back());  // every row of the list knows its index
+  std::unordered_map<const tmylistitem*, size_t> listed;
+  for (tmylistitem* w : pending) {
+    PathLevel& level = batch.levels.at(w->parent_);
+    listed.emplace(w->parent_, level.rows.size());
+    level.rows.emplace_back(w->CaptionText(), w);
+    for (tmylistitem* a = w->parent_; a; a = a->parent_) a->pathWaiting_ = 0;
+  }
+  for (auto& [parent, n] : listed) {
+    std::vector<CaptionRow>& rows = batch.levels.at(parent).rows;
+    auto mid = rows.begin() + static_cast<std::ptrdiff_t>(n);
+    std::sort(mid, rows.end(), less);
+    std::inplace_merge(rows.begin(), mid, rows.end(), less);
   }
   std::vector<tmylistitem*> out;
-  out.reserve(rows_.size() + batch->waiting);
+  out.reserve(rows_.size() + pending.size());
   using Range = std::pair<const CaptionRow*, const CaptionRow*>;
   std::vector<Range> stack;
   auto push = [&stack](const PathLevel& level) {
     if (!level.rows.empty()) stack.emplace_back(level.rows.data(), level.rows.data() + level.rows.size());
   };
-  push(batch->levels.at(nullptr));
+  push(batch.levels.at(nullptr));
   while (!stack.empty()) {
     Range& range = stack.back();
     if (range.first == range.second) {
@@ -358,8 +403,8 @@ void tMylistviewBase::PlacePathRows() const {
     }
     tmylistitem* r = (range.first++)->second;
     out.push_back(r);
-    auto f = batch->levels.find(r);
-    if (f != batch->levels.end()) {
+    auto f = batch.levels.find(r);
+    if (f != batch.levels.end()) {
       push(f->second);
     } else if (r->descendants_ > 0 && r->index_ >= 0) {
       auto from = rows_.begin() + r->index_ + 1;
@@ -368,6 +413,7 @@ void tMylistviewBase::PlacePathRows() const {
   }
   rows_.swap(out);
   validBelow_ = 0;
+  placeWork_ += rows_.size();
 }
 
 tmylistitem* tMylistviewBase::FindCaption(const WideString& text, int column) const {
@@ -436,7 +482,7 @@ void tMylistviewBase::Clear() {
       stack.pop_back();
     }
     std::vector<tmylistitem*> all;
-    all.swap(Rows());
+    all.swap(MutableRows());
     validBelow_ = 0;
     // In address order, which is about the order they were made in: the allocator then
     // merges each freed block with a neighbour it has just seen.
@@ -652,7 +698,7 @@ void tMylistviewBase::MarkRelayout(bool b) {
 
 void tMylistviewBase::RepaintRows() {
   // While AddPath rows wait, one repaint is due already: a paint places them first.
-  if (pathBatch_) {
+  if (pathBatch_ && !pathBatch_->pending.empty()) {
     if (pathBatch_->invalidated) return;
     pathBatch_->invalidated = true;
   }

@@ -45,8 +45,7 @@ std::vector<AnsiString> SplitTokens(const AnsiString& s) {
 void tmyListZelle::SetText(const WideString& text) {
   tmylistitem* row = collection_ ? collection_->Row() : nullptr;
   tMylistviewBase* view = row ? row->View() : nullptr;
-  // AddPath's sets are ordered by caption: a caption changing under them places the rows first.
-  if (index_ == 0 && view && view->pathBatch_ && !view->addingPath_) view->Rows();
+  if (index_ == 0 && collection_) collection_->BeforeCaptionChange();
   text_ = text;
   bool red = WennNegativRot;
   if (!red && view && index_ < view->Columns()->Count()) red = view->Columns()->GetColumn(index_)->WennNegativTextRot;
@@ -55,12 +54,24 @@ void tmyListZelle::SetText(const WideString& text) {
 }
 
 void tmyListZelle::Assign(const tmyListZelle& other) {
+  if (index_ == 0 && collection_) collection_->BeforeCaptionChange();
   Alignment = other.Alignment;
   Color = other.Color;
   ColorBack = other.ColorBack;
   Readonly = other.Readonly;
   text_ = other.text_;
   WennNegativRot = other.WennNegativRot;
+}
+
+void tmyListZellen::BeforeCaptionChange() const {
+  // AddPath's levels are ordered by caption and keep views of the first cells' texts.
+  tMylistviewBase* view = row_ ? row_->View() : nullptr;
+  if (view && !view->addingPath_) view->DropPathBatch();
+}
+
+void tmyListZellen::Clear() {
+  BeforeCaptionChange();
+  cells_.clear();
 }
 
 tmyListZelle* tmyListZellen::Items(int i) const {
@@ -90,6 +101,7 @@ tmyListZelle* tmyListZellen::Add(const WideString& text) {
 }
 
 void tmyListZellen::Assign(const tmyListZellen& other) {
+  BeforeCaptionChange();
   cells_.clear();
   for (const auto& c : other.cells_) {
     cells_.push_back(std::make_unique<tmyListZelle>(this, Count()));
@@ -445,7 +457,7 @@ WideString tmylistitem::GetPath() const {
 }
 
 void tmylistitem::SetParent(tmylistitem* p) {
-  if (tMylistviewBase* v = View()) v->Rows();
+  if (tMylistviewBase* v = View()) v->DropPathBatch();
   LinkParent(p);
 }
 
@@ -464,13 +476,14 @@ void tmylistitem::MoveUnder(tmylistitem* p) {
   int i = GetIndex();
   if (i < 0) return;
   int n = descendants_ + 1;
-  std::vector<tmylistitem*> block(v->Rows().begin() + i, v->Rows().begin() + i + n);
+  std::vector<tmylistitem*>& rows = v->MutableRows();
+  std::vector<tmylistitem*> block(rows.begin() + i, rows.begin() + i + n);
   v->ExtractRows(i, n);
   SetParent(nullptr);
   int pi = p->GetIndex();
   int at = pi + p->descendants_ + 1;
   SetParent(p);
-  v->Rows().insert(v->Rows().begin() + at, block.begin(), block.end());
+  rows.insert(rows.begin() + at, block.begin(), block.end());
   v->InvalidateIndexes(std::min(i, at));
   v->MarkRelayout(true);
 }

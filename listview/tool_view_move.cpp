@@ -24,9 +24,10 @@ void tMylistviewBase::RotateRows(int first, int middle, int last) {
   tmylistitem* oldHead = Rows()[static_cast<size_t>(first)];
   const bool headShown = oldHead->lineStamp_ == layoutStamp_;
   const int startLine = oldHead->linePos_;
-  std::rotate(Rows().begin() + first, Rows().begin() + middle, Rows().begin() + last);
+  std::vector<tmylistitem*>& rows = MutableRows();
+  std::rotate(rows.begin() + first, rows.begin() + middle, rows.begin() + last);
   if (validBelow_ >= first) {
-    for (int k = first; k < last; ++k) Rows()[static_cast<size_t>(k)]->index_ = k;
+    for (int k = first; k < last; ++k) rows[static_cast<size_t>(k)]->index_ = k;
     validBelow_ = std::max(validBelow_, last);
   }
   if (!layoutValid) {
@@ -39,8 +40,20 @@ void tMylistviewBase::RotateRows(int first, int middle, int last) {
     relayoutNeeded_ = true;
     return;
   }
+  // The span's rows keep their place in the line-order list the thumb searches, reordered.
+  auto k = std::lower_bound(visibleRows_.begin(), visibleRows_.end(), startLine,
+                            [](const tmylistitem* r, int l) { return r->linePos_ < l; });
+  if (k == visibleRows_.end() || *k != oldHead) {
+    relayoutNeeded_ = true;
+    return;
+  }
   int line = startLine;
   for (tmylistitem* r = head; r && r->GetIndex() < last; r = r->GetNextVisible()) {
+    if (k == visibleRows_.end()) {
+      relayoutNeeded_ = true;
+      return;
+    }
+    *k++ = r;
     r->linePos_ = line;
     r->lineStamp_ = layoutStamp_;
     line += r->CalcLines();
@@ -82,9 +95,10 @@ void tMylistviewBase::MoveItem(int from, int to) {
   }
   if (a->Parent() != b->Parent()) return;  // an exchange would break the group order
   if (OnCanMoveItem && !OnCanMoveItem(this, a)) return;
-  std::swap(Rows()[static_cast<size_t>(from)], Rows()[static_cast<size_t>(to)]);
-  if (from < validBelow_) Rows()[static_cast<size_t>(from)]->index_ = from;
-  if (to < validBelow_) Rows()[static_cast<size_t>(to)]->index_ = to;
+  std::vector<tmylistitem*>& rows = MutableRows();
+  std::swap(rows[static_cast<size_t>(from)], rows[static_cast<size_t>(to)]);
+  if (from < validBelow_) rows[static_cast<size_t>(from)]->index_ = from;
+  if (to < validBelow_) rows[static_cast<size_t>(to)]->index_ = to;
   if (OnItemMoved) OnItemMoved(this, a);
   if (rowsDiffer_) MarkRelayout(true);
   Invalidate();

@@ -244,7 +244,7 @@ void tMylistviewBase::SortRange(int first, int last) {
   for (size_t k = 0; k < n; ++k) {
     tmylistitem* r = seg[size_t(order[k])];
     if (Rows()[size_t(first) + k] != r) changed = true;
-    Rows()[size_t(first) + k] = r;
+    MutableRows()[size_t(first) + k] = r;
   }
   if (changed) {
     InvalidateIndexes(first);

@@ -63,17 +63,19 @@ void tMylistviewBase::GroupBy(int column) {
 
   // Earlier headers go: their rows become top-level, the headers are deleted. Rows of the
   // caller keep their children.
+  bool grouped = false;
   {
     std::vector<tmylistitem*> headers, kept;
     for (tmylistitem* r : Rows()) (r->groupHeader_ ? headers : kept).push_back(r);
     if (!headers.empty()) {
+      grouped = true;
       for (tmylistitem* r : kept)
         if (r->parent_ && r->parent_->groupHeader_) r->LinkParent(nullptr);
       for (tmylistitem* h : headers) {
         FireRowDeleted(h);
         if (h == selected) selected = nullptr;
       }
-      Rows().swap(kept);
+      MutableRows().swap(kept);
       InvalidateIndexes(0);
       for (tmylistitem* h : headers) {
         h->owner_ = nullptr;
@@ -83,6 +85,7 @@ void tMylistviewBase::GroupBy(int column) {
     }
   }
   if (column < 0) {
+    if (grouped) SetTyp(typBeforeGroup_);
     itemIndex_ = selected ? selected->GetIndex() : std::min(itemIndex_, GetCount() - 1);
     focusedIndex_ = itemIndex_;
     Invalidate();
@@ -95,9 +98,12 @@ void tMylistviewBase::GroupBy(int column) {
   tMyColumn* col = columns_->GetColumn(column);
   const int step = col->GruppenStep;
   const tmysorttype type = col->Sort;
-  SetTyp(myListSub);
+  if (!grouped) typBeforeGroup_ = typ_;
+  // A tree keeps its levels under the headers; a list gets the two-level type.
+  if (typ_ != myListTree) SetTyp(myListSub);
 
   // Headers in the order their groups first appear, each followed by its rows in list order.
+  // Only top-level rows are grouped: each takes its subtree along.
   struct Group {
     tmylistitem* header;
     std::vector<tmylistitem*> rows;
@@ -105,7 +111,8 @@ void tMylistviewBase::GroupBy(int column) {
   std::vector<Group> groups;
   std::unordered_map<AnsiString, size_t> byText;
   const std::vector<tmylistitem*> rows = Rows();
-  for (tmylistitem* r : rows) {
+  for (size_t k = 0; k < rows.size(); k += static_cast<size_t>(rows[k]->descendants_) + 1) {
+    tmylistitem* r = rows[k];
     AnsiString text = GroupText(r->Cells()->Items(column), type, step);
     auto it = byText.find(text);
     size_t g;
@@ -129,12 +136,16 @@ void tMylistviewBase::GroupBy(int column) {
   for (Group& g : groups) {
     order.push_back(g.header);
     for (tmylistitem* r : g.rows) {
+      const size_t at = static_cast<size_t>(r->GetIndex());
       r->SetParent(g.header);
-      order.push_back(r);
+      order.insert(order.end(), rows.begin() + static_cast<std::ptrdiff_t>(at),
+                   rows.begin() + static_cast<std::ptrdiff_t>(at) + r->descendants_ + 1);
     }
-    g.header->SetCaption(g.header->GetCaption() + u"       " + AnsiToWide(FormatInt(true, g.header->descendants_)) + u"x");
+    // The count is of the rows the header groups, not of their subtrees.
+    g.header->SetCaption(g.header->GetCaption() + u"       " +
+                         AnsiToWide(FormatInt(true, static_cast<int64_t>(g.rows.size()))) + u"x");
   }
-  Rows().swap(order);
+  MutableRows().swap(order);
   InvalidateIndexes(0);
   relayoutNeeded_ = true;
   if (selected) itemIndex_ = selected->GetIndex();

@@ -73,7 +73,7 @@ TEST_F(ViewGroupingTest, NumberAndDayRangesAreFloorDivided) {
             "03.01.2020 - 05.01.2020       2x\n  c\n  e\n");
 }
 
-// Only the headers the grouping made go; the caller's rows with children stay.
+// Only the headers the grouping made go; the caller's rows with children stay, with them.
 TEST_F(ViewGroupingTest, RowsWithChildrenAreNotTakenForHeaders) {
   view->SetTyp(myListTree);
   view->AddColumn(u"Name", 80, -1, "t");
@@ -86,15 +86,19 @@ TEST_F(ViewGroupingTest, RowsWithChildrenAreNotTakenForHeaders) {
   view->OnItemDelete = [&](TObject*, tmylistitem* r) { deleted.push_back(U8(r->GetCaption())); };
   ClickGroupButton(1);
   EXPECT_TRUE(deleted.empty());
-  // The tree was sorted level by level first, so the top-level rows come first.
-  EXPECT_EQ(Captions(), "0 - 9       2x\n  c\n  a\n10 - 19       2x\n  Ordner\n  b\n");
+  // The top-level rows are grouped; the folder's rows stay under it, and each header counts
+  // the one row it groups.
+  EXPECT_EQ(Captions(), "0 - 9       1x\n  c\n10 - 19       1x\n  Ordner\n  a\n  b\n");
+  EXPECT_EQ(folder->GetDescendantCount(), 2);
+  EXPECT_EQ(view->RowList()[4]->Parent(), folder);
   ClickGroupButton(0);  // another column: the old headers go first
-  EXPECT_EQ(deleted, (std::vector<std::string>{"0 - 9       2x", "10 - 19       2x"}));
+  EXPECT_EQ(deleted, (std::vector<std::string>{"0 - 9       1x", "10 - 19       1x"}));
   deleted.clear();
   ClickGroupButton(0);  // the same column again: grouping off
-  EXPECT_EQ(deleted.size(), 4u);
-  EXPECT_EQ(Captions(), "a\nb\nc\nOrdner\n");
-  EXPECT_EQ(folder->GetIndex(), 3);
+  EXPECT_EQ(deleted.size(), 2u);
+  EXPECT_EQ(Captions(), "c\nOrdner\n  a\n  b\n");
+  EXPECT_EQ(folder->GetIndex(), 1);
+  EXPECT_EQ(view->Typ(), myListTree);
   // A plain tree without groups keeps its rows when grouping is switched off.
   deleted.clear();
   view->AddChild(folder, u"d|1");

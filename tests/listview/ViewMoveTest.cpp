@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "controls/tool_menu_.h"
 #include "listview/tool_view_.h"
@@ -75,19 +76,27 @@ class ViewMoveTest : public ::testing::Test {
 
 TEST_F(ViewMoveTest, FlatListExchangesNeighboursAndSwitchesSortingOff) {
   Rows(5);
-  int moved = 0;
-  view->OnItemMoved = [&](TObject*, tmylistitem*) { ++moved; };
+  std::vector<std::string> moved;  // the rows OnItemMoved names, with their index then
+  view->OnItemMoved = [&](TObject*, tmylistitem* r) {
+    moved.push_back(WideToAnsi(r->GetCaption()) + "@" + std::to_string(r->GetIndex()));
+  };
   view->SetSortSpalte(0);
   view->SetItemIndex(3);
-  view->MoveUp();
+  view->MoveUp();  // exchanges rows 2 and 3: the event gets the row now at the second index
   EXPECT_EQ(Order(), "R0 R1 R3 R2 R4");
   EXPECT_EQ(view->ItemIndex(), 2);
   EXPECT_EQ(Selected(), "R3");
   EXPECT_EQ(view->SortSpalte(), -1);
-  EXPECT_EQ(moved, 1);
+  EXPECT_EQ(moved, (std::vector<std::string>{"R2@3"}));
   view->MoveDown();
   view->MoveDown();
   EXPECT_EQ(Order(), "R0 R1 R2 R4 R3");
+  EXPECT_EQ(moved, (std::vector<std::string>{"R2@3", "R3@3", "R3@4"}));
+  moved.clear();
+  view->MoveItem(0, 2);  // any exchange: the row from the first index, now at the second
+  EXPECT_EQ(moved, (std::vector<std::string>{"R0@2"}));
+  view->MoveItem(2, 0);
+  moved.clear();
   EXPECT_EQ(Selected(), "R3");
   // The last row cannot go further down, the first not up.
   EXPECT_FALSE(view->CanMoveDown(view->GetSelected()));
@@ -110,6 +119,7 @@ TEST_F(ViewMoveTest, FlatListExchangesNeighboursAndSwitchesSortingOff) {
   view->MoveUp();
   view->MoveItem(4, 0);
   EXPECT_EQ(Order(), "R0 R1 R2 R4 R3");
+  EXPECT_TRUE(moved.empty());
 }
 
 TEST_F(ViewMoveTest, TreeMovesWholeSubtreesAmongSiblings) {
@@ -153,21 +163,36 @@ TEST_F(ViewMoveTest, RowsUnderThePointerFollowAMoveInAPartlyCollapsedTree) {
 
 TEST_F(ViewMoveTest, SubtreeMoveRefusesOwnSubtreeAndOtherParents) {
   Tree();
-  int moved = 0;
-  view->OnItemMoved = [&](TObject*, tmylistitem*) { ++moved; };
+  std::vector<std::string> moved;  // the rows OnItemMoved names, with their index then
+  view->OnItemMoved = [&](TObject*, tmylistitem* r) {
+    moved.push_back(WideToAnsi(r->GetCaption()) + "@" + std::to_string(r->GetIndex()));
+  };
   const std::string start = Order();
   view->MoveItem(IndexOf("A"), IndexOf("A11"));  // into its own subtree
   view->MoveItem(IndexOf("A"), IndexOf("A1"));
   view->MoveItem(IndexOf("A1"), IndexOf("B1"));  // same level, another parent
   view->MoveItem(IndexOf("A"), IndexOf("A"));
   EXPECT_EQ(Order(), start);
-  EXPECT_EQ(moved, 0);
+  EXPECT_TRUE(moved.empty());
   view->MoveItem(IndexOf("C"), IndexOf("A"));  // before a sibling above
   EXPECT_EQ(Order(), "C A A1. A11.. A2. B B1.");
   view->MoveItem(IndexOf("A"), IndexOf("B"));  // behind the subtree of a sibling below
   EXPECT_EQ(Order(), "C B B1. A A1. A11.. A2.");
   EXPECT_EQ(Selected(), "A");
-  EXPECT_EQ(moved, 2);
+  // Each time the row that moved with its subtree, wherever it went.
+  EXPECT_EQ(moved, (std::vector<std::string>{"C@0", "A@3"}));
+  moved.clear();
+  // Up and down with the selection: the row from the first of the two indexes.
+  view->SetSelected(view->FindCaption(u"A", 0));
+  view->MoveUp();
+  EXPECT_EQ(Order(), "C A A1. A11.. A2. B B1.");
+  view->MoveDown();
+  EXPECT_EQ(Order(), "C B B1. A A1. A11.. A2.");
+  // Out and in, and a drop.
+  view->MoveLeft(view->FindCaption(u"A1", 0));
+  view->MoveRight(view->FindCaption(u"A1", 0));
+  EXPECT_EQ(Order(), "C B B1. A A2. A1. A11..");
+  EXPECT_EQ(moved, (std::vector<std::string>{"B@5", "A@3", "A1@5", "A1@5"}));
 }
 
 TEST_F(ViewMoveTest, OutdentAndIndent) {
@@ -302,9 +327,13 @@ TEST_F(ViewMoveTest, DragAndDropMovesAmongSiblingsOnly) {
   EXPECT_EQ(drops, 1);
   EXPECT_EQ(starts, 1);
   EXPECT_FALSE(view->Dragging);
-  // Dropping A downwards on B puts A's subtree behind B's.
+  // Dropping A downwards on B puts A's subtree behind B's; the event names A.
+  tmylistitem* moved = nullptr;
+  view->OnItemMoved = [&](TObject*, tmylistitem* r) { moved = r; };
   Drag(1, 5);
   EXPECT_EQ(Order(), "C B B1. A A1. A11.. A2.");
+  EXPECT_EQ(moved, view->FindCaption(u"A", 0));
+  view->OnItemMoved = nullptr;
   // A row of another parent: nothing moves, the drop is still reported.
   Drag(4, 2);  // A1 onto B1
   EXPECT_EQ(Order(), "C B B1. A A1. A11.. A2.");
@@ -437,6 +466,50 @@ TEST_F(ViewMoveTest, DragPictureFollowsThePointerUntilTheDragEnds) {
   delete view;
   view = nullptr;
   EXPECT_FALSE(testhooks::DragImage().Shown);
+}
+
+// A subtree move lays out only the moved span: the thumb must still find the rows of its line.
+TEST_F(ViewMoveTest, ThumbDragAfterASubtreeMoveShowsTheRowsOfItsLine) {
+  view->SetTyp(myListTree);
+  for (const char* top : {"A", "B"}) {
+    tmylistitem* p = view->AddItem(AnsiToWide(top));
+    for (int i = 1; i <= 200; ++i) view->AddChild(p, AnsiToWide(top + std::to_string(i)));
+    p->SetExpanded(true);
+  }
+  view->AddChild(view->AddItem(u"C"), u"C1");  // collapsed: lines are no longer indexes
+  view->AddItem(u"D");
+  view->SetSelected(view->GetFirst());
+  // Painted as the idle program has it: the second paint finds the layout of the first.
+  testhooks::RenderToBitmap(form);
+  testhooks::RenderToBitmap(form);
+  testhooks::SendKey(view, VK_DOWN, ssCtrl);  // A goes behind B's subtree
+  ASSERT_EQ(Selected(), "A");
+  ASSERT_EQ(view->FindCaption(u"A", 0)->GetIndex(), 201);
+  testhooks::RenderToBitmap(form);
+  const int rh = view->GetRowHeight();
+  // Lines: B 0, B1..B200, A 201, A1..A200 202..401, C 402, D 403.
+  const int position = testsupport::DragThumbTo(form, view, 250);
+  const int line = (position + rh - 1) / rh;
+  ASSERT_GT(line, 201);
+  ASSERT_LT(line, 402);
+  EXPECT_EQ(WideToAnsi(view->RowList()[static_cast<size_t>(view->TopIndex)]->GetCaption()),
+            "A" + std::to_string(line - 201));
+  auto shot = testhooks::RenderToBitmap(view);
+  testsupport::ReleaseThumb(view);
+  EXPECT_EQ(WideToAnsi(view->RowList()[static_cast<size_t>(view->TopIndex)]->GetCaption()),
+            "A" + std::to_string(line - 201));
+  // Every row of the view stands under the pointer where its line says.
+  const TPoint first = LinePoint(0);
+  tmylistitem* hit = view->GetItemAt(first.X, first.Y);
+  ASSERT_NE(hit, nullptr);
+  EXPECT_EQ(hit->GetLinePosition(), line);
+  int k = 0;
+  for (tmylistitem* r = view->GetFirst(); r; r = r->GetNextVisible(), ++k) ASSERT_EQ(r->GetLinePosition(), k);
+  // The rows are drawn: the row background reaches the bottom of the view.
+  ASSERT_NE(shot, nullptr);
+  const TPoint last = LinePoint(12);
+  EXPECT_NE(shot->Canvas()->Pixels(250, last.Y), shot->Canvas()->Pixels(250, LinePoint(13).Y))
+      << "zebra rows down to the bottom";
 }
 
 TEST_F(ViewMoveTest, SubtreeMoveCostFollowsTheSpanNotTheList) {

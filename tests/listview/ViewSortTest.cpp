@@ -458,4 +458,49 @@ TEST_F(ViewGroupTest, StepsOfOneAndDates) {
   EXPECT_EQ(Captions(view), "2020.02       2x\n  a\n  b\n2020.03       1x\n  c\n");
 }
 
+// In a tree only the top-level rows are grouped, each with its subtree; a header counts the
+// rows it groups; ungrouping gives the caller's tree and type back.
+TEST_F(ViewGroupTest, TreeGroupsTopLevelRowsWithTheirSubtrees) {
+  view->GruppierBar = true;
+  view->SetTyp(myListTree);
+  view->AddColumn(u"Name", 80, -1, "t");
+  view->AddColumn(u"Art", 80, -1, "t");
+  tmylistitem* a = view->AddItem(W("Bilder|Ordner"));
+  view->AddChild(view->AddChild(a, W("Urlaub|Ordner")), W("See.jpg|Datei"));
+  view->AddChild(a, W("Haus.jpg|Datei"));
+  view->AddItem(W("liesmich.txt|Datei"));
+  tmylistitem* c = view->AddItem(W("Briefe|Ordner"));
+  view->AddChild(c, W("Bank.txt|Datei"));
+  auto tree = [&] {
+    std::string s;
+    for (tmylistitem* r : view->RowList())
+      s += std::string(2 * static_cast<size_t>(r->GetLevel()), ' ') + U8(r->GetCaption()) + "\n";
+    return s;
+  };
+  const std::string before = tree();
+  view->GroupBy(1);
+  EXPECT_EQ(tree(),
+            "Datei       1x\n  liesmich.txt\n"
+            "Ordner       2x\n  Bilder\n    Haus.jpg\n    Urlaub\n      See.jpg\n  Briefe\n    Bank.txt\n");
+  EXPECT_EQ(view->Typ(), myListTree);
+  view->GroupBy(-1);
+  EXPECT_EQ(view->GroupColumn, -1);
+  EXPECT_EQ(view->GetCount(), 7);
+  EXPECT_EQ(view->Typ(), myListTree);
+  // The rows keep the sorted order; every parent link is the caller's again.
+  EXPECT_EQ(tree(), "liesmich.txt\nBilder\n  Haus.jpg\n  Urlaub\n    See.jpg\nBriefe\n  Bank.txt\n");
+  view->PathSeparator = u'/';
+  EXPECT_NE(view->FindPath(u"Bilder/Urlaub/See.jpg"), nullptr);
+  EXPECT_EQ(a->GetDescendantCount(), 3);
+  EXPECT_EQ(before.size(), tree().size());
+  // A flat list grouped and ungrouped gets its own type back.
+  view->Clear();
+  view->SetTyp(myListNormal);
+  for (const char* r : {"a|x", "b|y"}) view->AddItem(W(r));
+  view->GroupBy(1);
+  EXPECT_EQ(view->Typ(), myListSub);
+  view->GroupBy(-1);
+  EXPECT_EQ(view->Typ(), myListNormal);
+}
+
 }  // namespace
