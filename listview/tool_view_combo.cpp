@@ -199,20 +199,25 @@ WideString TMyComboBox::NumberText(const WideString& text) {
 
 int TMyComboBox::ItemIndex() {
   const WideString text = Text();
+  auto take = [this](int i, const ItemParts& p) {
+    if (p.hasTag) itemTag_ = static_cast<int>(p.tag);
+    return i;
+  };
   for (int i = 0; i < items_.Count(); ++i) {
     ItemParts p = Split(items_[i]);
-    if (p.hasTag) itemTag_ = static_cast<int>(p.tag);
-    if (p.display == text) return i;
+    if (p.display == text) return take(i, p);
   }
-  // A number field keeps only the number of its item's text.
-  if (Na_typ() == na_zahl && !text.empty())
+  // A number field keeps only the number of its item's text. Of several items with that
+  // number the one chosen last stands, else the first.
+  if (Na_typ() == na_zahl && !text.empty()) {
+    int first = -1;
     for (int i = 0; i < items_.Count(); ++i) {
-      ItemParts p = Split(items_[i]);
-      if (NumberText(p.display) == text) {
-        if (p.hasTag) itemTag_ = static_cast<int>(p.tag);
-        return i;
-      }
+      if (NumberText(Split(items_[i]).display) != text) continue;
+      if (i == selIndex_) return take(i, Split(items_[i]));
+      if (first < 0) first = i;
     }
+    if (first >= 0) return take(first, Split(items_[first]));
+  }
   return -1;
 }
 
@@ -259,8 +264,18 @@ void TMyComboBox::SetText(const WideString& textIn) {
   imageIndex_ = -1;
   itemTag_ = -1;
   WideString text = textIn;
-  // The chosen item's own text is taken as it is (it may carry a unit after the number).
-  if (Na_typ() == na_zahl && !TrimW(text).empty() && !inSetText_) text = NumberText(text);
+  // The chosen item's own text is taken as it is (it may carry a unit after the number); so
+  // is an item's whole text, which tells items with the same number apart.
+  if (Na_typ() == na_zahl && !TrimW(text).empty() && !inSetText_) {
+    for (int i = 0; i < items_.Count(); ++i)
+      if (Split(items_[i]).display == text) {
+        inSetText_ = true;
+        SetText(text);
+        inSetText_ = false;
+        return;
+      }
+    text = NumberText(text);
+  }
   const WideString lower = LowerW(text);
   int candidate = -1;
   for (int i = 0; i < items_.Count(); ++i) {

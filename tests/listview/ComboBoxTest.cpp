@@ -332,6 +332,43 @@ TEST_F(ComboBoxTest, TypedNumberSelectsTheItemItBegins) {
   EXPECT_EQ(combo->ItemIndex(), -1);
 }
 
+// Items with the same number and another unit: the whole text tells them apart, and reading
+// the index keeps the item that was chosen.
+TEST_F(ComboBoxTest, NumberItemsWithTheSameNumberGoByTheirText) {
+  combo->SetNa_typ(na_zahl);
+  combo->SetNa_Stellen(2);
+  combo->na_TagItem = true;
+  combo->AddItem(u"11|1,00 kg");
+  combo->AddItem(u"22|1,00 g");
+  combo->AddItem(u"33|2,00 g");
+  struct Case {
+    const char16_t* text;
+    int index, tag;
+  };
+  for (const Case& c : {Case{u"1,00 kg", 0, 11}, Case{u"1,00 g", 1, 22}, Case{u"2,00 g", 2, 33}, Case{u"1,00 kg", 0, 11}}) {
+    combo->SetText(c.text);
+    EXPECT_EQ(combo->itemTag(), c.tag) << WideToAnsi(c.text);
+    EXPECT_EQ(combo->ItemIndex(), c.index) << WideToAnsi(c.text);
+    EXPECT_EQ(combo->itemTag(), c.tag) << WideToAnsi(c.text) << " after reading the index";
+    EXPECT_EQ(combo->ItemIndex(), c.index) << WideToAnsi(c.text);
+  }
+  // By tag, and back through the index.
+  combo->SetitemTag(22);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_EQ(combo->itemTag(), 22);
+  combo->SetItemIndex(0);
+  EXPECT_EQ(combo->ItemIndex(), 0);
+  EXPECT_EQ(combo->itemTag(), 11);
+  // A bare number shared by two items: reading the index keeps the item the text chose.
+  combo->SetText(u"3");
+  EXPECT_EQ(combo->ItemIndex(), -1);
+  combo->SetText(u"1,00");
+  const int tag = combo->itemTag();
+  ASSERT_TRUE(tag == 11 || tag == 22) << tag;
+  EXPECT_EQ(combo->ItemIndex(), tag == 11 ? 0 : 1);
+  EXPECT_EQ(combo->itemTag(), tag);
+}
+
 TEST_F(ComboBoxTest, WheelStepsThroughItems) {
   Cities();
   combo->DoMouseWheel(0, -120, TPoint{});
