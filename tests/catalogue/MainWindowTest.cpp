@@ -1060,6 +1060,7 @@ TEST_F(MainWindowUpdate, CategoryWithBackslashOrBarIsRefusedInTheDialogWithTheFi
   EXPECT_EQ(refused, messages[0]);
   EXPECT_EQ(refused, messages[1]);
   EXPECT_NE(std::string::npos, Archive().find("|Kat:Fotos|"));
+}
 
 // An archive whose tree and file list need scroll bars, opened with Enter in the overview: the
 // shown window, left alone, asks for no paints of its own.
