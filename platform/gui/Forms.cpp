@@ -856,6 +856,9 @@ void TCustomForm::BringToFront() {
   }
   if (FormWidget* w = FormAccess::Widget(this))
     if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+      // A window the window manager minimised comes back first: raising an icon shows nothing.
+      if (Visible() && (w->windowState() & Qt::WindowMinimized))
+        w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
       w->raise();
       // The host gives the keyboard to the window in front.
       if (Visible()) w->activateWindow();

@@ -4,6 +4,9 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -54,13 +57,35 @@ void Seed() {
   table[Key("mapi32.dll")] = SimpleMapiExports(&DesktopSendMail);
 }
 
-// Starts argv without waiting (the mail program may stay open for long); 0 or the errno of
-// the start. The process is reaped later.
-int Start(const std::vector<std::string>& argv) {
+// How long a started mail program is watched for an early end (a missing client, a bad call).
+constexpr int kEarlyExitMs = 2000;
+
+// Starts argv and watches it for a short while: an end in that time with a code other than 0
+// is a failure; a program still running then goes on alone (reaped later). SUCCESS_SUCCESS or
+// MAPI_E_FAILURE, the failure logged.
+ULONG Start(const std::vector<std::string>& argv) {
   pid_t pid = -1;
   const int rc = sysimpl::SpawnProcess(argv, "", true, pid);
-  if (rc == 0) sysimpl::ReapLater(pid);
-  return rc;
+  if (rc != 0) {
+    sysimpl::Log("xdg-email nicht gestartet: " + std::string(std::strerror(rc)));
+    return MAPI_E_FAILURE;
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEarlyExitMs);
+  for (;;) {
+    int status = 0;
+    const pid_t r = sysimpl::WaitProcess(pid, status, WNOHANG);
+    if (r == pid) {
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return SUCCESS_SUCCESS;
+      sysimpl::Log(WIFEXITED(status) ? "xdg-email beendet mit Code " + std::to_string(WEXITSTATUS(status))
+                                     : std::string("xdg-email abgebrochen"));
+      return MAPI_E_FAILURE;
+    }
+    if (r < 0) return SUCCESS_SUCCESS;  // reaped elsewhere: nothing more to learn
+    if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  sysimpl::ReapLater(pid);
+  return SUCCESS_SUCCESS;
 }
 
 ULONG DesktopSendMail(LHANDLE, ULONG_PTR, MapiMessage* message, FLAGS, ULONG) {
@@ -75,12 +100,7 @@ ULONG DesktopSendMail(LHANDLE, ULONG_PTR, MapiMessage* message, FLAGS, ULONG) {
       return xdgResult;
     }
   }
-  const int err = Start(argv);
-  if (err != 0) {
-    sysimpl::Log("xdg-email nicht gestartet: " + std::to_string(err));
-    return MAPI_E_FAILURE;
-  }
-  return SUCCESS_SUCCESS;
+  return Start(argv);
 }
 
 ULONG RecordingSendMail(LHANDLE session, ULONG_PTR uiParam, MapiMessage* message, FLAGS flags, ULONG) {

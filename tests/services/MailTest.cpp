@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -178,6 +182,24 @@ TEST_F(MailTest, ResultCodesAndTheirMessages) {
   }
   EXPECT_EQ(MapiErrorText(1), "Der Benutzer hat den Vorgang abgebrochen.\r\nKeine Nachricht wurde verschickt.");
   EXPECT_EQ(MapiErrorText(0), "");
+}
+
+// The desktop provider with a mail program that gives up at once (no client set up): the
+// mail is not sent and the user is told.
+TEST_F(MailTest, AMailProgramThatFailsAtOnceIsReportedAsAFailure) {
+  ResetBuiltinLibraries();
+  const std::string bin = testsupport::ScratchDir("mailbin");
+  testsupport::WriteBytes(bin + "/xdg-email", "#!/bin/sh\nexit 3\n");
+  chmod((bin + "/xdg-email").c_str(), 0755);
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  TMapiMail mail;
+  mail.To = "anna@example.org";
+  mail.Subject = "Liste";
+  EXPECT_FALSE(SendMapiMail(mail, true));
+  setenv("PATH", oldPath.c_str(), 1);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Mail-Fehler: Unbekannter Fehler.");
 }
 
 TEST_F(MailTest, NoClientKeyAndNoSystemLibrary) {

@@ -191,3 +191,42 @@ TEST(DesktopMail, StartsTheMailProgramWithoutWaiting) {
   setenv("PATH", oldPath.c_str(), 1);
   FreeLibrary(h);
 }
+
+// A mail program that ends at once with an error is a failed mail, not a sent one; one that
+// ends well or stays open is a sent one.
+TEST(DesktopMail, AnEarlyEndOfTheMailProgramIsItsAnswer) {
+  struct Case {
+    const char* script;
+    ULONG result;
+  } cases[] = {
+      {"exit 3", MAPI_E_FAILURE},          // no mail client set up
+      {"exit 4", MAPI_E_FAILURE},          // the client refused
+      {"kill -9 $$", MAPI_E_FAILURE},      // killed
+      {"exit 0", SUCCESS_SUCCESS},         // handed to a running client
+      {"exec sleep 30 </dev/null >/dev/null 2>&1", SUCCESS_SUCCESS},  // the client stays open
+  };
+  const std::string bin = testsupport::ScratchDir("mailbin");
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (bin + ":" + oldPath).c_str(), 1);
+  AnsiString to = "anna@example.org";
+  MapiRecipDesc r;
+  r.lpszAddress = to.data();
+  MapiMessage msg;
+  msg.nRecipCount = 1;
+  msg.lpRecips = &r;
+  SetXdgEmailCapture(false);
+  HMODULE h = LoadLibraryA("mapi32.dll");
+  ASSERT_NE(h, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    testsupport::WriteBytes(bin + "/xdg-email", std::string("#!/bin/sh\n") + c.script + "\n");
+    chmod((bin + "/xdg-email").c_str(), 0755);
+    EXPECT_EQ(SendOf(h)(0, 0, &msg, MAPI_DIALOG, 0), c.result);
+  }
+  // No mail program at all.
+  setenv("PATH", bin.c_str(), 1);
+  unlink((bin + "/xdg-email").c_str());
+  EXPECT_EQ(SendOf(h)(0, 0, &msg, MAPI_DIALOG, 0), MAPI_E_FAILURE);
+  setenv("PATH", oldPath.c_str(), 1);
+  FreeLibrary(h);
+}

@@ -1,0 +1,156 @@
+#!/usr/bin/python3
+"""The program's answers from the host, through the real program under Xvfb and openbox.
+
+host_road.py PROGRAM OUTDIR [--skip STEP]...
+
+After the setup of the user's road (road.py): the print window's mail button with a mail
+program that gives up at once says so in a box; the main window minimised with openbox's
+title-bar button comes back to the front, restored and active, when the program is started
+a second time while another window has the focus.
+
+Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import road  # noqa: E402
+from road import MAIN_TITLE, StepFailed  # noqa: E402
+
+
+class HostRoad(road.Road):
+    skip = ()
+
+    def wm_state(self, win):
+        """"Normal" or "Iconic" as the window manager set it, "" when unknown."""
+        m = re.search(r"window state: (\w+)", self.x("xprop", "-id", str(win), "WM_STATE"))
+        return m.group(1) if m else ""
+
+    def step_mail(self):
+        """A mail program that gives up at once (no mail client set up) is reported."""
+        mailed = os.path.join(self.out, "mailed.txt")
+        stub = os.path.join(self.stubs, "xdg-email")
+        with open(stub, "w") as f:
+            f.write('#!/bin/sh\nprintf "%s\\n" "$*" >> "' + mailed + '"\nexit 3\n')
+        os.chmod(stub, 0o755)
+        self.expect_active(MAIN_TITLE)
+        self.click_main(79, 34)       # the print button of the tool bar: the overview list
+        preview = self.poll(lambda: self.windows_like("Druckvorschau$"), "no print preview appeared")[0]
+        self.click(preview, 230, 19)  # "Seiten als PDF-Mail verschicken..."
+        self.poll(lambda: os.path.isfile(mailed), "the mail program was not started")
+        try:
+            self.expect_active("Information")
+        except StepFailed:
+            raise StepFailed("a mail program that ended with code 3 is taken for a sent mail: no box")
+        text = self.box_text("Information")
+        if "Mail-Fehler: Unbekannter Fehler." not in text:
+            raise StepFailed("the failed mail is reported as %r" % text)
+        self.key("Return")
+        self.gone("Information")
+        self.key("Escape")
+        self.poll(lambda: not self.windows_like("Druckvorschau$"), "the print preview did not close")
+        self.expect_active(MAIN_TITLE)
+
+    def step_second_start(self):
+        """Minimised with the title-bar button, the first window comes back on a second start."""
+        main = self.main_window()
+        x, y, w, _ = self.geometry(main)
+        # The iconify button of openbox's title bar (layout NLIMC): the third from the right.
+        subprocess.run(["xdotool", "mousemove", str(x + w - 42), str(y - 10), "click", "1"],
+                       env=self.env, timeout=20)
+        self.poll(lambda: self.wm_state(main) == "Iconic",
+                  "the title bar's minimise button did not minimise the main window", 10)
+        # Another program has the focus.
+        other = subprocess.Popen(["xmessage", "-geometry", "300x120+500+500", "Anderes Fenster"],
+                                 env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(other)
+        self.poll(lambda: self.active() == "xmessage", "the other window did not get the focus")
+        second = self.start(self.installed, name="second-start")
+        try:
+            second.wait(road.WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise StepFailed("the second copy did not end")
+        try:
+            self.poll(lambda: self.wm_state(main) == "Normal", "", 10)
+        except StepFailed:
+            raise StepFailed("after a second start the first window stays minimised (%s)" % self.wm_state(main))
+        self.poll(lambda: self.active() == MAIN_TITLE,
+                  "after a second start the first window is not active (%r is)" % self.active(), 10)
+        order = self.stacking()
+        if main not in order or order[-1] != main:
+            raise StepFailed("after a second start the first window is not in front")
+        self.key("alt+F4")
+        self.wait_exit(self.installed, "the program did not end")
+
+    def run(self):
+        steps = [
+            (1, "first start, setup wizard, installed copy", self.step1_setup),
+            (2, "a failed mail program is reported", self.step_mail),
+            (3, "a second start restores the minimised window", self.step_second_start),
+        ]
+        for number, title, body in steps:
+            if number in self.skip:
+                continue
+            started = time.monotonic()
+            try:
+                body()
+            except StepFailed as e:
+                self.fail(number, title, str(e))
+                return 1
+            except subprocess.TimeoutExpired as e:
+                self.fail(number, title, "a tool hung: %s" % e)
+                return 1
+            print("step %d (%s): ok, %.1f s" % (number, title, time.monotonic() - started))
+        return 0
+
+
+def main():
+    args = sys.argv[1:]
+    skip = []
+    while "--skip" in args:
+        i = args.index("--skip")
+        skip.append(int(args[i + 1]) if i + 1 < len(args) and args[i + 1].isdigit() else 0)
+        del args[i:i + 2]
+    if len(args) != 2 or 0 in skip:
+        print(__doc__)
+        return 2
+    program, out = args[0], os.path.abspath(args[1])
+    for pid in road.pids_below(out):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
+    shutil.rmtree(out, ignore_errors=True)
+    os.makedirs(out)
+    r = HostRoad(program, out)
+    r.skip = tuple(skip)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    try:
+        if not r.start_x():
+            print("SKIPPED: Xvfb could not be started")
+            return road.SKIP
+        r.make_env()
+        r.make_carrier()
+        try:
+            r.german_keyboard()
+            r.start_wm()
+        except StepFailed as e:
+            r.fail(0, "window manager", str(e))
+            return 1
+        result = r.run()
+    finally:
+        r.stop()
+    if result == 0:
+        for path in (os.path.join(r.progdir, "pelorin"), r.installed):
+            if os.path.exists(path):
+                os.remove(path)
+    return result
+
+
+if __name__ == "__main__":
+    sys.exit(main())
