@@ -39,7 +39,27 @@ AnsiString SectionKey(const char* name, size_t size) {
   return key;
 }
 
+// Larger ini files are not read (a device or a runaway file named as one).
+constexpr size_t kMaxIniBytes = size_t(64) << 20;
+
 constexpr char kMemoBreak = '\xFE';  // "þ"
+
+// A text that must stay on its line: each CR LF, CR or LF becomes "þ", as in a memo value.
+// The text itself when it has none, else buf filled.
+const AnsiString& OneLine(const AnsiString& s, AnsiString& buf) {
+  if (s.find_first_of("\r\n") == AnsiString::npos) return s;
+  buf.clear();
+  buf.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '\r' || s[i] == '\n') {
+      if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+      buf.push_back(kMemoBreak);
+    } else {
+      buf.push_back(s[i]);
+    }
+  }
+  return buf;
+}
 
 }  // namespace
 
@@ -71,27 +91,105 @@ AnsiString IniToMemo(const AnsiString& Value) {
   return out;
 }
 
-TIniFile2::TIniFile2(const AnsiString& FileName) : fileName_(FileName), lines_(std::make_unique<TStringList>()) {
+// The file's line list: whatever reaches it through a pointer kept from before a write sees
+// that write first, so the list and the sections never disagree.
+class TIniFile2::LineList : public TStringList {
+ public:
+  explicit LineList(TIniFile2* owner) : owner_(owner) {}
+  int Count() const override { return Sync()->TStringList::Count(); }
+  AnsiString Get(int index) const override { return Sync()->TStringList::Get(index); }
+  void* GetObject(int index) const override { return Sync()->TStringList::GetObject(index); }
+  void Put(int index, const AnsiString& s) override { Sync()->TStringList::Put(index, s); }
+  void PutObject(int index, void* obj) override { Sync()->TStringList::PutObject(index, obj); }
+  void InsertObject(int index, const AnsiString& s, void* obj) override {
+    Sync()->TStringList::InsertObject(index, s, obj);
+  }
+  void Delete(int index) override { Sync()->TStringList::Delete(index); }
+  void Clear() override { Sync()->TStringList::Clear(); }
+  int AddObject(const AnsiString& s, void* obj) override { return Sync()->TStringList::AddObject(s, obj); }
+  void Exchange(int a, int b) override { Sync()->TStringList::Exchange(a, b); }
+
+ protected:
+  void SetUpdateState(bool updating) override {
+    if (updating) Sync();
+    TStringList::SetUpdateState(updating);
+  }
+
+ private:
+  LineList* Sync() const {
+    owner_->SyncLines();
+    return const_cast<LineList*>(this);
+  }
+  TIniFile2* owner_;
+};
+
+TIniFile2::TIniFile2(const AnsiString& FileName) : fileName_(FileName), lines_(std::make_unique<LineList>(this)) {
   if (!fileName_.empty() && FileExists(fileName_)) {
     std::string bytes;
-    if (!ReadWholeFile(HostPath(fileName_), bytes)) {
-      LogLine("Ini-Datei kann nicht gelesen werden: " + fileName_, 0);
-    } else if (bytes.compare(0, 3, "tio") == 0 || bytes.compare(0, 3, "TIO") == 0) {
-      packed_ = true;
-      size_t pos = bytes[0] == 't' ? 0 : 3;
-      std::string text;
-      if (!LzhUnpackAt(bytes, pos, text)) {
-        damaged_ = true;
-        originalBytes_ = std::move(bytes);
-        LogLine(A("Gepackte Ini-Datei beschädigt: ") + fileName_, 0);
-      }
-      lines_->SetText(text);
-    } else {
-      lines_->SetText(bytes);
+    switch (ReadRegularFile(HostPath(fileName_), bytes, kMaxIniBytes)) {
+      case RegularReadResult::Ok: Load(std::move(bytes)); break;
+      case RegularReadResult::Refused:
+        unread_ = true;
+        LogLine(A("Ini-Datei ist keine gewöhnliche Datei, nicht gelesen: ") + fileName_, 0);
+        break;
+      case RegularReadResult::TooLarge:
+        unread_ = true;
+        LogLine(A("Ini-Datei zu groß, nicht gelesen: ") + fileName_, 0);
+        break;
+      case RegularReadResult::Failed:
+        unread_ = true;
+        LogLine("Ini-Datei kann nicht gelesen werden: " + fileName_, 0);
+        break;
     }
   }
   open_ = true;
   modified_ = false;
+}
+
+void TIniFile2::Load(std::string bytes) {
+  if (bytes.compare(0, 3, "tio") == 0 || bytes.compare(0, 3, "TIO") == 0) {
+    packed_ = true;
+    size_t pos = bytes[0] == 't' ? 0 : 3;
+    std::string text;
+    // The unpacker's own complaints go to the log; the user gets one message below.
+    const LzhMessageProc hook = LzhMessageHook;
+    LzhMessageHook = [](const AnsiString& t) { LogLine(t, 0); };
+    const bool unpacked = LzhUnpackAt(bytes, pos, text);
+    LzhMessageHook = hook;
+    if (!unpacked) KeepDamaged(bytes);
+    lines_->SetText(text);
+    return;
+  }
+  // An editor's UTF-8 mark: the text after it is UTF-8.
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    bytes.erase(0, 3);
+    const WideString wide = Utf8ToWide(bytes);
+    bool valid = true;
+    for (WideChar c : wide) valid = valid && !(c >= 0xDC80 && c <= 0xDCFF);
+    if (valid) bytes = WideToAnsi(wide);
+  }
+  lines_->SetText(bytes);
+}
+
+void TIniFile2::KeepDamaged(const std::string& bytes) {
+  damaged_ = true;
+  LogLine(A("Gepackte Ini-Datei beschädigt: ") + fileName_, 0);
+  // Kept aside at once, so the next opening starts fresh and says nothing more.
+  const std::string host = HostPath(fileName_);
+  std::string error;
+  const AnsiString aside = fileName_ + ".defekt";
+  AnsiString text;
+  if (!host.empty() && WriteFileAtomic(host + ".defekt", bytes, &error) && DeleteFile(fileName_)) {
+    LogLine(A("Beschädigte Ini-Datei gesichert als ") + aside, 0);
+    text = "Die Einstellungsdatei " + fileName_ + A(" ist beschädigt und kann nicht gelesen werden.\r\n") +
+           "Sie wurde als " + aside + A(" aufbewahrt; das Programm beginnt mit neuen Einstellungen.");
+  } else {
+    // Kept in memory: the next save puts it aside first or does not save.
+    originalBytes_ = bytes;
+    text = "Die Einstellungsdatei " + fileName_ + A(" ist beschädigt und kann nicht gelesen werden.\r\n") +
+           A("Sie konnte nicht beiseitegelegt werden und bleibt unverändert.");
+  }
+  if (IniMessageHook) IniMessageHook(TIniMessageKind::Warning, text);
 }
 
 TIniFile2::~TIniFile2() {
@@ -106,6 +204,11 @@ TIniFile2::~TIniFile2() {
 
 bool TIniFile2::Save() {
   if (fileName_.empty()) return false;
+  if (unread_) {
+    // Its lines were never read: writing them would lose the file.
+    LogLine(A("Ini-Datei nicht gelesen, daher nicht gespeichert: ") + fileName_, 0);
+    return false;
+  }
   if (FileExists(fileName_)) {
     const int attr = FileGetAttr(fileName_);
     if (attr >= 0 && (attr & 1) != 0) {
@@ -123,7 +226,7 @@ bool TIniFile2::Save() {
       return false;
     }
     std::string error;
-    if (damaged_) {
+    if (damaged_ && !originalBytes_.empty()) {
       // Keep the unreadable original beside the new file.
       if (!WriteFileAtomic(host + ".defekt", originalBytes_, &error)) {
         LogLine(A("Ini-Datei nicht gespeichert, Sicherung der beschädigten Datei fehlgeschlagen: ") +
@@ -157,9 +260,16 @@ bool TIniFile2::Save() {
 }
 
 TStringList* TIniFile2::Lines() {
+  SyncLines();
+  return lines_.get();
+}
+
+void TIniFile2::SyncLines() {
+  if (syncing_) return;
   if (built_ && stale_ && lines_->ChangeCount() == seen_) {
     size_t n = 0;
     for (const Block& b : blocks_) n += b.lines.size();
+    syncing_ = true;
     lines_->BeginUpdate();
     lines_->Clear();
     lines_->SetCapacity(static_cast<int>(n));
@@ -167,10 +277,10 @@ TStringList* TIniFile2::Lines() {
       if (!b.dead)
         for (const AnsiString& l : b.lines) lines_->Add(l);
     lines_->EndUpdate();
+    syncing_ = false;
     seen_ = lines_->ChangeCount();
   }
   stale_ = false;
-  return lines_.get();
 }
 
 void TIniFile2::EnsureBlocks() {
@@ -209,8 +319,10 @@ void TIniFile2::IndexSections() {
   }
 }
 
-int TIniFile2::HeaderBlock(const AnsiString& Section) {
+int TIniFile2::HeaderBlock(const AnsiString& Section_) {
   EnsureBlocks();
+  AnsiString buf;
+  const AnsiString& Section = OneLine(Section_, buf);
   const auto it = sections_.find(SectionKey(Section.data(), Section.size()));
   return it == sections_.end() ? -1 : it->second;
 }
@@ -226,7 +338,9 @@ int TIniFile2::FindSection(const AnsiString& Section) {
 
 bool TIniFile2::SectionExists(const AnsiString& Section) { return HeaderBlock(Section) >= 0; }
 
-int TIniFile2::FindKey(int block, const AnsiString& Ident) {
+int TIniFile2::FindKey(int block, const AnsiString& Ident_) {
+  AnsiString buf;
+  const AnsiString& Ident = OneLine(Ident_, buf);
   Block& b = blocks_[block];
   if (b.lines.size() <= kSmallBlock && !b.keys) {
     for (size_t i = 1; i < b.lines.size(); ++i)
@@ -277,16 +391,21 @@ AnsiString TIniFile2::ReadString(const AnsiString& Section, const AnsiString& Id
   if (b < 0) return Default;
   const int k = FindKey(b, Ident);
   if (k < 0) return Default;
-  return blocks_[b].lines[k].substr(Ident.size() + 1);
+  AnsiString buf;
+  return blocks_[b].lines[k].substr(OneLine(Ident, buf).size() + 1);
 }
 
-void TIniFile2::WriteString(const AnsiString& Section, const AnsiString& Ident, const AnsiString& Value) {
+void TIniFile2::WriteString(const AnsiString& Section_, const AnsiString& Ident_, const AnsiString& Value) {
+  // Names and values never break their line (a value with "\n[x]" would make a section).
+  AnsiString sb, ib, vb;
+  const AnsiString& Section = OneLine(Section_, sb);
+  const AnsiString& Ident = OneLine(Ident_, ib);
   if (Ident.empty()) {
     if (IniMessageHook)
       IniMessageHook(TIniMessageKind::Information, "tinifile2.writestring: " + Section + ".ident ist leer");
     return;
   }
-  AnsiString line = Ident + "=" + Value;
+  AnsiString line = Ident + "=" + OneLine(Value, vb);
   const int b = HeaderBlock(Section);
   if (b < 0) {
     // A new section at the end, behind a blank line.
@@ -344,7 +463,8 @@ bool TIniFile2::ReadBool(const AnsiString& Section, const AnsiString& Ident, boo
   if (b < 0) return Default;
   const int k = FindKey(b, Ident);
   if (k < 0) return Default;
-  return blocks_[b].lines[k].substr(Ident.size() + 1) != "0";
+  AnsiString buf;
+  return blocks_[b].lines[k].substr(OneLine(Ident, buf).size() + 1) != "0";
 }
 
 void TIniFile2::WriteBool(const AnsiString& Section, const AnsiString& Ident, bool Value) {
@@ -413,7 +533,9 @@ void TIniFile2::WriteMemo(const AnsiString& Section, const AnsiString& Ident, co
   WriteString(Section, Ident, MemoToIni(Text));
 }
 
-void TIniFile2::EraseSection(const AnsiString& Section) {
+void TIniFile2::EraseSection(const AnsiString& Section_) {
+  AnsiString buf;
+  const AnsiString& Section = OneLine(Section_, buf);
   const int b = HeaderBlock(Section);
   if (b < 0) return;
   // The header, then its lines up to the first empty line; what follows joins the block before.

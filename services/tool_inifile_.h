@@ -9,6 +9,7 @@
 
 #include "platform/classes/Classes.h"
 #include "platform/text/AnsiText.h"
+#include "platform/text/Types.h"
 
 class TWinControl;
 class TControl;
@@ -69,10 +70,11 @@ class TIniFile2 {
   void SetModified(bool m) { modified_ = m; }
   bool Packed() const { return packed_; }
   void SetPacked(bool p) { packed_ = p; }
-  // The loaded packed file could not be unpacked; its bytes are kept beside it before saving.
+  // The loaded packed file could not be unpacked: its bytes were moved aside to FileName +
+  // ".defekt" at once (else before the next save), with one message.
   bool Damaged() const { return damaged_; }
-  // The lines as the reads and writes left them. Edits through it are seen by the next call;
-  // a pointer kept across later writes shows the older lines: ask again after writing.
+  // The lines as the reads and writes left them; edits through it are seen by the next call.
+  // A pointer kept across later writes shows them too (At() excepted: ask again for it).
   TStringList* Lines();
 
  private:
@@ -87,6 +89,10 @@ class TIniFile2 {
     int back = 0;       // dead: a block before it that was live when it died
     int sameNext = -1;  // the next live block with the same header name
   };
+  class LineList;
+  void Load(std::string bytes);
+  void SyncLines();          // lines_ from blocks_ when the blocks hold changes they lack
+  void KeepDamaged(const std::string& bytes);
   void EnsureBlocks();       // (re)built from lines_ when they changed outside
   void IndexSections();      // sections_ from the live blocks
   int HeaderBlock(const AnsiString& Section);
@@ -101,18 +107,20 @@ class TIniFile2 {
   AnsiString fileName_;
   bool open_ = false;
   bool modified_ = false;
-  std::unique_ptr<TStringList> lines_;
+  std::unique_ptr<LineList> lines_;
   std::vector<Block> blocks_;
   // Upper-cased section name -> the first live block with that header; later ones follow
   // through sameNext.
   std::unordered_map<AnsiString, int> sections_;
   bool built_ = false;
   bool stale_ = false;          // blocks_ hold changes lines_ lack
+  bool syncing_ = false;        // lines_ being filled from blocks_
   uint64_t seen_ = 0;           // lines_' change count when blocks_ matched them
   int dead_ = 0;
   bool packed_ = false;
   bool damaged_ = false;
-  std::string originalBytes_;  // of a damaged packed file
+  bool unread_ = false;        // the file exists but was not read: never saved over
+  std::string originalBytes_;  // of a damaged packed file not yet kept aside
 };
 
 // The memo form of a text: CR LF -> "þ" and back.
@@ -141,3 +149,5 @@ AnsiString FormIniFileName();
 AnsiString FormIniSection(const AnsiString& FormName, const AnsiString& Prefix);
 // The fitting rule of a restored window: inside the screen width, and the screen height less 20.
 void FitWindowToScreen(int& Left, int& Top, int& Width, int& Height, int ScreenWidth, int ScreenHeight);
+// Then the window lies wholly inside the work area: no larger than it, moved into it.
+void FitWindowToWorkArea(int& Left, int& Top, int& Width, int& Height, const TRect& Area);

@@ -1,4 +1,6 @@
 // Whole-window load and save of data controls, and the window placement of forms.
+#include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "platform/gui/Forms.h"
@@ -43,7 +45,27 @@ bool StoresSize(TCustomForm* form) {
   return (form->BorderIcons & biMaximize) != 0 && form->BorderStyle() != bsDialog;
 }
 
+// A window key; one beyond 32 bits, or a size at or below zero, counts as missing.
+int WindowKey(TIniFile2& ini, const AnsiString& sec, const AnsiString& ident, int current, bool size) {
+  const int64_t v = ini.ReadInteger(sec, ident, current);
+  // A number too long even for 64 bits reads as 0.
+  const bool tooLong = v == 0 && Trim(ini.ReadString(sec, ident, "")).size() > 11;
+  if (v < INT32_MIN || v > INT32_MAX || (size && v <= 0) || tooLong) {
+    LogLine(A("Fensterwert unbrauchbar: [") + sec + "] " + ident + "=" + ini.ReadString(sec, ident, ""), 0);
+    return current;
+  }
+  return static_cast<int>(v);
+}
+
 }  // namespace
+
+void FitWindowToWorkArea(int& Left, int& Top, int& Width, int& Height, const TRect& Area) {
+  if (Area.Width() <= 0 || Area.Height() <= 0) return;
+  Width = std::clamp(Width, 1, Area.Width());
+  Height = std::clamp(Height, 1, Area.Height());
+  Left = std::clamp(Left, Area.Left, Area.Right - Width);
+  Top = std::clamp(Top, Area.Top, Area.Bottom - Height);
+}
 
 void RegisterIniControl(const AnsiString& ClassName, TIniControlIO io) { Registry()[ClassName] = std::move(io); }
 void UnregisterIniControl(const AnsiString& ClassName) { Registry().erase(ClassName); }
@@ -69,14 +91,15 @@ std::unique_ptr<TIniFile2> OpenFormIni(TCustomForm* Form, bool Restore, const An
   auto ini = std::make_unique<TIniFile2>(path);
   if (Restore && Form) {
     const AnsiString sec = FormIniSection(Form->Name(), Prefix);
-    int top = static_cast<int>(ini->ReadInteger(sec, "VonOben", Form->Top()));
-    int left = static_cast<int>(ini->ReadInteger(sec, "Links", Form->Left()));
+    int top = WindowKey(*ini, sec, "VonOben", Form->Top(), false);
+    int left = WindowKey(*ini, sec, "Links", Form->Left(), false);
     int height = Form->Height(), width = Form->Width();
     if (StoresSize(Form)) {
-      height = static_cast<int>(ini->ReadInteger(sec, "Hoehe", height));
-      width = static_cast<int>(ini->ReadInteger(sec, "Breite", width));
+      height = WindowKey(*ini, sec, "Hoehe", height, true);
+      width = WindowKey(*ini, sec, "Breite", width, true);
     }
     FitWindowToScreen(left, top, width, height, Screen()->Width(), Screen()->Height());
+    FitWindowToWorkArea(left, top, width, height, Screen()->WorkAreaRect());
     Form->SetBounds(left, top, width, height);
   }
   return ini;

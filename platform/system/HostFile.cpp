@@ -76,6 +76,47 @@ bool ReadWholeFile(const std::string& hostPath, std::string& bytes) {
   return true;
 }
 
+RegularReadResult ReadRegularFile(const std::string& hostPath, std::string& bytes, size_t maxBytes) {
+  bytes.clear();
+  // Not blocking on a pipe at the open; the kind is checked on the opened file.
+  int fd = ::open(hostPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return RegularReadResult::Failed;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    ::close(fd);
+    return RegularReadResult::Failed;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return RegularReadResult::Refused;
+  }
+  if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > maxBytes) {
+    ::close(fd);
+    return RegularReadResult::TooLarge;
+  }
+  bytes.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    ssize_t r = ::read(fd, buf, sizeof buf);
+    if (r < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      ::close(fd);
+      bytes.clear();
+      return RegularReadResult::Failed;
+    }
+    if (r == 0) break;
+    bytes.append(buf, static_cast<size_t>(r));
+    // A file that grows while it is read stops at the bound too.
+    if (bytes.size() > maxBytes) {
+      ::close(fd);
+      bytes.clear();
+      return RegularReadResult::TooLarge;
+    }
+  }
+  ::close(fd);
+  return RegularReadResult::Ok;
+}
+
 AtomicWriteResult WriteFileAtomicEx(const std::string& hostPath, const std::string& bytes,
                                     std::string* error, int mode) {
   if (hostPath.empty() || hostPath.back() == '/') {

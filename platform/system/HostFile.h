@@ -1,9 +1,14 @@
 #pragma once
 // Whole-file reading and atomic replacement of a host file (UTF-8 host paths).
+#include <cstddef>
 #include <string>
 
 // Reads the file's bytes exactly; false when it cannot be opened or read (bytes then empty).
 bool ReadWholeFile(const std::string& hostPath, std::string& bytes);
+// The same for a regular file (a link to one counts) of at most maxBytes; Refused for anything
+// else (a device, a pipe, a folder) and TooLarge past the bound, without reading it.
+enum class RegularReadResult { Ok, Failed, Refused, TooLarge };
+RegularReadResult ReadRegularFile(const std::string& hostPath, std::string& bytes, size_t maxBytes);
 
 // Writes bytes to a fresh temporary file in the target's folder (O_EXCL, O_NOFOLLOW), fsyncs
 // it, renames it over the target and syncs the folder. A link keeps pointing where it did: its

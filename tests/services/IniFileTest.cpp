@@ -239,8 +239,9 @@ TEST_F(IniFile, PackedFileReadAndWrittenPacked) {
   }
 }
 
-// A damaged packed file gives an error, no flood of data, and its bytes survive the next save.
-TEST_F(IniFile, DamagedPackedFileIsKept) {
+// A damaged packed file gives one message that names it and says what happens: its bytes are
+// kept aside at once and the settings start fresh; the next opening says nothing more.
+TEST_F(IniFile, DamagedPackedFileIsKeptAsideWithOneMessage) {
   std::string block;
   ASSERT_TRUE(LzhPack("[A]\r\na=1\r\n", block, false));
   block[12] = '\xFF';  // unpacked length far beyond the code
@@ -248,24 +249,34 @@ TEST_F(IniFile, DamagedPackedFileIsKept) {
   block[14] = '\xFF';
   testsupport::WriteBytes(Host("d.ini"), block);
   auto savedHook = LzhMessageHook;
-  std::vector<AnsiString> lzhMsgs;
   static std::vector<AnsiString>* sink;
+  std::vector<AnsiString> lzhMsgs;
   sink = &lzhMsgs;
   LzhMessageHook = [](const AnsiString& t) { sink->push_back(t); };
+  for (int opening = 0; opening < 3; ++opening) {
+    TIniFile2 ini(Win("d.ini"));
+    EXPECT_EQ(ini.Lines()->Count(), 0);
+    if (opening == 0) {
+      EXPECT_TRUE(ini.Packed());
+      EXPECT_TRUE(ini.Damaged());
+    }
+  }
+  LzhMessageHook = savedHook;
+  EXPECT_TRUE(lzhMsgs.empty());  // the unpacker's own texts went to the log
+  ASSERT_EQ(g_msgs.size(), 1u);
+  EXPECT_EQ(g_msgs[0].kind, TIniMessageKind::Warning);
+  EXPECT_EQ(g_msgs[0].text, "Die Einstellungsdatei " + Win("d.ini") +
+                                A(" ist beschädigt und kann nicht gelesen werden.\r\nSie wurde als ") + Win("d.ini") +
+                                A(".defekt aufbewahrt; das Programm beginnt mit neuen Einstellungen."));
+  EXPECT_EQ(testsupport::ReadBytes(Host("d.ini.defekt")), block);
   {
     TIniFile2 ini(Win("d.ini"));
-    EXPECT_TRUE(ini.Packed());
-    EXPECT_TRUE(ini.Damaged());
-    EXPECT_EQ(ini.Lines()->Count(), 0);
     ini.WriteString("A", "a", "2");
     EXPECT_TRUE(ini.Save());
   }
-  LzhMessageHook = savedHook;
-  ASSERT_FALSE(lzhMsgs.empty());
-  EXPECT_EQ(lzhMsgs.back(), A("unpack nicht möglich"));
-  EXPECT_EQ(testsupport::ReadBytes(Host("d.ini.defekt")), block);
   TIniFile2 again(Win("d.ini"));
   EXPECT_EQ(again.ReadString("A", "a", ""), "2");
+  EXPECT_EQ(testsupport::ReadBytes(Host("d.ini.defekt")), block);
 }
 
 TEST_F(IniFile, ReadOnlyFileIsNeverOverwritten) {
@@ -403,6 +414,38 @@ TEST_F(IniForms, RestoresAndFitsTheStoredPlacement) {
   EXPECT_EQ(form.Top(), 10);
   EXPECT_EQ(form.Width(), 500);
   EXPECT_EQ(form.Height(), 300);
+}
+
+// Damaged window keys: sizes at or below zero and values beyond 32 bits count as missing, and
+// the window lands wholly inside the work area.
+TEST_F(IniForms, DamagedWindowKeysKeepTheWindowOnTheScreen) {
+  TScreen::SetTestScreenSize(1280, 1024);
+  struct Case {
+    const char* keys;
+    int l, t, w, h;
+  } cases[] = {
+      {"VonOben=-2147483649\r\nLinks=99999999999\r\nHoehe=-400\r\nBreite=0\r\n", 10, 20, 400, 300},
+      {"VonOben=2147483648\r\nLinks=-99999999999999999999\r\nHoehe=0\r\nBreite=-1\r\n", 10, 20, 400, 300},
+      {"VonOben=5000\r\nLinks=-3000\r\nHoehe=200\r\nBreite=300\r\n", 0, 804, 300, 200},
+      {"VonOben=-50\r\nLinks=100\r\nHoehe=5000\r\nBreite=9000\r\n", 0, 0, 1280, 994},
+      {"VonOben=abc\r\nLinks=\r\nHoehe=300\r\nBreite=400\r\n", 0, 0, 400, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    testsupport::WriteBytes(Host("data/Testprog.ini"), std::string("[FensterHaupt]\r\n") + c.keys);
+    TForm form(nullptr, 0);
+    form.SetName("Haupt");
+    form.SetBounds(10, 20, 400, 300);
+    OpenFormIni(&form, true, "").reset();
+    EXPECT_EQ(form.Left(), c.l);
+    EXPECT_EQ(form.Top(), c.t);
+    EXPECT_EQ(form.Width(), c.w);
+    EXPECT_EQ(form.Height(), c.h);
+    EXPECT_GE(form.Left(), 0);
+    EXPECT_GE(form.Top(), 0);
+    EXPECT_LE(form.Left() + form.Width(), 1280);
+    EXPECT_LE(form.Top() + form.Height(), 1024);
+  }
 }
 
 TEST_F(IniForms, WindowWithoutMaximiseButtonKeepsItsSize) {
@@ -573,8 +616,11 @@ TEST_F(IniFile, WritesAndErasesMatchThePlainRules) {
           ref.Write(sec, id, v);
           trail += " write " + sec + "." + id;
         }
-        const int h = ref.Find(sec), k = h < 0 ? -1 : ref.Key(h, "a");
-        ASSERT_EQ(ini.ReadString(sec, "a", "-"), k < 0 ? "-" : ref.l[static_cast<size_t>(k)].substr(2)) << trail;
+        // Any key of any section: a large section's key index must follow every change.
+        const std::string rs = sections[next(5)], rid = idents[next(static_cast<uint32_t>(idents.size()))];
+        const int h = ref.Find(rs), k = h < 0 ? -1 : ref.Key(h, rid);
+        ASSERT_EQ(ini.ReadString(rs, rid, "-"), k < 0 ? "-" : ref.l[static_cast<size_t>(k)].substr(rid.size() + 1))
+            << trail << " read " << rs << "." << rid;
         if (next(5) == 0) {
           ASSERT_EQ(Text(ini), ref.Text()) << trail;
         }
@@ -608,4 +654,109 @@ TEST_F(IniFile, EraseAndEarlyInsertStayLinear) {
   std::string added;
   for (int k = 0; k < kSections; ++k) added += "n" + std::to_string(k) + "=v\r\n";
   EXPECT_EQ(Text(ini), "\r\n" + before.substr(0, 11) + added + before.substr(11));
+}
+
+// A value, key or section name holding line breaks stays on its line: nothing it holds can
+// become a section or a key of its own after a save and a reload.
+TEST_F(IniFile, LineBreaksNeverLeaveTheirLine) {
+  struct Case {
+    const char* section;
+    const char* ident;
+    const char* value;
+  } cases[] = {
+      {"Druck", "PDF", "C:\\Liste.pdf\n[Gruppe]\nAnzahl=-1"},
+      {"Druck", "PDF", "a\r\n[Gruppe]\r\nAnzahl=-1"},
+      {"Druck", "PDF", "a\r[Gruppe]\rAnzahl=-1"},
+      {"Druck", "Pfad\n[Gruppe]\nAnzahl", "1"},
+      {"Druck]\n[Gruppe", "Anzahl", "-1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    {
+      TIniFile2 ini(Win("z.ini"));
+      ini.WriteString(c.section, c.ident, c.value);
+      ASSERT_TRUE(ini.Save());
+    }
+    TIniFile2 back(Win("z.ini"));
+    EXPECT_FALSE(back.SectionExists("Gruppe")) << testsupport::ReadBytes(Host("z.ini"));
+    EXPECT_EQ(back.ReadInteger("Gruppe", "Anzahl", 7), 7);
+    EXPECT_EQ(back.Lines()->Count(), 2) << testsupport::ReadBytes(Host("z.ini"));
+    // Read back under the name it was written with.
+    EXPECT_TRUE(back.ValueExists(c.section, c.ident));
+    unlink(Host("z.ini").c_str());
+  }
+  // A multi-line value reads back as a memo.
+  TIniFile2 ini("");
+  ini.WriteString("S", "Text", "Zeile 1\r\nZeile 2\nZeile 3");
+  EXPECT_EQ(ini.ReadMemo("S", "Text", ""), "Zeile 1\r\nZeile 2\r\nZeile 3");
+  EXPECT_EQ(Text(ini), "[S]\r\nText=Zeile 1\xFEZeile 2\xFEZeile 3\r\n");
+}
+
+// An editor's UTF-8 mark before the first line hides nothing; the text after it is UTF-8.
+TEST_F(IniFile, Utf8MarkBeforeTheFirstLineIsSkipped) {
+  testsupport::WriteBytes(Host("bom.ini"), "\xEF\xBB\xBF[Lizenzvertrag]\r\nok=1\r\n[Pfade]\r\nOrdner=C:\\M\xC3\xBCller\r\n");
+  TIniFile2 ini(Win("bom.ini"));
+  EXPECT_TRUE(ini.SectionExists("Lizenzvertrag"));
+  EXPECT_EQ(ini.ReadString("Lizenzvertrag", "ok", ""), "1");
+  EXPECT_EQ(ini.ReadString("Pfade", "Ordner", ""), A("C:\\Müller"));
+  // Bytes after the mark that are no UTF-8 stay as they are.
+  testsupport::WriteBytes(Host("bom2.ini"), "\xEF\xBB\xBF[A]\r\nx=M\xFCller\r\n");
+  TIniFile2 raw(Win("bom2.ini"));
+  EXPECT_EQ(raw.ReadString("A", "x", ""), "M\xFCller");
+}
+
+// Only regular files of a sane size are read; what is not read is never saved over.
+TEST_F(IniFile, OnlyRegularFilesAreReadAndAnUnreadFileIsKept) {
+  ASSERT_EQ(symlink("/dev/zero", Host("PELORIN.INI").c_str()), 0);
+  {
+    TIniFile2 ini(Win("PELORIN.INI"));  // returns at once instead of reading forever
+    EXPECT_EQ(ini.Lines()->Count(), 0);
+    ini.WriteString("A", "a", "1");
+    EXPECT_FALSE(ini.Save());
+  }
+  // A file far beyond any ini file's size.
+  const std::string big = Host("gross.ini");
+  {
+    FILE* f = fopen(big.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fputs("[A]\r\na=1\r\n", f);
+    ASSERT_EQ(fseek(f, 100L << 20, SEEK_SET), 0);  // sparse: no room taken
+    fputc('x', f);
+    fclose(f);
+  }
+  {
+    TIniFile2 ini(Win("gross.ini"));
+    EXPECT_FALSE(ini.SectionExists("A"));
+    ini.WriteString("A", "a", "2");
+    EXPECT_FALSE(ini.Save());
+  }
+  struct stat st {};
+  ASSERT_EQ(stat(big.c_str(), &st), 0);
+  EXPECT_GT(st.st_size, 100L << 20);
+}
+
+// A line-list pointer kept from before a write: an edit through it keeps the write, and reads
+// through it show it.
+TEST_F(IniFile, AKeptLineListSeesLaterWrites) {
+  TIniFile2 ini("");
+  ini.WriteString("A", "a", "1");
+  TStringList* kept = ini.Lines();
+  ini.WriteString("A", "b", "2");
+  ini.WriteString("B", "c", "3");
+  EXPECT_EQ(kept->Count(), 6);  // [A], a, b, a blank line, [B], c
+  EXPECT_EQ(kept->Strings(2), "b=2");
+  kept->Put(1, "a=9");
+  kept->Add("d=4");
+  EXPECT_EQ(ini.ReadString("A", "a", ""), "9");
+  EXPECT_EQ(ini.ReadString("A", "b", ""), "2");
+  EXPECT_EQ(ini.ReadString("B", "c", ""), "3");
+  EXPECT_EQ(ini.ReadString("B", "d", ""), "4");
+  ini.EraseSection("A");
+  kept->Insert(0, "top=1");
+  EXPECT_FALSE(ini.SectionExists("A"));
+  EXPECT_EQ(Text(ini), "top=1\r\n\r\n[B]\r\nc=3\r\nd=4\r\n");
+  ini.WriteString("C", "e", "5");
+  kept->SetText(kept->Text() + "f=6\r\n");
+  EXPECT_EQ(ini.ReadString("C", "f", ""), "6");
+  EXPECT_EQ(ini.ReadString("C", "e", ""), "5");
 }
