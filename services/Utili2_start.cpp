@@ -20,14 +20,6 @@ namespace {
 
 AnsiString Lower(const AnsiString& s) { return LowerStr(s); }
 
-// Cuts text up to the next `sep` (consumed); no sep: all of it.
-AnsiString CutUpTo(AnsiString& work, char sep) {
-  size_t p = work.find(sep);
-  AnsiString head = work.substr(0, p);
-  work.erase(0, p == AnsiString::npos ? AnsiString::npos : p + 1);
-  return head;
-}
-
 }  // namespace
 
 WideString CommandTailOf(const WideString& CommandLine) {
@@ -44,25 +36,47 @@ WideString CommandTailOf(const WideString& CommandLine) {
 
 AnsiString GetParamFrom(const AnsiString& Name, const WideString& CommandLine) {
   const AnsiString name = Lower(Name);
-  AnsiString work = WideToAnsi(CommandTailOf(CommandLine));
-  while (!work.empty()) {
-    work = TrimStr(work);
-    if (work.empty()) break;
-    const size_t blank = work.find(' ');
-    const size_t eq = work.find('=');
-    if (blank != AnsiString::npos && (eq == AnsiString::npos || blank < eq)) {
-      if (Lower(CutUpTo(work, ' ')) == name) return "true";
+  const AnsiString work = WideToAnsi(CommandTailOf(CommandLine));
+  // One pass over the text: a cursor instead of cutting, and the next blank and "=" found once
+  // for every place they are passed.
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  size_t end = work.size();
+  while (end > 0 && blank(work[end - 1])) --end;
+  size_t pos = 0, nextBlank = 0, nextEq = 0;
+  auto next = [&](size_t& cached, char c) {
+    if (cached < pos || cached == 0) {
+      cached = work.find(c, pos);
+      if (cached == AnsiString::npos || cached >= end) cached = end;
+    }
+    return cached;
+  };
+  auto upTo = [&](char c) {
+    size_t p = work.find(c, pos);
+    if (p == AnsiString::npos || p > end) p = end;
+    AnsiString head = work.substr(pos, p - pos);
+    pos = p < end ? p + 1 : end;
+    return head;
+  };
+  while (pos < end) {
+    while (pos < end && blank(work[pos])) ++pos;
+    if (pos >= end) break;
+    const size_t b = next(nextBlank, ' ');
+    const size_t e = next(nextEq, '=');
+    if (b < end && (e >= end || b < e)) {
+      const AnsiString word = work.substr(pos, b - pos);
+      pos = b + 1;
+      if (Lower(word) == name) return "true";
       continue;
     }
-    const AnsiString param = Lower(CutUpTo(work, '='));
+    const AnsiString param = Lower(upTo('='));
     AnsiString value;
-    if (work.empty()) {
+    if (pos >= end) {
       value = "true";
-    } else if (work[0] == '"') {
-      work.erase(0, 1);
-      value = CutUpTo(work, '"');
+    } else if (work[pos] == '"') {
+      ++pos;
+      value = upTo('"');
     } else {
-      value = CutUpTo(work, ' ');
+      value = upTo(' ');
     }
     if (param == name) return value;
   }

@@ -209,8 +209,12 @@ void ProgramStart(bool SingleInstance) {
   if (p.HomeDir.empty() || p.HomeDir.find('%') != AnsiString::npos) p.HomeDir = Norm("%USERPROFILE%");
   p.DataDir = p.ExeDir;
   p.ExeDir = UpperStr(p.ExeDir);
-  p.TempDir = Norm(WideToAnsi(GetTempDir()));
-  p.DataDir = StartDataDir(p.DataDir, Norm(WideToAnsi(GetUserDataDir())), p, ProbeWritableDir);
+  // Host folders whose names have no 1252 form are reached through their short aliases.
+  p.TempDir = Norm(WinPathA(GetTempDir()));
+  const AnsiString userData = Norm(WinPathA(GetUserDataDir()));
+  p.DataDir = StartDataDir(p.DataDir, userData, p, ProbeWritableDir);
+  if (!AnsiSameText(p.DataDir, userData) && !AnsiSameText(p.DataDir, FolderOf(ParamStr(0))))
+    LogLine(A("Kein eigener Datenordner erreichbar, Einstellungen und Logbuch in: ") + p.DataDir, 0);
 
   // 16: the trace log.
   p.LogToFile = GetParam("/L") == "true" || p.LogSilent;

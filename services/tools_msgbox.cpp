@@ -24,6 +24,7 @@ TErrorMailProc ErrorReportMailHook;
 namespace {
 constexpr int kPanelHeight = 38;
 constexpr int kButtonGap = 20;
+constexpr int kTextBarWidth = 16;
 
 AnsiString StripLower(const AnsiString& s) {
   AnsiString r;
@@ -142,6 +143,41 @@ TControl* Tmessagedlg::AddButton(const WideString& Item, int Value) {
   return b;
 }
 
+void Tmessagedlg::ScrollText(int Height) {
+  const int top = TextLabel->Top(), textH = TextLabel->Height();
+  TextBox = new TScrollBox(Form);
+  TextBox->SetName("sbText");
+  TextBox->BorderStyle = bsNone;
+  TextBox->SetColor(Form->Color());
+  TextBox->SetParent(Form);
+  TextBox->SetBounds(TextLabel->Left(), top, TextLabel->Width() + kTextBarWidth + 4, Height);
+  TextLabel->SetParent(TextBox);
+  TextLabel->SetLeft(0);
+  TextLabel->SetTop(0);
+  TextBar = new TScrollBar(Form);
+  TextBar->SetName("sbTextBar");
+  TextBar->SetKind(sbVertical);
+  TextBar->SetParent(TextBox);
+  TextBar->SetBounds(TextBox->Width() - kTextBarWidth, 0, kTextBarWidth, Height);
+  TextBar->SetParams(0, 0, textH - 1);
+  TextBar->SetPageSize(Height);
+  TBitmap probe(1, 1);
+  probe.Canvas()->SetFont(*TextLabel->Font());
+  TextBar->SmallChange = std::max(1, probe.Canvas()->TextHeight("Xg"));
+  TextBar->LargeChange = std::max(1, Height - TextBar->SmallChange);
+  TControlScrollBar* vert = TextBox->VertScrollBar();
+  vert->Range = textH;
+  vert->ClientSize = Height;
+  vert->Increment = TextBar->SmallChange;
+  // The bar and the wheel move the label only; the bar stays where it is.
+  vert->OnScrolled = [this](int d) {
+    TextLabel->SetTop(TextLabel->Top() - d);
+    TextBox->Invalidate();
+    TextBar->SetPosition(TextBox->VertScrollBar()->Position());
+  };
+  TextBar->OnChange = [this](TObject*) { TextBox->VertScrollBar()->SetPosition(TextBar->Position()); };
+}
+
 void Tmessagedlg::ButtonClick(TObject* Sender) {
   if (auto* c = As<TComponent>(Sender)) Form->Tag = c->Tag;
   Form->Close();
@@ -204,13 +240,18 @@ int Tmessagedlg::Execute(const WideString& ButtonList) {
     TextLabel->SetWidth(screenW / 5 * 3);
     TextLabel->FitText();
   }
-  const int labelBottom = TextLabel->Top() + TextLabel->Height();
-  IconImage->SetTop(TextLabel->Top() + (TextLabel->Height() - IconImage->Height()) / 2);
+  // A text taller than the work area leaves scrolls in a box of the height that fits.
+  const int frameH = Form->Height() - Form->ClientHeight();
+  const int roomH = Screen()->WorkAreaHeight() - frameH - (8 + ButtonPanel->Height() + 12);
+  if (TextLabel->Top() + TextLabel->Height() > roomH && roomH > TextLabel->Top() + 40) ScrollText(roomH - TextLabel->Top());
+  TControl* textPart = TextBox ? static_cast<TControl*>(TextBox) : TextLabel;
+  const int labelBottom = textPart->Top() + textPart->Height();
+  IconImage->SetTop(textPart->Top() + (std::min(textPart->Height(), roomH) - IconImage->Height()) / 2);
   TBitmap probe(1, 1);
   probe.Canvas()->SetFont(*Form->Font());
   probe.Canvas()->Font()->SetStyle(fsBold);
   const int captionW = probe.Canvas()->TextWidth(Form->Caption()) + 110;
-  const int clientW = std::max({captionW, W + 40, TextLabel->Width() + 100, 200});
+  const int clientW = std::max({captionW, W + 40, textPart->Width() + 100, 200});
   Form->SetClientWidth(clientW);
   int x = (clientW - W) / 2;
   for (TControl* b : Buttons) {

@@ -16,6 +16,8 @@
 class TForm;
 class TImage;
 class TLabel;
+class TScrollBar;
+class TScrollBox;
 class TControl;
 class TWinControl;
 
@@ -57,6 +59,9 @@ class Tmessagedlg : public TObject {
   TForm* Form = nullptr;
   TImage* IconImage = nullptr;
   TMessageLabel* TextLabel = nullptr;
+  // Only for a text taller than the work area: the box that scrolls the label, and its bar.
+  TScrollBox* TextBox = nullptr;
+  TScrollBar* TextBar = nullptr;
   int WindowIconCell = -1;
   int Image = 0;  // image-set value given by the caller; 0 = none
   WideString Text, Title;
@@ -69,6 +74,8 @@ class Tmessagedlg : public TObject {
   TControl* AddButton(const WideString& Item, int Value);
   void ButtonClick(TObject* Sender);
   void CopyText();
+  // Puts the label into a scrolling box of that height.
+  void ScrollText(int Height);
 
  private:
   int totalWidth_ = 0;

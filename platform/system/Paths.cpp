@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/system/Drives.h"
 #include "platform/system/Internal.h"
@@ -43,6 +45,7 @@ bool LookupCaseBlind(const std::string& dir, const WideString& winName, std::str
   if (it == cache.end() || !SameTime(it->second.MTime, st.st_mtim) || it->second.Ino != st.st_ino) {
     if (cache.size() > 512) cache.clear();
     DirNames names;
+    std::vector<std::string> aliased;
     names.MTime = st.st_mtim;
     names.Ino = st.st_ino;
     if (DIR* d = opendir(dir.c_str())) {
@@ -52,9 +55,12 @@ bool LookupCaseBlind(const std::string& dir, const WideString& winName, std::str
         std::u16string key = WideUpperCase(HostNameToWin(n));
         auto [pos, added] = names.ByKey.emplace(key, n);
         if (!added && n < pos->second) pos->second = n;  // ties by bytes
+        if (!ShortAliasOf(n).empty()) aliased.push_back(n);
       }
       closedir(d);
     }
+    // Short aliases after the real names: a real name of that form wins.
+    for (const std::string& n : aliased) names.ByKey.emplace(AnsiToWide(ShortAliasOf(n)), n);
     it = cache.insert_or_assign(dir, std::move(names)).first;
   }
   auto f = it->second.ByKey.find(WideUpperCase(winName));
@@ -242,7 +248,40 @@ WideString WinPathW(const std::string& hostPath) {
   return out;
 }
 
-AnsiString WinPath(const std::string& hostPath) { return WideToAnsi(WinPathW(hostPath)); }
+AnsiString WinPath(const std::string& hostPath) { return WinPathA(WinPathW(hostPath)); }
+
+namespace {
+bool Fits1252(const WideString& w) {
+  for (char16_t c : w)
+    if (c != u'?' && WideCharToAnsi(c) == '?') return false;
+  return true;
+}
+}  // namespace
+
+AnsiString ShortAliasOf(const std::string& hostName) {
+  if (Fits1252(HostNameToWin(hostName))) return AnsiString();
+  uint32_t h = 2166136261u;
+  for (unsigned char c : hostName) h = (h ^ c) * 16777619u;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "~%08X", static_cast<unsigned>(h));
+  return buf;
+}
+
+AnsiString WinPathA(const WideString& winPath) {
+  if (Fits1252(winPath)) return WideToAnsi(winPath);
+  AnsiString out;
+  size_t pos = 0;
+  while (pos <= winPath.size()) {
+    size_t e = winPath.find(u'\\', pos);
+    if (e == WideString::npos) e = winPath.size();
+    const WideString comp = winPath.substr(pos, e - pos);
+    const AnsiString alias = Fits1252(comp) ? AnsiString() : ShortAliasOf(WinNameToHost(comp));
+    out += alias.empty() ? WideToAnsi(comp) : alias;
+    if (e < winPath.size()) out += '\\';
+    pos = e + 1;
+  }
+  return out;
+}
 
 WideString GetCurrentDirW() {
   std::lock_guard<std::mutex> g(stateMutex);

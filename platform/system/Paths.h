@@ -14,7 +14,14 @@ std::string HostPathW(const WideString& winPath);
 std::string HostPath(const AnsiString& winPath);  // 1252 form
 // Windows form of a host path (absolute or relative to the host's current folder).
 WideString WinPathW(const std::string& hostPath);
+// 1252 form (through WinPathA).
 AnsiString WinPath(const std::string& hostPath);
+// 1252 form of a Windows path that reaches the same file: a component with a character that
+// has no 1252 form ("дима") becomes its short alias "~" + 8 hex digits, which HostPath finds
+// again (as the short names of Windows do). Every other component stays as it is.
+AnsiString WinPathA(const WideString& winPath);
+// The short alias of a host name component; empty when its Windows name fits 1252.
+AnsiString ShortAliasOf(const std::string& hostName);
 
 // Lexical form: letter upper-cased, "/" taken as "\", "." and ".." resolved and clamped at the
 // root, doubled separators dropped; a trailing "\" kept. "Q:\A\..\..\B" gives "Q:\B".

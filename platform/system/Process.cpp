@@ -114,7 +114,8 @@ WideString ParamStrW(int i) {
   return ArgToWide(a);
 }
 
-AnsiString ParamStr(int i) { return WideToAnsi(ParamStrW(i)); }
+// The program path reaches its file in 1252 form too; arguments are plain text.
+AnsiString ParamStr(int i) { return i == 0 ? WinPathA(ParamStrW(0)) : WideToAnsi(ParamStrW(i)); }
 
 int ParamCount() {
   std::lock_guard<std::mutex> g(procMutex);

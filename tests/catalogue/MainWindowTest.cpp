@@ -1063,42 +1063,6 @@ TEST_F(MainWindowUpdate, CategoryWithBackslashOrBarIsRefusedInTheDialogWithTheFi
   EXPECT_EQ(refused, messages[0]);
   EXPECT_EQ(refused, messages[1]);
   EXPECT_NE(std::string::npos, Archive().find("|Kat:Fotos|"));
-
-// Damaged window keys of the main window: it starts wholly on the screen, at its own size.
-TEST_F(MainWindow, DamagedWindowKeysKeepTheMainWindowOnTheScreen) {
-  TScreen::SetTestScreenSize(1280, 1024);
-  extraIni = "[FensterMainform]\r\nVonOben=-2147483649\r\nLinks=99999999999\r\nHoehe=-400\r\nBreite=0\r\n";
-  Start();
-  const TRect wa = Screen()->WorkAreaRect();
-  EXPECT_GE(w->Left(), wa.Left);
-  EXPECT_GE(w->Top(), wa.Top);
-  EXPECT_LE(w->Left() + w->Width(), wa.Right);
-  EXPECT_LE(w->Top() + w->Height(), wa.Bottom);
-  EXPECT_GT(w->Width(), 200);
-  EXPECT_GT(w->Height(), 200);
-  TScreen::SetTestScreenSize(0, 0);
-}
-
-// A damaged packed ini file at the start: one message that names it and what became of it.
-TEST_F(MainWindow, DamagedPackedIniGivesOneMessageAtTheStart) {
-  std::string block;
-  ASSERT_TRUE(LzhPack("[Einstellungen]\r\nKategorie=1\r\n", block, false));
-  block[12] = block[13] = block[14] = '\xFF';
-  testsupport::WriteBytes(Host("DATA/Pelorin.ini"), block);
-  const TIniMessageProc iniHook = IniMessageHook;
-  const LzhMessageProc lzhHook = LzhMessageHook;
-  InstallMessageSeams();
-  testhooks::SetModalHandler(Press("btn0"));
-  w = new TMainform(Application());
-  w->AfterConstruction();
-  w->Show();
-  IniMessageHook = iniHook;
-  LzhMessageHook = lzhHook;
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_NE(messages[0].find("R:\\DATA\\Pelorin.ini"), AnsiString::npos) << messages[0];
-  EXPECT_NE(messages[0].find(A("beschädigt")), AnsiString::npos) << messages[0];
-  EXPECT_NE(messages[0].find("Pelorin.ini.defekt"), AnsiString::npos) << messages[0];
-  EXPECT_EQ(testsupport::ReadBytes(Host("DATA/Pelorin.ini.defekt")), block);
 }
 
 // An archive whose tree and file list need scroll bars, opened with Enter in the overview: the
@@ -1142,4 +1106,41 @@ TEST_F(MainWindow, IdleWindowWithScrollBarsPaintsNoMore) {
   settle(200);
   EXPECT_GE(testhooks::HostPaintCount(w), 1);
   testhooks::RenderToPNG(w, ShotDir() + "/main_idle_scrolled.png");
+}
+
+// Damaged window keys of the main window: it starts wholly on the screen, at its own size.
+TEST_F(MainWindow, DamagedWindowKeysKeepTheMainWindowOnTheScreen) {
+  TScreen::SetTestScreenSize(1280, 1024);
+  extraIni = "[FensterMainform]\r\nVonOben=-2147483649\r\nLinks=99999999999\r\nHoehe=-400\r\nBreite=0\r\n";
+  Start();
+  const TRect wa = Screen()->WorkAreaRect();
+  EXPECT_GE(w->Left(), wa.Left);
+  EXPECT_GE(w->Top(), wa.Top);
+  EXPECT_LE(w->Left() + w->Width(), wa.Right);
+  EXPECT_LE(w->Top() + w->Height(), wa.Bottom);
+  EXPECT_GT(w->Width(), 200);
+  EXPECT_GT(w->Height(), 200);
+  TScreen::SetTestScreenSize(0, 0);
+}
+
+// A damaged packed ini file at the start: one message that names it and what became of it.
+TEST_F(MainWindow, DamagedPackedIniGivesOneMessageAtTheStart) {
+  std::string block;
+  ASSERT_TRUE(LzhPack("[Einstellungen]\r\nKategorie=1\r\n", block, false));
+  block[12] = block[13] = block[14] = '\xFF';
+  testsupport::WriteBytes(Host("DATA/Pelorin.ini"), block);
+  const TIniMessageProc iniHook = IniMessageHook;
+  const LzhMessageProc lzhHook = LzhMessageHook;
+  InstallMessageSeams();
+  testhooks::SetModalHandler(Press("btn0"));
+  w = new TMainform(Application());
+  w->AfterConstruction();
+  w->Show();
+  IniMessageHook = iniHook;
+  LzhMessageHook = lzhHook;
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("R:\\DATA\\Pelorin.ini"), AnsiString::npos) << messages[0];
+  EXPECT_NE(messages[0].find(A("beschädigt")), AnsiString::npos) << messages[0];
+  EXPECT_NE(messages[0].find("Pelorin.ini.defekt"), AnsiString::npos) << messages[0];
+  EXPECT_EQ(testsupport::ReadBytes(Host("DATA/Pelorin.ini.defekt")), block);
 }

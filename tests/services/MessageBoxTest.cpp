@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gui/Clipbrd.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
@@ -165,6 +166,48 @@ TEST_F(MessageBoxTest, LayoutWidths) {
   std::string longText;
   for (int i = 0; i < 60; ++i) longText += "Viele Wörter ";
   ShowInfoMessage(A(longText.c_str()));
+}
+
+// A text far taller than the screen: the box fits the work area, its buttons stay on it, and
+// the text scrolls with the wheel and the bar.
+TEST_F(MessageBoxTest, LongTextScrollsInsideABoxThatFitsTheWorkArea) {
+  std::string longText;
+  for (int i = 0; i < 2000; ++i) longText += i % 97 == 0 ? "Anfang\r\n" : "Wort ";
+  longText += "Ende.";
+  bool checked = false;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    TCustomForm* f = r.Form;
+    const TRect wa = Screen()->WorkAreaRect();
+    EXPECT_LE(f->Height(), wa.Height());
+    EXPECT_GE(f->Top(), wa.Top);
+    EXPECT_LE(f->Top() + f->Height(), wa.Bottom);
+    auto* ok = As<TControl>(f->FindComponent("btn0"));
+    auto* label = As<TLabel>(f->FindComponent("lblText"));
+    auto* box = As<TControl>(f->FindComponent("sbText"));
+    auto* bar = As<TScrollBar>(f->FindComponent("sbTextBar"));
+    EXPECT_TRUE(ok && label && box && bar);
+    if (!ok || !label || !box || !bar) return mrCancel;
+    const TPoint okAt = ok->ClientToScreen(TPoint{0, 0});
+    EXPECT_LE(okAt.Y + ok->Height(), f->Top() + f->Height());
+    EXPECT_GT(label->Height(), box->Height());  // the whole text, in a part of its height
+    EXPECT_EQ(label->Caption(), A(longText.c_str()));
+    std::string dir = std::string(std::getenv("PELORIN_BUILD_DIR")) + "/screenshots";
+    std::filesystem::create_directories(dir);
+    testhooks::RenderToPNG(f, dir + "/msgbox_long_top.png");
+    const int top = label->Top();
+    testhooks::Wheel(box, -120);
+    EXPECT_LT(label->Top(), top);
+    EXPECT_EQ(bar->Position(), top - label->Top());
+    // The bar's lower end: the end of the text comes into view.
+    for (int i = 0; i < 400; ++i) testhooks::Click(bar, bar->Width() / 2, bar->Height() - 3);
+    EXPECT_EQ(label->Top() + label->Height(), box->Height());
+    testhooks::RenderToPNG(f, dir + "/msgbox_long_end.png");
+    checked = true;
+    testhooks::Click(ok, 5, 5);
+    return mrNone;
+  });
+  ShowInfoMessage(A(longText.c_str()));
+  EXPECT_TRUE(checked);
 }
 
 TEST_F(MessageBoxTest, CopyButtonCopiesTypeTitleAndText) {

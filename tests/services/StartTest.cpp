@@ -16,6 +16,7 @@
 #include "services/Utili2_log.h"
 #include "services/Utili2_start.h"
 #include "services/Utili2_text.h"
+#include "services/tool_inifile_.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -46,6 +47,20 @@ TEST(CommandLine, GetParam) {
     EXPECT_EQ(GetParamFrom(c.name, kProgram + c.args), c.want) << WideToAnsi(c.args);
   // Without quotes the program path ends at the first blank.
   EXPECT_EQ(GetParamFrom("/L", u"C:\\pelorin.exe /L=ja"), "ja");
+}
+
+// A parameter in a very long line is found in one pass (a search from the front for every
+// word took minutes at this size).
+TEST(CommandLine, GetParamInAVeryLongLine) {
+  WideString line = kProgram;
+  line.reserve(9u << 20);
+  while (line.size() < (8u << 20)) line += u" wort";
+  EXPECT_EQ(GetParamFrom("/L", line + u" /L"), "true");
+  EXPECT_EQ(GetParamFrom("/x", line + u" /x=\"a b\" c"), "a b");
+  EXPECT_EQ(GetParamFrom("/y", line), "");
+  WideString eq = kProgram;
+  while (eq.size() < (8u << 20)) eq += u" a=1";
+  EXPECT_EQ(GetParamFrom("/L", eq + u" /L"), "true");
 }
 
 TEST(CommandLine, TailRestartMarkerAndLogSwitch) {
@@ -356,6 +371,45 @@ TEST(DataFolder, StartWithAReadOnlyProgramFolderUsesTheUsersDataFolder) {
   ASSERT_EQ(code, 0);
   const std::string out = testsupport::ReadBytes(result);
   EXPECT_EQ(out, WinPath(dir + "/share/pelorin") + "\\\n" + WinPath(dir + "/cache/pelorin/temp") + "\\\n");
+}
+
+// A home folder whose name has no 1252 form: the data folder is still the user's own lasting
+// one, reached through the folder's short alias, and settings written there land in it. The
+// start runs as a user who cannot write the program folder (only root can start it so).
+TEST(DataFolder, HomeWithoutA1252FormKeepsItsDataFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to start as a user who cannot write the program folder";
+  const uid_t other = 65534;
+  const testsupport::OpenTempDir base("nonlatin");
+  const std::string prog = base.Path() + "/prog", dir = base.Path() + "/user";
+  ASSERT_EQ(mkdir(prog.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  testsupport::WriteBytes(prog + "/pelorin", "");
+  const std::string home = dir + "/\xD0\xB4\xD0\xB8\xD0\xBC\xD0\xB0";  // дима
+  const std::string result = dir + "/result.txt";
+  ASSERT_EQ(chown(dir.c_str(), other, other), 0);
+  const int code = InChild([&] {
+    if (setgid(other) != 0 || setuid(other) != 0) _exit(5);
+    std::filesystem::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    SetProcessArgs({prog + "/pelorin"});
+    ProgrammInfo.Name = "PelorinDima";
+    ProgramStart(false);
+    TIniFile2 ini(ProgrammInfo.DataDir + ProgrammInfo.Name + ".ini");
+    ini.WriteString("Lizenzvertrag", "ok", "1");
+    const bool saved = ini.Save();
+    testsupport::WriteBytes(result, ProgrammInfo.DataDir + "\n" + ProgrammInfo.TempDir + "\n" +
+                                        HostPath(ProgrammInfo.DataDir) + "\n" + (saved ? "saved" : "not saved"));
+    _exit(0);
+  });
+  ASSERT_EQ(code, 0);
+  const std::string out = testsupport::ReadBytes(result);
+  EXPECT_EQ(out.find('?'), std::string::npos) << out;
+  EXPECT_NE(out.find("\n" + home + "/.local/share/pelorin/\nsaved"), std::string::npos) << out;
+  EXPECT_EQ(testsupport::ReadBytes(home + "/.local/share/pelorin/PelorinDima.ini"), "[Lizenzvertrag]\r\nok=1\r\n")
+      << out;
 }
 
 TEST(Start, EmptyNameComesFromTheProgramFile) {
