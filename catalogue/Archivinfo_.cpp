@@ -231,23 +231,29 @@ bool TArchivInfoForm::Execute() {
 TInfoPrintJob TArchivInfoForm::PrintJob() {
   TInfoPrintJob job;
   job.Header1 = ProgrammInfo.Title + "         " + JobData(Caption());
-  // Texts of the fields and captions are data: their "°" is printed.
+  // Texts of the fields and captions are data: each cell escaped on its own, so its "°" and
+  // "|" are printed and only the caption's "|" separates the columns.
   auto heading = [&](const AnsiString& t) { job.Items.push_back({TInfoPrintItem::Heading, JobData(t)}); };
   auto table = [&] { job.Items.push_back({TInfoPrintItem::TableSpec, "0,-30,70"}); };
-  auto line = [&](const AnsiString& t) { job.Items.push_back({TInfoPrintItem::Line, JobData(t)}); };
-  auto field = [&](TEdit2* e) { line(WideToAnsi(e->CaptionedText(u"|", false))); };
+  auto line = [&](const AnsiString& caption, const AnsiString& value) {
+    job.Items.push_back({TInfoPrintItem::Line, JobData(caption) + "|" + JobData(value)});
+  };
+  auto field = [&](TEdit2* e) {
+    if (e->CapLinks().empty()) job.Items.push_back({TInfoPrintItem::Line, JobData(WideToAnsi(e->Text()))});
+    else line(WideToAnsi(e->CapLinks()), WideToAnsi(e->Text()));
+  };
   auto empty = [&] { job.Items.push_back({TInfoPrintItem::EmptyLine, AnsiString()}); };
 
   heading(Caption());
   table();
   for (TEdit2* e : {A_name, a_kat, a_ort, a_size, a_create, a_change, a_createwith}) field(e);
-  const AnsiString place = WideToAnsi(GroupBox1->Caption()) + ":|";
+  const AnsiString place = WideToAnsi(GroupBox1->Caption()) + ":";
   if (wobtn->Checked()) {
-    line(place + WideToAnsi(wobtn->Caption()));
+    line(place, WideToAnsi(wobtn->Caption()));
   } else {
     const AnsiString where = WideToAnsi(wheretxt->Text());
-    line(place + (where.empty() ? WideToAnsi(sonstwobtn->Caption()) : where));
-    if (!sincetxt->Text().empty()) line(WideToAnsi(Label21->Caption()) + ":|" + WideToAnsi(sincetxt->Text()));
+    line(place, where.empty() ? WideToAnsi(sonstwobtn->Caption()) : where);
+    if (!sincetxt->Text().empty()) line(WideToAnsi(Label21->Caption()) + ":", WideToAnsi(sincetxt->Text()));
   }
   empty();
   heading(WideToAnsi(GroupBox2->Caption()));

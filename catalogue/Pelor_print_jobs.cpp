@@ -23,6 +23,13 @@ AnsiString Tr(const char* utf8) { return TranslateTextA(A(utf8)); }
 
 void Header(TDruck& Job, const AnsiString& Line1) { Job.SetHeaderTexts(Line1, "", "", "???"); }
 
+// A folder of the archive as the folder tree's print shows it: "\" for the carrier's root,
+// "\FOTOS\" below it; the "?:" that stands for the carrier's drive is not printed.
+AnsiString ShownFolder(const AnsiString& Folder) {
+  if (Folder.size() >= 2 && Folder[0] == '?' && Folder[1] == ':') return Folder.size() > 2 ? Folder.substr(2) : "\\";
+  return Folder;
+}
+
 }  // namespace
 
 AnsiString OverviewPrintHeader() { return ProgrammInfo.Title + A(".      Archivübersicht"); }
@@ -120,7 +127,7 @@ void PrintCurrentFolder(TDruck& Job, const AnsiString& ArchivePath, const AnsiSt
                         const AnsiString& StatusText) {
   Header(Job, ListPrintHeader(TListPrintChoice::Folder));
   Job.AddHeading("PLR-Datei: " + JobData(ArchivePath));
-  Job.AddLine("Verzeichnis: " + JobData(Folder));
+  Job.AddLine("Verzeichnis: " + JobData(ShownFolder(Folder)));
   Job.AddFontSize(10);
   Job.AddTableSpec(kFolderTable);
   Job.AddLine(ColumnCaptions);
@@ -136,7 +143,7 @@ void PrintMemo(TDruck& Job, const AnsiString& ArchivePath, const AnsiString& Fol
   Header(Job, ListPrintHeader(TListPrintChoice::Memo));
   Job.AddHeading(Tr("Beschreibung"));
   Job.AddLine(Tr("PLR-Datei") + ": " + JobData(ArchivePath));
-  Job.AddLine(Tr("Verzeichnis") + ": " + JobData(Folder));
+  Job.AddLine(Tr("Verzeichnis") + ": " + JobData(ShownFolder(Folder)));
   Job.AddHeading(Tr("Dateiname") + ": " + JobData(FileCaption));
   Job.AddEmptyLine();
   Job.AddText(JobData(MemoText), true);

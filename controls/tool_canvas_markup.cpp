@@ -107,11 +107,21 @@ struct MarkScanner {
   }
 };
 
+// s without kMarkupLiteralMark: what is drawn and measured.
+WideString Visible(const WideString& s) {
+  if (s.find(kMarkupLiteralMark) == WideString::npos) return s;
+  WideString r;
+  r.reserve(s.size());
+  for (char16_t c : s)
+    if (c != kMarkupLiteralMark) r += c;
+  return r;
+}
+
 WideString TakeWord(const WideString& s, size_t& pos) {
   static const WideString stops = {u' ', kMark};
   size_t e = s.find_first_of(stops, pos);
   if (e == WideString::npos) e = s.size();
-  WideString w = s.substr(pos, e - pos);
+  WideString w = Visible(s.substr(pos, e - pos));
   pos = e;
   return w;
 }
@@ -120,7 +130,7 @@ WideString TakeKeyword(const WideString& s, size_t& pos) {
   size_t e = s.find(u' ', pos);
   WideString kw = s.substr(pos, (e == WideString::npos ? s.size() : e) - pos);
   pos = e == WideString::npos ? s.size() : e + 1;
-  return WideLowerCase(kw);
+  return WideLowerCase(Visible(kw));
 }
 
 int DotDiameter(int fontHeight) {
@@ -207,7 +217,8 @@ void TmyCanvas::MarkupTextDraw(int x, int y, const WideString& text, int& width,
   const uint8_t textMode0 = textMode_;
   SurfaceSink sink(*this);
 
-  auto plain = [&](const WideString& s) {
+  auto plain = [&](const WideString& text) {
+    const WideString s = Visible(text);
     if (s.empty()) return;
     if (drawing) TextOut(x, y, s);
     x += TextWidth(s) + 2;
@@ -301,7 +312,8 @@ void DrawMarkupText(TCanvas* canvas, int x, int y, const WideString& text, int& 
 
   auto width8 = [&](const WideString& s) { return c.TextWidth(WideToAnsi(s)); };
   auto height8 = [&](const WideString& s) { return c.TextHeight(WideToAnsi(s)); };
-  auto plain = [&](const WideString& s, bool raise) {
+  auto plain = [&](const WideString& text, bool raise) {
+    const WideString s = Visible(text);
     if (s.empty()) return;
     if (drawing) CanvasTextOutMode(c, raise ? sink.mode : kTextNormal, x, y, WideToAnsi(s));
     x += width8(s) + 2;
@@ -356,7 +368,7 @@ void DrawMarkupText(TCanvas* canvas, int x, int y, const WideString& text, int& 
         }
       }
     }
-    WideString rest = s.substr(pos);
+    WideString rest = Visible(s.substr(pos));
     if (rest.empty()) return;
     AnsiString r8 = WideToAnsi(rest);
     if (drawing) CanvasTextOutMode(c, sink.mode, x, y, r8);

@@ -6,6 +6,9 @@
 #include "platform/text/AnsiText.h"
 
 constexpr int kMarkupTabWidth = 116;
+// Written right after a "°" that is text: that "°" starts no markup. Both renderers drop the
+// mark itself; it is never drawn or measured.
+constexpr char16_t kMarkupLiteralMark = 0x2060;
 
 // Draws (width >= 0 on entry) or only measures (width < 0) at (x, y + 2); nullptr draws on the
 // main window's canvas. Returns the advance in width and the line height in height. Drawing

@@ -14,6 +14,7 @@ namespace {
 
 constexpr WideChar kDeg = 0x00B0;
 constexpr WideChar kUe = 0x00DC;
+constexpr WideChar kCellBreak = 0x00FE;
 
 WideString Deg(const char16_t* s) { return WideString(1, kDeg) + s; }
 
@@ -57,24 +58,55 @@ AnsiString JobData(const AnsiString& text) {
   AnsiString out;
   out.reserve(text.size());
   for (char c : text) {
+    if (c == '\xB0' || c == '|' || c == '\xFE') out += '\xB0';
     out += c;
-    if (c == '\xB0') out += c;
   }
   return out;
 }
 
-WideString JobLiteral(const WideString& text) {
+namespace {
+bool Escapable(WideChar c) { return c == kDeg || c == u'|' || c == kCellBreak; }
+}  // namespace
+
+WideString JobLiteral(const WideString& text, bool markup) {
   if (text.find(kDeg) == WideString::npos) return text;
   WideString out;
-  out.reserve(text.size());
+  out.reserve(text.size() + 2);
   for (size_t k = 0; k < text.size(); ++k) {
-    out += text[k];
-    if (text[k] != kDeg || k + 1 >= text.size() || text[k + 1] != kDeg) continue;
-    ++k;
-    // A word joiner keeps "°(" and "°." of data from being read as markup.
-    if (k + 1 < text.size() && (text[k + 1] == u'(' || text[k + 1] == u'.')) out += WideChar(0x2060);
+    const WideChar c = text[k];
+    if (c != kDeg || k + 1 >= text.size() || !Escapable(text[k + 1])) {
+      out += c;
+      continue;
+    }
+    out += text[++k];
+    // A "°" of data before "(" or "." would start markup.
+    if (markup && text[k] == kDeg && k + 1 < text.size() && (text[k + 1] == u'(' || text[k + 1] == u'.'))
+      out += kMarkupLiteralMark;
   }
   return out;
+}
+
+size_t FindJobSeparator(const WideString& s, const WideString& chars, size_t start) {
+  for (size_t k = start; k < s.size(); ++k) {
+    if (s[k] == kDeg && k + 1 < s.size() && Escapable(s[k + 1])) {
+      ++k;
+      continue;
+    }
+    if (chars.find(s[k]) != WideString::npos) return k;
+  }
+  return WideString::npos;
+}
+
+std::vector<WideString> SplitJobCells(const WideString& s, WideChar sep) {
+  std::vector<WideString> r;
+  const WideString chars(1, sep);
+  size_t start = 0;
+  for (;;) {
+    size_t p = FindJobSeparator(s, chars, start);
+    r.push_back(s.substr(start, p == WideString::npos ? WideString::npos : p - start));
+    if (p == WideString::npos) return r;
+    start = p + 1;
+  }
 }
 
 // Leading integer of a text (blanks skipped, optional sign); 0 without one.
@@ -212,11 +244,13 @@ const WideString& TJobLines::At(size_t i) {
 
 void TJobLines::Set(size_t i, const WideString& s) {
   At(i);
+  ++version_;
   done_[i] = s;
 }
 
 void TJobLines::InsertAfter(size_t i, const std::vector<WideString>& lines) {
   At(i);
+  ++version_;
   if (i + 1 == done_.size()) {
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) rest_.push_back(*it);
   } else {
@@ -331,17 +365,32 @@ void TDruckRun::PageFault() {
 }
 
 // True when no line from first on puts anything on a page: a page begun there stays empty.
+// Breaks are asked for at every line of a run of page commands; the answer of the last look
+// ahead holds for every later start until the lines change, so the job is read once.
 bool TDruckRun::OnlyPageCommandsFrom(size_t first) {
-  for (size_t k = first; k < lines_->Size(); ++k) {
+  const size_t npos = std::string::npos;
+  if (aheadFrom_ != npos && first >= aheadFrom_ && aheadVersion_ == lines_->Version()) {
+    if (aheadHit_ == npos) return true;
+    if (aheadHit_ >= first) return false;
+  }
+  size_t hit = npos;
+  for (size_t k = first; k < lines_->Size() && hit == npos; ++k) {
+    ++job_.LookAheadLines;
     const WideString& l = lines_->At(k);
     if (l.empty()) continue;
-    if (l.size() < 2 || l[0] != kDeg) return false;
+    if (l.size() < 2 || l[0] != kDeg) {
+      hit = k;
+      break;
+    }
     const WideChar c = l[1];
     if (c == u'G' && l.size() > 2 && l[2] == u'X') continue;
     if (c == u'D' && !(l.size() > 2 && l[2] == u'c')) continue;
-    if (WideString(u"QKXHFLNUZT").find(c) == WideString::npos) return false;
+    if (WideString(u"QKXHFLNUZT").find(c) == WideString::npos) hit = k;
   }
-  return true;
+  aheadFrom_ = first;
+  aheadHit_ = hit;
+  aheadVersion_ = lines_->Version();
+  return hit == npos;
 }
 
 int TDruckRun::ComputeBodyTop() const {
@@ -353,6 +402,7 @@ int TDruckRun::ComputeBodyTop() const {
 
 void TDruckRun::StartPass(bool layout) {
   layout_ = layout;
+  aheadFrom_ = std::string::npos;
   i_ = 0;
   indent_ = 0;
   align_ = 0;
@@ -426,6 +476,7 @@ void TDruckRun::ProcessLine() {
   }
   const WideString line = lines_->At(i_);
   advance_ = true;
+  tallBlock_ = false;
   line_ = i_;
   lineY_ = y_;
   size_t ko = StartsWithDeg(line, u"GX") ? WideString::npos : FindCommand(line, u"KO");
@@ -435,7 +486,9 @@ void TDruckRun::ProcessLine() {
     TextLine(line);
   else
     Command(line);
-  if (layout_ && y_ >= BreakLimit() - (carry_.empty() ? 0 : 40) && i_ + 1 < lines_->Size())
+  // A chart or print object that ran past the limit moves to the next page even as the last
+  // block of the job.
+  if (layout_ && y_ >= BreakLimit() - (carry_.empty() ? 0 : 40) && (i_ + 1 < lines_->Size() || tallBlock_))
     NewPageState(true, false);
   if (advance_) ++i_;
 }
@@ -769,7 +822,7 @@ void TDruckRun::HeadingCommand(const WideString& text) {
 }
 
 void TDruckRun::AbsoluteText(const WideString& params) {
-  std::vector<WideString> parts = Split(params, u'|');
+  std::vector<WideString> parts = SplitJobCells(params);
   WideString head = parts[0];
   parts.erase(parts.begin());
   size_t comma = head.find(u',');
@@ -794,14 +847,14 @@ void TDruckRun::ChartBlock() {
     WideString title;
     bool gx = false, gy = false;
     const WideString line = lines_->At(i_);
-    for (const WideString& item : Split(From(line, 3), u'|')) {
+    for (const WideString& item : SplitJobCells(From(line, 3))) {
       size_t colon = item.find(u':');
       WideString key = item.substr(0, colon), val = colon == WideString::npos ? WideString() : item.substr(colon + 1);
       if (key == u"typ") type = JobInt(val);
       else if (key == u"links") pl.Links = JobInt(val);
       else if (key == u"breite") pl.Breite = JobInt(val);
       else if (key == u"hoehe") pl.Hoehe = JobInt(val);
-      else if (key == u"text") title = JobLiteral(val);
+      else if (key == u"text") title = JobLiteral(val, false);
       else if (key == u"hliniex") gx = val == u"1";
       else if (key == u"hliniey") gy = val == u"1";
     }
@@ -832,7 +885,10 @@ void TDruckRun::ChartBlock() {
   }
   TChartPlacement& pl = it->second;
   if (layout_ && keepStart_ < 0) BeginKeep(int(i_));
-  const int height = int(std::nearbyint((pageH_ - 400) * double(pl.Hoehe) / 100.0));
+  tallBlock_ = true;
+  // Never taller than the body of a page: it ends above the footer.
+  const int height = std::clamp(int(std::nearbyint((pageH_ - 400) * double(pl.Hoehe) / 100.0)), 0,
+                                std::max(0, BreakLimit() - bodyTop_));
   if (!layout_ && pl.Chart) {
     int left = job_.LeftMargin + int(std::nearbyint((pageW_ - 400) * double(pl.Links) / 100.0));
     int width = int(std::nearbyint((pageW_ - 400) * double(pl.Breite) / 100.0));
@@ -853,8 +909,13 @@ bool TDruckRun::PrintObject(const WideString& line) {
     if (l.empty()) break;
     call.Lines.push_back(WideToAnsi(l));
   }
+  // An object is kept on one page: moved to the next when it does not fit, never taller than
+  // the body of a page.
+  if (layout_ && keepStart_ < 0) BeginKeep(int(i_));
+  tallBlock_ = true;
   call.Canvas = canvas_;
   call.Y = y_;
+  call.MaxHeight = std::max(0, BreakLimit() - bodyTop_);
   call.LeftMargin = job_.LeftMargin;
   call.RightMargin = job_.RightMargin;
   call.PageWidth = pageW_;

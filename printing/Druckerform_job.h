@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "controls/tool_canvas_.h"
+#include "controls/tool_canvas_markup.h"
 #include "platform/gui/Graphics.h"
 #include "platform/text/AnsiText.h"
 
@@ -89,6 +90,7 @@ struct TDruckObjectCall {
   int LeftMargin = 0;
   int RightMargin = 0;
   int PageWidth = 0;
+  int MaxHeight = 0;  // the body of a page: the object draws no taller
   std::vector<AnsiString> Lines;
 };
 // Registered print objects: Find gives the handler for a line, or nullptr.
@@ -138,19 +140,28 @@ class TDruckJob {
   TDruckObjectLookup PrintObjects;    // none: no registered objects
   TDruckNotices* Notices = nullptr;   // none: the program's message boxes
   bool Running() const { return running_; }
+  // Lines read ahead of the flow to decide page breaks, over all renderings.
+  uint64_t LookAheadLines = 0;
 
  private:
   friend class TDruckRun;
   bool running_ = false;
 };
 
-// Data for a job line: every "°" doubled. The interpreter prints "°°" as one "°" and never
-// reads it as a command, so names and texts with "°" arrive as written. Commands and the
-// markup that the program itself writes are not passed through it.
+// Data for a job line: "°", "|" and the cell break "þ" (0xFE) each written after a "°". The
+// interpreter prints "°°" as one "°" and never reads it as a command, the table splitter keeps
+// "°|" and "°þ" inside their cell, so names and texts arrive as written. Commands and the markup
+// that the program itself writes are not passed through it.
 AnsiString JobData(const AnsiString& text);
-// A text of a job line as it is drawn: "°°" made one "°" (kept from joining a following "("
-// or "." into markup); a single "°" stays, for markup.
-WideString JobLiteral(const WideString& text);
+// A text of a job line as it is drawn: "°°", "°|" and "°þ" made the character; a single "°"
+// stays, for markup. With markup a "°" of data that a "(" or "." follows carries
+// kMarkupLiteralMark, so the markup renderer draws it as text.
+WideString JobLiteral(const WideString& text, bool markup = true);
+// Position of the first of chars in s from start that is not written after a "°" of JobData
+// (start at the beginning of a text or just after an earlier hit); npos when none.
+size_t FindJobSeparator(const WideString& s, const WideString& chars, size_t start = 0);
+// Cells of a table row: cut at every "|" that JobData did not write.
+std::vector<WideString> SplitJobCells(const WideString& s, WideChar sep = u'|');
 
 // A cell format with one token applied ("+" skipped, "-x" removes x, "-" at the end empties,
 // other letters with up to two digits replace their earlier occurrence).

@@ -36,17 +36,6 @@ int LetterDigits(const WideString& fmt, WideChar letter) {
 
 bool Has(const WideString& fmt, WideChar letter) { return fmt.find(letter) != WideString::npos; }
 
-std::vector<WideString> SplitBars(const WideString& s) {
-  std::vector<WideString> r;
-  size_t start = 0;
-  for (;;) {
-    size_t p = s.find(u'|', start);
-    r.push_back(s.substr(start, p == WideString::npos ? WideString::npos : p - start));
-    if (p == WideString::npos) return r;
-    start = p + 1;
-  }
-}
-
 }  // namespace
 
 void TDruckRun::DrawMarkup(int x, int y, const WideString& s, int& w, int& h) {
@@ -184,6 +173,30 @@ void TDruckRun::DrawParagraph(const WideString& text) {
 
 // ---------------------------------------------------------------- tables
 
+void TDruckRun::CutToWidth(WideString& word, int width, std::vector<WideString>& out) {
+  if (width <= 0 || MarkupWidth(word) <= width) return;
+  // Pieces grow a character at a time, a character written after a "°" with it; each piece
+  // holds at least one, so the work is the word's length times a column's.
+  size_t start = 0;
+  while (start < word.size()) {
+    size_t end = start, fit = start;
+    for (;;) {
+      size_t next = end + ((word[end] == kDeg && end + 1 < word.size()) ? 2 : 1);
+      if (next > word.size()) next = word.size();
+      if (fit > start && MarkupWidth(word.substr(start, next - start)) > width) break;
+      fit = end = next;
+      if (end >= word.size()) break;
+    }
+    if (fit >= word.size()) {
+      word = word.substr(start);
+      return;
+    }
+    out.push_back(word.substr(start, fit - start));
+    start = fit;
+  }
+  word.clear();
+}
+
 bool TDruckRun::WrapRow(const std::vector<WideString>& cells) {
   const size_t count = std::max(cells.size(), size_t(tab_.LastCol + 1));
   std::vector<std::vector<WideString>> pieces(count);
@@ -201,7 +214,7 @@ bool TDruckRun::WrapRow(const std::vector<WideString>& cells) {
     size_t start = 0;
     bool more = true;
     while (more) {
-      size_t p = text.find_first_of(WideString{u' ', kCellBreak}, start);
+      size_t p = FindJobSeparator(text, WideString{u' ', kCellBreak}, start);
       more = p != WideString::npos;
       WideString word = text.substr(start, more ? p - start : WideString::npos);
       bool forced = more && text[p] == kCellBreak;
@@ -213,6 +226,8 @@ bool TDruckRun::WrapRow(const std::vector<WideString>& cells) {
       } else {
         cur = candidate;
       }
+      // A word wider than its column is cut inside the column (the text stands an inset in).
+      if (cur == word) CutToWidth(cur, w - 2 * (AbsFontHeight() / 8) - 2, out);
       if (forced) {
         out.push_back(cur);
         cur.clear();
@@ -273,7 +288,7 @@ bool TDruckRun::WrapRow(const std::vector<WideString>& cells) {
 }
 
 void TDruckRun::TableRow(const WideString& line) {
-  std::vector<WideString> cells = SplitBars(line);
+  std::vector<WideString> cells = SplitJobCells(line);
   if (tab_.HeaderFill < 0 && layout_ && WrapRow(cells)) {
     advance_ = false;  // the line now holds the first of the inserted lines
     return;
@@ -319,7 +334,7 @@ void TDruckRun::DrawRow(const std::vector<WideString>& cells, const tforma& form
     const WideString& fmt = fmts[c];
     const int span = CellSpan(fmt);
     WideString text = size_t(c) < cells.size() ? cells[c] : WideString();
-    std::replace(text.begin(), text.end(), kCellBreak, u' ');
+    for (size_t p = 0; (p = FindJobSeparator(text, WideString(1, kCellBreak), p)) != WideString::npos;) text[p] = u' ';
     C().SetFontStyle(Has(fmt, u'F') ? fsBold : 0);
     if (header && Has(fmt, u'B')) tab_.Widths[c] = std::max(tab_.Widths[c], MarkupWidth(text));
     int w = 0;
@@ -327,7 +342,7 @@ void TDruckRun::DrawRow(const std::vector<WideString>& cells, const tforma& form
     if (!layout_) {
       if (!text.empty()) {
         if (Has(fmt, u'Q')) {
-          C().TextOutAngle(x + (w - absH) / 2, y_ + rowH - 3, 90, JobLiteral(text));
+          C().TextOutAngle(x + (w - absH) / 2, y_ + rowH - 3, 90, JobLiteral(text, false));
         } else {
           int ty = y_;
           if (lines > 1 && Has(fmt, u'm')) ty = y_ + (rowH - lineH) / 2;
@@ -391,7 +406,7 @@ void TDruckRun::DefineGraphic(size_t index, const WideString& spec) {
   }
 }
 
-void TDruckRun::PlaceGraphic(const WideString& spec) {
+void TDruckRun::PlaceGraphic(const WideString& spec, bool body) {
   std::vector<WideString> items;
   size_t start = 0;
   for (;;) {
@@ -454,6 +469,17 @@ void TDruckRun::PlaceGraphic(const WideString& spec) {
   } else {
     width = pw;
     height = ph;
+    // At its own size too it ends above the page's bottom limit, shrunk as a whole.
+    if (!hasTop && pw > 0 && ph > 0 && top + height > pageH_ - bottomLimit_) {
+      height = std::max(0, pageH_ - bottomLimit_ - y_);
+      width = int(double(pw) * height / ph);
+    }
+    if (centred) centre();
+  }
+  // A picture of the body placed from the top of the sheet ends above the bottom limit too.
+  if (body && hasTop && top >= 0 && pw > 0 && ph > 0 && top + height > pageH_ - bottomLimit_) {
+    height = std::max(0, pageH_ - bottomLimit_ - top);
+    width = int(double(pw) * height / ph);
     if (centred) centre();
   }
   if (hasLeft) left = leftValue < 0 ? pageW_ + leftValue - width : leftValue;
@@ -480,10 +506,10 @@ void TDruckRun::DrawHeaderText(const AnsiString& text, int y) {
   AnsiString date = job_.DateText;
   if (date.empty() || date[0] == '-') date = ShortDateText(false, Now());
   ReplaceAllTextW(s, u"[datum]", AnsiToWide(date));
-  size_t b1 = s.find(u'|');
+  size_t b1 = FindJobSeparator(s, u"|");
   WideString leftPart = s.substr(0, b1), centre, rest;
   if (b1 != WideString::npos) {
-    size_t b2 = s.find(u'|', b1 + 1);
+    size_t b2 = FindJobSeparator(s, u"|", b1 + 1);
     centre = s.substr(b1 + 1, b2 == WideString::npos ? WideString::npos : b2 - b1 - 1);
     if (b2 != WideString::npos) rest = s.substr(b2 + 1);
   }
@@ -510,8 +536,8 @@ void TDruckRun::DrawHeaderFooter() {
     C().Draw(90, 50, icon);
   }
   // Logo and footer picture; they never move the flow.
-  if (!job_.LogoSpec.empty()) PlaceGraphic(AnsiToWide(job_.LogoSpec));
-  if (!job_.FooterGraphicSpec.empty()) PlaceGraphic(AnsiToWide(job_.FooterGraphicSpec));
+  if (!job_.LogoSpec.empty()) PlaceGraphic(AnsiToWide(job_.LogoSpec), false);
+  if (!job_.FooterGraphicSpec.empty()) PlaceGraphic(AnsiToWide(job_.FooterGraphicSpec), false);
   y_ = flowY;
   C().SetFontName("Arial");
   C().SetFontStyle(0);

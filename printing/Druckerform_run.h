@@ -15,8 +15,11 @@ class TJobLines {
   const WideString& At(size_t i);
   void Set(size_t i, const WideString& s);
   void InsertAfter(size_t i, const std::vector<WideString>& lines);
+  // Changes with every Set and InsertAfter.
+  uint64_t Version() const { return version_; }
 
  private:
+  uint64_t version_ = 0;
   std::vector<WideString> done_;
   std::vector<WideString> rest_;  // next line at the back
 };
@@ -81,8 +84,12 @@ class TDruckRun {
   void TableRow(const WideString& line);
   void DrawRow(const std::vector<WideString>& cells, const tforma& formats, bool header, int headerRow);
   bool WrapRow(const std::vector<WideString>& cells);
+  // Cuts off the front of a word wider than width into out, piece by piece; word keeps the
+  // last piece.
+  void CutToWidth(WideString& word, int width, std::vector<WideString>& out);
   void DefineGraphic(size_t index, const WideString& spec);
-  void PlaceGraphic(const WideString& spec);
+  // body: a "°GN" line of the job (not the header's logo or the footer's picture).
+  void PlaceGraphic(const WideString& spec, bool body = true);
   void DrawHeaderFooter();
   void DrawCarryOverText();
   void DrawHeaderText(const AnsiString& text, int y);
@@ -109,6 +116,11 @@ class TDruckRun {
   int lineY_ = 0;      // y when it began
   int lastFirst_ = 0;  // first line of the newest page that began with a line
   bool pageRefused_ = false;  // the last NewPageState made no page: nothing would be drawn on it
+  bool tallBlock_ = false;    // the line drew a chart or a print object
+  // The last look-ahead of OnlyPageCommandsFrom: where it began, the first line with content
+  // it found (npos: none up to the end) and the lines' version it saw.
+  size_t aheadFrom_ = std::string::npos, aheadHit_ = std::string::npos;
+  uint64_t aheadVersion_ = 0;
   int y_ = 0;
   int indent_ = 0;
   int align_ = 0;

@@ -134,6 +134,8 @@ void DrawBubbleChart(tDruckObjectParams& params) {
   g.L = params.LeftMargin;
   g.Y = params.y;
   g.s = int(std::min(side, 1e8));
+  // The chart is a square as high as it is wide: shrunk to the body of a page when taller.
+  if (params.MaxHeight > 0) g.s = std::min(g.s, int(params.MaxHeight));
   const int s = g.s, r = d.Rows, n = d.Cols;
 
   const int savedHeight = c.GetFontHeight();

@@ -41,6 +41,7 @@ bool RunPrintObject(TDruckObjectCall& call) {
   params.LeftMargin = call.LeftMargin;
   params.RightMargin = call.RightMargin;
   params.PageWidth = call.PageWidth;
+  params.MaxHeight = call.MaxHeight;
   params.lines = call.Lines;
   reg->Callback(params);
   call.Y = params.y;
@@ -60,6 +61,7 @@ TDruckObjectLookup DruckObjectLookup() {
       params.LeftMargin = call.LeftMargin;
       params.RightMargin = call.RightMargin;
       params.PageWidth = call.PageWidth;
+      params.MaxHeight = call.MaxHeight;
       params.lines = call.Lines;
       proc(params);
       call.Y = params.y;

@@ -18,6 +18,7 @@ struct tDruckObjectParams {
   int32_t LeftMargin = 0;
   int32_t RightMargin = 0;
   int32_t PageWidth = 0;
+  int32_t MaxHeight = 0;          // the body of a page: draw no taller (0: no bound)
   std::vector<AnsiString> lines;  // the object's own line and the block up to the empty line
 };
 

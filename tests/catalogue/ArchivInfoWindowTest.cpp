@@ -162,6 +162,8 @@ TEST_F(ArchivInfoWindow, PrintJobOfTheFactsAndThePlaceLines) {
       {true, "", "seit immer", {A("Ort des Datenträgers:|Inventar")}},  // no "seit" line
       {false, "", "", {A("Ort des Datenträgers:|sonst wo")}},
       {false, "bei Anna", "Mai 2004", {A("Ort des Datenträgers:|bei Anna"), "seit:|Mai 2004"}},
+      // A "|" or "þ" typed into a field stays in the field's cell.
+      {false, "Regal 3|4, \xFE" "ak", "90\xB0 gedreht", {A("Ort des Datenträgers:|Regal 3°|4, °þak"), A("seit:|90°° gedreht")}},
   };
   for (const Case& c : cases) {
     printed.clear();

@@ -170,7 +170,7 @@ TEST_F(ListPrint, CurrentFolderRows) {
   const Lines want{
       "\xB0KS1_0_Pelorin      Verzeichnis", "\xB0KS1_1_", "\xB0KS1_2_",
       "\xB0\xDC" "PLR-Datei: C:\\Archive\\FOTOS.plr",
-      "Verzeichnis: ?:\\URLAUB\\",
+      "Verzeichnis: \\URLAUB\\",
       "\xB0H10",
       "\xB0T0,37,30,-13,20",
       A("Dateiname|Beschreibung|Größe|Zeit|"),
@@ -188,7 +188,7 @@ TEST_F(ListPrint, MemoOfTheSelectedFile) {
       "\xB0KS1_0_Pelorin      Beschreibung", "\xB0KS1_1_", "\xB0KS1_2_",
       "\xB0\xDC" "Beschreibung",
       "PLR-Datei: C:\\A.plr",
-      "Verzeichnis: ?:\\URLAUB\\",
+      "Verzeichnis: \\URLAUB\\",
       "\xB0\xDC" "Dateiname: strand.jpg",
       "",
       "Zeile 1",
@@ -222,6 +222,99 @@ TEST_F(ListPrint, DegreeSignsInDataArePrintedAsWritten) {
   EXPECT_TRUE(drawn("360°Ansicht vom Gipfel"));
   EXPECT_TRUE(drawn("°F = Fahrenheit"));
   EXPECT_TRUE(drawn("Dateiname: x°F.jpg"));
+}
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> r;
+  size_t start = 0;
+  for (size_t p; (p = text.find('\n', start)) != std::string::npos; start = p + 1) r.push_back(text.substr(start, p - start));
+  r.push_back(text.substr(start));
+  return r;
+}
+
+// "|", "þ" and "°" in names and descriptions: the current folder's listing keeps every cell in
+// its column and prints each character as typed, on the page and in the saved PDF.
+TEST_F(ListPrint, DataCharactersOfTheFolderListingComeBackWholeFromThePdf) {
+  if (std::system("command -v pdftotext >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext missing";
+  struct Row {
+    const char *name, *text, *size, *time;
+  } rows[] = {
+      {"preise.txt", "Preis 5|10 EUR, Seite [seite], um 90°.", "1.024", "01.03.2004 14:05"},
+      {"Alþingi.jpg", "Þingvellir, þjóðgarður", "2.048", "02.03.2004 10:00"},
+      {"grad°(fett.txt", "Drehung um 90°.", "17", "03.03.2004 11:11"},
+      {"a|b|c.txt", "°°doppelt°(colfett", "5", "04.03.2004 12:12"},
+      {"ende°", "nur°", "6", "05.03.2004 13:13"},
+  };
+  std::vector<TFolderPrintRow> printRows;
+  for (const Row& r : rows) {
+    TFolderPrintRow p;
+    p.Record.Name = A(r.name);
+    p.Record.Text = A(r.text);
+    p.SizeText = r.size;
+    p.TimeText = r.time;
+    printRows.push_back(p);
+  }
+  PrintCurrentFolder(*druck, A("C:\\Archive\\Ísland|þ°.plr"), "?:\\ISLAND\\", A("Dateiname|Beschreibung|Größe|Zeit|"),
+                     printRows, "5 Dateien");
+  druck->KeptCopy = druck->Job.Lines;
+  druck->RenderJob();
+  ASSERT_EQ(druck->PP.GetTotalPages(), 1);
+
+  // What the page's canvas got: every text as typed, no "?" of a lost character.
+  std::vector<std::string> texts;
+  for (const TMetaRecord& r : druck->PP.GetPage(1)->Records())
+    if (r.Kind == TMetaRecordKind::Text) texts.push_back(r.Data.substr(r.Data.find('\0') + 1));
+  auto drawn = [&](const std::string& utf8) { return std::find(texts.begin(), texts.end(), utf8) != texts.end(); };
+  for (const char* t : {"Alþingi.jpg", "Þingvellir, þjóðgarður", "grad°(fett.txt", "Drehung um 90°.", "a|b|c.txt",
+                        "°°doppelt°(colfett", "ende°", "nur°", "PLR-Datei: C:\\Archive\\Ísland|þ°.plr"})
+    EXPECT_TRUE(drawn(t)) << t;
+  for (const std::string& t : texts) EXPECT_EQ(t.find('?'), std::string::npos) << t;
+
+  const std::string out = testsupport::ScratchDir("pdfdata");
+  ASSERT_TRUE(druck->SavePdfTo(WinPath(out) + "\\liste.pdf"));
+  const std::vector<std::string> lines = TextLines(Shell("pdftotext -layout '" + out + "/liste.pdf' -"));
+  auto lineWith = [&](const std::string& s) -> std::string {
+    for (const std::string& l : lines)
+      if (l.find(s) != std::string::npos) return l;
+    return "";
+  };
+  // Each row on one line, its cells in their order: name, description, size, date.
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    const std::string l = lineWith(std::string(r.name) + " ");
+    ASSERT_FALSE(l.empty());
+    // The long description wraps in its column after "[seite],".
+    std::string text = r.text;
+    if (text.find(" um 90") != std::string::npos && text.rfind("Preis", 0) == 0) text.resize(text.find(" um 90"));
+    const size_t name = l.find(r.name), desc = l.find(text, name + 1), size = l.find(std::string(" ") + r.size + " ", desc),
+                 time = l.find(r.time, size);
+    EXPECT_NE(desc, std::string::npos) << l;
+    EXPECT_NE(size, std::string::npos) << l;
+    EXPECT_NE(time, std::string::npos) << l;
+  }
+  // The wrapped rest of the first description stands in its column below, alone.
+  const std::string rest = lineWith("um 90°.");
+  ASSERT_FALSE(rest.empty());
+  EXPECT_EQ(rest.find_first_not_of(' '), lineWith("preise.txt ").find("Preis"));
+  EXPECT_FALSE(lineWith("PLR-Datei: C:\\Archive\\Ísland|þ°.plr").empty());
+  // The carrier's root as the folder tree prints it, not in the archive's own notation.
+  EXPECT_FALSE(lineWith("Verzeichnis: \\ISLAND\\").empty());
+  druck->ResetJob();
+  PrintCurrentFolder(*druck, "C:\\A.plr", "?:\\", "Dateiname|", {}, "");
+  EXPECT_EQ(JobLines()[4], "Verzeichnis: \\");
+  druck->ResetJob();
+  PrintMemo(*druck, "C:\\A.plr", "?:\\", "a.txt", "x");
+  EXPECT_EQ(JobLines()[5], "Verzeichnis: \\");
 }
 
 TEST_F(ListPrint, ChoiceDialogAnswers) {

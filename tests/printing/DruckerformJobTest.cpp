@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "printing/Druckerform_job.h"
+#include "printing/druck_Diagramm_.h"
+#include "printing/druck_objects_.h"
 #include "services/Utili2_text.h"
 #include "tests/support/CpuClock.h"
 #include "tests/support/TestSupport.h"
@@ -25,14 +27,51 @@ struct LineOp {
   int page;
   int x1, y1, x2, y2, width;
 };
+// Rectangles, ellipses, circles, polygons, fills, pictures and turned texts: where they end.
+struct ShapeOp {
+  int page;
+  int top, bottom;
+  bool wholePage;
+};
 
 // A page surface at 254 pixels per inch (one pixel = 0.1 mm) that records texts and lines;
 // with a bitmap it draws as well.
 class RecSurface : public TCanvasOri {
  public:
-  RecSurface(TCanvas* c, bool owned, int page, std::vector<TextOp>* texts, std::vector<LineOp>* lines, bool draw)
-      : TCanvasOri(c, owned), page_(page), texts_(texts), lines_(lines), draw_(draw) {
+  RecSurface(TCanvas* c, bool owned, int page, std::vector<TextOp>* texts, std::vector<LineOp>* lines,
+             std::vector<ShapeOp>* shapes, bool draw)
+      : TCanvasOri(c, owned), page_(page), texts_(texts), lines_(lines), shapes_(shapes), draw_(draw) {
     SetPixelsPerInch(254);
+  }
+  void Rectangle(int x1, int y1, int x2, int y2) override {
+    Shape(y1, y2, false);
+    if (draw_) TCanvasOri::Rectangle(x1, y1, x2, y2);
+  }
+  void FillRect(const TRect& r) override {
+    Shape(r.Top, r.Bottom, r.Top <= 0 && r.Left <= 0 && r.Bottom >= 2100 && r.Right >= 2100);
+    if (draw_) TCanvasOri::FillRect(r);
+  }
+  void Ellipse(int x1, int y1, int x2, int y2) override {
+    Shape(y1, y2, false);
+    if (draw_) TCanvasOri::Ellipse(x1, y1, x2, y2);
+  }
+  void Circle(int cx, int cy, int r) override {
+    Shape(cy - r, cy + r, false);
+    if (draw_) TCanvasOri::Circle(cx, cy, r);
+  }
+  void Polygon(const std::vector<TPoint>& points) override {
+    int top = INT32_MAX, bottom = INT32_MIN;
+    for (const TPoint& p : points) top = std::min(top, p.Y), bottom = std::max(bottom, p.Y);
+    if (!points.empty()) Shape(top, bottom, false);
+    if (draw_) TCanvasOri::Polygon(points);
+  }
+  void StretchDraw(const TRect& r, const TGraphic& g) override {
+    Shape(r.Top, r.Bottom, false);
+    if (draw_) TCanvasOri::StretchDraw(r, g);
+  }
+  void TextOutAngle(int x, int y, int angle, const WideString& t) override {
+    Shape(y - TextWidth(t), y, false);
+    if (draw_) TCanvasOri::TextOutAngle(x, y, angle, t);
   }
   void TextOut(int x, int y, const WideString& t) override {
     texts_->push_back({page_, x, y, WideToUtf8(t)});
@@ -50,8 +89,12 @@ class RecSurface : public TCanvasOri {
 
  private:
   int page_;
+  void Shape(int top, int bottom, bool whole) {
+    shapes_->push_back({page_, std::min(top, bottom), std::max(top, bottom), whole});
+  }
   std::vector<TextOp>* texts_;
   std::vector<LineOp>* lines_;
+  std::vector<ShapeOp>* shapes_;
   bool draw_;
   int px_ = 0, py_ = 0;
 };
@@ -88,6 +131,7 @@ class TestPages : public TDruckPages {
 
   std::vector<TextOp> texts;
   std::vector<LineOp> lines;
+  std::vector<ShapeOp> shapes;
   std::vector<std::unique_ptr<RecSurface>> surfaces;
   std::vector<std::unique_ptr<TBitmap>> bitmaps;
 
@@ -97,6 +141,7 @@ class TestPages : public TDruckPages {
     bitmaps.clear();
     texts.clear();
     lines.clear();
+    shapes.clear();
     Add();
   }
   void Add() { Make(); }
@@ -104,9 +149,10 @@ class TestPages : public TDruckPages {
     int page = int(surfaces.size());
     if (bitmaps_) {
       bitmaps.push_back(std::make_unique<TBitmap>(PaperWidth(), PaperHeight()));
-      surfaces.push_back(std::make_unique<RecSurface>(bitmaps.back()->Canvas(), false, page, &texts, &lines, true));
+      surfaces.push_back(
+          std::make_unique<RecSurface>(bitmaps.back()->Canvas(), false, page, &texts, &lines, &shapes, true));
     } else {
-      surfaces.push_back(std::make_unique<RecSurface>(new TCanvas(), true, page, &texts, &lines, false));
+      surfaces.push_back(std::make_unique<RecSurface>(new TCanvas(), true, page, &texts, &lines, &shapes, false));
     }
   }
   bool bitmaps_;
@@ -537,6 +583,94 @@ TEST(DruckRender, TrailingPageCommandsAddNoPage) {
   EXPECT_EQ(r.pages.Pages(), 1);
 }
 
+// Every element drawn into the body of a page ends above the footer ("n/m" at the footer
+// line is the footer itself, the white fill of the whole sheet its background).
+void ExpectAllAboveTheFooter(const Rendering& r) {
+  auto footerTop = [&](int page) {
+    return page < int(r.job.PageStates.size()) ? r.job.PageStates[size_t(page)].PageHeight - 150 - 35 : 0;
+  };
+  auto isFooter = [](const std::string& t) {
+    const size_t slash = t.find('/');
+    return slash != std::string::npos && slash > 0 && t.find_first_not_of("0123456789/") == std::string::npos;
+  };
+  for (const auto& t : r.pages.texts)
+    if (!isFooter(t.text)) {
+      EXPECT_LT(t.y, footerTop(t.page)) << "text " << t.text << " page " << t.page;
+    }
+  for (const auto& l : r.pages.lines)
+    EXPECT_LE(std::max(l.y1, l.y2), footerTop(l.page)) << "line at " << l.x1 << "," << l.y1 << " page " << l.page;
+  for (const auto& s : r.pages.shapes)
+    if (!s.wholePage) {
+      EXPECT_LE(s.bottom, footerTop(s.page)) << "shape " << s.top << "-" << s.bottom << " page " << s.page;
+    }
+}
+
+void RealChartsAndObjects(TDruckJob& job) {
+  RegisterPrintObjects();
+  job.PrintObjects = DruckObjectLookup();
+  job.ChartFactory = DiagrammFactory();
+}
+
+TEST(DruckRender, ChartAsTheLastBlockMovesWholeToTheNextPage) {
+  std::vector<std::string> job = Numbered("Zeile ", 40);
+  for (const char* l : {"°Dctyp:2|links:0|breite:100|hoehe:50|text:Umsatz", "°DNtext:a", "1|10", "2|20"}) job.push_back(l);
+  Rendering r(Lines({}, job), RealChartsAndObjects);
+  r.ExpectConsistent();
+  EXPECT_EQ(r.pages.Pages(), 2);
+  EXPECT_EQ(PageOf(r.pages, "Umsatz"), 1);
+  EXPECT_EQ(PageOf(r.pages, "Zeile 39"), 0);
+  ExpectAllAboveTheFooter(r);
+  // Taller than a page: drawn on a page of its own, cut to the body.
+  Rendering tall(Lines({}, {"vorher", "°Dctyp:1|links:0|breite:80|hoehe:140|text:Hoch", "1|10", "2|20"}),
+                 RealChartsAndObjects);
+  tall.ExpectConsistent();
+  EXPECT_EQ(PageOf(tall.pages, "Hoch"), 1);
+  ExpectAllAboveTheFooter(tall);
+}
+
+TEST(DruckRender, BubbleChartStaysOnOnePageAboveTheFooter) {
+  const std::vector<std::string> block = {"Kopf|Nord|Ost|Süd", "a|1|2|3", "b|4|5|6", "c|7|8|9", ""};
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;
+    const char* object;
+    int page;  // where the chart goes
+  } cases[] = {
+      {"near the bottom", Numbered("Zeile ", 45), "°V60", 1},
+      {"at the end", Numbered("Zeile ", 45), "°V50", 1},
+      // Shrunk to the body, on a page of its own.
+      {"landscape, taller than the body", {"°Q1", "quer"}, "°V80", 1},
+      {"portrait, taller than the body", {"hoch"}, "°V160", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> job = c.before;
+    job.push_back(c.object);
+    job.insert(job.end(), block.begin(), block.end());
+    if (std::string(c.what) != "at the end") job.push_back("danach");
+    Rendering r(Lines({}, job), RealChartsAndObjects);
+    r.ExpectConsistent();
+    EXPECT_EQ(PageOf(r.pages, "Summe"), c.page);
+    ExpectAllAboveTheFooter(r);
+  }
+}
+
+TEST(DruckRender, TrailingPageCommandsAreReadOnce) {
+  // "Text" and then pairs of page commands: each refused break reads ahead; all of them
+  // together read each line a bounded number of times.
+  for (int pairs : {2000, 8000}) {
+    std::vector<std::string> job = {"Text"};
+    for (int k = 0; k < pairs; ++k) {
+      job.push_back("°XA");
+      job.push_back("°H10");
+    }
+    Rendering r(job);
+    r.ExpectConsistent();
+    EXPECT_EQ(r.pages.Pages(), 1);
+    EXPECT_LE(r.job.LookAheadLines, uint64_t(4 * job.size())) << pairs;
+  }
+}
+
 // ---------------------------------------------------------------- random jobs
 
 // A job of random pieces: text, tables with wrapping cells, headings, blocks, pictures
@@ -595,7 +729,8 @@ RandomJob MakeRandomJob(std::mt19937& rng, const std::vector<AnsiString>& pictur
         break;
       case 7:
         add("°V" + std::to_string(5 + pick(95)));
-        add("x|1");
+        add("Kopf|a|b");
+        for (int n = 1 + pick(6); n-- > 0;) add("z" + std::to_string(n) + "|" + std::to_string(pick(50)) + "|7");
         add("");
         break;
       case 8: add(pick(2) ? "°Q1" : "°Q0"); break;
@@ -619,12 +754,10 @@ TEST(DruckRender, RandomJobsDrawEveryRecordedPageAndEveryMarkerOnce) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
     std::mt19937 rng(seed);
     RandomJob j = MakeRandomJob(rng, pictures);
-    Rendering r(j.lines, [](TDruckJob& job) {
-      TallObject(job, nullptr);
-      job.ChartFactory = nullptr;
-    });
+    Rendering r(j.lines, RealChartsAndObjects);
     SCOPED_TRACE("seed " + std::to_string(seed));
     r.ExpectConsistent();
+    ExpectAllAboveTheFooter(r);
     std::map<std::string, int> seen;
     for (const auto& t : r.pages.texts) {
       const size_t start = t.text.find('m');
@@ -660,11 +793,7 @@ TEST(DruckRender, DoubledDegreeSignIsPrintedAndNeverACommand) {
   r.ExpectConsistent();
   EXPECT_EQ(r.pages.Pages(), 1);
   std::map<std::string, TextOp> drawn;
-  for (const auto& t : r.pages.texts) {
-    std::string s = t.text;
-    for (size_t p; (p = s.find("\u2060")) != std::string::npos;) s.erase(p, 3);
-    drawn[s] = t;
-  }
+  for (const auto& t : r.pages.texts) drawn[t.text] = t;
   for (const std::string& d : data) EXPECT_EQ(drawn.count(d), 1u) << d;
   // The row stays one row, at the left margin, above the next one.
   EXPECT_EQ(drawn[data[4]].y, drawn[data[3]].y);
@@ -673,9 +802,45 @@ TEST(DruckRender, DoubledDegreeSignIsPrintedAndNeverACommand) {
   EXPECT_EQ(drawn["danach"].x, 200);
 }
 
-TEST(DruckRender, JobDataDoublesEveryDegreeSign) {
+TEST(DruckRender, WordWiderThanItsColumnIsCutAtTheColumn) {
+  std::string name;
+  for (int k = 0; name.size() < 204; ++k) name += "Teil" + std::to_string(k) + (k % 7 == 3 ? "°|" : "_");
+  name.resize(204);
+  const std::string cell = AnsiToUtf8(JobData(Utf8ToAnsi(name)));
+  Rendering r({"°T0,37,30,-13,20", "Dateiname|Beschreibung|Größe|Zeit", cell + "|kurz|1.024|01.03.2004 14:05", "danach"});
+  r.ExpectConsistent();
+  TCanvasOri measure(new TCanvas(), true);
+  measure.SetPixelsPerInch(254);
+  measure.SetFontName("Arial");
+  measure.SetFontSize(10);
+  const int right = 200 + 1700 * 37 / 100;
+  // The first column's texts, top to bottom: the name's pieces, each inside the column.
+  std::string joined;
+  int pieces = 0, lastY = -1;
+  for (const auto& t : r.pages.texts) {
+    if (t.x >= right || t.text == "Dateiname" || t.text == "danach" || t.text == "1/1") continue;
+    EXPECT_LE(t.x + measure.TextWidth(Utf8ToWide(t.text)), right) << t.text;
+    EXPECT_GT(t.y, lastY);
+    lastY = t.y;
+    joined += t.text;
+    ++pieces;
+  }
+  EXPECT_EQ(joined, name);
+  EXPECT_GE(pieces, 3);
+  EXPECT_EQ(PageOf(r.pages, "danach"), 0);
+}
+
+TEST(DruckRender, JobDataEscapesDegreeSignBarAndCellBreak) {
   EXPECT_EQ(JobData(A("a°b°°c")), A("a°°b°°°°c"));
   EXPECT_EQ(JobData("ohne"), "ohne");
+  EXPECT_EQ(JobData(A("5|10 Alþingi°|")), A("5°|10 Al°þingi°°°|"));
+  // The splitter and the drawn form give every cell back as typed.
+  const std::vector<std::string> cells = {"5|10", "Alþingi", "90°", "°|°", "|", "þ", "", "°(fett", "x°."};
+  std::string line;
+  for (size_t k = 0; k < cells.size(); ++k) line += (k ? "|" : "") + AnsiToUtf8(JobData(Utf8ToAnsi(cells[k])));
+  const std::vector<WideString> got = SplitJobCells(Utf8ToWide(line));
+  ASSERT_EQ(got.size(), cells.size());
+  for (size_t k = 0; k < cells.size(); ++k) EXPECT_EQ(WideToUtf8(JobLiteral(got[k], false)), cells[k]) << k;
 }
 
 }  // namespace
