@@ -54,6 +54,7 @@ class TDruck : public TForm {
   int ConvertToPageUnits(int value, TUnits from, TUnits to) const;
   // Saves the pages as PDF under the name (Windows form); false with the message shown.
   bool SavePdfTo(const AnsiString& fileName);
+  bool SavePdfTo(const WideString& fileName);
   void SavePDFButtonClick();
   void mailbtnClick();
   void PageStep(int delta);
@@ -115,6 +116,7 @@ class TDruck : public TForm {
   void FormKeyDown(uint16_t& key, TShiftState shift);
   bool created_ = false;
   bool busy_ = false;
+  std::vector<AnsiString> mailedFiles_;  // PDFs written for mails, removed with the window
   bool printing_ = false;
 };
 

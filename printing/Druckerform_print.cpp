@@ -48,8 +48,9 @@ bool PrintPages(TPrintPreview& pp, TPrinter& printer, int from, int to,
         const bool landscape = page->Width() > page->Height();
         TMetafilePlayOptions o;
         o.Grey = (pp.Grayscale() & gsPrint) != 0;
-        // A landscape page on a portrait sheet is turned a quarter.
-        o.Rotate = landscape && portraitPrinter ? 1 : 0;
+        // A page across the sheet (landscape on portrait, portrait on landscape) is turned a
+        // quarter, never stretched.
+        o.Rotate = landscape == portraitPrinter ? 1 : 0;
         page->Play(*printer.Canvas(), sheet, o);
       }
       ++done;
@@ -102,7 +103,7 @@ void TDruck::PrinterSetupClick() {
 
 void TDruck::DruckenbtnClick() {
   if (printing_ || busy_) return;
-  const int count = PP.GetTotalPages();
+  int count = PP.GetTotalPages();
   if (count <= 0) return;
   TPrinter& printer = *Printer();
   auto inform = [this](const WideString& text) {
@@ -124,9 +125,26 @@ void TDruck::DruckenbtnClick() {
   dlg.ToPage = count;
   dlg.Collate = true;
   dlg.Copies = 1;
+  const int paperW = printer.PaperWidth(), paperH = printer.PaperHeight();
   if (!dlg.Execute()) return;
-  // A turn chosen in the dialog holds for the next renderings too.
-  ReadPrinterOptions(printer.Orientation() != written);
+  // Another orientation or paper chosen in the dialog: the pages are laid out again for it,
+  // and the preview shows them; the choice holds for the next renderings too.
+  const bool turned = printer.Orientation() != written;
+  if (turned || printer.PaperWidth() != paperW || printer.PaperHeight() != paperH) {
+    ReadPrinterOptions(turned);
+    RenderJob();
+    count = PP.GetTotalPages();
+    if (count <= 0) return;
+  }
+
+  // "Print to file" in the dialog: the pages go into that PDF file through the program's
+  // own PDF output; no printer gets paper.
+  if (dlg.PrintToFile) {
+    if (dlg.PrintFileName.empty()) return;
+    LogLine("Drucken in Datei", 0);
+    SavePdfTo(dlg.PrintFileName);
+    return;
+  }
 
   int from = 1, to = count;
   if (dlg.PrintRange == prSelection) {

@@ -9,6 +9,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/system/Files.h"
 #include "printing/Druckerform_.h"
 #include "printing/druck_Diagramm_.h"
 #include "printing/druck_objects_.h"
@@ -64,6 +65,9 @@ TDruck::TDruck(TComponent* owner) : TForm(owner, 0) {
 
 TDruck::~TDruck() {
   Terminating = true;
+  // The mail program has taken the PDFs it was handed by now: the temp folder keeps none.
+  for (const AnsiString& f : mailedFiles_)
+    if (FileExists(f) && !DeleteFile(f)) LogLine("PDF der Mail nicht entfernt: " + f, 0);
   // The view gives the page store back before the store goes.
   if (PreviewView) PreviewView->SetPreview(nullptr);
   ResetJob();
@@ -456,10 +460,12 @@ void TDruck::LimitsClick() {
 
 // ---------------------------------------------------------------- PDF and mail
 
-bool TDruck::SavePdfTo(const AnsiString& fileName) {
+bool TDruck::SavePdfTo(const AnsiString& fileName) { return SavePdfTo(AnsiToWide(fileName)); }
+
+bool TDruck::SavePdfTo(const WideString& fileName) {
   AnsiString err;
   if (SaveAsPDF(PP, fileName, &err)) return true;
-  const WideString text = TranslateText(u"Fehler beim Speichern der Datei %a|" + AnsiToWide(fileName));
+  const WideString text = TranslateText(u"Fehler beim Speichern der Datei %a|" + fileName);
   if (ShowInfo) ShowInfo(text);
   else ShowInfoMessage(text);
   if (!err.empty()) LogLine("PDF: " + err, 0);
@@ -474,26 +480,29 @@ void TDruck::SavePDFButtonClick() {
   PP.info_Title.clear();
   PP.info_Subject = AnsiToWide(Subject);
   AnsiString chosen = start;
+  WideString chosenW;  // the name in full: it may hold characters outside 1252
   bool ok;
   if (ChooseSaveName) {
     ok = ChooseSaveName(chosen);
+    chosenW = AnsiToWide(chosen);
   } else {
     TSaveDialog dlg(this);
     dlg.Title = "PDF-Datei speichern";
-    dlg.DefaultExt = "PDF";
+    dlg.DefaultExt = "pdf";
     dlg.Filter = "PDF-Datei (*.pdf)|*.pdf";
     dlg.FileName = start;
     dlg.Options = ofOverwritePrompt | ofPathMustExist | ofNoReadOnlyReturn | ofEnableSizing;
     ok = dlg.Execute();
     chosen = dlg.FileName;
+    chosenW = dlg.FileNameW;
   }
   if (!ok) return;
   PdfFileName = TrimStr(chosen);
-  const AnsiString name = PdfSaveName(PdfFileName);
+  const WideString name = PdfSaveName(chosenW);
   if (!SavePdfTo(name)) return;
   if (!AutoOpen) return;
-  if (OpenFile) OpenFile(name);
-  else StarteDatei(AnsiToWide(name));
+  if (OpenFile) OpenFile(WideToAnsi(name));
+  else StarteDatei(name);
 }
 
 void TDruck::mailbtnClick() {
@@ -501,6 +510,7 @@ void TDruck::mailbtnClick() {
   if (!dir.empty() && dir.back() != '\\') dir += '\\';
   const AnsiString path = dir + MailPdfName(Subject);
   if (!SavePdfTo(path)) return;
+  if (std::find(mailedFiles_.begin(), mailedFiles_.end(), path) == mailedFiles_.end()) mailedFiles_.push_back(path);
   TMapiMail mail;
   ClearMapiMail(mail);
   mail.To = Recipient;

@@ -33,7 +33,7 @@ int PdfPaperCode(TPaperType t) {
 
 bool CanSaveAsPDF(const TPrintPreview&) { return true; }
 
-bool SaveAsPDFTo(TPrintPreview& pp, TPdfTarget& target, const AnsiString& fileName) {
+bool SaveAsPDFTo(TPrintPreview& pp, TPdfTarget& target, const WideString& fileName) {
   target.BeginDoc(fileName);
   target.SetDocumentInfo(pdfInfoProducer, WideToAnsi(pp.info_Producer));
   target.SetDocumentInfo(pdfInfoCreator, WideToAnsi(pp.info_Creator));
@@ -77,7 +77,7 @@ namespace {
 
 class TPdfDocumentTarget : public TPdfTarget {
  public:
-  void BeginDoc(const AnsiString& f) override { doc.BeginDoc(f); }
+  void BeginDoc(const WideString& f) override { doc.BeginDoc(f); }
   void SetDocumentInfo(int i, const AnsiString& t) override { doc.SetDocumentInfo(i, t); }
   void NewPage() override { doc.NewPage(); }
   void SetPage(int c, int o, int w, int h) override { doc.SetPage(c, o, w, h); }
@@ -88,7 +88,7 @@ class TPdfDocumentTarget : public TPdfTarget {
 
 }  // namespace
 
-bool SaveAsPDF(TPrintPreview& pp, const AnsiString& fileName, AnsiString* error) {
+bool SaveAsPDF(TPrintPreview& pp, const WideString& fileName, AnsiString* error) {
   TPdfDocumentTarget t;
   bool ok = false;
   try {
@@ -111,6 +111,16 @@ AnsiString PdfSaveName(const AnsiString& chosen) {
   AnsiString s = TrimStr(chosen);
   // "report." becomes "report.pdf", not "report..pdf".
   if (!s.empty() && s.back() == '.') s += "pdf";
+  return s;
+}
+
+WideString PdfSaveName(const WideString& chosen) {
+  WideString s = chosen;
+  while (!s.empty() && s.back() <= u' ') s.pop_back();
+  size_t b = 0;
+  while (b < s.size() && s[b] <= u' ') ++b;
+  s.erase(0, b);
+  if (!s.empty() && s.back() == u'.') s += u"pdf";
   return s;
 }
 

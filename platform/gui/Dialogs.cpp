@@ -7,6 +7,8 @@
 #include <QPrinter>
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <type_traits>
 
 #include "platform/gui/Dispatch.h"
 #include "platform/gui/QtApp.h"
@@ -44,16 +46,25 @@ TOpenDialog::TOpenDialog(TComponent* owner) : TCommonDialog(owner), files_(std::
 TOpenDialog::~TOpenDialog() = default;
 
 void TOpenDialog::ApplyDefaultExt() {
-  if (DefaultExt.empty() || FileName.empty()) return;
-  size_t slash = FileName.find_last_of("\\/:");
-  size_t dot = FileName.rfind('.');
-  if (dot == AnsiString::npos || (slash != AnsiString::npos && dot < slash)) FileName += "." + DefaultExt;
+  if (DefaultExt.empty()) return;
+  auto hasExt = [](const auto& name) {
+    using C = std::decay_t<decltype(name[0])>;
+    size_t slash = std::string::npos;
+    for (size_t k = 0; k < name.size(); ++k)
+      if (name[k] == C('\\') || name[k] == C('/') || name[k] == C(':')) slash = k;
+    const size_t dot = name.rfind(C('.'));
+    return dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  };
+  if (!FileName.empty() && !hasExt(FileName)) FileName += "." + DefaultExt;
+  if (!FileNameW.empty() && !hasExt(FileNameW)) FileNameW += u"." + AnsiToWide(DefaultExt);
 }
 
 bool TOpenDialog::Execute() {
   files_->Clear();
+  FileNameW.clear();
   bool ok = TCommonDialog::Execute();
   if (ok) {
+    if (FileNameW.empty()) FileNameW = AnsiToWide(FileName);
     ApplyDefaultExt();
     if (files_->Count() == 0 && !FileName.empty()) files_->Add(FileName);
   }
@@ -99,6 +110,7 @@ bool TOpenDialog::RunHost() {
   if (chosen.isEmpty()) return false;
   for (const QString& f : chosen) files_->Add(WinPath(f.toStdString()));
   FileName = files_->Strings(0);
+  FileNameW = WinPathW(chosen[0].toStdString());
   FilterIndex = static_cast<int>(filters.indexOf(dlg.selectedNameFilter())) + 1;
   return true;
 }
@@ -186,7 +198,12 @@ bool TPrintDialog::RunHost() {
   ToPage = dlg.toPage();
   Copies = printer.copyCount();
   Collate = printer.collateCopies();
+  // "Print to file": no printer gets the job, the file does.
+  PrintToFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+  PrintFileName = PrintToFile ? WinPathW(printer.outputFileName().toStdString()) : WideString();
+  const int printerIndex = Choice.PrinterIndex;
   FromQt(printer, Choice);
+  if (PrintToFile) Choice.PrinterIndex = printerIndex;
   return true;
 }
 

@@ -38,6 +38,7 @@ class TOpenDialog : public TCommonDialog {
   explicit TOpenDialog(TComponent* owner);
   ~TOpenDialog() override;
   AnsiString FileName;   // Windows form
+  WideString FileNameW;  // the chosen name in full, also outside 1252 (set by Execute)
   AnsiString Filter;     // "Text (*.txt)|*.txt|Alle Dateien|*.*"
   int FilterIndex = 1;   // 1-based
   AnsiString InitialDir; // Windows form
@@ -90,7 +91,8 @@ class TPrintDialog : public TCommonDialog {
   TPrintRange PrintRange = prAllPages;
   int Copies = 1;
   bool Collate = false;
-  bool PrintToFile = false;
+  bool PrintToFile = false;    // the user chose to print into a file, PrintFileName
+  WideString PrintFileName;    // Windows form
   TPrintDialogOptions Options = 0;
 
  protected:

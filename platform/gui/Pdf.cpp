@@ -167,7 +167,9 @@ TPdfDocument::TPdfDocument() : d_(std::make_unique<Impl>()) {}
 
 TPdfDocument::~TPdfDocument() { d_->Drop(); }
 
-void TPdfDocument::BeginDoc(const AnsiString& fileName) {
+void TPdfDocument::BeginDoc(const AnsiString& fileName) { BeginDoc(AnsiToWide(fileName)); }
+
+void TPdfDocument::BeginDoc(const WideString& fileName) {
   EnsureGuiApplication();
   d_->Drop();
   for (QString& s : d_->info) s.clear();
@@ -176,7 +178,7 @@ void TPdfDocument::BeginDoc(const AnsiString& fileName) {
   d_->failed = false;
   d_->pages = 0;
   d_->error.clear();
-  d_->host = HostPath(fileName);
+  d_->host = HostPathW(fileName);
   d_->file = std::make_unique<QBuffer>(&d_->bytes);
   // The folder must be there now: a save that cannot end well does not begin.
   const size_t slash = d_->host.find_last_of('/');
@@ -184,7 +186,7 @@ void TPdfDocument::BeginDoc(const AnsiString& fileName) {
   const bool folder = slash != std::string::npos &&
                       ::stat(slash == 0 ? "/" : d_->host.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   if (d_->host.empty() || !folder || !d_->file->open(QIODevice::WriteOnly)) {
-    d_->Fail(A("Die PDF-Datei kann nicht geschrieben werden: ") + fileName);
+    d_->Fail(A("Die PDF-Datei kann nicht geschrieben werden: ") + WideToAnsi(fileName));
     d_->file.reset();
     return;
   }

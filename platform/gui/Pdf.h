@@ -28,6 +28,7 @@ class TPdfDocument {
 
   // fileName: Windows form, 1252. A document still open is dropped first.
   void BeginDoc(const AnsiString& fileName);
+  void BeginDoc(const WideString& fileName);
   // index: TPdfInfoIndex; other indexes are ignored.
   void SetDocumentInfo(int index, const AnsiString& text);
   // The next PrintPageM starts a new page.

@@ -2,7 +2,30 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <cstdio>
+
+namespace {
+
+// The host's own dialogs (print, page setup, file, colour) speak German: Qt's German
+// translations from the system's translation folder. Missing files leave them in English.
+void LoadHostTranslations(QCoreApplication& app) {
+  const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  // qt_de is the older bundle that includes qtbase_de.
+  for (const char* name : {"qtbase_de", "qt_de"}) {
+    auto* t = new QTranslator(&app);
+    if (t->load(QString::fromLatin1(name), dir)) {
+      QCoreApplication::installTranslator(t);
+      return;
+    }
+    delete t;
+  }
+  std::fprintf(stderr, "Pelorin: keine deutschen Qt-Übersetzungen in %s\n", dir.toLocal8Bit().constData());
+}
+
+}  // namespace
 
 void EnsureGuiApplication() {
   if (QCoreApplication::instance()) {
@@ -14,5 +37,7 @@ void EnsureGuiApplication() {
   static int argc = 1;
   static char name[] = "pelorin";
   static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
+  auto* app = new QApplication(argc, argv);
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  LoadHostTranslations(*app);
 }

@@ -21,7 +21,7 @@ namespace {
 // Writes down every call.
 class RecTarget : public TPdfTarget {
  public:
-  void BeginDoc(const AnsiString& f) override { calls.push_back("BeginDoc " + f); }
+  void BeginDoc(const WideString& f) override { calls.push_back("BeginDoc " + WideToAnsi(f)); }
   void SetDocumentInfo(int i, const AnsiString& t) override {
     calls.push_back("Info " + std::to_string(i) + " " + t);
   }
@@ -94,7 +94,7 @@ TEST_F(PdfSaveTest, CallOrderAndPaperOfEveryPage) {
     pp.info_Author = W("Jörg");
     pp.info_Subject = u"S";
     RecTarget t;
-    EXPECT_TRUE(SaveAsPDFTo(pp, t, "C:\\x.pdf"));
+    EXPECT_TRUE(SaveAsPDFTo(pp, t, u"C:\\x.pdf"));
     std::vector<std::string> want = {"BeginDoc C:\\x.pdf", "Info 0 P", "Info 2 ", "Info 1 " + A("Jörg"),
                                      "Info 3 S", "Info 4 "};
     want.insert(want.end(), c.want.begin(), c.want.end());
@@ -108,7 +108,7 @@ TEST_F(PdfSaveTest, FailingPageStillEndsTheDocument) {
   AddPages(pp, 2);
   RecTarget t;
   t.throwOnPage = true;
-  EXPECT_THROW(SaveAsPDFTo(pp, t, "C:\\x.pdf"), std::runtime_error);
+  EXPECT_THROW(SaveAsPDFTo(pp, t, u"C:\\x.pdf"), std::runtime_error);
   ASSERT_FALSE(t.calls.empty());
   EXPECT_EQ(t.calls.back(), "EndDoc");
   // The program's save reports it as a failure with a reason.

@@ -278,6 +278,65 @@ TEST_F(PrintPages, LandscapePageOnPortraitSheetIsTurned) {
   EXPECT_LT(p2.at(p2.w - 8, 8), 80);
 }
 
+// Another orientation or paper chosen in the print dialog: the job is laid out again for the
+// sheet, printed that way and shown that way in the preview; nothing is stretched.
+TEST_F(PrintPages, OrientationAndPaperChosenInThePrintDialogLayThePagesOutAgain) {
+  struct Case {
+    const char* what;
+    TPrinterOrientation orientation;
+    int paperId, w, h;  // portrait order
+  } cases[] = {
+      {"landscape A4", poLandscape, 9, 2100, 2970},
+      {"portrait A5", poPortrait, 11, 1480, 2100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testhooks::ClearPrintedDocuments();
+    form->StartOrientation = poPortrait;
+    ThreePages();
+    testhooks::PushModalAnswer([&](TModalRequest& r) {
+      auto* d = static_cast<TPrintDialog*>(r.Dialog);
+      d->Choice.Orientation = c.orientation;
+      d->Choice.PaperId = c.paperId;
+      d->Choice.PaperWidth = c.w;
+      d->Choice.PaperHeight = c.h;
+      return mrOk;
+    });
+    testhooks::Click(form->Druckenbtn, 5, 5);
+    ASSERT_EQ(testhooks::PrintedDocuments().size(), 1u);
+    const testhooks::TPrintedDocument& d = testhooks::PrintedDocuments()[0];
+    EXPECT_EQ(d.Landscape, c.orientation == poLandscape);
+    EXPECT_EQ(d.PaperWidth, c.w);
+    // The preview holds the pages that were printed, in the sheet's shape.
+    const int sheetW = c.orientation == poLandscape ? c.h : c.w, sheetH = c.orientation == poLandscape ? c.w : c.h;
+    ASSERT_GT(form->PP.GetTotalPages(), 3);
+    EXPECT_EQ(form->PP.GetPage(1)->Width(), sheetW);
+    EXPECT_EQ(form->PP.GetPage(1)->Height(), sheetH);
+    EXPECT_EQ(d.Pages, form->PP.GetTotalPages());
+  }
+}
+
+// "Print to file" in the print dialog writes the PDF file through the program's own PDF
+// output; the printer gets nothing.
+TEST_F(PrintPages, PrintToFileInTheDialogWritesTheFileAndPrintsNoPaper) {
+  ThreePages();
+  const std::string out = dir + "/datei.pdf";
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* d = static_cast<TPrintDialog*>(r.Dialog);
+    d->PrintToFile = true;
+    d->PrintFileName = WinPathW(out);
+    return mrOk;
+  });
+  testhooks::Click(form->Druckenbtn, 5, 5);
+  EXPECT_TRUE(testhooks::PrintedDocuments().empty());
+  ASSERT_TRUE(std::filesystem::exists(out));
+  EXPECT_TRUE(infos.empty());
+  if (!HavePoppler()) GTEST_SKIP() << "poppler tools missing";
+  const std::string info = Shell("pdfinfo '" + out + "'");
+  EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
+  EXPECT_NE(info.find(" 3\n", info.find("Pages:")), std::string::npos) << info;
+}
+
 // The menu's printer setup: the printer, paper and orientation chosen there reach the
 // program's printer, the preview reads them back and renders again; the print dialog's
 // choice reaches the printer as well.

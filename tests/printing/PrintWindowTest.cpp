@@ -14,6 +14,7 @@
 
 #include "controls/tool_button_.h"
 #include "controls/tool_menu_.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/StdCtrls.h"
@@ -205,6 +206,45 @@ TEST_F(PrintWindow, PdfSaveDialogHasAGermanCaption) {
   EXPECT_EQ(kind, "TSaveDialog");
   EXPECT_EQ(caption, "PDF-Datei speichern");
   EXPECT_TRUE(opened.empty());
+}
+
+// The save dialog's name without an extension gets ".pdf" as typed names have it, a name
+// outside 1252 is kept whole; a mailed PDF leaves the temp folder with the print window.
+TEST_F(PrintWindow, TypedNameGetsALowerCaseExtensionAndMailedPdfsGoAtTheEnd) {
+  TwoPages();
+  const std::string out = testsupport::ScratchDir("typed");
+  form->ChooseSaveName = nullptr;  // the program's own save dialog, answered as a user does
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    static_cast<TSaveDialog*>(r.Dialog)->FileName = WinPath(out) + "\\ohne";
+    return mrOk;
+  });
+  form->SavePDFButtonClick();
+  EXPECT_TRUE(infos.empty());
+  EXPECT_TRUE(std::filesystem::exists(out + "/ohne.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(out + "/ohne.PDF"));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0], WinPath(out) + "\\ohne.pdf");
+  // A name with characters outside 1252 reaches its file whole.
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    static_cast<TSaveDialog*>(r.Dialog)->FileNameW = WinPathW(out) + W("\\Übersicht 日本.pdf");
+    return mrOk;
+  });
+  form->SavePDFButtonClick();
+  EXPECT_TRUE(infos.empty());
+  EXPECT_TRUE(std::filesystem::exists(out + "/Übersicht 日本.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(out + "/Übersicht ??.pdf"));
+
+  form->Subject = "Fotos";
+  form->mailbtnClick();
+  form->Subject.clear();
+  form->mailbtnClick();
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_TRUE(std::filesystem::exists(temp + "/Fotos.pdf"));
+  EXPECT_TRUE(std::filesystem::exists(temp + "/brief.pdf"));
+  form.reset();
+  EXPECT_FALSE(std::filesystem::exists(temp + "/Fotos.pdf"));
+  EXPECT_FALSE(std::filesystem::exists(temp + "/brief.pdf"));
+  EXPECT_TRUE(std::filesystem::exists(out + "/ohne.pdf"));  // a saved PDF stays
 }
 
 // A save onto a full disk is a failure: the message, no file opened or mailed, and no

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -17,7 +18,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Printers.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/QtApp.h"
 #include "platform/gui/StdCtrls.h"
@@ -401,3 +404,34 @@ TEST_F(WindowManager, SizeableFormsShowTheMaximiseButtonOnlyWithItsIcon) {
 }
 
 }  // namespace
+
+// The host's print and page-setup dialogs speak the program's German: their titles as the
+// window manager shows them.
+TEST_F(WindowManager, HostPrintDialogsSpeakGerman) {
+  testhooks::PrintToPdf(std::string(getenv("HOME")) + "/deutsch.pdf");
+  struct Case {
+    const char* what;
+    std::function<bool()> run;
+    const char16_t* title;
+  } cases[] = {
+      {"print", [] { TPrintDialog d(nullptr); return d.Execute(); }, u"Drucken"},
+      {"page setup", [] { TPrinterSetupDialog d(nullptr); return d.Execute(); }, u"Seite einrichten"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WideString title;
+    testhooks::RunOnHostLoop(3 * kGuardMs, [] {
+      if (auto box = ActiveModal()) testhooks::CloseHostWindow(box->Id);
+    });
+    testhooks::RunOnHostLoop(500, [&] {
+      std::optional<testhooks::THostWindow> box;
+      WaitFor([&] { return (box = ActiveModal()).has_value(); }, kGuardMs);
+      ASSERT_TRUE(box.has_value());
+      title = box->Title;
+      testhooks::CloseHostWindow(box->Id);
+    });
+    EXPECT_FALSE(c.run());
+    EXPECT_EQ(title.rfind(c.title, 0), 0u) << WideToUtf8(title);
+  }
+  testhooks::PrintToDevice();
+}
