@@ -246,11 +246,41 @@ std::string XmlEscape(const std::string& s) {
 
 // Windows placeholders of a verb's command as desktop field codes: one file or all files.
 // An entry may carry only one file code; later ones are dropped.
-std::string ExecLine(const std::string& command) {
+// True when a Windows-form path names the program file: an existing file, or a name that is the
+// running program's (case-blind, with or without ".exe").
+bool NamesProgramFile(const std::string& winPath) {
+  struct stat st {};
+  const std::string host = HostPath(winPath);
+  if (!host.empty() && stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return true;
+  const size_t sep = winPath.find_last_of("\\/");
+  std::string base = UpperAscii(sep == std::string::npos ? winPath : winPath.substr(sep + 1));
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".EXE") == 0) base.resize(base.size() - 4);
+  return !base.empty() && base == UpperAscii(Utf8ToAnsi(ProgramName()));
+}
+
+// The arguments of a verb's command after its program part. An unquoted program path may hold
+// blanks (Windows takes the longest prefix that names a file): the program part is the longest
+// prefix ending at a blank that names the program file, else the first word.
+std::vector<std::string> CommandArguments(const std::string& command) {
+  const size_t start = command.find_first_not_of(" \t");
+  if (start == std::string::npos) return {};
+  if (command[start] != '"') {
+    size_t end = command.size();
+    while (end != std::string::npos && end > start) {
+      if (NamesProgramFile(command.substr(start, end - start))) return SplitCommandLine(command.substr(end));
+      end = command.find_last_of(" \t", end - 1);
+    }
+  }
   std::vector<std::string> args = SplitCommandLine(command);
+  if (!args.empty()) args.erase(args.begin());
+  return args;
+}
+
+std::string ExecLine(const std::string& command) {
+  std::vector<std::string> args = CommandArguments(command);
   std::string exec = DesktopExecQuote(ProgramHostPath());
   bool fileCode = false;
-  for (size_t i = 1; i < args.size(); ++i) {
+  for (size_t i = 0; i < args.size(); ++i) {
     const std::string up = UpperAscii(args[i]);
     const char* code = up == "%1" || up == "%L" ? "%f" : up == "%*" ? "%F" : nullptr;
     if (code) {

@@ -95,6 +95,42 @@ TEST(Registry, SeedsAndAssociationMirror) {
   SetRegistryFile("");
 }
 
+// The association command as the main window writes it: program folder and name unquoted, so
+// a folder with blanks must stay one program part and the entry gets no stray argument.
+TEST(Registry, UnquotedProgramFolderWithBlanksStaysTheProgramPart) {
+  std::string file = testsupport::ScratchDir("reg") + "/registry";
+  SetRegistryFile(file);
+  SetRegistryDesktopMirror(true);
+  const std::string folder = testsupport::ScratchDir("Programme Größe") + "/Pel orin Ä";
+  ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+  testsupport::WriteBytes(folder + "/Pelorin", "#!/bin/sh\n");
+  const AnsiString win = WinPath(folder);
+  ASSERT_NE(AnsiString::npos, win.find(' '));
+  const std::string self = WideToAnsi(Utf8ToWide(ProgramName()));
+  struct Case {
+    AnsiString command;
+    std::string exec;  // what follows the quoted program
+  } cases[] = {
+      {win + "\\Pelorin %L", " %f"},                      // the file exists
+      {win + "\\Neu\\" + self + " %1 /L", " %f \"/L\""},  // only its name is the program's
+      {win + "\\" + self + ".exe \"%1\"", " %f"},
+      {"\"" + win + "\\Pelorin\" /a %1", " \"/a\" %f"},     // quoted
+      {"C:\\nirgends\\anders x %1", " \"x\" %f"},          // no prefix names it: the first word
+  };
+  TRegistry reg(HKEY_CLASSES_ROOT);
+  ASSERT_TRUE(reg.OpenKey("\\.plr", true));
+  reg.WriteString("", "plrfile");
+  const std::string data = getenv("XDG_DATA_HOME");
+  for (const Case& c : cases) {
+    ASSERT_TRUE(reg.OpenKey("\\plrfile\\shell\\open\\command", true));
+    reg.WriteString("", c.command);
+    const std::string entry = ReadBytes(data + "/applications/pelorin-plrfile-open.desktop");
+    EXPECT_NE(entry.find("Exec=\"" + ProgramHostPath() + "\"" + c.exec + "\n"), std::string::npos)
+        << c.command << "\n" << entry;
+  }
+  SetRegistryFile("");
+}
+
 TEST(Shell, WaitingStartGivesTheExitCode) {
   SHELLEXECUTEINFOW info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
