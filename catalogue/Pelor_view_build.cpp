@@ -341,7 +341,9 @@ void TMainform::WireEvents() {
   updirbtn->OnClick = [this](TObject*) { UpDirBtnClick(); };
   savebtn->SetEnabled(false);
 
-  tree->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState, int x, int y) {
+  tree->OnMouseDown = [this](TObject*, TMouseButton b, TShiftState s, int x, int y) {
+    // The second press of a double click lands on the tree the double click has just built.
+    if (b == mbLeft && (s & ssDouble)) return;
     TreeMouseDown(b == mbRight ? 1 : 0, x, y);
   };
   tree->OnClick = [this](TObject*) { TreeClick(); };

@@ -8,6 +8,7 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/Timer.h"
 #include "platform/system/Files.h"
+#include "platform/system/Find.h"
 #include "platform/system/Paths.h"
 #include "services/Utili2_log.h"
 #include "services/Utili2_shell.h"
@@ -134,7 +135,16 @@ void TMainform::FormClose() {
   main_.Save(*ini);
   collection_.Save(*ini);
   collection_.SetIndex({});
-  if (!ini->Save()) LogLine("Ini-Datei nicht gespeichert: " + ini->FileName(), 0);
+  if (!ini->Save()) {
+    LogLine("Ini-Datei nicht gespeichert: " + ini->FileName(), 0);
+    // A write-protected file was already named by the ini file's own warning.
+    const int attr = FileGetAttr(ini->FileName());
+    if (attr < 0 || (attr & FILE_ATTRIBUTE_READONLY) == 0) {
+      AnsiString text = A("Die Einstellungen konnten nicht in der Datei %a gespeichert werden.");
+      text.replace(text.find("%a"), 2, ini->FileName());
+      MessageDialog(text, mtError, mbOK);
+    }
+  }
   ini.reset();
   Terminating = true;
   model_.Close();

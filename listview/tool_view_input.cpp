@@ -378,6 +378,14 @@ void tMylistviewBase::MouseDown(TObject* sender, TMouseButton button, TShiftStat
     if (hit) SetSelected(hit);
     PopupMenu()->AutoPopup = true;
   }
+  // The press of a double click comes after DblClick, which may have filled the view anew: it
+  // selects nothing and arms no click.
+  const bool dblPress = button == mbLeft && (shift & ssDouble);
+  if (dblPress) {
+    tmycontrol::MouseDown(sender, button, shift, x, y);
+    PressedRow = nullptr;
+    return;
+  }
   if (button == mbLeft) {
     if (SelectedDblClick) {
       if (hit) SetFocused(hit);

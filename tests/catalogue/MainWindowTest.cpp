@@ -3,6 +3,9 @@
 // and back, the sort rule, the status texts, the memo and the save question at the close, the
 // command line, the menu state, deleting entries and the new-archive command end to end.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -1143,4 +1146,73 @@ TEST_F(MainWindow, DamagedPackedIniGivesOneMessageAtTheStart) {
   EXPECT_NE(messages[0].find(A("beschädigt")), AnsiString::npos) << messages[0];
   EXPECT_NE(messages[0].find("Pelorin.ini.defekt"), AnsiString::npos) << messages[0];
   EXPECT_EQ(testsupport::ReadBytes(Host("DATA/Pelorin.ini.defekt")), block);
+}
+
+// A mouse double click on an archive of the category tree: the press that arrives as the
+// double click must not select the row of the new tree under the pointer and its release must
+// not click it, so the archive opens at its top folder with the first row selected.
+TEST_F(MainWindow, MouseDoubleClickOnAnArchiveOpensItAtItsTopFolder) {
+  WriteArchive("CD1", CdLines());
+  Start();
+  tmylistitem* neu = Row(w->tree, "Neu");
+  ASSERT_NE(nullptr, neu);
+  neu->SetExpanded(true);
+  testhooks::RenderToBitmap(w);
+  // A point on the archive's row, as the view hit-tests it.
+  tmylistitem* r = Row(w->tree, "CD1");
+  ASSERT_NE(nullptr, r);
+  const int x = 60;
+  int y = 0;
+  while (y < w->tree->Height() && w->tree->GetItemAt(x, y) != r) ++y;
+  y += 3;
+  ASSERT_EQ(r, w->tree->GetItemAt(x, y));
+  for (int round = 0; round < 3; ++round) {
+    testhooks::DblClick(w->tree, x, y);
+    ASSERT_EQ(kViewArchive, w->ViewMode());
+    EXPECT_EQ("?:\\", w->Model().CurrentFolder()) << round;
+    EXPECT_EQ(w->tree->GetFirst(), w->tree->GetSelected()) << round;
+    // Back to the overview for the next round.
+    w->StammwechselbtnClick();
+    ASSERT_EQ(kViewOverview, w->ViewMode());
+    if (tmylistitem* n = Row(w->tree, "Neu")) n->SetExpanded(true);
+    testhooks::RenderToBitmap(w);
+    ASSERT_NE(nullptr, w->tree->GetItemAt(x, y));
+    ASSERT_EQ("CD1", WideToAnsi(w->tree->GetItemAt(x, y)->GetCaption()));
+  }
+}
+
+// Lets folder permissions hold for this process even when it runs as root (each test runs in a
+// process of its own).
+static bool DropPermissionOverride() {
+  __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &head, data) != 0) return false;
+  data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+  return syscall(SYS_capset, &head, data) == 0;
+}
+
+// The data folder cannot be written when the program ends: the close says so, naming the file,
+// and the old ini file stays as it was.
+TEST_F(MainWindow, IniFileThatCannotBeSavedAtTheEndIsReported) {
+  WriteArchive("CD1", CdLines());
+  Start();
+  const std::string before = testsupport::ReadBytes(Host("DATA/Pelorin.ini"));
+  ASSERT_TRUE(DropPermissionOverride());
+  namespace fs = std::filesystem;
+  fs::permissions(Host("DATA"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  struct Restore {
+    std::string dir;
+    ~Restore() { fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add); }
+  } restore{Host("DATA")};
+  testhooks::SetModalHandler([this](TModalRequest& r) {
+    if (r.Form)
+      if (auto* l = dynamic_cast<TLabel*>(r.Form->FindComponent("lblText"))) messages.push_back(l->Caption());
+    return int(mrOk);
+  });
+  w->Close();
+  ASSERT_EQ(1u, messages.size());
+  EXPECT_EQ(A("Die Einstellungen konnten nicht in der Datei R:\\DATA\\Pelorin.ini gespeichert werden."),
+            messages[0]);
+  EXPECT_EQ(before, testsupport::ReadBytes(Host("DATA/Pelorin.ini")));
 }
