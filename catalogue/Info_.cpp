@@ -314,6 +314,15 @@ void TInfoForm::BuildPage() {
       break;
     }
   }
+  // A page that hides the focused control hands the focus to its default button, so that
+  // Enter goes on.
+  if (Visible() && weiterbtn->Visible()) {
+    TWinControl* a = ActiveControl();
+    bool shown = a && a != this;
+    for (TControl* c = a; shown && c && c != this; c = c->Parent())
+      if (!c->Visible()) shown = false;
+    if (!shown && weiterbtn->CanFocus()) weiterbtn->SetFocus();
+  }
   Invalidate();
 }
 

@@ -164,10 +164,6 @@ TSetupFacts CurrentSetupFacts() {
   f.ProgramFileName = NamePart(f.ProgramFile);
   f.DataDir = WithSlash(p.DataDir);
   f.ProgramFilesDir = WithSlash(p.ProgramFilesDir);
-  // The order of the start's own choice after the program folder.
-  for (const AnsiString& d : {p.TempDir, p.WindowsDir, p.PersonalDir, p.ProgramFilesDir, p.HomeDir,
-                              AnsiString("C:\\"), AnsiString("D:\\")})
-    if (!d.empty()) f.OtherDataDirs.push_back(d);
   f.Tail = CommandTail;
   return f;
 }
@@ -216,12 +212,7 @@ bool IniMarkerSet(const TSetupFacts& f) {
 
 bool WriteIniMarker(const TSetupFacts& f) { return WriteMarkerTo(SetupIniFile(f)); }
 
-AnsiString SetupDataDirFor(const TSetupFacts& f, const AnsiString& folder) {
-  std::vector<AnsiString> candidates{WithSlash(folder)};
-  candidates.insert(candidates.end(), f.OtherDataDirs.begin(), f.OtherDataDirs.end());
-  const AnsiString fallback = f.OtherDataDirs.empty() ? WithSlash(folder) : f.OtherDataDirs.front();
-  return WithSlash(ChooseDataDir(candidates, fallback, ProbeWritableDir));
-}
+AnsiString SetupDataDirFor(const AnsiString& folder) { return WithSlash(ProgramDataDir(WithSlash(folder))); }
 
 bool HandOverTo(TSetupHooks& h, const AnsiString& file) {
   ReleaseInstanceLock();
@@ -305,7 +296,7 @@ TInstallResult InstallProgram(const TSetupFacts& f, AnsiString folder, bool star
   }
 
   const AnsiString workDir = folder;
-  const AnsiString dataDir = SetupDataDirFor(f, folder);
+  const AnsiString dataDir = SetupDataDirFor(folder);
   const AnsiString marker = dataDir + f.Name + ".ini";
   if (startMenu) {
     const AnsiString link = StartMenuLinkName(f);

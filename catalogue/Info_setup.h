@@ -20,9 +20,6 @@ struct TSetupFacts {
   AnsiString ProgramFile;      // the running program file
   AnsiString ProgramFileName;  // its name part: the name an installed copy has
   AnsiString DataDir;          // with "\"
-  // Where a copy looks for its data folder after its own folder, in order (the first is the
-  // last resort as well).
-  std::vector<AnsiString> OtherDataDirs;
   AnsiString ProgramFilesDir;  // with "\"
   WideString Tail;             // the command tail
 };
@@ -49,8 +46,9 @@ extern const char* const kLicenceAccepted;           // "akzeptiert"
 // The ini file exists and its licence section holds "akzeptiert".
 bool IniMarkerSet(const TSetupFacts& f);
 bool WriteIniMarker(const TSetupFacts& f);
-// The data folder that a copy of the program in Folder chooses at its start (with "\").
-AnsiString SetupDataDirFor(const TSetupFacts& f, const AnsiString& Folder);
+// The data folder that a copy of the program in Folder chooses at its start (with "\"): the
+// start's own choice.
+AnsiString SetupDataDirFor(const AnsiString& Folder);
 
 // Starts another copy of the program and hands over to it: the single-instance lock is given
 // up first, so that copy never finds this one running.

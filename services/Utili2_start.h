@@ -108,6 +108,9 @@ AnsiString ChooseDataDir(const std::vector<AnsiString>& Candidates, const AnsiSt
 // a cache may be emptied.
 AnsiString StartDataDir(const AnsiString& ProgramDir, const AnsiString& UserData, const tProgrammInfo& Info,
                         const std::function<bool(const AnsiString&)>& Probe);
+// The data folder that a copy of the program in ProgramDir chooses at its start: StartDataDir
+// over the user's lasting folder and the folders of ProgrammInfo, probed for writing.
+AnsiString ProgramDataDir(const AnsiString& ProgramDir);
 // Creates a file of a unique name exclusively in Dir and deletes that file again.
 bool ProbeWritableDir(const AnsiString& Dir);
 

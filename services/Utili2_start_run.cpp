@@ -138,6 +138,10 @@ TLogHeaderFacts GatherHeaderFacts(bool restart) {
 
 }  // namespace
 
+AnsiString ProgramDataDir(const AnsiString& ProgramDir) {
+  return StartDataDir(ProgramDir, Norm(WinPathA(GetUserDataDir())), ProgrammInfo, ProbeWritableDir);
+}
+
 void ProgramStart(bool SingleInstance) {
   tProgrammInfo& p = ProgrammInfo;
   if (!gFinalizationRegistered) {
@@ -212,7 +216,7 @@ void ProgramStart(bool SingleInstance) {
   // Host folders whose names have no 1252 form are reached through their short aliases.
   p.TempDir = Norm(WinPathA(GetTempDir()));
   const AnsiString userData = Norm(WinPathA(GetUserDataDir()));
-  p.DataDir = StartDataDir(p.DataDir, userData, p, ProbeWritableDir);
+  p.DataDir = ProgramDataDir(p.DataDir);
   if (!AnsiSameText(p.DataDir, userData) && !AnsiSameText(p.DataDir, FolderOf(ParamStr(0))))
     LogLine(A("Kein eigener Datenordner erreichbar, Einstellungen und Logbuch in: ") + p.DataDir, 0);
 

@@ -2,6 +2,11 @@
 // installed copy starts up to its main window, and its uninstall leaves nothing of it behind.
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -18,6 +23,7 @@
 #include "platform/system/Shell.h"
 #include "platform/system/SingleInstance.h"
 #include "resources/Resources_.h"
+#include "services/Utili2_files.h"
 #include "services/Utili2_start.h"
 #include "services/Utili2_text.h"
 #include "services/tools_style.h"
@@ -70,7 +76,7 @@ class SetupRoad : public ::testing::Test {
     ReloadDriveTable();
     Terminating = false;
   }
-  // A copy of the program in a folder; its data folder is that folder (it is writable).
+  // A copy of the program in a folder.
   TSetupFacts FactsFor(const std::string& dir) const {
     TSetupFacts f;
     f.Name = "Pelorin";
@@ -83,9 +89,9 @@ class SetupRoad : public ::testing::Test {
     f.ExeDir = UpperStr(WinPath(dir) + "\\");
     f.ProgramFile = WinPath(dir + "/pelorin");
     f.ProgramFileName = "pelorin";
-    f.DataDir = WinPath(dir) + "\\";
+    // The data folder as the copy's start chooses it.
+    f.DataDir = ProgramDataDir(WinPath(dir) + "\\");
     f.ProgramFilesDir = WinPath(home + "/opt") + "\\";
-    f.OtherDataDirs = {WinPath(home) + "\\"};
     return f;
   }
   static std::vector<std::string> Files(const std::string& dir) {
@@ -199,6 +205,103 @@ TEST_F(SetupRoad, InstallFromOneFolderStartTheInstalledCopyAndUninstallIt) {
   EXPECT_FALSE(fs::exists(Association("applications/pelorin-plrfile-open.desktop")));
   EXPECT_FALSE(fs::exists(Association("applications/pelorin-plrfile-add.desktop")));
   EXPECT_EQ((std::vector<std::string>{"pelorin"}), Files(download));
+}
+
+// The wizard by keyboard: Enter, Alt+J, Alt+W installs; on the last page Enter is the default
+// "Ende" and starts the installed copy, wherever the focus was on the page before.
+TEST_F(SetupRoad, EnterOnTheLastPageAfterAnInstallByAltWStartsTheCopy) {
+  ASSERT_TRUE(AcquireInstanceLock("Pelorin"));
+  const TSetupFacts downloaded = FactsFor(download);
+  std::vector<int> pages;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* form = dynamic_cast<TInfoForm*>(r.Form);
+    if (!form) return int(mrCancel);
+    testhooks::HostKey(form, VK_RETURN);
+    pages.push_back(form->Page());
+    testhooks::HostKey(form, 'J', ssAlt);
+    pages.push_back(form->Page());
+    testhooks::HostKey(form, 'W', ssAlt);  // install
+    pages.push_back(form->Page());
+    if (form->Page() == 3) {
+      testhooks::HostKey(form, VK_RETURN);  // Ende
+      EXPECT_TRUE(form->ActiveControl() == nullptr || form->ActiveControl()->Visible());
+    }
+    return int(mrNone);
+  });
+  {
+    TInfoForm wizard(nullptr, &downloaded, &h);
+    EXPECT_EQ(TSetupOutcome::Wizard, wizard.Outcome());
+  }
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), pages);
+  ASSERT_EQ(1u, starts.size());
+  EXPECT_EQ(WinPath(target) + "\\pelorin", starts[0]);
+}
+
+// Lets folder permissions hold for this process even when it runs as root: the override of
+// file permissions leaves its effective capabilities (each test runs in its own process).
+bool DropPermissionOverride() {
+  __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &head, data) != 0) return false;
+  data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+  return syscall(SYS_capset, &head, data) == 0;
+}
+
+// The program sits in a folder the user cannot write (a second user, the program in a folder
+// of the administrator): "Start-Pfad nehmen", Weiter, Ende. The installed copy's start then
+// finds the setup's marker in the data folder it chooses itself and shows no wizard again.
+TEST_F(SetupRoad, SetupIntoAFolderTheUserCannotWriteLeavesTheMarkerWhereTheStartLooks) {
+  ProgrammInfo.Name = "Pelorin";
+  ProgrammInfo.TempDir = WideToAnsi(GetTempDir());
+  ProgrammInfo.HomeDir = WinPath(home) + "\\";
+  ASSERT_TRUE(DropPermissionOverride());
+  fs::permissions(download, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  struct Restore {
+    std::string dir;
+    ~Restore() { fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add); }
+  } restore{download};
+  if (ProbeWritableDir(WinPath(download) + "\\")) GTEST_SKIP() << "the folder stays writable here";
+  ASSERT_TRUE(AcquireInstanceLock("Pelorin"));
+  const TSetupFacts downloaded = FactsFor(download);
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* form = dynamic_cast<TInfoForm*>(r.Form);
+    if (!form) return int(mrCancel);
+    testhooks::Click(form->weiterbtn, 5, 5);
+    testhooks::Click(form->weiterbtn, 5, 5);
+    testhooks::Click(form->startbtn, 5, 5);
+    testhooks::Click(form->weiterbtn, 5, 5);  // install where it is
+    if (form->Page() == 3) testhooks::Click(form->weiterbtn, 5, 5);  // Ende: start it
+    return int(mrNone);
+  });
+  {
+    TInfoForm wizard(nullptr, &downloaded, &h);
+    EXPECT_EQ(TSetupOutcome::Wizard, wizard.Outcome());
+  }
+  EXPECT_TRUE(messages.empty()) << messages[0];
+  ASSERT_EQ(1u, starts.size());
+  EXPECT_EQ(WinPath(download) + "\\pelorin", starts[0]);
+  EXPECT_EQ((std::vector<std::string>{"pelorin"}), Files(download));
+
+  // The copy that was started: its start chooses its data folder and finds the marker there.
+  ReleaseInstanceLock();
+  const TSetupFacts installed = FactsFor(download);
+  EXPECT_NE(WinPath(download) + "\\", installed.DataDir);
+  EXPECT_TRUE(IniMarkerSet(installed)) << installed.DataDir;
+  int wizards = 0;
+  testhooks::SetModalHandler([&](TModalRequest&) {
+    ++wizards;
+    return int(mrCancel);
+  });
+  starts.clear();
+  Starting = true;
+  {
+    TInfoForm check(nullptr, &installed, &h);
+    EXPECT_EQ(TSetupOutcome::GoOn, check.Outcome());
+  }
+  EXPECT_EQ(0, wizards);
+  EXPECT_TRUE(starts.empty());
+  testhooks::SetModalHandler(nullptr);
 }
 
 }  // namespace
