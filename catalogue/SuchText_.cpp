@@ -148,7 +148,6 @@ TSuchForm::TSuchForm(TComponent* owner) : TForm(owner, 0) {
   OnClose = [this](TObject*, TCloseAction&) { SaveState(); };
   OnDeactivate = [this](TObject*) { SaveState(); };
   OnResize = [this](TObject*) {
-    if (WindowState() == wsNormal) normalBounds_ = BoundsRect();
     PlaceControls();
     SetupResultColumns();
   };
@@ -159,6 +158,14 @@ TSuchForm::TSuchForm(TComponent* owner) : TForm(owner, 0) {
   DescChk->OnClick = [this](TObject*) { SetupResultColumns(); };
   Zeitchk->OnClick = [this](TObject*) { SetupResultColumns(); };
   list->OnDblClick = [this](TObject*) { ListDblClick(); };
+}
+
+void TSuchForm::WndProc(TMessage& m) {
+  if (m.Msg == CM_DIALOGKEY && m.WParam == VK_RETURN && list && list->Focused()) {
+    m.Result = 0;
+    return;
+  }
+  TForm::WndProc(m);
 }
 
 TSuchForm::~TSuchForm() {
@@ -205,7 +212,6 @@ void TSuchForm::FormCreate() {
   SetBounds(Left(), Top(), 600, 400);
   if (auto ini = OpenFormIni(this, true, "")) {
     settings_.Load(*ini);
-    normalBounds_ = BoundsRect();
     if (ini->ReadBool(FormIniSection(Name(), ""), kMaximisedKey, false)) SetWindowState(wsMaximized);
   }
   DescChk->SetChecked(settings_.Beschreib);
@@ -227,22 +233,11 @@ void TSuchForm::SaveState() {
   LogLine("-Suchform", 0);
   settings_.Beschreib = DescChk->Checked();
   settings_.Zeit = Zeitchk->Checked();
-  // The placement writer takes the window to its normal state: the maximised one keeps its
-  // state and writes the bounds it had before.
-  const TWindowState state = WindowState();
-  const TRect normal = normalBounds_;
+  // The placement writer stores the normal bounds; the state is stored beside them.
   if (auto ini = SaveFormIni(this, true, "")) {
-    const AnsiString sec = FormIniSection(Name(), "");
-    if (state == wsMaximized && normal.Width() > 0 && normal.Height() > 0) {
-      ini->WriteInteger(sec, "VonOben", normal.Top);
-      ini->WriteInteger(sec, "Links", normal.Left);
-      ini->WriteInteger(sec, "Hoehe", normal.Height());
-      ini->WriteInteger(sec, "Breite", normal.Width());
-    }
-    ini->WriteBool(sec, kMaximisedKey, state == wsMaximized);
+    ini->WriteBool(FormIniSection(Name(), ""), kMaximisedKey, WindowState() == wsMaximized);
     settings_.Save(*ini);
   }
-  if (state == wsMaximized) SetWindowState(wsMaximized);
 }
 
 void TSuchForm::SuchtextChange() { suchbtn->SetEnabled(TSuchSearch::CanStart(Suchtext->Text())); }

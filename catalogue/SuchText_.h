@@ -33,6 +33,9 @@ class TSuchForm : public TForm {
  public:
   explicit TSuchForm(TComponent* owner);
   ~TSuchForm() override;
+  // While the hit list has the focus, Enter is the list's (it opens the hit) and not the
+  // default button's.
+  void WndProc(TMessage& m) override;
 
   // ---- set by the main window ----
   AnsiString ArchiveDir;
@@ -79,7 +82,6 @@ class TSuchForm : public TForm {
   TSuchSettings settings_;
   std::unique_ptr<TImageList> fileImages_;
   TWartenForm* ownWait_ = nullptr;
-  TRect normalBounds_{};  // the bounds of the last normal (not maximised) state
 };
 
 extern TSuchForm* SuchForm;

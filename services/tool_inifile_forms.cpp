@@ -106,15 +106,17 @@ std::unique_ptr<TIniFile2> OpenFormIni(TCustomForm* Form, bool Restore, const An
 }
 
 std::unique_ptr<TIniFile2> SaveFormIni(TCustomForm* Form, bool Save, const AnsiString& Prefix) {
-  if (Form) Form->SetWindowState(wsNormal);
   auto ini = std::make_unique<TIniFile2>(FormIniFileName());
   if (Save && Form) {
+    // The normal bounds, also of a maximised or minimised window, which keeps its state: a
+    // window saved on each deactivation is not taken out of it and back.
+    const TRect b = Form->NormalBounds();
     const AnsiString sec = FormIniSection(Form->Name(), Prefix);
-    ini->WriteInteger(sec, "VonOben", Form->Top());
-    ini->WriteInteger(sec, "Links", Form->Left());
+    ini->WriteInteger(sec, "VonOben", b.Top);
+    ini->WriteInteger(sec, "Links", b.Left);
     if (StoresSize(Form)) {
-      ini->WriteInteger(sec, "Hoehe", Form->Height());
-      ini->WriteInteger(sec, "Breite", Form->Width());
+      ini->WriteInteger(sec, "Hoehe", b.Height());
+      ini->WriteInteger(sec, "Breite", b.Width());
     }
   }
   return ini;

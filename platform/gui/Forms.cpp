@@ -20,6 +20,7 @@
 #include <QWindow>
 #include <QIcon>
 #include <QPixmap>
+#include <QTimer>
 #include <QThread>
 #include <QToolTip>
 #include <algorithm>
@@ -61,6 +62,8 @@ class FormWidget : public QWidget {
   TCustomForm* form_;
   bool syncing = false;
   char16_t deadMark = 0;  // combining mark of a dead key the host did not compose
+  TRect pendingNormal{};    // host bounds of the normal window not yet kept (NoteHostBounds)
+  bool hostBounds = false;  // a host move or resize is being taken over
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -85,8 +88,14 @@ class FormWidget : public QWidget {
   // host reports decides which form is active.
   void changeEvent(QEvent* e) override {
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) HostActivated();
+    if (e->type() == QEvent::WindowStateChange) HostStateChanged();
     QWidget::changeEvent(e);
   }
+  void HostStateChanged();
+  // Bounds the host gave the normal window. They count as normal bounds once the events of
+  // that round are through: a window manager's maximise may report the new size before the
+  // new state.
+  void NoteHostBounds();
   void HostActivated();
   void leaveEvent(QEvent*) override {
     if (!layer::CaptureControl()) layer::SetMouseControl(nullptr);
@@ -211,14 +220,42 @@ struct FormAccess {
   }
   // A single or dialog border: the user neither resizes nor maximises the window.
   static bool FixedSize(const TCustomForm* f) { return f->borderStyle_ == bsSingle || f->borderStyle_ == bsDialog; }
+  static void KeepNormalBounds(TCustomForm* f, const TRect& r) { f->normalBounds_ = r; }
+  static void TakeHostState(TCustomForm* f, TWindowState s) { f->windowState_ = s; }
+  // The host's window state as the form's.
+  static TWindowState StateOf(Qt::WindowStates s) {
+    if (s & Qt::WindowMinimized) return wsMinimized;
+    if (s & (Qt::WindowMaximized | Qt::WindowFullScreen)) return wsMaximized;
+    return wsNormal;
+  }
+  // The form's state to the host window. A window that becomes maximised or minimised keeps
+  // the normal bounds as its host geometry, so that the window manager restores them.
+  static void SyncState(TCustomForm* f) {
+    FormWidget* w = Widget(f);
+    if (!w || StateOf(w->windowState()) == f->windowState_) return;
+    Qt::WindowStates s = w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen);
+    if (f->windowState_ != wsNormal && StateOf(w->windowState()) == wsNormal) SyncGeometryTo(f, f->normalBounds_);
+    if (f->windowState_ == wsMaximized) s |= Qt::WindowMaximized;
+    if (f->windowState_ == wsMinimized) s |= Qt::WindowMinimized;
+    w->pendingNormal = TRect{};
+    w->setWindowState(s);
+  }
   static void SyncGeometry(TCustomForm* f) {
     FormWidget* w = Widget(f);
     if (!w) return;
+    // A maximised or minimised host window keeps the geometry the host gave it.
+    if (StateOf(w->windowState()) != wsNormal) return;
+    SyncGeometryTo(f, f->BoundsRect());
+  }
+  // The host geometry of a form with bounds b.
+  static void SyncGeometryTo(TCustomForm* f, const TRect& b) {
+    FormWidget* w = Widget(f);
+    if (!w || b.Width() <= 0 || b.Height() <= 0) return;
     w->syncing = true;
     TPoint o = f->ClientOffset();
-    TRect cr = f->ClientRect();
     int mb = layer::MenuBarHeight(f);
-    const QSize size(std::max(1, cr.Width()), std::max(1, cr.Height() + mb));
+    const int cw = b.Width() - (f->Width() - f->ClientWidth()), ch = b.Height() - (f->Height() - f->ClientHeight());
+    const QSize size(std::max(1, cw), std::max(1, ch + mb));
     // The window manager reads equal minimum and maximum sizes as a window of fixed size.
     const QSize low = FixedSize(f) ? size : QSize(0, 0);
     const QSize high = FixedSize(f) ? size : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -228,7 +265,7 @@ struct FormAccess {
       w->setMinimumSize(low);
       w->setMaximumSize(high);
     }
-    w->setGeometry(f->Left() + o.X, f->Top() + o.Y - mb, size.width(), size.height());
+    w->setGeometry(b.Left + o.X, b.Top + o.Y - mb, size.width(), size.height());
     w->syncing = false;
   }
   static void SyncTitle(TCustomForm* f) {
@@ -415,16 +452,43 @@ void FormWidget::resizeEvent(QResizeEvent*) {
   int mb = layer::MenuBarHeight(form_);
   int w = width() + (form_->Width() - form_->ClientWidth());
   int h = height() - mb + (form_->Height() - form_->ClientHeight());
+  hostBounds = true;
   form_->SetBounds(geometry().x() - o.X, geometry().y() + mb - o.Y, w, h);
+  hostBounds = false;
+  NoteHostBounds();
 }
 
 void FormWidget::moveEvent(QMoveEvent*) {
   if (syncing) return;
   TPoint o = form_->ClientOffset();
   syncing = true;
+  hostBounds = true;
   form_->SetBounds(geometry().x() - o.X, geometry().y() + layer::MenuBarHeight(form_) - o.Y, form_->Width(),
                    form_->Height());
+  hostBounds = false;
   syncing = false;
+  NoteHostBounds();
+}
+
+void FormWidget::NoteHostBounds() {
+  if (FormAccess::StateOf(windowState()) != wsNormal || form_->WindowState() != wsNormal) return;
+  const bool armed = pendingNormal.Width() > 0;
+  pendingNormal = form_->BoundsRect();
+  if (armed) return;
+  QTimer::singleShot(200, this, [this] {
+    if (pendingNormal.Width() > 0 && form_->WindowState() == wsNormal &&
+        FormAccess::StateOf(windowState()) == wsNormal)
+      FormAccess::KeepNormalBounds(form_, pendingNormal);
+    pendingNormal = TRect{};
+  });
+}
+
+void FormWidget::HostStateChanged() {
+  const TWindowState s = FormAccess::StateOf(windowState());
+  if (s == form_->WindowState()) return;
+  // Leaving the normal state: the bounds of this round were the window manager's.
+  pendingNormal = TRect{};
+  FormAccess::TakeHostState(form_, s);
 }
 
 void FormWidget::closeEvent(QCloseEvent* e) {
@@ -745,11 +809,28 @@ void TCustomForm::SetBorderStyle(TBorderStyle s) {
   SetClientSize(cr.Width(), cr.Height());
 }
 
+void TCustomForm::SetBounds(int left, int top, int width, int height) {
+  TWinControl::SetBounds(left, top, width, height);
+  FormWidget* w = FormAccess::Widget(this);
+  if (windowState_ == wsNormal && !(w && w->hostBounds)) normalBounds_ = BoundsRect();
+}
+
+TRect TCustomForm::NormalBounds() const {
+  if (windowState_ == wsNormal || normalBounds_.Width() <= 0) return BoundsRect();
+  return normalBounds_;
+}
+
 void TCustomForm::SetWindowState(TWindowState s) {
+  const TWindowState old = windowState_;
+  if (old == wsNormal) normalBounds_ = BoundsRect();
   windowState_ = s;
-  if (s == wsMaximized && Showing()) {
+  if (Showing()) FormAccess::SyncState(this);
+  if (s == wsMaximized && old != wsMaximized && Showing()) {
+    // Until the host reports the maximised window's geometry.
     TRect wa = Screen()->WorkAreaRect();
     SetBounds(wa.Left, wa.Top, wa.Width(), wa.Height());
+  } else if (s == wsNormal && old != wsNormal && normalBounds_.Width() > 0) {
+    SetBoundsRect(normalBounds_);
   }
 }
 
@@ -821,7 +902,14 @@ void TCustomForm::SetVisible(bool v) {
     FormAccess::SyncOwner(this);
     FormAccess::SyncIcon(this);
     FormAccess::SyncGeometry(this);
+    FormAccess::SyncState(this);
     w->show();
+    // The host window shows its normal geometry first; maximised, the form keeps the work
+    // area until the host reports its own.
+    if (windowState_ == wsMaximized) {
+      TRect wa = Screen()->WorkAreaRect();
+      SetBounds(wa.Left, wa.Top, wa.Width(), wa.Height());
+    }
     Activate();
   } else {
     try {

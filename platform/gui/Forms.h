@@ -36,8 +36,14 @@ class TCustomForm : public TWinControl {
   void SetBorderStyle(TBorderStyle s);
   TBorderIcons BorderIcons = biSystemMenu | biMinimize | biMaximize;
   TPosition Position = poDesigned;
+  // The state of the host window, whoever changed it (the program or the window manager).
   TWindowState WindowState() const { return windowState_; }
+  // Changes the host window's state too; back to normal, the form takes its normal bounds.
   void SetWindowState(TWindowState s);
+  // The bounds of the normal state: the current bounds while normal, else the ones kept from
+  // before the window was maximised or minimised.
+  TRect NormalBounds() const;
+  void SetBounds(int left, int top, int width, int height) override;
   TFormStyle FormStyle = fsNormal;
   bool KeyPreview = false;
   // Host window closes when the user clicks elsewhere (menus drawn by the layer).
@@ -114,6 +120,7 @@ class TCustomForm : public TWinControl {
 
   TBorderStyle borderStyle_ = bsSizeable;
   TWindowState windowState_ = wsNormal;
+  TRect normalBounds_{};
   std::unique_ptr<TIcon> icon_;
   TMainMenu* menu_ = nullptr;
   TWinControl* activeControl_ = nullptr;

@@ -190,6 +190,37 @@ TEST_F(SearchWindow, DoubleClickOpensTheHitThroughTheCallback) {
   EXPECT_EQ(1u, opened.size());
 }
 
+// By keyboard: Enter in the field searches; with the hit list focused (a click on a row),
+// Enter opens the chosen hit and keeps the list; back in the field Enter searches again.
+TEST_F(SearchWindow, EnterInTheHitListOpensTheHitAndInTheFieldSearches) {
+  Write("CD1.plr", Cd1());
+  Write("CD2.plr", Cd1());
+  window->Show();
+  ASSERT_EQ(window->Suchtext, window->ActiveControl());
+  testhooks::HostType(window, u"strand");
+  testhooks::HostKey(window, VK_RETURN);
+  ASSERT_EQ(2, window->list->GetCount());
+  EXPECT_TRUE(opened.empty());
+  window->list->UpdateLayout();
+  const int y = window->list->HeaderHeight() + window->list->RowHeight() + window->list->RowHeight() / 2;
+  testhooks::Click(window->list, 250, y);
+  ASSERT_EQ(window->list, window->ActiveControl());
+  EXPECT_EQ(Screen()->ActiveForm(), window);
+  EXPECT_TRUE(window->list->Focused());
+  tmylistitem* chosen = window->list->Items()->GetItem(1);
+  ASSERT_EQ(chosen, window->list->GetSelected());
+  testhooks::HostKey(window, VK_RETURN);
+  ASSERT_EQ(1u, opened.size());
+  EXPECT_EQ("Q:\\PLR\\" + TSuchForm::HitOf(chosen)->Archive + ".plr|\\URLAUB\\|strand.jpg", opened[0]);
+  EXPECT_EQ(chosen, window->list->GetSelected());
+  EXPECT_EQ(2, window->list->GetCount());
+  // The field again: Enter is the search, which starts over at the first hit.
+  window->Suchtext->SetFocus();
+  testhooks::HostKey(window, VK_RETURN);
+  EXPECT_EQ(1u, opened.size());
+  EXPECT_EQ(window->list->GetFirst(), window->list->GetSelected());
+}
+
 TEST_F(SearchWindow, PrintsTheRowsOnTheJobTheMainWindowGives) {
   struct Job : TSuchPrintJob {
     std::vector<std::string> lines;

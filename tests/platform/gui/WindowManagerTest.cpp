@@ -403,6 +403,66 @@ TEST_F(WindowManager, SizeableFormsShowTheMaximiseButtonOnlyWithItsIcon) {
   EXPECT_TRUE(WaitFor([&] { return f.Width() > 600; }, kGuardMs)) << f.Width();
 }
 
+// The window manager's state atoms of a window.
+std::string NetWmState(unsigned long win) {
+  return Output({"/usr/bin/xprop", "-id", std::to_string(win), "_NET_WM_STATE"});
+}
+bool HostMaximised(unsigned long win) { return NetWmState(win).find("_NET_WM_STATE_MAXIMIZED_VERT") != std::string::npos; }
+
+// A real double click of the X server's pointer on the window's title bar, which the window
+// manager answers with a maximise or a restore.
+void DoubleClickTitleBar(TCustomForm* f) {
+  const testhooks::THostWindow w = testhooks::HostWindowOf(f);
+  Output({"/usr/bin/xdotool", "mousemove", std::to_string(w.Left + w.Width / 3), std::to_string(w.Top - 8),
+          "click", "--repeat", "2", "--delay", "80", "1"});
+}
+
+TEST_F(WindowManager, MaximiseByTheWindowManagerIsTheFormsStateAndTheNormalBoundsStay) {
+  TForm form(nullptr);
+  form.SetCaption("Suchen");
+  form.SetBounds(120, 110, 420, 300);
+  form.Show();
+  const unsigned long id = WinId(&form);
+  ASSERT_TRUE(WaitFor([&] { return StackIndex(id) >= 0 && testhooks::HostWindowOf(&form).Visible; }, kGuardMs));
+  Settle(300);
+  const TRect normal = form.BoundsRect();
+  ASSERT_EQ(420, normal.Width());
+  ASSERT_EQ(wsNormal, form.WindowState());
+
+  // The title bar's double click: the window manager maximises.
+  DoubleClickTitleBar(&form);
+  ASSERT_TRUE(WaitFor([&] { return form.WindowState() == wsMaximized && form.Width() > 900; }, kGuardMs))
+      << NetWmState(id);
+  Settle(400);
+  EXPECT_TRUE(HostMaximised(id));
+  EXPECT_EQ(wsMaximized, form.WindowState());
+  EXPECT_EQ(normal, form.NormalBounds());
+
+  // Back to normal by the program: the host window follows and the form has its bounds again.
+  form.SetWindowState(wsNormal);
+  EXPECT_EQ(normal, form.BoundsRect());
+  ASSERT_TRUE(WaitFor([&] { return !HostMaximised(id); }, kGuardMs)) << NetWmState(id);
+  Settle(400);
+  EXPECT_EQ(wsNormal, form.WindowState());
+  EXPECT_EQ(normal.Width(), form.Width());
+  EXPECT_EQ(normal.Height(), form.Height());
+
+  // Maximised by the program: the host window is, and the window manager's restore brings the
+  // normal bounds back.
+  form.SetWindowState(wsMaximized);
+  ASSERT_TRUE(WaitFor([&] { return HostMaximised(id) && form.Width() > 900; }, kGuardMs)) << NetWmState(id);
+  Settle(400);
+  EXPECT_EQ(wsMaximized, form.WindowState());
+  EXPECT_EQ(normal, form.NormalBounds());
+  DoubleClickTitleBar(&form);
+  ASSERT_TRUE(WaitFor([&] { return form.WindowState() == wsNormal && form.Width() < 900; }, kGuardMs))
+      << NetWmState(id);
+  Settle(400);
+  EXPECT_EQ(normal.Width(), form.Width());
+  EXPECT_EQ(normal.Height(), form.Height());
+  EXPECT_EQ(normal, form.NormalBounds());
+}
+
 }  // namespace
 
 // The host's print and page-setup dialogs speak the program's German: their titles as the
