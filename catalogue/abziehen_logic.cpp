@@ -9,6 +9,7 @@
 #include "platform/classes/Streams.h"
 #include "platform/system/Files.h"
 #include "platform/classes/Classes.h"
+#include "platform/system/ByteFile.h"
 #include "platform/system/Paths.h"
 #include "platform/system/WinTypes.h"
 #include "platform/text/Exceptions.h"
@@ -59,22 +60,17 @@ std::string CompareKey(const TAbziehName& f, std::string_view folderKey, const T
 }
 
 // Equal bytes, read in blocks.
-bool SameContent(const AnsiString& a, const AnsiString& b) {
-  try {
-    TFileStream fa(a, fmOpenRead | fmShareDenyNone);
-    TFileStream fb(b, fmOpenRead | fmShareDenyNone);
-    if (fa.Size() != fb.Size()) return false;
-    std::vector<char> ba(1 << 16), bb(1 << 16);
-    for (;;) {
-      const int64_t na = fa.Read(ba.data(), static_cast<int64_t>(ba.size()));
-      const int64_t nb = fb.Read(bb.data(), static_cast<int64_t>(bb.size()));
-      if (na != nb) return false;
-      if (na <= 0) return na == 0;
-      if (std::memcmp(ba.data(), bb.data(), static_cast<size_t>(na)) != 0) return false;
-    }
-  } catch (const Exception&) {
-    return false;
+bool SameContent(const WideString& a, const WideString& b) {
+  TByteFile fa, fb;
+  if (!fa.Open(HostPathW(a)) || !fb.Open(HostPathW(b)) || fa.Size() != fb.Size()) return false;
+  std::vector<char> ba(1 << 16), bb(1 << 16);
+  for (int64_t at = 0; at < fa.Size();) {
+    const size_t na = fa.ReadAt(at, ba.data(), ba.size());
+    const size_t nb = fb.ReadAt(at, bb.data(), bb.size());
+    if (na != nb || na == 0 || std::memcmp(ba.data(), bb.data(), na) != 0) return false;
+    at += static_cast<int64_t>(na);
   }
+  return true;
 }
 
 }  // namespace
@@ -164,25 +160,28 @@ void TAbziehLogic::InvertChecks() {
 
 // ---- step 1 --------------------------------------------------------------------------------
 
-AnsiString TAbziehLogic::SourcePath(const TAbziehName& f) const {
-  return rootTyped_ + f.Folder.substr(std::min(rootUpper_.size(), f.Folder.size())) + f.Name;
+WideString TAbziehLogic::SourcePath(const TAbziehName& f) const {
+  return AnsiToWide(rootTyped_) + f.WFolder.substr(std::min(rootUpper_.size(), f.WFolder.size())) + f.WName;
 }
 
-void TAbziehLogic::ScanFolder(const AnsiString& access, const AnsiString& shown, int& entries) {
+void TAbziehLogic::ScanFolder(const WideString& access, const WideString& shown, int& entries) {
   TSearchRecW rec;
-  if (!FindFirstW(AnsiToWide(access + "*.*"), rec)) return;
+  if (!FindFirstW(access + u"*.*", rec)) return;
   do {
     if (++entries % kScanStep == 0 && Ui.ShowSourceProgress) Ui.ShowSourceProgress();
-    const AnsiString name = WideToAnsi(rec.Name);
-    if (name.empty() || name[0] == '.') continue;  // ".", "..", hidden names and folders
+    const WideString& wname = rec.Name;
+    if (wname.empty() || wname[0] == u'.') continue;  // ".", "..", hidden names and folders
     if (rec.Attr & FILE_ATTRIBUTE_DIRECTORY) {
-      ScanFolder(access + name + "\\", shown + name + "\\", entries);
+      ScanFolder(access + wname + u"\\", shown + wname + u"\\", entries);
       continue;
     }
+    const AnsiString name = WideToAnsi(wname);
     TAbziehName f;
     f.Name = name;
     f.Upper = AnsiUpperCase(name);
-    f.Folder = shown;
+    f.Folder = WideToAnsi(shown);
+    f.WName = wname;
+    f.WFolder = shown;
     f.Size = rec.Size;
     f.Date = rec.Time;
     f.DateKey = DateKeyOf(rec.Time);
@@ -213,7 +212,7 @@ bool TAbziehLogic::ScanSource(AnsiString& Path) {
   rootTyped_ = Path;
   rootUpper_ = AnsiUpperCase(Path);
   int entries = 0;
-  ScanFolder(rootTyped_, rootUpper_, entries);
+  ScanFolder(AnsiToWide(rootTyped_), AnsiToWide(rootUpper_), entries);
   // Equal names keep the order of the file system.
   std::stable_sort(source_.begin(), source_.end(), ByUpperName);
   if (Ui.ShowSourceProgress) Ui.ShowSourceProgress();
@@ -382,6 +381,10 @@ void TAbziehLogic::Compare(const TAbziehOptions& Options) {
 // ---- step 4 --------------------------------------------------------------------------------
 
 bool TAbziehLogic::MoveFileVerified(const AnsiString& Src, const AnsiString& Dst, bool AllowRename) {
+  return MoveFileVerified(AnsiToWide(Src), AnsiToWide(Dst), AllowRename);
+}
+
+bool TAbziehLogic::MoveFileVerified(const WideString& Src, const WideString& Dst, bool AllowRename) {
   if (!FileExists(Src) || FileExists(Dst) || DirectoryExists(Dst)) return false;
   if (AllowRename) {
     if (MoveFileEx(Src, Dst, 0)) return true;
@@ -395,9 +398,9 @@ bool TAbziehLogic::MoveFileVerified(const AnsiString& Src, const AnsiString& Dst
   return DeleteFile(Src);  // a failed delete leaves both copies
 }
 
-bool TAbziehLogic::ActOnFile(TAbziehAction action, const TAbziehName& f, const AnsiString& target) {
-  const AnsiString src = SourcePath(f);
-  const AnsiString dst = target + f.Name;
+bool TAbziehLogic::ActOnFile(TAbziehAction action, const TAbziehName& f, const WideString& target) {
+  const WideString src = SourcePath(f);
+  const WideString dst = target + f.WName;
   if (action == TAbziehAction::Copy) return CopyFile(src, dst, false);
   return MoveFileVerified(src, dst);
 }
@@ -472,12 +475,12 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, AnsiString& Zieltxt
   for (size_t k = 0; k < total && Running && !res.Aborted; ++k) {
     const TAbziehName& f = source_[remaining_[k]];
     // The source path below the drive, rebuilt under the target.
-    const AnsiString target = Zieltxt + f.Folder.substr(std::min<size_t>(3, f.Folder.size()));
+    const WideString target = AnsiToWide(Zieltxt) + f.WFolder.substr(std::min<size_t>(3, f.WFolder.size()));
     auto failed = [&] {
       if (res.FailedFiles.size() < kFailedFilesShown) res.FailedFiles.push_back(f.Folder + f.Name);
       ++res.Failed;
     };
-    if (!ForceDir(AnsiToWide(target)) || !DirectoryExists(target)) {
+    if (!ForceDir(target) || !DirectoryExists(target)) {
       failed();
     } else {
       for (;;) {

@@ -31,6 +31,9 @@ struct TAbziehName {
   AnsiString Name;    // as found
   AnsiString Upper;   // the name upper-cased
   AnsiString Folder;  // ends with "\": "D:\DATEN\Briefe\" (source), "\DATEN\BRIEFE\" (archive)
+  // A source file's name and folder as the file system has them (names outside 1252 too); the
+  // copy and the move reach the file through them.
+  WideString WName, WFolder;
   int64_t Size = 0;
   double Date = 0;      // local last-write time (source) or the entry's date (archive)
   int64_t DateKey = 0;  // the date as an entry line writes it, to the minute (see DateKeyOf)
@@ -178,13 +181,14 @@ class TAbziehLogic {
   // A move that never loses the file: a rename, else a copy that is compared with the source
   // before the source is deleted. False when the target exists or anything fails (the source
   // then stays). AllowRename false forces the copy road (tests).
+  static bool MoveFileVerified(const WideString& Src, const WideString& Dst, bool AllowRename = true);
   static bool MoveFileVerified(const AnsiString& Src, const AnsiString& Dst, bool AllowRename = true);
 
  private:
   void EnableStep(int n, bool on, bool show);
-  void ScanFolder(const AnsiString& access, const AnsiString& shown, int& entries);
-  AnsiString SourcePath(const TAbziehName& f) const;  // the file as the file system reaches it
-  bool ActOnFile(TAbziehAction action, const TAbziehName& f, const AnsiString& target);
+  void ScanFolder(const WideString& access, const WideString& shown, int& entries);
+  WideString SourcePath(const TAbziehName& f) const;  // the file as the file system reaches it
+  bool ActOnFile(TAbziehAction action, const TAbziehName& f, const WideString& target);
   bool WriteList(const AnsiString& path);
 
   std::vector<TAbziehName> source_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -292,6 +293,39 @@ TEST_F(FindNew, CopyRebuildsTheSourcePathUnderTheTarget) {
   r = logic.Start(TAbziehAction::Copy, ziel, datei);
   EXPECT_EQ(2, r.Done);
   EXPECT_EQ("neu!", testsupport::ReadBytes(dst + "/Sicherung/DATEN/neu.txt"));
+}
+
+// Names with "|" or characters outside 1252, also in a folder name: the listing shows "?" for
+// them, the copy and the move reach the files by their own names.
+TEST_F(FindNew, CopyAndMoveCarryNamesOutside1252) {
+  const std::vector<std::string> names = {"Rechnung|März.txt", "Привет.txt", "Ωmega neu.txt", "Папка/Ü€.txt"};
+  for (const std::string& n : names) File("Daten/Fremd/" + n, "inhalt " + n, "2007-07-07 07:07:00");
+  for (TAbziehAction action : {TAbziehAction::Copy, TAbziehAction::Move}) {
+    SCOPED_TRACE(action == TAbziehAction::Copy ? "copy" : "move");
+    Prepare({false, false, true, false});
+    ASSERT_EQ(6u, logic.RemainingCount());  // brief.doc, neu.txt and the four
+    logic.Ui.AskFileFailure = [this](const AnsiString& t) {
+      asks.push_back(t);
+      return mrIgnore;
+    };
+    asks.clear();
+    AnsiString ziel = "E:\\Sicherung\\", datei;
+    const TAbziehStartResult r = logic.Start(action, ziel, datei);
+    EXPECT_TRUE(asks.empty()) << asks[0];
+    EXPECT_EQ(0, r.Failed);
+    EXPECT_EQ(6, r.Done);
+    for (const std::string& n : names) {
+      EXPECT_EQ("inhalt " + n, testsupport::ReadBytes(dst + "/Sicherung/DATEN/Fremd/" + n)) << n;
+      EXPECT_EQ(action == TAbziehAction::Copy, std::filesystem::exists(src + "/Daten/Fremd/" + n)) << n;
+    }
+    std::filesystem::remove_all(dst + "/Sicherung/DATEN");
+    if (action == TAbziehAction::Move) {
+      EXPECT_TRUE(r.Close);
+      for (const std::string& n : names) File("Daten/Fremd/" + n, "inhalt " + n, "2007-07-07 07:07:00");
+      File("Daten/Briefe/brief.doc", "brief", "2005-05-05 05:05:00");
+      File("Daten/neu.txt", "neu!", "2006-06-06 06:06:00");
+    }
+  }
 }
 
 TEST_F(FindNew, TargetFieldMustNameAFolder) {
