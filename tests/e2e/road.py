@@ -61,7 +61,8 @@ class Road:
         self.expected = set(expected)
         self.program = os.path.abspath(program)
         self.out = os.path.abspath(out)
-        self.home = os.path.join(self.out, "home")
+        # A home with a blank and umlauts: the program folder the setup offers below it has them.
+        self.home = os.path.join(self.out, "Benutzer Größe")
         self.carrier = os.path.join(self.out, "carrier")
         self.progdir = os.path.join(self.out, "prog")
         self.pdfdir = os.path.join(self.out, "pdf")
@@ -516,6 +517,13 @@ class Road:
         self.x("xdotool", "windowsize", str(main), "900", "640", check=True)
         time.sleep(0.8)
         before = self.geometry(main)
+        # Maximised by the window manager (a double click on the title bar) and closed so: the
+        # ini file keeps the normal place and size.
+        self.x("xdotool", "mousemove", str(before[0] + 300), str(before[1] - 8), "click", "--repeat", "2",
+               "--delay", "80", "1", check=True)
+        self.poll(lambda: "_NET_WM_STATE_MAXIMIZED_VERT" in self.x("xprop", "-id", str(main), "_NET_WM_STATE"),
+                  "the title bar's double click did not maximise the main window")
+        time.sleep(0.8)
         self.key("alt+F4")
         self.wait_exit(self.installed, "the program did not end")
         with open(os.path.join(self.installdir, "Pelorin.ini"), "rb") as f:
@@ -550,6 +558,21 @@ class Road:
         self.key("alt+F4")
         self.wait_exit(self.installed, "the program did not end")
         self.expect_end_lines(os.path.join(self.installdir, "Pelorin.log"))
+
+        # The archive opened as a file manager does it: the desktop entry of the association
+        # started with the file; the program gets the archive and nothing else.
+        entry = os.path.join(self.home, ".local/share/applications/pelorin-plrfile-open.desktop")
+        archive = self.archive_file()
+        subprocess.run(["gio", "launch", entry, archive], env=self.env, timeout=20,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.expect_active(MAIN_TITLE)
+        pids = self.poll(lambda: self.pids_of(self.installed), "the desktop entry started no program")
+        with open("/proc/%d/cmdline" % pids[0], "rb") as f:
+            argv = f.read().split(b"\0")[1:-1]
+        if argv != [os.fsencode(archive)]:
+            raise StepFailed("the desktop entry starts the program with %r" % argv)
+        self.key("alt+F4")
+        self.wait_exit(self.installed, "the program did not end")
 
         self.start(self.installed, "/uninstall", name="uninstall")
         self.expect_active("Bestätigen")
