@@ -1,6 +1,7 @@
 // The folder scan on the fixture carrier: exact archive lines and descriptions, pruning of
 // folders without accepted files, container blocks, "QMV.DIZ" and description files.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/mount.h>
@@ -9,6 +10,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "catalogue/NeueDatei_scan.h"
 #include "tests/catalogue/fixtures/scan/ScanFixture.h"
@@ -186,6 +189,48 @@ TEST_F(ScanFolder, DizWithoutAcceptedFileIsNotRead) {
   EXPECT_TRUE(lines.empty());
 }
 
+// Removes a tree of any depth with two descriptors at a time: down into the first folder left,
+// its files removed, up through "..", the emptied folder removed.
+void RemoveDeepTree(const std::string& top) {
+  int cur = ::open(top.c_str(), O_RDONLY | O_DIRECTORY);
+  if (cur < 0) return;
+  std::vector<std::string> names;
+  for (;;) {
+    std::string sub;
+    DIR* d = ::fdopendir(::dup(cur));
+    if (d == nullptr) break;
+    ::rewinddir(d);
+    while (const dirent* e = ::readdir(d)) {
+      const std::string n = e->d_name;
+      if (n == "." || n == "..") continue;
+      struct stat st {};
+      if (::fstatat(cur, n.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
+        if (sub.empty()) sub = n;
+      } else {
+        ::unlinkat(cur, n.c_str(), 0);
+      }
+    }
+    ::closedir(d);
+    if (!sub.empty()) {
+      const int next = ::openat(cur, sub.c_str(), O_RDONLY | O_DIRECTORY);
+      if (next < 0) break;
+      ::close(cur);
+      cur = next;
+      names.push_back(sub);
+      continue;
+    }
+    if (names.empty()) break;
+    const int up = ::openat(cur, "..", O_RDONLY | O_DIRECTORY);
+    ::close(cur);
+    if (up < 0) return;
+    ::unlinkat(up, names.back().c_str(), AT_REMOVEDIR);
+    names.pop_back();
+    cur = up;
+  }
+  ::close(cur);
+  ::rmdir(top.c_str());
+}
+
 TEST_F(ScanFolder, DeepFolderChainIsScannedWholeOnASmallStack) {
   // 2,000 nested folders "d" (a path longer than the host allows in one piece) with a file at
   // the bottom; at level 100 the chain has an empty sibling "c" before it and a sibling "e" with
@@ -277,8 +322,8 @@ TEST_F(ScanFolder, DeepFolderChainIsScannedWholeOnASmallStack) {
   ASSERT_LT(5, lines.end() - at);
   EXPECT_EQ((Lines{"<Verz>         ..", "<Verz>         d", "<Verz>         e", ""}),
             (Lines{undated(at[2]), undated(at[3]), undated(at[4]), at[5]}));
-  // Remove the chain from the bottom (too deep for one path).
-  std::filesystem::remove_all(root + "/TIEF");
+  // Remove the chain from the bottom (too deep for one path, and for one descriptor a level).
+  RemoveDeepTree(root + "/TIEF");
 }
 
 TEST_F(ScanFolder, ContainersWithNamesOutside1252OrForbiddenCharactersGetTheirBlocks) {
