@@ -12,8 +12,6 @@ Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
 """
 import os
 import re
-import shutil
-import signal
 import subprocess
 import sys
 import time
@@ -120,36 +118,10 @@ def main():
         print(__doc__)
         return 2
     program, out = args[0], os.path.abspath(args[1])
-    for pid in road.pids_below(out):
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except OSError:
-            pass
-    shutil.rmtree(out, ignore_errors=True)
-    os.makedirs(out)
+    road.clear_out(out)
     r = HostRoad(program, out)
     r.skip = tuple(skip)
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
-    try:
-        if not r.start_x():
-            print("SKIPPED: Xvfb could not be started")
-            return road.SKIP
-        r.make_env()
-        r.make_carrier()
-        try:
-            r.german_keyboard()
-            r.start_wm()
-        except StepFailed as e:
-            r.fail(0, "window manager", str(e))
-            return 1
-        result = r.run()
-    finally:
-        r.stop()
-    if result == 0:
-        for path in (os.path.join(r.progdir, "pelorin"), r.installed):
-            if os.path.exists(path):
-                os.remove(path)
-    return result
+    return road.drive(r)
 
 
 if __name__ == "__main__":

@@ -666,7 +666,12 @@ def main():
         print(__doc__)
         return 2
     program, out = args[0], os.path.abspath(args[1])
-    # A run that was killed may have left its copies of the program running.
+    clear_out(out)
+    return drive(Road(program, out, expected))
+
+
+def clear_out(out):
+    """Empties the output folder; a run that was killed may have left its copies of the program running."""
     for pid in pids_below(out):
         try:
             os.kill(pid, signal.SIGKILL)
@@ -674,7 +679,10 @@ def main():
             pass
     shutil.rmtree(out, ignore_errors=True)
     os.makedirs(out)
-    road = Road(program, out, expected)
+
+
+def drive(road):
+    """Starts X and the window manager, walks the road's steps and stops it all again."""
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
         if not road.start_x():

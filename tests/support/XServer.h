@@ -19,9 +19,9 @@ namespace testsupport {
 
 class XServer {
  public:
-  // Starts Xvfb on a free display and openbox on it, sets DISPLAY and the xcb platform;
-  // returns an empty string, or why it could not.
-  std::string Start() {
+  // Starts Xvfb on a free display and openbox on it (its output into wmLog, if named), sets
+  // DISPLAY and the xcb platform; returns an empty string, or why it could not.
+  std::string Start(const std::string& wmLog = {}) {
     for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xprop"})
       if (access(tool, X_OK) != 0) return std::string(tool) + " missing";
     int fds[2];
@@ -60,7 +60,7 @@ class XServer {
     setenv("DISPLAY", (":" + number).c_str(), 1);
     posix_spawn_file_actions_t wa;
     posix_spawn_file_actions_init(&wa);
-    int quiet = open("/dev/null", O_WRONLY);
+    int quiet = open(wmLog.empty() ? "/dev/null" : wmLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&wa, quiet, 1);
     posix_spawn_file_actions_adddup2(&wa, quiet, 2);
     std::vector<std::string> wm = {"/usr/bin/openbox", "--sm-disable"};
@@ -76,9 +76,9 @@ class XServer {
     while (Output({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos) {
       if (waitpid(wm_, nullptr, WNOHANG) == wm_) {
         wm_ = 0;
-        return "openbox ended";
+        return "openbox ended" + WmLog(wmLog);
       }
-      if (std::chrono::steady_clock::now() > until) return "openbox gives no check window";
+      if (std::chrono::steady_clock::now() > until) return "openbox gives no check window" + WmLog(wmLog);
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     setenv("QT_QPA_PLATFORM", "xcb", 1);
@@ -93,16 +93,10 @@ class XServer {
       }
   }
 
-  // Waits end when what they wait for happens; this bound only stops a hang.
+  // Waits end when what they wait for happens; this bound only stops a hang (a loaded machine
+  // starts an X server or draws a window many seconds late).
   static constexpr int kGuardMs = 60000;
 
- private:
-  static std::vector<char*> Args(std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    return args;
-  }
   // Output of a command (argument vector, no shell).
   static std::string Output(std::vector<std::string> argv) {
     int fds[2];
@@ -122,6 +116,17 @@ class XServer {
     close(fds[0]);
     if (rc == 0) waitpid(pid, nullptr, 0);
     return out;
+  }
+
+ private:
+  static std::vector<char*> Args(std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    return args;
+  }
+  static std::string WmLog(const std::string& log) {
+    return log.empty() ? std::string() : ": " + Output({"/usr/bin/head", "-c", "300", log});
   }
   pid_t xvfb_ = 0, wm_ = 0;
 };

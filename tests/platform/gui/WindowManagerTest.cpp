@@ -25,137 +25,28 @@
 #include "platform/gui/QtApp.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
+#include "tests/support/XServer.h"
 
 extern char** environ;
 
 namespace {
 
-pid_t g_xvfb = 0, g_wm = 0;
+testsupport::XServer g_x;
 std::string g_skip;
 
-// Waits end when what they wait for happens; this bound only stops a hang (a loaded machine
-// starts an X server or draws a window many seconds late).
-constexpr int kGuardMs = 60000;
+constexpr int kGuardMs = testsupport::XServer::kGuardMs;
 
-bool Exited(pid_t pid) { return pid <= 0 || waitpid(pid, nullptr, WNOHANG) == pid; }
+std::string Output(const std::vector<std::string>& argv) { return testsupport::XServer::Output(argv); }
 
-// Its output goes to the file log.
-pid_t Spawn(const std::vector<std::string>& argv, const std::string& log) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  posix_spawn_file_actions_adddup2(&fa, out, 1);
-  posix_spawn_file_actions_adddup2(&fa, out, 2);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(out);
-  return rc == 0 ? pid : 0;
-}
-
-// Output of a command (argument vector, no shell).
-std::string Output(const std::vector<std::string>& argv) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  pid_t pid = 0;
-  int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(fds[1]);
-  std::string out;
-  char buf[512];
-  ssize_t n;
-  while (rc == 0 && (n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  if (rc == 0) waitpid(pid, nullptr, 0);
-  return out;
-}
-
-bool Exists(const char* path) { return access(path, X_OK) == 0; }
-
-// Starts Xvfb on a free display (it writes the number to a pipe) and openbox on it.
 void StartX() {
-  if (!Exists("/usr/bin/Xvfb") || !Exists("/usr/bin/openbox") || !Exists("/usr/bin/xprop") ||
-      !Exists("/usr/bin/xdotool")) {
-    g_skip = "Xvfb, openbox, xprop or xdotool missing";
+  if (access("/usr/bin/xdotool", X_OK) != 0) {
+    g_skip = "/usr/bin/xdotool missing";
     return;
   }
-  int fds[2];
-  if (pipe(fds) != 0) {
-    g_skip = "no pipe";
-    return;
-  }
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  // The read end goes first: it may be the descriptor 3 itself.
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 3);
-  int devnull = open("/dev/null", O_WRONLY);
-  posix_spawn_file_actions_adddup2(&fa, devnull, 2);
-  std::vector<std::string> argv = {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  int rc = posix_spawn(&g_xvfb, args[0], &fa, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  close(devnull);
-  close(fds[1]);
-  if (rc != 0) {
-    g_skip = "Xvfb does not start";
-    close(fds[0]);
-    return;
-  }
-  // The number arrives once the server is ready; an end of the pipe means it gave up.
-  std::string number;
-  pollfd p{fds[0], POLLIN, 0};
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
-  while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-    if (poll(&p, 1, 200) > 0) {
-      char c[32];
-      ssize_t n = read(fds[0], c, sizeof c);
-      if (n <= 0) break;
-      number.append(c, static_cast<size_t>(n));
-    }
-  }
-  close(fds[0]);
-  if (number.find('\n') == std::string::npos) {
-    g_skip = "Xvfb gives no display";
-    return;
-  }
-  number.resize(number.find('\n'));
-  setenv("DISPLAY", (":" + number).c_str(), 1);
-  const std::string wmLog = std::string(getenv("HOME")) + "/openbox.log";
-  g_wm = Spawn({"/usr/bin/openbox", "--sm-disable"}, wmLog);
-  // The window manager is up when it names its check window on the root.
-  until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
-  while (Output({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).find("window id") == std::string::npos) {
-    if (Exited(g_wm)) g_wm = 0;
-    if (g_wm == 0 || std::chrono::steady_clock::now() > until) {
-      g_skip = "openbox does not start: " + Output({"/usr/bin/head", "-c", "300", wmLog});
-      return;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  g_skip = g_x.Start(std::string(getenv("HOME")) + "/openbox.log");
 }
 
-void StopX() {
-  for (pid_t* p : {&g_wm, &g_xvfb})
-    if (*p > 0) {
-      kill(*p, SIGTERM);
-      waitpid(*p, nullptr, 0);
-      *p = 0;
-    }
-}
+void StopX() { g_x.Stop(); }
 
 // Lets the X server, the window manager and Qt settle.
 void Settle(int ms) {
