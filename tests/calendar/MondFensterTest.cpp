@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -41,8 +42,36 @@ int Minutes(const WideString& t) {
   return t.size() == 5 ? ((t[0] - u'0') * 10 + (t[1] - u'0')) * 60 + (t[3] - u'0') * 10 + (t[4] - u'0') : -1;
 }
 
+// The text of a library box shown by a modal request.
+AnsiString BoxText(TModalRequest& r) {
+  auto* l = r.Form ? dynamic_cast<TControl*>(r.Form->FindComponent("lblText")) : nullptr;
+  return l ? l->Caption() : r.Text;
+}
+
 class MondFensterTest : public ::testing::Test {
  protected:
+  // Every box shown from now on answers OK and leaves its text in said.
+  void RecordBoxes() {
+    testhooks::SetModalHandler([this](TModalRequest& r) {
+      said.push_back(BoxText(r));
+      return mrOk;
+    });
+  }
+  // Opens the window as the program does and runs check while it is shown.
+  void InShownWindow(const std::function<void(TMondform*)>& check) {
+    bool ran = false;
+    testhooks::PushModalAnswer([&](TModalRequest& r) {
+      auto* m = dynamic_cast<TMondform*>(r.Form);
+      EXPECT_NE(m, nullptr);
+      if (m) check(m);
+      ran = m != nullptr;
+      return mrOk;
+    });
+    ShowMondFenster(0);
+    EXPECT_TRUE(ran);
+  }
+  std::vector<AnsiString> said;
+
   static void SetUpTestSuite() {
     RegisterBuiltinResources();
     LoadToolImages();
@@ -287,12 +316,7 @@ TEST_F(MondFensterTest, SeasonAtTheEquinoxInLocalTime) {
 }
 
 TEST_F(MondFensterTest, DatesOutsideTheRangeAreSaid) {
-  std::vector<AnsiString> said;
-  testhooks::SetModalHandler([&](TModalRequest& r) {
-    auto* l = r.Form ? dynamic_cast<TControl*>(r.Form->FindComponent("lblText")) : nullptr;
-    said.push_back(l ? l->Caption() : AnsiString());
-    return mrOk;
-  });
+  RecordBoxes();
   TMondform form(nullptr);
   form.datum->SetDateTime(D(2021, 1, 2));
   EXPECT_TRUE(said.empty());
@@ -305,27 +329,13 @@ TEST_F(MondFensterTest, DatesOutsideTheRangeAreSaid) {
   EXPECT_EQ(form.wochentag->Text(), u"Montag");
 }
 
-// The text of a library box shown by a modal request.
-AnsiString BoxText(TModalRequest& r) {
-  auto* l = r.Form ? dynamic_cast<TControl*>(r.Form->FindComponent("lblText")) : nullptr;
-  return l ? l->Caption() : r.Text;
-}
-
 TEST_F(MondFensterTest, DateTypedKeyByKeyOrPastedShowsItsDataWithoutABox) {
-  std::vector<AnsiString> said;
-  testhooks::SetModalHandler([&](TModalRequest& r) {
-    said.push_back(BoxText(r));
-    return mrOk;
-  });
+  RecordBoxes();
   tSonnenMond sm;
   sm.Laenge = -(13 + 24 / 60.0L + 38 / 3600.0L);
   sm.Breite = 52 + 31 / 60.0L + 28 / 3600.0L;
   sm.Calculate(D(2000, 7, 15) + 10.5 / 24);
-  bool checked = false;
-  testhooks::PushModalAnswer([&](TModalRequest& r) {
-    auto* m = dynamic_cast<TMondform*>(r.Form);
-    EXPECT_NE(m, nullptr);
-    if (!m) return mrOk;
+  InShownWindow([&](TMondform* m) {
     testhooks::Click(m->datum, 5, 5);
     EXPECT_TRUE(m->datum->Focused());
     struct Way {
@@ -369,28 +379,16 @@ TEST_F(MondFensterTest, DateTypedKeyByKeyOrPastedShowsItsDataWithoutABox) {
     testhooks::SendKey(m->city->List(), VK_RETURN);
     EXPECT_NE(m->city->Text(), u"Deutschland - Berlin");
     EXPECT_TRUE(said.empty()) << (said.empty() ? "" : said[0]);
-    checked = true;
-    return mrOk;
   });
-  ShowMondFenster(0);
-  EXPECT_TRUE(checked);
 }
 
 TEST_F(MondFensterTest, ImpossibleAndOutOfRangeDatesAreSaidOnceInTheirOwnWords) {
-  std::vector<AnsiString> said;
-  testhooks::SetModalHandler([&](TModalRequest& r) {
-    said.push_back(BoxText(r));
-    return mrOk;
-  });
-  bool checked = false;
-  testhooks::PushModalAnswer([&](TModalRequest& r) {
-    auto* m = dynamic_cast<TMondform*>(r.Form);
-    EXPECT_NE(m, nullptr);
-    if (!m) return mrOk;
+  RecordBoxes();
+  InShownWindow([&](TMondform* m) {
     testhooks::Click(m->datum, 5, 5);
     testhooks::HostType(m, u"31.04.2021");
     EXPECT_EQ(said.size(), 1u);
-    if (said.size() != 1) return mrOk;
+    if (said.size() != 1) return;
     EXPECT_NE(said[0].find(A("\"31.04.2021\" gibt es nicht")), AnsiString::npos) << said[0];
     EXPECT_EQ(said[0].find(A("außerhalb")), AnsiString::npos) << said[0];
     EXPECT_EQ(m->wochentag->Text(), u"Montag");  // today's data
@@ -398,24 +396,20 @@ TEST_F(MondFensterTest, ImpossibleAndOutOfRangeDatesAreSaidOnceInTheirOwnWords) 
     testhooks::HostKey(m, 'A', ssCtrl);
     testhooks::HostType(m, u"01.01.1900");
     EXPECT_EQ(said.size(), 1u);
-    if (said.size() != 1) return mrOk;
+    if (said.size() != 1) return;
     EXPECT_NE(said[0].find(A("außerhalb")), AnsiString::npos) << said[0];
     // Another city for the same date says nothing new.
-    m->city->SetText(u"Vereinigte Staaten - New York City");
+    m->city->SetFocus();
+    testhooks::SendKey(m->city, VK_DOWN);
+    testhooks::SendKey(m->city->List(), VK_DOWN);
+    testhooks::SendKey(m->city->List(), VK_RETURN);
+    EXPECT_NE(m->city->Text(), u"Deutschland - Berlin");
     EXPECT_EQ(said.size(), 1u);
-    checked = true;
-    return mrOk;
   });
-  ShowMondFenster(0);
-  EXPECT_TRUE(checked);
 }
 
 TEST_F(MondFensterTest, TheLastDateOfTheMessageIsOneTheFieldHolds) {
-  std::vector<AnsiString> said;
-  testhooks::SetModalHandler([&](TModalRequest& r) {
-    said.push_back(BoxText(r));
-    return mrOk;
-  });
+  RecordBoxes();
   TMondform form(nullptr);
   form.datum->SetText(u"01.01.1850");
   ASSERT_EQ(said.size(), 1u);
