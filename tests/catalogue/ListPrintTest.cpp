@@ -63,6 +63,14 @@ class ListPrint : public ::testing::Test {
   std::unique_ptr<TDruck> druck;
 };
 
+// The texts drawn on a rendered page, as UTF-8.
+std::vector<std::string> PageTexts(TDruck& druck, int page) {
+  std::vector<std::string> texts;
+  for (const TMetaRecord& r : druck.PP.GetPage(page)->Records())
+    if (r.Kind == TMetaRecordKind::Text) texts.push_back(r.Data.substr(r.Data.find('\0') + 1));
+  return texts;
+}
+
 TEST_F(ListPrint, ArchiveRowLine) {
   struct Case {
     Tname row;
@@ -215,24 +223,14 @@ TEST_F(ListPrint, DegreeSignsInDataArePrintedAsWritten) {
   druck->KeptCopy = druck->Job.Lines;
   druck->RenderJob();
   ASSERT_EQ(druck->PP.GetTotalPages(), 1);
-  std::vector<std::string> texts;
-  for (const TMetaRecord& r : druck->PP.GetPage(1)->Records())
-    if (r.Kind == TMetaRecordKind::Text) texts.push_back(r.Data.substr(r.Data.find('\0') + 1));
+  const std::vector<std::string> texts = PageTexts(*druck, 1);
   auto drawn = [&](const std::string& utf8) { return std::find(texts.begin(), texts.end(), utf8) != texts.end(); };
   EXPECT_TRUE(drawn("360°Ansicht vom Gipfel"));
   EXPECT_TRUE(drawn("°F = Fahrenheit"));
   EXPECT_TRUE(drawn("Dateiname: x°F.jpg"));
 }
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using testsupport::Shell;
 
 std::vector<std::string> TextLines(const std::string& text) {
   std::vector<std::string> r;
@@ -271,9 +269,7 @@ TEST_F(ListPrint, DataCharactersOfTheFolderListingComeBackWholeFromThePdf) {
   ASSERT_EQ(druck->PP.GetTotalPages(), 1);
 
   // What the page's canvas got: every text as typed, no "?" of a lost character.
-  std::vector<std::string> texts;
-  for (const TMetaRecord& r : druck->PP.GetPage(1)->Records())
-    if (r.Kind == TMetaRecordKind::Text) texts.push_back(r.Data.substr(r.Data.find('\0') + 1));
+  const std::vector<std::string> texts = PageTexts(*druck, 1);
   auto drawn = [&](const std::string& utf8) { return std::find(texts.begin(), texts.end(), utf8) != texts.end(); };
   for (const char* t : {"Alþingi.jpg", "Þingvellir, þjóðgarður", "grad°(fett.txt", "Drehung um 90°.", "a|b|c.txt",
                         "°°doppelt°(colfett", "ende°", "nur°", "PLR-Datei: C:\\Archive\\Ísland|þ°.plr"})

@@ -50,19 +50,9 @@ void AddPages(TPrintPreview& pp, int n) {
   pp.EndDoc();
 }
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using testsupport::Shell;
 
-bool Have(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
+bool Have(const char* tool) { return testsupport::HaveTool(tool); }
 
 class PdfSaveTest : public ::testing::Test {
  protected:

@@ -32,17 +32,9 @@
 
 namespace {
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using testsupport::Shell;
 
-bool HavePoppler() { return !Shell("command -v pdftoppm 2>/dev/null").empty(); }
+bool HavePoppler() { return testsupport::HaveTool("pdftoppm"); }
 
 // A grey image of one PDF page (pdftoppm at 20 dpi).
 struct Grey {

@@ -285,17 +285,9 @@ TEST_F(PrintWindow, PdfOnAFullDiskIsReportedAndLeavesNoFile) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/brief.pdf"));
 }
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using testsupport::Shell;
 
-bool Have(const char* tool) { return !Shell(std::string("command -v ") + tool + " 2>/dev/null").empty(); }
+bool Have(const char* tool) { return testsupport::HaveTool(tool); }
 
 // A saved listing is searchable: its file names come back as text, its fonts are embedded,
 // and the file is sound.

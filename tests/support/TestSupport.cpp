@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -63,5 +64,17 @@ std::string ScreenshotDir() {
   fs::create_directories(dir);
   return dir;
 }
+
+std::string Shell(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+bool HaveTool(const std::string& name) { return !Shell("command -v " + name + " 2>/dev/null").empty(); }
 
 }  // namespace testsupport

@@ -26,6 +26,11 @@ class OpenTempDir {
 std::string ReadBytes(const std::string& hostPath);
 void WriteBytes(const std::string& hostPath, const std::string& bytes);
 
+// What a shell command writes to its standard output (the command is the test's own text).
+std::string Shell(const std::string& cmd);
+// Whether a program of that name is on the PATH.
+bool HaveTool(const std::string& name);
+
 // Source tree and build tree (from the test environment).
 std::string SourceDir();
 std::string BuildDir();

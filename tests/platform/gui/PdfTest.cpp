@@ -25,15 +25,7 @@ std::string PageBytes(int w, int h, TColor c) {
   return mf.SaveToBytes();
 }
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using testsupport::Shell;
 
 // The value of a pdfinfo line ("Pages:", "Page    1 size:"), trimmed.
 std::string Field(const std::string& info, const std::string& key) {

@@ -12,19 +12,9 @@
 
 namespace {
 
-std::string Shell(const std::string& cmd) {
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
+using testsupport::Shell;
 
-bool HaveTool(const char* name) {
-  return !Shell(std::string("command -v ") + name + " 2>/dev/null").empty();
-}
+using testsupport::HaveTool;
 
 class PrinterPdf : public ::testing::Test {
  protected:
