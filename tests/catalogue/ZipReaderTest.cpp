@@ -167,27 +167,24 @@ std::string HandZip(const std::vector<HandEntry>& entries) {
   std::string local, central;
   for (const HandEntry& e : entries) {
     const uint32_t at = static_cast<uint32_t>(local.size());
+    // Version needed up to the name's length: alike in both records.
+    auto common = [&](std::string& r) {
+      Le16(r, 20);
+      Le16(r, e.flags);
+      Le16(r, 0);
+      Le32(r, Dos(2003, 3, 24, 9, 5, 0));
+      Le32(r, 0);
+      Le32(r, 1);
+      Le32(r, 1);
+      Le16(r, static_cast<unsigned>(e.name.size()));
+    };
     std::string h = "PK\x03\x04";
-    Le16(h, 20);
-    Le16(h, e.flags);
-    Le16(h, 0);
-    Le32(h, Dos(2003, 3, 24, 9, 5, 0));
-    Le32(h, 0);
-    Le32(h, 1);
-    Le32(h, 1);
-    Le16(h, static_cast<unsigned>(e.name.size()));
+    common(h);
     Le16(h, static_cast<unsigned>(e.extra.size()));
     local += h + e.name + e.extra + "x";
     std::string c = "PK\x01\x02";
     Le16(c, e.host << 8 | 20);
-    Le16(c, 20);
-    Le16(c, e.flags);
-    Le16(c, 0);
-    Le32(c, Dos(2003, 3, 24, 9, 5, 0));
-    Le32(c, 0);
-    Le32(c, 1);
-    Le32(c, 1);
-    Le16(c, static_cast<unsigned>(e.name.size()));
+    common(c);
     Le16(c, 0);
     Le16(c, 0);
     Le16(c, 0);
