@@ -170,6 +170,7 @@ class TMainform : public TForm {
   bool treeCanMoveItemDown(tmylistitem* Row);
   void treeDragOver(int X, int Y, bool& Accept);
   void treeDragDrop(int X, int Y);
+  void KeepArchiveInPlace(tmylistitem* Row);
   void ListClick();
   void ListDblClick();
   void ListKeyDown(uint16_t& Key);
@@ -221,6 +222,7 @@ class TMainform : public TForm {
   bool started_ = false;
   bool closed_ = false;
   bool settingMemo_ = false;
+  bool placing_ = false;  // an archive row goes back to its sorted place
   std::unique_ptr<TImageList> fileImages_;
 };
 

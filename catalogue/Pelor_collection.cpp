@@ -100,6 +100,97 @@ AnsiString CapitalizedCategory(const AnsiString& Name) {
   return WideToAnsi(CapitalizeWords(AnsiToWide(AnsiLowerCase(Name))));
 }
 
+namespace {
+
+const char kHex[] = "0123456789ABCDEF";
+
+bool HasOwnByte(WideChar c) { return c != u'?' && AnsiCharToWide(static_cast<unsigned char>(WideCharToAnsi(c))) == c; }
+
+void AppendKept(AnsiString& out, WideChar c) {
+  out += "?{";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
+  out += '}';
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The unit of a "?{XXXX}" at i; -1 when none starts there.
+int KeptAt(const AnsiString& t, size_t i) {
+  if (i + 7 > t.size() || t[i] != '?' || t[i + 1] != '{' || t[i + 6] != '}') return -1;
+  int v = 0;
+  for (size_t k = i + 2; k < i + 6; ++k) {
+    const int h = HexValue(t[k]);
+    if (h < 0) return -1;
+    v = v * 16 + h;
+  }
+  return v;
+}
+
+}  // namespace
+
+AnsiString ArchiveTitleOf(const WideString& FileTitle) {
+  AnsiString out;
+  out.reserve(FileTitle.size());
+  for (WideChar c : FileTitle) {
+    if (HasOwnByte(c)) out += WideCharToAnsi(c);
+    else AppendKept(out, c);
+  }
+  return out;
+}
+
+WideString ArchiveTitleWide(const AnsiString& Title) {
+  WideString out;
+  out.reserve(Title.size());
+  for (size_t i = 0; i < Title.size(); ++i) {
+    const int kept = KeptAt(Title, i);
+    if (kept >= 0) {
+      out += static_cast<WideChar>(kept);
+      i += 6;
+    } else {
+      out += AnsiCharToWide(static_cast<unsigned char>(Title[i]));
+    }
+  }
+  return out;
+}
+
+bool HasKeptCharacters(const AnsiString& Title) {
+  for (size_t i = Title.find("?{"); i != AnsiString::npos; i = Title.find("?{", i + 1))
+    if (KeptAt(Title, i) >= 0) return true;
+  return false;
+}
+
+AnsiString ShownArchiveTitle(const AnsiString& Title) {
+  return HasKeptCharacters(Title) ? WideToAnsi(ArchiveTitleWide(Title)) : Title;
+}
+
+AnsiString ArchiveTitleKey(const AnsiString& Title) {
+  if (!HasKeptCharacters(Title)) return AnsiUpperCase(Title);
+  AnsiString out;
+  out.reserve(Title.size());
+  for (size_t i = 0; i < Title.size(); ++i) {
+    const int kept = KeptAt(Title, i);
+    if (kept >= 0) {
+      AppendKept(out, WideUpperChar(static_cast<WideChar>(kept)));
+      i += 6;
+    } else {
+      out += AnsiUpperChar(Title[i]);
+    }
+  }
+  return out;
+}
+
+bool ArchiveTitleLess(const AnsiString& a, const AnsiString& b) {
+  if (!HasKeptCharacters(a) && !HasKeptCharacters(b)) return AnsiCompareText(a, b) < 0;
+  if (const int c = AnsiCompareText(ShownArchiveTitle(a), ShownArchiveTitle(b))) return c < 0;
+  if (const int c = WideCompareText(ArchiveTitleWide(a), ArchiveTitleWide(b))) return c < 0;
+  return a < b;
+}
+
 AnsiString ArchiveFileName(const AnsiString& Folder, const AnsiString& Title) { return Folder + Title + ".plr"; }
 AnsiString ArchiveIconName(const AnsiString& Folder, const AnsiString& Title) { return Folder + Title + ".ICO"; }
 
@@ -143,18 +234,18 @@ void TArchiveCollection::SetIndex(std::vector<TDatinf> Entries) {
 }
 
 TDatinf* TArchiveCollection::FindEntry(const AnsiString& Title) {
-  const auto it = byName_.find(AnsiUpperCase(Title));
+  const auto it = byName_.find(ArchiveTitleKey(Title));
   return it == byName_.end() ? nullptr : &index_[it->second];
 }
 
 const TDatinf* TArchiveCollection::FindEntry(const AnsiString& Title) const {
-  const auto it = byName_.find(AnsiUpperCase(Title));
+  const auto it = byName_.find(ArchiveTitleKey(Title));
   return it == byName_.end() ? nullptr : &index_[it->second];
 }
 
 TDatinf& TArchiveCollection::AddEntry(const AnsiString& Title, const AnsiString& Category) {
   TDatinf e;
-  e.Name = AnsiUpperCase(Title);
+  e.Name = ArchiveTitleKey(Title);
   e.Kategorie = AnsiUpperCase(Category);
   index_.push_back(std::move(e));
   byName_.emplace(index_.back().Name, index_.size() - 1);
@@ -162,7 +253,7 @@ TDatinf& TArchiveCollection::AddEntry(const AnsiString& Title, const AnsiString&
 }
 
 int TArchiveCollection::RemoveEntries(const AnsiString& Title) {
-  const AnsiString key = AnsiUpperCase(Title);
+  const AnsiString key = ArchiveTitleKey(Title);
   if (!byName_.count(key)) return 0;
   const size_t before = index_.size();
   std::erase_if(index_, [&](const TDatinf& e) { return e.Name == key; });
@@ -171,7 +262,7 @@ int TArchiveCollection::RemoveEntries(const AnsiString& Title) {
 }
 
 bool TArchiveCollection::RenameEntries(const AnsiString& Old, const AnsiString& New) {
-  const AnsiString oldKey = AnsiUpperCase(Old), newKey = AnsiUpperCase(New);
+  const AnsiString oldKey = ArchiveTitleKey(Old), newKey = ArchiveTitleKey(New);
   if (!byName_.count(oldKey)) return false;
   if (oldKey == newKey) return true;
   std::erase_if(index_, [&](const TDatinf& e) { return e.Name == newKey; });
@@ -196,7 +287,7 @@ void TArchiveCollection::EnterScannedArchive(const AnsiString& Title, const Ansi
   const AnsiString cat = Trim(Category);
   TDatinf* e = FindEntry(Title);
   if (!e) e = &AddEntry(Title, kNewUpper);
-  e->Name = AnsiUpperCase(Title);
+  e->Name = ArchiveTitleKey(Title);
   e->Kategorie = (!UseCategories || cat.empty()) ? kNewUpper : AnsiUpperCase(cat);
   e->Ort = 0;
   e->Orttext.clear();
@@ -208,7 +299,20 @@ int TArchiveCollection::ImageOf(const AnsiString& Title) const {
   return e && e->Ort == 1 ? kImageElsewhere : kImageInInventory;
 }
 
+TDatinf* TArchiveCollection::AdoptEntry(const AnsiString& Title, std::unordered_set<size_t>& Adopted) {
+  if (!HasKeptCharacters(Title)) return nullptr;
+  const auto it = byName_.find(AnsiUpperCase(ShownArchiveTitle(Title)));
+  if (it == byName_.end()) return nullptr;
+  TDatinf e = index_[it->second];
+  Adopted.insert(it->second);
+  e.Name = ArchiveTitleKey(Title);
+  index_.push_back(std::move(e));
+  byName_.emplace(index_.back().Name, index_.size() - 1);
+  return &index_.back();
+}
+
 TOverview TArchiveCollection::BuildOverview() {
+  std::unordered_set<size_t> legacy;  // entries of 8-bit titles taken over by kept titles
   TOverview ov;
   ov.UseCategories = UseCategories;
   ov.Folder = ArchiveDir;
@@ -228,7 +332,7 @@ TOverview TArchiveCollection::BuildOverview() {
       if (rec.Name == u"." || (rec.Attr & (FILE_ATTRIBUTE_DIRECTORY | 0x8 | FILE_ATTRIBUTE_SYSTEM)) != 0) continue;
       if (!EndsWithPlr(rec.Name)) continue;
       TOverviewRow row;
-      row.Title = WideToAnsi(rec.Name.substr(0, rec.Name.size() - 4));
+      row.Title = ArchiveTitleOf(rec.Name.substr(0, rec.Name.size() - 4));
       if (row.Title.empty()) {
         LogLine(A("Archiv ohne Titel übergangen: ") + WideToAnsi(rec.Name), 0);
         continue;
@@ -239,6 +343,7 @@ TOverview TArchiveCollection::BuildOverview() {
       row.Category = kNewCategory;
       if (UseCategories) {
         TDatinf* e = FindEntry(row.Title);
+        if (!e) e = AdoptEntry(row.Title, legacy);
         if (!e) e = &AddEntry(row.Title, kNewUpper);
         // An entry without category (older layout) is shown and kept in "Neu".
         if (e->Kategorie.empty()) e->Kategorie = kNewUpper;
@@ -254,11 +359,20 @@ TOverview TArchiveCollection::BuildOverview() {
         }
         ov.Categories[it->second].Rows.push_back(ov.Rows.size());
       } else {
+        if (!FindEntry(row.Title)) AdoptEntry(row.Title, legacy);
         row.Image = ImageOf(row.Title);
       }
       ov.Rows.push_back(std::move(row));
     } while (FindNextW(rec));
     FindCloseW(rec);
+  }
+  if (!legacy.empty()) {
+    // The shared entries are replaced by their copies.
+    std::vector<TDatinf> kept;
+    kept.reserve(index_.size());
+    for (size_t i = 0; i < index_.size(); ++i)
+      if (!legacy.count(i)) kept.push_back(std::move(index_[i]));
+    SetIndex(std::move(kept));
   }
   return ov;
 }

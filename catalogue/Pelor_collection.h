@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/text/AnsiText.h"
@@ -74,6 +75,19 @@ std::vector<AnsiString> SplitCategories(const AnsiString& List);
 AnsiString CleanCategoryList(const AnsiString& List);
 // Lower case with the first letter of each word upper-cased.
 AnsiString CapitalizedCategory(const AnsiString& Name);
+// Titles of archive files. A file name's characters without a 1252 form are kept in the title
+// as "?{XXXX}" (the UTF-16 unit in hex), so such titles stay apart in the index and the ini
+// file; a title of 1252 characters is the file name itself. A bare "?" stays a "?".
+AnsiString ArchiveTitleOf(const WideString& FileTitle);
+WideString ArchiveTitleWide(const AnsiString& Title);
+// The title as 8-bit text shows it: "?" for each kept character.
+AnsiString ShownArchiveTitle(const AnsiString& Title);
+bool HasKeptCharacters(const AnsiString& Title);
+// The index key of a title: upper-cased (kept characters by the Unicode case rules).
+AnsiString ArchiveTitleKey(const AnsiString& Title);
+// The order of archives in a category: by the shown title (case-blind), then by the file name.
+bool ArchiveTitleLess(const AnsiString& a, const AnsiString& b);
+
 // Archive file name of a title: folder + title + ".plr" (and ".ICO" for its icon).
 AnsiString ArchiveFileName(const AnsiString& Folder, const AnsiString& Title);
 AnsiString ArchiveIconName(const AnsiString& Folder, const AnsiString& Title);
@@ -141,6 +155,10 @@ class TArchiveCollection {
 
  private:
   void Reindex();
+  // A title with kept characters and no entry of its own takes a copy of the entry that an
+  // index written before held for its shown title (one entry for all titles shown alike);
+  // that entry's position goes to Adopted. nullptr when there is none.
+  TDatinf* AdoptEntry(const AnsiString& Title, std::unordered_set<size_t>& Adopted);
   AnsiString categories_;
   std::vector<TDatinf> index_;
   std::unordered_map<AnsiString, size_t> byName_;  // upper-cased title -> first entry

@@ -134,7 +134,7 @@ void TArchiveCollection::Load(TIniFile2& Ini) {
     for (const auto& [n, header] : found) {
       const auto h = static_cast<int64_t>(header);
       TDatinf e;
-      e.Name = AnsiUpperCase(ini.String(h, "Name", ""));
+      e.Name = ArchiveTitleKey(ini.String(h, "Name", ""));
       if (e.Name.empty()) continue;
       e.Kategorie = AnsiUpperCase(ini.String(h, "Gruppe", kNewCategory));
       e.Ort = PlaceFromIni(ini.Integer(h, "Ort", 0), "File" + IntToStr(n));
@@ -171,6 +171,7 @@ void TArchiveCollection::Load(TIniFile2& Ini) {
         e.Kategorie = v.substr(0, star);
         e.Name = v.substr(star + 1);
       }
+      e.Name = ArchiveTitleKey(e.Name);
       entries.push_back(std::move(e));
     }
   }

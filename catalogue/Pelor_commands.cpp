@@ -30,12 +30,18 @@ AnsiString PathCharactersText() {
   return A("Der Name der Kategorie darf die Zeichen \\ und | nicht enthalten.");
 }
 
-// The archive file of a title from the folder listing. A title is 8-bit text: characters of a
-// file name without a 1252 form (or forbidden on Windows) show as "?", so such a title is
-// matched against the listing's wide names. Empty when no file or more than one fits.
+// The archive file of a title from the folder listing. A title keeps the characters of a file
+// name that have no 1252 form, so it names its file exactly; a title with a bare "?" for such
+// a character is matched against the listing's wide names. Empty when no file or more than one
+// fits.
 WideString ArchivePathW(const AnsiString& dir, const AnsiString& title, size_t& matches) {
   matches = 0;
   const WideString dirW = AnsiToWide(dir);
+  if (HasKeptCharacters(title)) {
+    const WideString path = dirW + ArchiveTitleWide(title) + u".plr";
+    matches = FileExists(path) ? 1 : 0;
+    return matches == 1 ? path : WideString();
+  }
   if (title.find('?') == AnsiString::npos) {
     const WideString path = AnsiToWide(ArchiveFileName(dir, title));
     matches = FileExists(path) ? 1 : 0;
@@ -194,7 +200,7 @@ TCommandResult TCollectionCommands::DeleteArchiveFile(const AnsiString& Title) {
     LogLine(A("Archiv mit ungültigem Namen nicht gelöscht: ") + Title, 0);
     return r;
   }
-  const AnsiString path = ArchiveFileName(c_.ArchiveDir, Title);
+  const AnsiString path = ArchiveFileName(c_.ArchiveDir, ShownArchiveTitle(Title));
   if (!Ask(TPromptType::Warnung, A("Archiv \"%a\" löschen?|") + path)) return r;
   size_t matches = 0;
   const WideString file = ArchivePathW(c_.ArchiveDir, Title, matches);
@@ -224,10 +230,10 @@ TCommandResult TCollectionCommands::RenameArchive(const AnsiString& Title) {
     LogLine(A("Archiv mit ungültigem Namen nicht umbenannt: ") + Title, 0);
     return r;
   }
-  AnsiString answer = Title;
+  AnsiString answer = ShownArchiveTitle(Title);
   if (!Input("Archiv umbenennen", answer)) return r;
   const AnsiString title = Trim(answer);
-  if (title.empty() || title == Title) return r;
+  if (title.empty() || title == Title || title == ShownArchiveTitle(Title)) return r;
   if (!IsValidArchiveTitle(title)) {
     Show(A("Der Name darf keines der Zeichen \\ / : * ? \" < > | enthalten."));
     return r;

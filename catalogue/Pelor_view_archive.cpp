@@ -121,7 +121,7 @@ void TMainform::FillListRows() {
   int widest = 40;
   for (tmylistitem* r : list->RowList()) {
     Tname* n = NewName(r);
-    widest = std::max(widest, canvas->TextWidth(n->Name));
+    widest = std::max(widest, canvas->TextWidth(archive ? n->Name : ShownArchiveTitle(n->Name)));
     const TDateTime date = n->Date < kOldestShown ? kShownInstead : n->Date;
     AnsiString desc;
     if (archive) {
@@ -137,7 +137,8 @@ void TMainform::FillListRows() {
     // Cell by cell: a "|" in a name or description is text, not a column break.
     const AnsiString cells[] = {n->Name, desc, size, DateTimeToStr(date)};
     for (int i = 0; i < 4; ++i)
-      if (tmyListZelle* c = r->Cells()->GetZelle(i)) c->SetText(AnsiToWide(cells[i]));
+      if (tmyListZelle* c = r->Cells()->GetZelle(i))
+        c->SetText(i == 0 && !archive ? ArchiveTitleWide(n->Name) : AnsiToWide(cells[i]));
     // The view's own measure (image included) when its font draws wider.
     widest = std::max(widest, list->GetCellTextWidth(r, kColName) - 16);
   }

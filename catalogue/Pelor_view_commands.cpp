@@ -64,14 +64,14 @@ static void RunRoad(TMainform* f, bool update) {
   host.ShowArchive = [f](const WideString& title) {
     f->ForgetLastShown();
     f->RefreshView();
-    f->SelectOverviewItem(WideToAnsi(title));
+    f->SelectOverviewItem(ArchiveTitleOf(title));
   };
   host.Categories = f->Collection().CategoryNames();
   if (update) {
     const AnsiString title = f->SelectedArchive();
     if (title.empty()) return;
     host.Update = true;
-    host.SelectedTitle = AnsiToWide(title);
+    host.SelectedTitle = ArchiveTitleWide(title);
     if (const TDatinf* e = f->Collection().FindEntry(title)) {
       const AnsiString spelled = f->Collection().SpelledCategory(e->Kategorie);
       host.SelectedKat = spelled.empty() ? e->Kategorie : spelled;

@@ -51,11 +51,11 @@ void TMainform::BuildOverview() {
       n->Attr = kAttrFolder;
       std::vector<size_t> rows = c->Rows;
       std::stable_sort(rows.begin(), rows.end(), [this](size_t a, size_t b) {
-        return CaptionLess(overview_.Rows[a].Title, overview_.Rows[b].Title);
+        return ArchiveTitleLess(overview_.Rows[a].Title, overview_.Rows[b].Title);
       });
       for (size_t i : rows) {
         const TOverviewRow& row = overview_.Rows[i];
-        tmylistitem* child = tree->AddChild(item, AnsiToWide(row.Title));
+        tmylistitem* child = tree->AddChild(item, ArchiveTitleWide(row.Title));
         child->SetImageIndex(row.Image);
         Tname* cn = NewName(child);
         cn->Name = row.Title;
@@ -68,7 +68,7 @@ void TMainform::BuildOverview() {
     tree->Invalidate();
   } else {
     for (const TOverviewRow& row : overview_.Rows) {
-      tmylistitem* r = list->AddItem(AnsiToWide(row.Title));
+      tmylistitem* r = list->AddItem(ArchiveTitleWide(row.Title));
       Tname* n = NewName(r);
       n->Name = row.Title;
       n->Text = row.Category;
@@ -85,7 +85,7 @@ AnsiString TMainform::SelectedArchive() const {
     tmylistitem* r = tree->GetSelected();
     if (!r || r->GetLevel() != 1) return AnsiString();
     const Tname* n = NameOf(r);
-    return n ? n->Name : WideToAnsi(r->GetCaption());
+    return n ? n->Name : ArchiveTitleOf(r->GetCaption());
   }
   tmylistitem* r = list->GetSelected();
   const Tname* n = NameOf(r);
@@ -102,9 +102,14 @@ AnsiString TMainform::SelectedCategory() const {
 
 void TMainform::SelectOverviewItem(const AnsiString& Name) {
   if (Name.empty()) return;
+  const AnsiString key = ArchiveTitleKey(Name);
+  auto named = [&key](tmylistitem* r) {
+    const Tname* n = NameOf(r);
+    return ArchiveTitleKey(n ? n->Name : ArchiveTitleOf(r->GetCaption())) == key;
+  };
   if (main_.Kategorie) {
     for (tmylistitem* r : tree->RowList()) {
-      if (!AnsiSameText(WideToAnsi(r->GetCaption()), Name)) continue;
+      if (!named(r)) continue;
       if (tmylistitem* p = r->Parent()) p->SetExpanded(true);
       tree->SetSelected(r);
       tree->CenterRow(r);
@@ -113,7 +118,14 @@ void TMainform::SelectOverviewItem(const AnsiString& Name) {
     }
     return;
   }
-  SelectListRow(AnsiUpperCase(Name));
+  for (tmylistitem* r : list->RowList()) {
+    if (!named(r)) continue;
+    list->SetSelected(r);
+    list->SetFocused(r);
+    list->CenterRow(r);
+    ListClick();
+    return;
+  }
 }
 
 // ---- tree handlers ---------------------------------------------------------------------------
@@ -138,8 +150,8 @@ void TMainform::TreeClick() {
       if (width > 0) p->SetWidth(width);
     };
     if (r->GetLevel() == 1) {
-      const AnsiString title = n ? n->Name : WideToAnsi(r->GetCaption());
-      panel(0, "Archivname: " + title, 200);
+      const AnsiString title = n ? n->Name : ArchiveTitleOf(r->GetCaption());
+      panel(0, "Archivname: " + ShownArchiveTitle(title), 200);
       panel(1, WideToAnsi(TranslateText(W("Grösse: "))) + FormatInt(false, n ? n->Size : 0) + " Byte", 130);
       panel(2, "Zeit: " + (n && n->Date > 0 ? DateTimeToStr(n->Date) : AnsiString()), 0);
     } else {
@@ -166,7 +178,7 @@ void TMainform::TreeDblClick() {
   tmylistitem* r = tree->GetSelected();
   if (!r || r->GetLevel() != 1) return;
   const Tname* n = NameOf(r);
-  const AnsiString title = n ? n->Name : WideToAnsi(r->GetCaption());
+  const AnsiString title = n ? n->Name : ArchiveTitleOf(r->GetCaption());
   if (OpenArchive(ArchiveFileName(archiveDir_, title))) {
     RefreshView();
     if (tree->GetFirst()) tree->SetSelected(tree->GetFirst());
@@ -205,6 +217,36 @@ void TMainform::WireTreeDrag() {
     treeDragOver(x, y, accept);
   };
   tree->OnDragDrop = [this](TObject*, TObject*, int x, int y) { treeDragDrop(x, y); };
+  tree->OnItemMoved = [this](TObject*, tmylistitem* r) { KeepArchiveInPlace(r); };
+}
+
+// The view moves a dragged row among its siblings before it reports the drop (and Ctrl with
+// an arrow key moves the selected one): in the overview an archive goes back to its sorted
+// place, so the level stays in order and the drop point still shows the target.
+void TMainform::KeepArchiveInPlace(tmylistitem* Row) {
+  if (placing_ || viewMode_ != kViewOverview || !Row || Row->GetLevel() != 1 || !Row->Parent()) return;
+  const Tname* n = NameOf(Row);
+  if (!n) return;
+  tmylistitem* before = nullptr;  // the first sibling the row belongs before
+  tmylistitem* after = nullptr;   // the last sibling it belongs behind
+  for (tmylistitem* s = Row->Parent()->GetFirstChild(); s; s = s->GetNextSibling()) {
+    if (s == Row) continue;
+    const Tname* sn = NameOf(s);
+    if (!sn) continue;
+    if (ArchiveTitleLess(n->Name, sn->Name)) {
+      if (!before) before = s;
+    } else {
+      after = s;
+    }
+  }
+  const int from = Row->GetIndex();
+  tmylistitem* target = before && before->GetIndex() < from ? before
+                        : after && after->GetIndex() > from ? after
+                                                             : nullptr;
+  if (!target) return;
+  placing_ = true;
+  tree->MoveItem(from, target->GetIndex());
+  placing_ = false;
 }
 
 bool TMainform::treeCanMoveItem(tmylistitem* Row) {

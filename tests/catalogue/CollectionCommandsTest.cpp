@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <map>
 #include <optional>
 
 #include "catalogue/Pelor_commands.h"
@@ -337,26 +338,41 @@ TEST(ArchiveTitle, FileSystemNames) {
 }
 
 TEST_F(Commands, ArchivesWithNamesOutside1252StayReachable) {
-  // Shown with "?" for what 1252 cannot hold; delete and rename find the file by its wide name.
+  // Shown with "?" for what 1252 cannot hold; the title keeps those characters, so delete and
+  // rename reach the file even where two names show alike.
   testsupport::WriteBytes(Host("\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE.plr"), "PLR-Datei\r\n");  // Фото
   testsupport::WriteBytes(Host("a|b.plr"), "PLR-Datei\r\n");
   testsupport::WriteBytes(Host("\xE6\x97\xA5\xE6\x9C\xAC.plr"), "PLR-Datei\r\n");  // 日本
   testsupport::WriteBytes(Host("\xD0\x96\xD0\x96.plr"), "PLR-Datei\r\n");          // ЖЖ
-  std::vector<AnsiString> titles;
-  for (const TOverviewRow& row : c.BuildOverview().Rows) titles.push_back(row.Title);
-  for (const char* t : {"????", "a?b", "??"})
-    EXPECT_NE(titles.end(), std::find(titles.begin(), titles.end(), t)) << t;
+  std::map<AnsiString, AnsiString> shown;  // title -> shown title
+  for (const TOverviewRow& row : c.BuildOverview().Rows) shown[row.Title] = ShownArchiveTitle(row.Title);
+  const AnsiString foto = "?{0424}?{043E}?{0442}?{043E}", bar = "a?{F07C}b", nihon = "?{65E5}?{672C}",
+                   zhzh = "?{0416}?{0416}";
+  EXPECT_EQ((std::map<AnsiString, AnsiString>{{foto, "????"}, {bar, "a?b"}, {nihon, "??"}, {zhzh, "??"}}), shown);
+  EXPECT_EQ(4u, c.Index().size());
+  EXPECT_EQ(W("\u65E5\u672C"), ArchiveTitleWide(nihon));
+  EXPECT_EQ(nihon, ArchiveTitleOf(ArchiveTitleWide(nihon)));
 
   s.answers = {true};
-  EXPECT_TRUE(cmd->DeleteArchiveFile("????").Changed);
+  EXPECT_TRUE(cmd->DeleteArchiveFile(foto).Changed);
+  EXPECT_EQ(A("Archiv \"%a\" löschen?|") + c.ArchiveDir + "????.plr", s.asked.back());
   EXPECT_FALSE(Exists("\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE.plr"));
 
   Answer("ab");
-  EXPECT_TRUE(cmd->RenameArchive("a?b").Changed);
+  EXPECT_TRUE(cmd->RenameArchive(bar).Changed);
+  EXPECT_EQ("a?b", s.presets.back());
   EXPECT_FALSE(Exists("a|b.plr"));
   EXPECT_TRUE(Exists("ab.plr"));
 
-  // Two files behind one shown title: neither is touched, and the user is told why.
+  // Two files shown alike: each by its own title.
+  s.answers = {true};
+  EXPECT_TRUE(cmd->DeleteArchiveFile(zhzh).Changed);
+  EXPECT_FALSE(Exists("\xD0\x96\xD0\x96.plr"));
+  EXPECT_TRUE(Exists("\xE6\x97\xA5\xE6\x9C\xAC.plr"));
+
+  // A bare "?" (an 8-bit title from elsewhere) is matched against the listing; where two files
+  // fit, neither is touched, and the user is told why.
+  testsupport::WriteBytes(Host("\xD0\x96\xD0\x96.plr"), "PLR-Datei\r\n");
   s.answers = {true};
   EXPECT_FALSE(cmd->DeleteArchiveFile("??").Changed);
   EXPECT_TRUE(s.shown.back().starts_with(A("Der Name des Archivs enthält Zeichen")));

@@ -133,6 +133,10 @@ class MainWindow : public scantest::Carrier {
     testsupport::WriteBytes(Host("DATA/Pelorin.ini"),
                             "[Einstellungen]\r\nCDDateiPfad=R:\\ARCHIV\\\r\nKategorie=" +
                                 std::string(kategorie ? "1" : "0") + "\r\n\r\n" + extraIni);
+    Launch();
+  }
+  // Starts the window on the ini file as it stands.
+  void Launch() {
     w = new TMainform(Application());
     w->AfterConstruction();
     w->Show();
@@ -142,6 +146,40 @@ class MainWindow : public scantest::Carrier {
     std::vector<std::string> out;
     for (tmylistitem* r : v->RowList()) out.push_back(WideToAnsi(r->GetCaption()));
     return out;
+  }
+  tmylistitem* RowW(Tmylistview* v, const WideString& caption) const {
+    for (tmylistitem* r : v->RowList())
+      if (r->GetCaption() == caption) return r;
+    return nullptr;
+  }
+  // The point of a visible tree row, found as the mouse would.
+  TPoint TreePoint(tmylistitem* r) const {
+    for (int y = 0; y < w->tree->Height(); ++y)
+      if (r && w->tree->GetItemAt(40, y) == r) return TPoint{40, y + 3};
+    ADD_FAILURE() << "row not visible";
+    return TPoint{0, 0};
+  }
+  // Drags with the left button from a to b.
+  void TreeDrag(TPoint a, TPoint b) {
+    testhooks::MouseDown(w->tree, a.X, a.Y);
+    testhooks::MouseMove(w->tree, a.X, a.Y + (b.Y > a.Y ? 8 : -8), ssLeft);
+    testhooks::MouseMove(w->tree, b.X, b.Y, ssLeft);
+    testhooks::MouseUp(w->tree, b.X, b.Y);
+  }
+  std::vector<WideString> ChildCaptions(const char* category) const {
+    std::vector<WideString> out;
+    tmylistitem* c = Row(w->tree, category);
+    for (tmylistitem* r = c ? c->GetFirstChild() : nullptr; r; r = r->GetNextSibling()) out.push_back(r->GetCaption());
+    return out;
+  }
+  // Closes the window as the user does (the index reaches the ini file) and starts it again.
+  void Restart() {
+    w->Close();
+    ASSERT_TRUE(Terminating);
+    delete w;
+    w = nullptr;
+    Terminating = false;
+    Launch();
   }
   tmylistitem* Row(Tmylistview* v, const char* caption) const {
     for (tmylistitem* r : v->RowList())
@@ -828,6 +866,116 @@ TEST_F(MainWindow, DraggingAnArchiveOntoACategoryMovesItAndCategoriesStayInPlace
   drag(pointOf("CD2"), pointOf("CD2"));
   EXPECT_EQ(now, Captions(w->tree));
   EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_dragged.png"));
+}
+
+// Two archive files whose names have no 1252 form (both "??????" as 8-bit text) beside CD1.
+class MainWindowWideTitles : public MainWindow {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    WriteArchive("CD1", CdLines());
+    for (const char* name : {"Привет", "Мирный"})
+      std::filesystem::copy_file(Host("ARCHIV/CD1.plr"), Host("ARCHIV/" + std::string(name) + ".plr"));
+  }
+  std::string Ini() const { return testsupport::ReadBytes(Host("DATA/Pelorin.ini")); }
+  const WideString privet = W("Привет"), mirny = W("Мирный");
+};
+
+TEST_F(MainWindowWideTitles, EachKeepsItsOwnEntryThroughADragAndTheIniFile) {
+  extraIni = "[Gruppe]\r\nAnzahl=0\r\n\r\n[File0]\r\nName=CD1\r\nGruppe=SPIELE\r\n";
+  Start();
+  EXPECT_EQ(3u, w->Collection().Index().size());
+  EXPECT_EQ((std::vector<WideString>{mirny, privet}), ChildCaptions("Neu"));
+  EXPECT_EQ((std::vector<WideString>{u"CD1"}), ChildCaptions("Spiele"));
+
+  // One of them dragged onto "Musik" with the mouse: only that one moves.
+  Row(w->tree, "Neu")->SetExpanded(true);
+  (void)testhooks::RenderToBitmap(w);
+  TreeDrag(TreePoint(RowW(w->tree, privet)), TreePoint(Row(w->tree, "Musik")));
+  EXPECT_EQ((std::vector<WideString>{privet}), ChildCaptions("Musik"));
+  EXPECT_EQ((std::vector<WideString>{mirny}), ChildCaptions("Neu"));
+  ASSERT_NE(nullptr, w->tree->GetSelected());
+  EXPECT_EQ(privet, w->tree->GetSelected()->GetCaption());
+  w->TreeClick();
+  EXPECT_EQ("Archivname: ??????", w->Statusbar->Panels()->Items(0)->Text());
+  EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_wide_titles.png"));
+
+  // Through the ini file and back: two entries, each in its own category; CD1's section is
+  // written as before.
+  Restart();
+  const std::string ini = Ini();
+  EXPECT_NE(std::string::npos, ini.find("[File0]\r\nName=CD1\r\nGruppe=SPIELE\r\n")) << ini;
+  EXPECT_EQ(std::string::npos, ini.find("Name=??????")) << ini;
+  EXPECT_EQ(3u, w->Collection().Index().size());
+  EXPECT_EQ((std::vector<WideString>{privet}), ChildCaptions("Musik"));
+  EXPECT_EQ((std::vector<WideString>{mirny}), ChildCaptions("Neu"));
+  EXPECT_EQ((std::vector<WideString>{u"CD1"}), ChildCaptions("Spiele"));
+
+  // The other one onto "Filme" by a drop on its category's item; the first stays in "Musik".
+  Row(w->tree, "Neu")->SetExpanded(true);
+  (void)testhooks::RenderToBitmap(w);
+  TreeDrag(TreePoint(RowW(w->tree, mirny)), TreePoint(Row(w->tree, "Filme")));
+  Restart();
+  EXPECT_EQ((std::vector<WideString>{mirny}), ChildCaptions("Filme"));
+  EXPECT_EQ((std::vector<WideString>{privet}), ChildCaptions("Musik"));
+  EXPECT_TRUE(ChildCaptions("Neu").empty());
+}
+
+TEST_F(MainWindowWideTitles, AnIndexWrittenBeforeLoadsAsItDidAndTheSharedEntryIsSplit) {
+  // As the program wrote it so far: the shared entry under the 8-bit title.
+  extraIni = "[Gruppe]\r\nAnzahl=1\r\n\r\n[File0]\r\nName=CD1\r\nGruppe=SPIELE\r\n\r\n"
+             "[File1]\r\nName=??????\r\nGruppe=MUSIK\r\nOrt=1\r\nOrttext=Keller\r\n";
+  Start();
+  EXPECT_EQ((std::vector<WideString>{mirny, privet}), ChildCaptions("Musik"));
+  EXPECT_EQ((std::vector<WideString>{u"CD1"}), ChildCaptions("Spiele"));
+  for (const WideString& t : {mirny, privet}) EXPECT_EQ(kImageElsewhere, RowW(w->tree, t)->ImageIndex());
+  EXPECT_EQ(3u, w->Collection().Index().size());
+
+  // Moving one now leaves the other where the old entry put it, with its place.
+  Row(w->tree, "Musik")->SetExpanded(true);
+  (void)testhooks::RenderToBitmap(w);
+  TreeDrag(TreePoint(RowW(w->tree, mirny)), TreePoint(Row(w->tree, "Neu")));
+  Restart();
+  EXPECT_EQ((std::vector<WideString>{privet}), ChildCaptions("Musik"));
+  EXPECT_EQ((std::vector<WideString>{mirny}), ChildCaptions("Neu"));
+  EXPECT_EQ(kImageElsewhere, RowW(w->tree, privet)->ImageIndex());
+  EXPECT_EQ(kImageElsewhere, RowW(w->tree, mirny)->ImageIndex());
+  const std::string ini = Ini();
+  EXPECT_NE(std::string::npos, ini.find("[File0]\r\nName=CD1\r\nGruppe=SPIELE\r\n")) << ini;
+  EXPECT_EQ(std::string::npos, ini.find("Name=??????")) << ini;
+}
+
+TEST_F(MainWindow, DropOnASiblingOrACtrlArrowKeepsTheLevelSorted) {
+  for (const char* t : {"CD1", "CD2", "CD3"}) WriteArchive(t, CdLines());
+  Start();
+  const std::vector<WideString> sorted{u"CD1", u"CD2", u"CD3"};
+  Row(w->tree, "Neu")->SetExpanded(true);
+  (void)testhooks::RenderToBitmap(w);
+  TreeDrag(TreePoint(Row(w->tree, "CD3")), TreePoint(Row(w->tree, "CD1")));
+  EXPECT_EQ(sorted, ChildCaptions("Neu"));
+  ASSERT_NE(nullptr, w->tree->GetSelected());
+  EXPECT_EQ(u"CD3", w->tree->GetSelected()->GetCaption());
+  (void)testhooks::RenderToBitmap(w);
+  TreeDrag(TreePoint(Row(w->tree, "CD1")), TreePoint(Row(w->tree, "CD2")));
+  EXPECT_EQ(sorted, ChildCaptions("Neu"));
+  EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_drop_on_sibling.png"));
+  // Ctrl+Up and Ctrl+Down on an archive row.
+  w->tree->SetSelected(Row(w->tree, "CD2"));
+  testhooks::HostKey(w, VK_UP, ssCtrl);
+  EXPECT_EQ(sorted, ChildCaptions("Neu"));
+  testhooks::HostKey(w, VK_DOWN, ssCtrl);
+  EXPECT_EQ(sorted, ChildCaptions("Neu"));
+  // Moved to another category by a drop on one of its archives, it takes its sorted place.
+  WriteArchive("AAA", CdLines());
+  w->Verzeichnisneueinlesen1Click();
+  Row(w->tree, "Neu")->SetExpanded(true);
+  (void)testhooks::RenderToBitmap(w);
+  TreeDrag(TreePoint(Row(w->tree, "CD2")), TreePoint(Row(w->tree, "Musik")));
+  Row(w->tree, "Neu")->SetExpanded(true);
+  (void)testhooks::RenderToBitmap(w);
+  TreeDrag(TreePoint(Row(w->tree, "AAA")), TreePoint(Row(w->tree, "CD2")));
+  EXPECT_EQ((std::vector<WideString>{u"AAA", u"CD2"}), ChildCaptions("Musik"));
+  EXPECT_EQ((std::vector<WideString>{u"CD1", u"CD3"}), ChildCaptions("Neu"));
 }
 
 TEST_F(MainWindow, LargeArchiveOfMixedCaseSiblingFoldersOpensWithinAGuard) {
