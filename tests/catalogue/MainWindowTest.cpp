@@ -945,6 +945,26 @@ TEST_F(MainWindowWideTitles, AnIndexWrittenBeforeLoadsAsItDidAndTheSharedEntryIs
   EXPECT_EQ(std::string::npos, ini.find("Name=??????")) << ini;
 }
 
+TEST_F(MainWindowWideTitles, WithoutCategoriesTheListShowsEachAndDeletesOnlyTheChosenOne) {
+  kategorie = false;
+  Start();
+  EXPECT_EQ((std::vector<WideString>{mirny, privet, u"CD1"}), [this] {
+    std::vector<WideString> out;
+    for (tmylistitem* r : w->list->RowList()) out.push_back(r->Cells()->Items(kColName)->Text());
+    return out;
+  }());
+  w->list->SetSelected(RowW(w->list, privet));
+  EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_wide_titles_list.png"));
+  testhooks::PushModalAnswer(Press("btn0"));
+  w->Archivloeschen1Click();
+  ASSERT_EQ(1u, messages.size());
+  EXPECT_EQ(A("Archiv \"R:\\ARCHIV\\??????.plr\" löschen?"), messages[0]);
+  EXPECT_FALSE(std::filesystem::exists(Host("ARCHIV/Привет.plr")));
+  EXPECT_TRUE(std::filesystem::exists(Host("ARCHIV/Мирный.plr")));
+  EXPECT_EQ(nullptr, RowW(w->list, privet));
+  EXPECT_NE(nullptr, RowW(w->list, mirny));
+}
+
 TEST_F(MainWindow, DropOnASiblingOrACtrlArrowKeepsTheLevelSorted) {
   for (const char* t : {"CD1", "CD2", "CD3"}) WriteArchive(t, CdLines());
   Start();
