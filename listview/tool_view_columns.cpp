@@ -384,7 +384,8 @@ int tMylistviewBase::LayoutColumns(int measure, int mode) {
   }
   if (mode == 0) {
     if (SpalteVartyp == svMehrere) {
-      int free = inner;
+      // The vertical bar takes its room from the columns, not from the last one alone.
+      int free = inner - vbar;
       for (int i = 0; i < n; ++i)
         if (col(i)->Visible() && col(i)->WidthPro() == 0) free -= col(i)->Width;
       if (free > 0) {

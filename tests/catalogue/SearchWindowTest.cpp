@@ -2,8 +2,11 @@
 // hit limit and its status text, the double click that opens a hit, the screenshot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -333,6 +336,105 @@ TEST_F(SearchWindow, TopRowAndTimeColumnFitTheirTextsAtAnyWidth) {
       const std::string dir = testsupport::BuildDir() + "/screenshots";
       (void)testhooks::RenderToBitmap(window);
       EXPECT_TRUE(testhooks::RenderToPNG(window, dir + "/SearchWindow_narrow.png"));
+    }
+  }
+}
+
+namespace {
+
+// Text pixels of a drawing: dark on the light backgrounds of the list.
+struct InkMask {
+  int w = 0, h = 0;
+  std::vector<char> dark;
+  bool At(int x, int y) const { return dark[size_t(y) * size_t(w) + size_t(x)] != 0; }
+};
+
+InkMask InkOf(TBitmap& b) {
+  InkMask m{b.Width(), b.Height(), {}};
+  m.dark.resize(size_t(m.w) * size_t(m.h));
+  for (int y = 0; y < m.h; ++y)
+    for (int x = 0; x < m.w; ++x) {
+      const TColor c = b.Canvas()->Pixels(x, y);
+      const int sum = (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF);
+      m.dark[size_t(y) * size_t(m.w) + size_t(x)] = sum < 3 * 96;
+    }
+  return m;
+}
+
+// The whole text as the canvas draws it in the font, cut to its ink.
+InkMask TextInk(const TFont& font, const WideString& text) {
+  TBitmap b(400, 40);
+  TCanvas* c = b.Canvas();
+  c->Brush()->SetColor(clWhite);
+  c->FillRect(TRect{0, 0, 400, 40});
+  c->Font()->Assign(font);
+  c->Font()->SetColor(clBlack);
+  c->Brush()->SetStyle(bsClear);
+  c->TextOutW(4, 4, text);
+  const InkMask all = InkOf(b);
+  int l = all.w, t = all.h, r = -1, bo = -1;
+  for (int y = 0; y < all.h; ++y)
+    for (int x = 0; x < all.w; ++x)
+      if (all.At(x, y)) l = std::min(l, x), t = std::min(t, y), r = std::max(r, x), bo = std::max(bo, y);
+  InkMask m{r - l + 1, bo - t + 1, {}};
+  for (int y = t; y <= bo; ++y)
+    for (int x = l; x <= r; ++x) m.dark.push_back(all.At(x, y));
+  return m;
+}
+
+// Whether the pattern stands somewhere in the strip of rows [top, bottom) of the drawing.
+bool InkShows(const InkMask& shot, const InkMask& text, int top, int bottom) {
+  for (int y0 = std::max(0, top); y0 + text.h <= std::min(bottom, shot.h); ++y0)
+    for (int x0 = 0; x0 + text.w <= shot.w; ++x0) {
+      bool same = true;
+      for (int y = 0; y < text.h && same; ++y)
+        for (int x = 0; x < text.w && same; ++x) same = shot.At(x0 + x, y0 + y) == text.At(x, y);
+      if (same) return true;
+    }
+  return false;
+}
+
+}  // namespace
+
+// Typed search with more hits than the list shows (so the list has its scroll bar): every
+// shown row draws its whole date and time, as the list's font draws that text alone.
+TEST_F(SearchWindow, TimeCellsShowTheWholeDateAsDrawn) {
+  plr::ArchiveLines l = {plr::HeaderLine("Pelorin", kHome), "Source:D:\\|Changed:1", "\\", ""};
+  for (int k = 0; k < 40; ++k) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%02d.12.26 %02d:%02d", 10 + k % 18, 6 + k % 17, 33 + k % 27);
+    l.push_back(plr::FileEntryLine(100 + k, date, "foto" + std::to_string(k) + ".jpg"));
+  }
+  l.push_back("");
+  l.push_back(plr::EndMarkerLine(kHome));
+  Write("CD1.plr", l);
+  window->Zeitchk->SetChecked(true);
+  window->DescChk->SetChecked(true);
+  window->Show();
+  testhooks::HostType(window, u"foto");
+  testhooks::HostKey(window, VK_RETURN);
+  ASSERT_EQ(40, window->list->GetCount());
+  for (int width : {0, 1400}) {  // 0: the window as it opens
+    SCOPED_TRACE(width);
+    if (width) window->SetBounds(0, 0, width, 420);
+    std::unique_ptr<TBitmap> shot = testhooks::RenderToBitmap(window->list);
+    ASSERT_TRUE(shot);
+    ASSERT_FALSE(window->list->GetAllRowsFit());
+    const InkMask ink = InkOf(*shot);
+    auto* list = window->list;
+    int shown = 0;
+    for (int i = 0; list->HeaderHeight() + (i + 1) * list->RowHeight() <= list->ClientHeight(); ++i) {
+      tmylistitem* row = list->Items()->GetItem(list->TopIndex + i);
+      if (!row) break;
+      const int top = list->HeaderHeight() + i * list->RowHeight();
+      const WideString text = row->Cells()->Items(4)->Text();
+      EXPECT_TRUE(InkShows(ink, TextInk(*list->Font(), text), top, top + list->RowHeight()))
+          << "row " << i << ": " << WideToAnsi(text);
+      ++shown;
+    }
+    EXPECT_GT(shown, 10);
+    if (width) {
+      EXPECT_TRUE(testhooks::RenderToPNG(window, testsupport::ScreenshotDir() + "/SearchWindow_times.png"));
     }
   }
 }
