@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "catalogue/Archivinfo_reader.h"
+#include "catalogue/Pelor_collection.h"
 #include "catalogue/Pelorunit_.h"
 #include "platform/system/Drives.h"
 #include "platform/system/Files.h"
@@ -208,8 +209,7 @@ void PrepareNeueDateiForm(TNeueDateiForm& d, TRoadSettings& settings,
   if (host.Update) {
     d.Caption = "Archiv aktualisieren";
     d.Edit2 = host.SelectedTitle;
-    const AnsiString archive =
-        WideToAnsi(WithSlash(settings.CDDateiPfad) + host.SelectedTitle + u".plr");
+    const AnsiString archive = WinPathA(WithSlash(settings.CDDateiPfad) + host.SelectedTitle + u".plr");
     const TArchiveInfo info = ReadArchiveInfo(archive, false);
     d.filter1 = info.FilIn;
     d.filter2 = info.FilEx;
@@ -307,7 +307,9 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
   settings.Zipadd = dialog.zipchk;
   const WideString path = WithSlash(NormalizeDir(dialog.starttxt));
   settings.Scanpfad = path;
-  const WideString title = ArchiveFileTitle(dialog.Edit2);
+  // The archive updated keeps its file name, also where it has no 1252 form.
+  const WideString title =
+      host.Update && dialog.Edit2 == host.SelectedTitle ? host.SelectedTitle : ArchiveFileTitle(dialog.Edit2);
   if (title.empty() || path.size() < 3) {
     Call(ui.ShowError, A("Aus dem Titel \"%a\" lässt sich kein Dateiname bilden.|") +
                            WideToAnsi(dialog.Edit2));
@@ -326,7 +328,7 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
   if (kat.empty()) kat = "Neu";
   const WideString folder = WithSlash(NormalizeDir(settings.CDDateiPfad));
   const WideString fileName = title + u".plr";
-  const AnsiString archive = WideToAnsi(folder + fileName);
+  const AnsiString archive = WinPathA(folder + fileName);
 
   // The path must lead to a ready folder; an update of a path that no longer resolves (a name
   // the information line could not hold, a missing medium) would save an empty archive.
@@ -453,7 +455,7 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
   }
 
   if (host.EnterIndex)
-    host.EnterIndex(AnsiUpperCase(WideToAnsi(title)),
+    host.EnterIndex(ArchiveTitleKey(ArchiveTitleOf(title)),
                     settings.Kategorie ? AnsiUpperCase(kat) : AnsiString("NEU"));
   if (host.ShowArchive) host.ShowArchive(title);
   Stop(ui);

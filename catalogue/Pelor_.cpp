@@ -157,7 +157,7 @@ void TMainform::RefreshView() {
   }
   UpdateToolButtons();
   if (viewMode_ == kViewArchive) {
-    aktpfadcpt->SetCaption(model_.FileName() + model_.CurrentFolder().substr(1));
+    aktpfadcpt->SetCaption(model_.ShownFileName() + model_.CurrentFolder().substr(1));
   } else {
     aktpfadcpt->SetCaption(overviewFolder_);
   }

@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "platform/system/Paths.h"
 #include "services/Utili2_files.h"
 #include "services/Utili2_log.h"
 #include "services/Utili2_text.h"
@@ -191,8 +192,16 @@ bool ArchiveTitleLess(const AnsiString& a, const AnsiString& b) {
   return a < b;
 }
 
-AnsiString ArchiveFileName(const AnsiString& Folder, const AnsiString& Title) { return Folder + Title + ".plr"; }
-AnsiString ArchiveIconName(const AnsiString& Folder, const AnsiString& Title) { return Folder + Title + ".ICO"; }
+namespace {
+// A title with kept characters names its file by the file's short alias.
+AnsiString FileOfTitle(const AnsiString& Folder, const AnsiString& Title, const char16_t* Ext) {
+  if (!HasKeptCharacters(Title)) return Folder + Title + WideToAnsi(Ext);
+  return WinPathA(AnsiToWide(Folder) + ArchiveTitleWide(Title) + Ext);
+}
+}  // namespace
+
+AnsiString ArchiveFileName(const AnsiString& Folder, const AnsiString& Title) { return FileOfTitle(Folder, Title, u".plr"); }
+AnsiString ArchiveIconName(const AnsiString& Folder, const AnsiString& Title) { return FileOfTitle(Folder, Title, u".ICO"); }
 
 TArchiveCollection::TArchiveCollection() : categories_(kDefaultCategories) {}
 

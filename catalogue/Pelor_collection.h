@@ -88,7 +88,8 @@ AnsiString ArchiveTitleKey(const AnsiString& Title);
 // The order of archives in a category: by the shown title (case-blind), then by the file name.
 bool ArchiveTitleLess(const AnsiString& a, const AnsiString& b);
 
-// Archive file name of a title: folder + title + ".plr" (and ".ICO" for its icon).
+// Archive file name of a title: folder + title + ".plr" (and ".ICO" for its icon). A title
+// with kept characters gives the 8-bit path that reaches the file (through its short alias).
 AnsiString ArchiveFileName(const AnsiString& Folder, const AnsiString& Title);
 AnsiString ArchiveIconName(const AnsiString& Folder, const AnsiString& Title);
 

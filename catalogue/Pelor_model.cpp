@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "catalogue/Pelor_collection.h"
 #include "catalogue/Pelorunit_.h"
 #include "catalogue/Pelorunit_file.h"
 #include "platform/system/Paths.h"
@@ -48,7 +49,22 @@ bool IsListedContainer(std::string_view name) {
 
 }  // namespace
 
+WideString AliasedFileName(const AnsiString& path) {
+  const size_t slash = path.find_last_of("\\:");
+  const AnsiString name = slash == AnsiString::npos ? path : path.substr(slash + 1);
+  if (name.empty() || name[0] != '~') return WideString();
+  const std::string host = HostPath(path);
+  const std::string hostName = host.substr(host.find_last_of('/') + 1);
+  const AnsiString alias = hostName.empty() ? AnsiString() : ShortAliasOf(hostName);
+  return !alias.empty() && AnsiSameText(alias, name) ? HostNameToWin(hostName) : WideString();
+}
+
 AnsiString ArchiveIconFile(const AnsiString& archivePath) {
+  const WideString real = AliasedFileName(archivePath);
+  if (real.size() >= 3) {
+    const AnsiString dir = archivePath.substr(0, archivePath.find_last_of("\\:") + 1);
+    return WinPathA(AnsiToWide(dir) + real.substr(0, real.size() - 3) + u"ICO");
+  }
   if (archivePath.size() < 3) return "ICO";
   return archivePath.substr(0, archivePath.size() - 3) + "ICO";
 }
@@ -235,6 +251,7 @@ TOpenResult TArchiveModel::Open(const AnsiString& fileName) {
   if (open_ && !QuerySaveArchive()) return TOpenResult::Cancelled;
 
   path_ = fileName;
+  aliasedName_ = AliasedFileName(fileName);
   if (!IsValidArchive(fileName)) {
     ResetState();
     SetModified(false);
@@ -295,7 +312,19 @@ AnsiString TArchiveModel::FileName() const {
   return slash == AnsiString::npos ? path_ : path_.substr(slash + 1);
 }
 
+WideString TArchiveModel::FileNameW() const {
+  return aliasedName_.empty() ? AnsiToWide(FileName()) : aliasedName_;
+}
+
+AnsiString TArchiveModel::ShownFileName() const {
+  return aliasedName_.empty() ? FileName() : WideToAnsi(aliasedName_);
+}
+
 AnsiString TArchiveModel::Title() const {
+  if (!aliasedName_.empty()) {
+    const size_t dot = aliasedName_.find_last_of(u'.');
+    return ArchiveTitleOf(dot == WideString::npos ? aliasedName_ : aliasedName_.substr(0, dot));
+  }
   AnsiString name = FileName();
   const size_t dot = name.find_last_of('.');
   if (dot != AnsiString::npos) name.resize(dot);

@@ -122,7 +122,11 @@ class TArchiveModel {
   void Close();
   bool IsOpen() const { return open_; }
   const AnsiString& Path() const { return path_; }
+  // The path names a file whose name has no 1252 form by its short alias ("~1A2B3C4D");
+  // FileNameW gives the real name, Title keeps its characters ("?{XXXX}", as the collection).
   AnsiString FileName() const;  // "NAME.plr"
+  WideString FileNameW() const;
+  AnsiString ShownFileName() const;  // 8-bit text: "?" for each character without a 1252 form
   AnsiString Title() const;     // "NAME"
   const plr::ArchiveLines& Lines() const { return lines_; }
   int EndIndex() const { return endIndex_; }  // first line after the end marker, -1: none
@@ -210,6 +214,7 @@ class TArchiveModel {
 
   bool open_ = false;
   AnsiString path_;
+  WideString aliasedName_;  // the real name when path_ ends in a short alias
   plr::ArchiveLines lines_;
   int firstHeader_ = -1;
   int endIndex_ = -1;
@@ -230,6 +235,9 @@ class TArchiveModel {
 };
 
 // The archive's icon beside it: the name with its last three characters replaced by "ICO".
+// A path ending in a short alias gives the 8-bit path of the icon beside the real file.
 AnsiString ArchiveIconFile(const AnsiString& ArchivePath);
+// The real name of the file when an 8-bit path names it by its short alias; empty otherwise.
+WideString AliasedFileName(const AnsiString& Path);
 // A folder in the form of the current folder: "?:" + the header, ending with "\".
 AnsiString ModelFolder(const AnsiString& Header);

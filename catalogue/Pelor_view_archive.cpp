@@ -31,6 +31,13 @@ AnsiString TreePath(AnsiString p) {
   return p;
 }
 
+// A tree path of the model ("NAME.plr\\FOTOS") as the tree holds it: the archive's real name first.
+WideString TreeKey(const TArchiveModel& m, const AnsiString& p) {
+  const AnsiString name = m.FileName();
+  if (p.compare(0, name.size(), name) != 0) return AnsiToWide(p);
+  return m.FileNameW() + AnsiToWide(p.substr(name.size()));
+}
+
 constexpr TDateTime kOldestShown = 33000;   // 7 May 1990
 constexpr TDateTime kShownInstead = 36526;  // 1 January 2000
 constexpr int kImageEnterable = 29;
@@ -73,7 +80,7 @@ void TMainform::FillTree() {
   for (TTreeFolder& f : model_.TreeFolders()) {
     const AnsiString path = TreePath(std::move(f.Path));
     if (path.empty()) continue;
-    tmylistitem* item = tree->AddPath(AnsiToWide(path));
+    tmylistitem* item = tree->AddPath(TreeKey(model_, path));
     if (!item) continue;
     item->SetImageIndex(f.Image);
     // Folders without a block of their own (so far) show as folders; a block later sets its image.
@@ -102,7 +109,7 @@ void TMainform::BuildArchiveRows() {
   waitStarted_ = l.WaitStarted;
   const AnsiString cur = model_.CurrentFolder();
   const AnsiString path = TreePath(model_.FileName() + (cur.size() > 2 ? cur.substr(2) : AnsiString()));
-  if (tmylistitem* item = tree->FindPath(AnsiToWide(path))) {
+  if (tmylistitem* item = tree->FindPath(TreeKey(model_, path))) {
     for (tmylistitem* p = item->Parent(); p; p = p->Parent()) p->SetExpanded(true);
     tree->SetSelected(item);
   }
@@ -260,7 +267,7 @@ void TMainform::ListDblClick() {
     RefreshView();
   } else if (!main_.Kategorie) {
     const AnsiString title = n->Name;
-    if (OpenArchive(overviewFolder_ + title + ".plr")) RefreshView();
+    if (OpenArchive(ArchiveFileName(overviewFolder_, title))) RefreshView();
   }
 }
 
@@ -339,7 +346,7 @@ void TMainform::Lschen1Click() {
   }
   if (!result.Done) return;
   for (const AnsiString& p : result.RemovedTreePaths)
-    if (tmylistitem* item = tree->FindPath(AnsiToWide(TreePath(p)))) item->Delete();
+    if (tmylistitem* item = tree->FindPath(TreeKey(model_, TreePath(p)))) item->Delete();
   settingMemo_ = true;
   Memo1->Clear();
   settingMemo_ = false;

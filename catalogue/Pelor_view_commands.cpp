@@ -184,11 +184,10 @@ void TMainform::Archivinfo1Click() {
   AnsiString title, path;
   if (viewMode_ == kViewArchive) {
     path = model_.Path();
-    title = path.substr(path.find_last_of('\\') == AnsiString::npos ? 0 : path.find_last_of('\\') + 1);
-    if (const size_t dot = title.find_last_of('.'); dot != AnsiString::npos) title.resize(dot);
+    title = model_.Title();
   } else {
     title = SelectedArchive();
-    path = archiveDir_ + title + ".plr";
+    path = ArchiveFileName(archiveDir_, title);
   }
   if (title.empty()) return;
   TArchivInfoForm* f = ArchiveInfoWindow();

@@ -119,8 +119,7 @@ class MainWindow : public scantest::Carrier {
   }
   void TearDown() override {
     testhooks::ClearModalHooks();
-    delete w;
-    w = nullptr;
+    Drop();
     Terminating = false;
     CommandTail.clear();
     Carrier::TearDown();
@@ -134,6 +133,15 @@ class MainWindow : public scantest::Carrier {
                             "[Einstellungen]\r\nCDDateiPfad=R:\\ARCHIV\\\r\nKategorie=" +
                                 std::string(kategorie ? "1" : "0") + "\r\n\r\n" + extraIni);
     Launch();
+  }
+  // Deletes the window and the windows it made (the application owns them, as in the program).
+  void Drop() {
+    if (w) {
+      delete w->ArchivInfoWindow;
+      delete w->NeueDateiWindow;
+    }
+    delete w;
+    w = nullptr;
   }
   // Starts the window on the ini file as it stands.
   void Launch() {
@@ -963,6 +971,120 @@ TEST_F(MainWindowWideTitles, WithoutCategoriesTheListShowsEachAndDeletesOnlyTheC
   EXPECT_TRUE(std::filesystem::exists(Host("ARCHIV/Мирный.plr")));
   EXPECT_EQ(nullptr, RowW(w->list, privet));
   EXPECT_NE(nullptr, RowW(w->list, mirny));
+}
+
+// Such an archive as the user reaches it: a double click in the tree opens it with its folders,
+// an edit is saved into the same file, the information window reads it, "Archiv aktualisieren"
+// rescans its carrier into it; in the flat list Enter opens it.
+TEST_F(MainWindowWideTitles, OpensSavesShowsItsInformationAndUpdatesByItsOwnFile) {
+  plr::ArchiveLines lines = CdLines();
+  plr::Tarchivinfo info;
+  info.Source = "Q:\\";
+  info.Kat = "Neu";
+  info.FilIn = "*.*";
+  lines[1] = plr::ArchivInfoText(info);
+  std::filesystem::remove(Host("ARCHIV/Привет.plr"));
+  std::filesystem::remove(Host("ARCHIV/CD1.plr"));
+  WriteArchive("CD1", lines);
+  std::filesystem::copy_file(Host("ARCHIV/CD1.plr"), Host("ARCHIV/Привет.plr"));
+  const std::string mirnyBytes = testsupport::ReadBytes(Host("ARCHIV/Мирный.plr"));
+  auto archiveFiles = [this] {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(Host("ARCHIV"))) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> files = archiveFiles();
+  Start();
+  Row(w->tree, "Neu")->SetExpanded(true);
+  (void)testhooks::RenderToBitmap(w);
+  const TPoint p = TreePoint(RowW(w->tree, privet));
+  testhooks::DblClick(w->tree, p.X, p.Y);
+  ASSERT_EQ(kViewArchive, w->ViewMode());
+  EXPECT_EQ(ArchiveTitleOf(privet), w->Model().Title());
+  EXPECT_EQ(Host("ARCHIV/Привет.plr"), HostPath(w->Model().Path()));
+  ASSERT_NE(nullptr, w->tree->GetFirst());
+  EXPECT_EQ(privet + u".plr", w->tree->GetFirst()->GetCaption());
+  EXPECT_NE(nullptr, Row(w->tree, "FOTOS"));
+  EXPECT_NE(nullptr, Row(w->list, "README.TXT"));
+  // Into a folder by the tree: its rows.
+  w->tree->SetSelected(Row(w->tree, "FOTOS"));
+  w->TreeClick();
+  EXPECT_EQ("?:\\FOTOS\\", w->Model().CurrentFolder());
+  EXPECT_NE(nullptr, Row(w->list, "BILD.JPG"));
+  EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_wide_title_open.png"));
+
+  // An edit saved: the same file, no other one beside it.
+  w->list->SetSelected(Row(w->list, "ALT.JPG"));
+  w->ListClick();
+  testhooks::Click(w->Memo1, 30, 10);
+  testhooks::HostType(w, u"Altes Bild");
+  w->SaveBtnClick();
+  EXPECT_FALSE(w->Modified());
+  EXPECT_NE(std::string::npos, testsupport::ReadBytes(Host("ARCHIV/Привет.plr")).find("\\FOTOS\\ALT.JPG\r\n Altes Bild"));
+  EXPECT_EQ(files, archiveFiles());
+
+  // The information window, from the open archive and from the overview.
+  std::vector<AnsiString> shownSource, shownPath;
+  auto infoAnswer = [&](TModalRequest& r) {
+    auto* f = dynamic_cast<TArchivInfoForm*>(r.Form);
+    if (!f) return int(mrCancel);
+    shownPath.push_back(f->ArchivePath);
+    shownSource.push_back(WideToAnsi(f->quellpfadtxt->Text()));
+    return int(mrCancel);
+  };
+  testhooks::PushModalAnswer(infoAnswer);
+  w->Archivinfo1Click();
+  // Back to the overview: the archive is selected there.
+  w->StammwechselbtnClick();
+  ASSERT_EQ(kViewOverview, w->ViewMode());
+  ASSERT_NE(nullptr, w->tree->GetSelected());
+  EXPECT_EQ(privet, w->tree->GetSelected()->GetCaption());
+  testhooks::PushModalAnswer(infoAnswer);
+  w->Archivinfo1Click();
+  ASSERT_EQ(2u, shownPath.size());
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Host("ARCHIV/Привет.plr"), HostPath(shownPath[i])) << i;
+    EXPECT_EQ("Q:\\", shownSource[i]) << i;
+  }
+
+  // The update: the carrier's files land in the same file; the other archive stays.
+  testhooks::SetModalHandler([this](TModalRequest& r) {
+    if (dynamic_cast<TNeueDatei*>(r.Form)) return testhooks::ClickButton("Okbutton1")(r);
+    AnsiString text = r.Text;
+    if (r.Form)
+      if (auto* l = dynamic_cast<TLabel*>(r.Form->FindComponent("lblText"))) text = l->Caption();
+    messages.push_back(text);
+    return testhooks::ClickButton("btn0")(r);
+  });
+  messages.clear();
+  w->Archivaktualisieren1->Click();
+  testhooks::SetModalHandler(nullptr);
+  EXPECT_EQ(A("Das Archiv ??????.plr existiert schon. Beschreibungen übernehmen?"),
+            messages.empty() ? AnsiString() : messages.front());
+  EXPECT_EQ("Fertig.", messages.empty() ? AnsiString() : messages.back());
+  const std::string updated = testsupport::ReadBytes(Host("ARCHIV/Привет.plr"));
+  EXPECT_NE(std::string::npos, updated.find(" liesmich.txt\r\n")) << updated;
+  EXPECT_NE(std::string::npos, updated.find("\\FOTOS\\ALT.JPG\r\n Altes Bild"));
+  EXPECT_EQ(mirnyBytes, testsupport::ReadBytes(Host("ARCHIV/Мирный.plr")));
+  EXPECT_EQ(files, archiveFiles());
+  EXPECT_EQ(nullptr, w->Collection().FindEntry("??????"));  // its own entry, not the shared form
+  EXPECT_NE(nullptr, w->Collection().FindEntry(ArchiveTitleOf(privet)));
+  ASSERT_NE(nullptr, w->tree->GetSelected());
+  EXPECT_EQ(privet, w->tree->GetSelected()->GetCaption());
+
+  // The flat list: Enter on the row opens it.
+  kategorie = false;
+  w->Close();
+  Drop();
+  Terminating = false;
+  Start();
+  w->list->SetSelected(RowW(w->list, privet));
+  w->list->SetFocus();
+  testhooks::HostKey(w, VK_RETURN);
+  ASSERT_EQ(kViewArchive, w->ViewMode());
+  EXPECT_EQ(Host("ARCHIV/Привет.plr"), HostPath(w->Model().Path()));
+  EXPECT_NE(nullptr, Row(w->list, "liesmich.txt"));
 }
 
 TEST_F(MainWindow, DropOnASiblingOrACtrlArrowKeepsTheLevelSorted) {
