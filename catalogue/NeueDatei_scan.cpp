@@ -24,6 +24,14 @@ bool EndsWithUpper(const WideString& name, std::u16string_view ext) {
   return true;
 }
 
+// A name as the mask match sees it: blanks and control characters trimmed.
+std::u16string_view Trimmed(std::u16string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] <= 32) ++b;
+  while (e > b && s[e - 1] <= 32) --e;
+  return s.substr(b, e - b);
+}
+
 // Folders below this depth keep their handle open while the walk is below them; deeper ones
 // give it up and take it again from the child, so a deep chain needs few handles.
 constexpr size_t kHeldFolders = 64;
@@ -68,6 +76,15 @@ TFolderScan::TFolderScan(const TScanOptions& options, plr::ArchiveLines& lines,
     if (end > start) descMasks_.push_back(masks.substr(start, end - start));
     start = end + 1;
   }
+  // A mask without wildcards whose last dot has something after it matches only names of its
+  // own trimmed length.
+  for (const WideString& m : descMasks_) {
+    const size_t dot = m.rfind(u'.');
+    const bool plain = m.find_first_of(u"*?") == WideString::npos && dot != WideString::npos &&
+                       !Trimmed(std::u16string_view(m).substr(dot + 1)).empty();
+    descLengths_.push_back(plain ? Trimmed(m).size() : 0);
+  }
+  allFiles_ = filIn_ == u"*.*";
 }
 
 void TFolderScan::Step(const AnsiString& text) {
@@ -75,9 +92,24 @@ void TFolderScan::Step(const AnsiString& text) {
 }
 
 bool TFolderScan::IsDescriptionFile(const WideString& name) const {
-  for (const WideString& m : descMasks_)
-    if (MatchFileMask(m, name)) return true;
+  const size_t n = Trimmed(name).size();
+  for (size_t i = 0; i < descMasks_.size(); ++i)
+    if ((descLengths_[i] == 0 || descLengths_[i] == n) && MatchFileMask(descMasks_[i], name))
+      return true;
   return false;
+}
+
+// The include and exclude masks; "*.*" matches every name that is not blank or "..", unless a
+// part of it starts with "*" (no Windows-form name holds one).
+bool TFolderScan::Accepted(const WideString& name) const {
+  bool in;
+  if (allFiles_ && name.find(u'*') == WideString::npos) {
+    const std::u16string_view t = Trimmed(name);
+    in = !t.empty() && t != u"..";
+  } else {
+    in = MatchFileMasks(filIn_, name);
+  }
+  return in && (filEx_.empty() || !MatchFileMasks(filEx_, name));
 }
 
 void TFolderScan::Skipped(const WideString& fileName, const char* why) {
@@ -237,7 +269,7 @@ void TFolderScan::OpenBlock(Frame& fr) {
       plr::AppendFolderEntryLine(line, date14, e.nameA);
       folderLine.resize(entries.size() + 1, static_cast<size_t>(-1));
       folderLine.back() = lines_.size() - 1;
-    } else if (MatchFileMasks(filIn_, e.name()) && !MatchFileMasks(filEx_, e.name())) {
+    } else if (Accepted(e.name())) {
       AnsiString& line = lines_.emplace_back();
       line.reserve(plr::kNameColumn + e.nameA.size());
       plr::AppendFileEntryLine(line, static_cast<int64_t>(e.f.Size), date14, e.nameA);

@@ -83,11 +83,15 @@ class TFolderScan {
   bool TakeDescription(size_t lines, size_t bytes);
   std::string_view EntryDate(const FILETIME& ft);
   bool IsDescriptionFile(const WideString& name) const;
+  bool Accepted(const WideString& name) const;
   void Step(const AnsiString& text);
 
   TScanOptions options_;
   WideString filIn_, filEx_;
   std::vector<WideString> descMasks_;
+  // Per description mask: the only trimmed name length it can match, 0 when it has wildcards.
+  std::vector<size_t> descLengths_;
+  bool allFiles_ = false;  // FilIn is "*.*"
   plr::ArchiveLines& lines_;
   plr::ArchiveLines& desc_;
   WideString pathW_;  // the folder being walked

@@ -47,7 +47,7 @@ inline char SafeChar(char c) {
 void AppendSafe(AnsiString& out, std::string_view s) {
   const size_t at = out.size();
   out.append(s);
-  for (size_t i = at; i < out.size(); ++i) out[i] = SafeChar(out[i]);
+  for (char *p = out.data() + at, *end = out.data() + out.size(); p != end; ++p) *p = SafeChar(*p);
 }
 
 void AppendDate(AnsiString& out, std::string_view date14) {

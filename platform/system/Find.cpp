@@ -161,18 +161,12 @@ bool MaskMatches(const WideString& mask, const WideString& upperName) {
 bool ListFd(int fd, const std::function<std::string()>& dirOf, bool atRoot, const WideString& mask,
             std::vector<Entry>& out) {
   out.clear();
-  const int dfd = fcntl(fd, F_DUPFD_CLOEXEC, 0);  // shares the position: rewound below
-  if (dfd < 0) {
+  // The entries are read straight from the handle, from its start: no second handle and no
+  // stream buffer per folder.
+  if (lseek(fd, 0, SEEK_SET) < 0) {
     SetErrno(errno);
     return false;
   }
-  DIR* d = fdopendir(dfd);
-  if (!d) {
-    SetErrno(errno);
-    close(dfd);
-    return false;
-  }
-  rewinddir(d);
   struct statx self;
   const bool haveSelf = StatAt(fd, ".", 0, self);
   std::vector<Entry> items;
@@ -190,8 +184,20 @@ bool ListFd(int fd, const std::function<std::string()>& dirOf, bool atRoot, cons
       out.push_back(std::move(e));
     }
   }
-  errno = 0;
-  while (dirent* de = readdir(d)) {
+  thread_local std::vector<char> buf(32 * 1024);
+  for (ssize_t got = 0, at = 0;; ) {
+    if (at >= got) {
+      got = getdents64(fd, buf.data(), buf.size());
+      at = 0;
+      if (got < 0 && errno == ENOTDIR) {
+        SetErrno(errno);
+        out.clear();
+        return false;
+      }
+      if (got <= 0) break;  // the end, or a read error: what was read is kept
+    }
+    const auto* de = reinterpret_cast<const struct dirent64*>(buf.data() + at);
+    at += de->d_reclen;
     const char* n = de->d_name;
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
     if (de->d_type != DT_UNKNOWN && de->d_type != DT_REG && de->d_type != DT_DIR && de->d_type != DT_LNK)
@@ -217,18 +223,29 @@ bool ListFd(int fd, const std::function<std::string()>& dirOf, bool atRoot, cons
     Fill(e, st);
     items.push_back(std::move(e));
   }
-  closedir(d);
   if (haveSelf) AddShortNames(fd, self, items);
-  std::vector<uint32_t> order(items.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&items](uint32_t x, uint32_t y) {
-    const Entry& a = items[x];
-    const Entry& b = items[y];
-    if (a.Key != b.Key) return a.Key < b.Key;
+  // Sorted by the first four characters of the key held beside the index (no name holds
+  // U+0000, so a shorter key sorts first), then by the whole key and the host name.
+  struct Order {
+    uint64_t head;
+    uint32_t index;
+  };
+  std::vector<Order> order(items.size());
+  for (uint32_t i = 0; i < order.size(); ++i) {
+    uint64_t head = 0;
+    const WideString& k = items[i].Key;
+    for (size_t c = 0; c < 4; ++c) head = head << 16 | (c < k.size() ? k[c] : 0);
+    order[i] = {head, i};
+  }
+  std::sort(order.begin(), order.end(), [&items](const Order& x, const Order& y) {
+    if (x.head != y.head) return x.head < y.head;
+    const Entry& a = items[x.index];
+    const Entry& b = items[y.index];
+    if (const int c = a.Key.compare(b.Key)) return c < 0;
     return a.Host < b.Host;
   });
   out.reserve(out.size() + items.size());
-  for (uint32_t i : order) out.push_back(std::move(items[i]));
+  for (const Order& o : order) out.push_back(std::move(items[o.index]));
   return true;
 }
 

@@ -63,6 +63,10 @@ AnsiString WideToAnsi(const WideString& s) {
   size_t n = 0;
   for (size_t i = 0; i < s.size(); ++i) {
     char16_t c = s[i];
+    if (c < 0x80) {
+      r[n++] = static_cast<char>(c);
+      continue;
+    }
     // A surrogate pair is one character without a 1252 byte.
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF)
       ++i;
@@ -73,10 +77,12 @@ AnsiString WideToAnsi(const WideString& s) {
 }
 
 WideString Utf8ToWide(const std::string& s) {
-  WideString r;
-  r.reserve(s.size());
   const auto* p = reinterpret_cast<const unsigned char*>(s.data());
   size_t n = s.size(), i = 0;
+  while (i < n && p[i] < 0x80) ++i;
+  WideString r(p, p + i);  // the ASCII front in one go
+  if (i == n) return r;
+  r.reserve(n);
   while (i < n) {
     unsigned char c = p[i];
     if (c < 0x80) { r.push_back(c); ++i; continue; }
@@ -207,7 +213,8 @@ WideChar WideLowerChar(WideChar c) {
 
 WideString WideUpperCase(const WideString& s) {
   WideString r(s);
-  for (auto& c : r) c = WideUpperChar(c);
+  for (auto& c : r)
+    c = c < 0x80 ? (c >= u'a' && c <= u'z' ? static_cast<WideChar>(c - 32) : c) : WideUpperChar(c);
   return r;
 }
 

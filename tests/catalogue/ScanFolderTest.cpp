@@ -370,3 +370,34 @@ TEST_F(ScanFolder, DizLinesNamingShortNamesAreKeyedByTheLongNameOnVfat) {
   EXPECT_TRUE(scan.ScanFolder(u"Q:\\VFAT\\"));
   EXPECT_EQ((Lines{"\\VFAT\\URLAUBSBILD AM SEE.JPG", " Der See im Mai"}), desc);
 }
+
+TEST_F(ScanFolder, OddNamesAreAcceptedAndReadAsTheMaskMatchSays) {
+  // "*.*" and the description masks are matched without the general mask walk where they can
+  // be; the names the walk treats apart must come out the same as through it ("*.*;*.*").
+  const std::string dir = root + "/SONDER";
+  for (const char* name : {" ", "   ", "...", "a.", ".versteckt", "x..y", "  rand  ", "ende.",
+                           " README.TXT", "README.TXT.", "readme.txt.bak", "Readme.TX", "README.TX T"})
+    testsupport::WriteBytes(dir + "/" + name, std::string("Text von ") + name);
+  auto scan = [](const char* filIn, const char* descMasks, Lines& lines, Lines& desc) {
+    TScanOptions o;
+    o.FilIn = filIn;
+    o.Dateihinzu = descMasks;
+    o.Zipadd = false;
+    TFolderScan s(o, lines, desc);
+    s.ScanFolder(u"Q:\\SONDER\\");
+  };
+  Lines lines, desc, wideLines, wideDesc;
+  scan("*.*", "Readme.txt;readme.TX", lines, desc);
+  scan("*.*;*.*", "Readme.tx?;readme.T?", wideLines, wideDesc);
+  EXPECT_EQ(wideLines, lines);
+  EXPECT_EQ(wideDesc, desc);
+  Lines names;
+  for (const auto& l : lines)
+    if (l.size() > plr::kNameColumn && !l.starts_with("<Verz>")) names.push_back(l.substr(plr::kNameColumn));
+  EXPECT_EQ((Lines{"  rand  ", " README.TXT", "...", ".versteckt", "a.", "ende.", "Readme.TX",
+                   "README.TX T", "README.TXT.", "readme.txt.bak", "x..y"}),
+            names);
+  EXPECT_EQ((Lines{"\\SONDER\\ README.TXT", " Text von  README.TXT", "\\SONDER\\README.TX",
+                   " Text von Readme.TX"}),
+            desc);
+}
