@@ -3,6 +3,8 @@
 #include "catalogue/Pelorunit_.h"
 #include "catalogue/Pelorunit_lines.h"
 #include "fuzz/support/FuzzSupport.h"
+#include "platform/classes/Classes.h"
+#include "services/Utili2_start.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AnsiString file = fuzz::WriteScratch("fuzz.plr", data, size);
@@ -21,5 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plr::ArchiveLines old = lines;
     ConvertOldArchive(old, file, ArchiveCreator{"Pelorin", "Autor", "http://example.org"});
   }
+  ProgrammInfo.LogList.reset();  // the log of one input is not kept for the next
   return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz harnesses with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer)
 # into build-fuzz/ and runs each for the given time, several side by side.
-#   scripts/fuzz.sh [seconds per harness, default 600] [harness ...]   (FUZZ_JOBS: how many side by side)
+#   scripts/fuzz.sh [seconds per harness, default 600] [harness ...]   (FUZZ_JOBS: how many side by side;
+#   FUZZ_TIMEOUT: seconds an input may take, default 1; more on a loaded machine)
 # Per harness it prints the executions, the coverage and any crash; crash inputs land in
 # build-fuzz/artifacts/<harness>/ (copy them to fuzz/corpus/<harness>/ as regression inputs).
 set -euo pipefail
@@ -26,11 +27,11 @@ export QT_QPA_PLATFORM=offscreen TZ=Europe/Berlin
 run_one() {
   local t=$1 work=build-fuzz/corpus/$1 art=build-fuzz/artifacts/$1/
   mkdir -p "$work" "$art"
-  build-fuzz/fuzz/fuzz_$t -max_total_time="$secs" -timeout=1 -rss_limit_mb=2560 \
+  build-fuzz/fuzz/fuzz_$t -max_total_time="$secs" -timeout="${FUZZ_TIMEOUT:-1}" -rss_limit_mb=2560 \
     -artifact_prefix="$art" -print_final_stats=1 "$work" "fuzz/corpus/$t" \
     > "build-fuzz/$t.log" 2>&1 || true
 }
-export -f run_one; export secs
+export -f run_one; export secs FUZZ_TIMEOUT
 printf '%s\n' "${targets[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}'
 status=0
 printf '%-18s %12s %8s %8s  %s\n' harness executions cov ft result
