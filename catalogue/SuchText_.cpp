@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalogue/Pelor_collection.h"
 #include "controls/DirDialog_.h"
 #include "controls/WartenForm_.h"
 #include "controls/tool_button_.h"
@@ -310,7 +311,7 @@ void TSuchForm::ListDblClick() {
   const Tname* hit = HitOf(list->GetSelected());
   if (!hit) return;
   LogLine("Listclick", 0);
-  if (OnOpenHit) OnOpenHit(ArchiveDir + hit->Archive + ".plr", hit->Folder, hit->Name);
+  if (OnOpenHit) OnOpenHit(ArchiveFileName(ArchiveDir, hit->Archive), hit->Folder, hit->Name);
   if (TCustomForm* main = Application()->MainForm(); main && main != this) {
     main->Show();
     main->BringToFront();

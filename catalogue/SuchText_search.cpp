@@ -7,8 +7,10 @@
 #include <emmintrin.h>
 #endif
 
+#include "catalogue/Pelor_collection.h"
 #include "catalogue/Pelorunit_.h"
 #include "platform/system/Find.h"
+#include "platform/system/Paths.h"
 #include "printing/Druckerform_job.h"
 #include "services/Utili2_dates.h"
 #include "services/Utili2_files.h"
@@ -411,12 +413,12 @@ TSuchResult TSuchSearch::Search(const AnsiString& ArchiveDir, const AnsiString& 
   LastSearchTerm = term;
 
   // The archive files first, so the wait window's time goes to reading them.
-  std::vector<AnsiString> files;
+  std::vector<WideString> files;
   TSearchRecW rec;
   if (FindFirstW(AnsiToWide(ArchiveDir + "*.PLR"), rec)) {
     do {
       if (rec.Attr & FILE_ATTRIBUTE_DIRECTORY) continue;  // a folder named like an archive
-      files.push_back(WideToAnsi(rec.Name));
+      files.push_back(rec.Name);
     } while (FindNextW(rec));
     FindCloseW(rec);
   }
@@ -424,15 +426,18 @@ TSuchResult TSuchSearch::Search(const AnsiString& ArchiveDir, const AnsiString& 
 
   auto running = [&] { return !Ui.WaitRunning || Ui.WaitRunning(); };
   int done = 0;
-  for (const AnsiString& name : files) {
+  for (const WideString& wname : files) {
+    const AnsiString name = WideToAnsi(wname);
     if (!running()) {
       r.Cancelled = true;
       break;
     }
     if (Counter() >= kSearchHitLimit) break;
     if (Ui.Status) Ui.Status(FormatInt(true, static_cast<int64_t>(hits_.size())) + "   " + name);
-    const AnsiString archive = name.size() >= 4 ? name.substr(0, name.size() - 4) : AnsiString();
-    if (SearchFile(ArchiveDir + name, archive, term))
+    // A name without a 1252 form: its title keeps the characters, its path is the short alias.
+    const AnsiString archive = wname.size() >= 4 ? ArchiveTitleOf(wname.substr(0, wname.size() - 4)) : AnsiString();
+    const AnsiString file = HasKeptCharacters(archive) ? WinPathA(AnsiToWide(ArchiveDir) + wname) : ArchiveDir + name;
+    if (SearchFile(file, archive, term))
       ++r.FilesSearched;
     else
       ++r.FilesSkipped;
@@ -466,7 +471,7 @@ TDateTime TSuchSearch::ShownDate(TDateTime Date) {
 }
 
 std::vector<AnsiString> TSuchSearch::HitCells(const Tname& Hit) {
-  return {Hit.Archive, Hit.Folder, Hit.Name, Hit.Text, DateTimeToStr(ShownDate(Hit.Date))};
+  return {ShownArchiveTitle(Hit.Archive), Hit.Folder, Hit.Name, Hit.Text, DateTimeToStr(ShownDate(Hit.Date))};
 }
 
 bool PrintSearchHits(TSuchPrintJob& Job, const std::vector<TSuchPrintRow>& Rows, const AnsiString& Term,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalogue/Pelor_collection.h"
 #include "controls/DirDialog_.h"
 #include "controls/tool_button_.h"
 #include "controls/tool_edit_.h"
@@ -402,7 +403,7 @@ void TAbziehForm::RowsToView() {
   for (size_t k = 0; k < logic_.Rows.size(); ++k) {
     const TAbziehRow& r = logic_.Rows[k];
     tmylistitem* row = view->AddItem(WideString());
-    row->SetPipe(AnsiToWide(r.Caption + "|" + r.Dateien + "|" + r.KByte + "|"));
+    row->SetPipe(ArchiveTitleWide(r.Caption) + AnsiToWide("|" + r.Dateien + "|" + r.KByte + "|"));
     row->Checkbox = true;
     row->SetChecked(r.Checked);
     row->Tag = static_cast<intptr_t>(k);

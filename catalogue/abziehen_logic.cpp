@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "catalogue/Pelor_collection.h"
 #include "catalogue/Pelorunit_.h"
 #include "catalogue/Pelorunit_lines.h"
 #include "platform/classes/Streams.h"
@@ -140,13 +141,13 @@ void TAbziehLogic::FormShow() {
       if (rec.Attr & (FILE_ATTRIBUTE_SYSTEM | 0x8 /* volume label */ | FILE_ATTRIBUTE_DIRECTORY)) continue;
       if (name.size() < 4 || AnsiUpperCase(name.substr(name.size() - 4)) != ".PLR") continue;
       TAbziehRow row;
-      row.Caption = name.substr(0, name.size() - 4);
+      row.Caption = ArchiveTitleOf(rec.Name.substr(0, rec.Name.size() - 4));
       Rows.push_back(std::move(row));
     } while (FindNextW(rec));
     FindCloseW(rec);
   }
   std::stable_sort(Rows.begin(), Rows.end(), [](const TAbziehRow& a, const TAbziehRow& b) {
-    return AnsiCompareText(a.Caption, b.Caption) < 0;
+    return ArchiveTitleLess(a.Caption, b.Caption);
   });
 }
 
@@ -283,7 +284,7 @@ bool TAbziehLogic::ReadArchives() {
       archives_.emplace_back();
       TAbziehArchiv& a = archives_.back();
       a.Name = row.Caption;
-      const bool whole = ReadArchiveFileList(ArchiveDir + row.Caption + ".plr", a);
+      const bool whole = ReadArchiveFileList(ArchiveFileName(ArchiveDir, row.Caption), a);
       if (!whole && !Running) {
         // Cancelled inside the file: forget the part so a later run reads it whole.
         archiveCount_ -= a.Count;

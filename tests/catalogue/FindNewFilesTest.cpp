@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/Pelor_collection.h"
 #include "catalogue/Pelorunit_.h"
 #include "catalogue/abziehen_logic.h"
 #include "platform/system/Drives.h"
@@ -480,4 +481,20 @@ TEST(FindNewTexts, StatusBarBarAndSettings) {
   EXPECT_TRUE(t.Capital);
   EXPECT_EQ("E:\\Sicherung\\", t.Zielpfad);
   EXPECT_EQ("1", ini.ReadString("Abzieh", "Capital", ""));
+}
+
+// Archive files whose names have no 1252 form: each is a row of its own, read from its file,
+// and its listing counts as saved.
+TEST_F(FindNew, ArchivesNamedOutside1252AreRowsOfTheirOwnAndCount) {
+  WriteArchive("Привет.plr", Archive({"\\", "", plr::FileEntryLine(4, "01.01.05 10:00", "neu.txt"), ""}));
+  WriteArchive("Мирный.plr", Archive({"\\", "", plr::FileEntryLine(5, "01.01.05 10:00", "brief.doc"), ""}));
+  Prepare({});
+  std::vector<AnsiString> captions;
+  for (const TAbziehRow& r : logic.Rows) captions.push_back(r.Caption);
+  EXPECT_EQ((std::vector<AnsiString>{ArchiveTitleOf(u"Мирный"), ArchiveTitleOf(u"Привет"), "CD1", "CD2"}), captions);
+  EXPECT_EQ("1", logic.Rows[0].Dateien);
+  EXPECT_EQ("1", logic.Rows[1].Dateien);
+  Tick("CD2", false);
+  logic.Compare({});
+  EXPECT_TRUE(Left().empty()) << Left().size();
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/Pelor_collection.h"
 #include "catalogue/Pelorunit_.h"
 #include "catalogue/SuchText_search.h"
 #include "platform/system/Drives.h"
@@ -386,4 +387,23 @@ TEST_F(Search, FileWithoutTheTermIsStillTestedAsAnArchive) {
   const TSuchResult r = search.Search(dir, "nirgends", 2);
   EXPECT_EQ(1, r.FilesSearched);
   EXPECT_EQ(1, r.FilesSkipped);
+}
+
+// Archive files whose names have no 1252 form (both "??????" as 8-bit text): each is read, its
+// hits keep its own title, and the title names the file again for the opening of a hit.
+TEST_F(Search, ArchivesNamedOutside1252AreSearchedAndTheirHitsLeadBackToThem) {
+  Write("Привет.plr", Cd1());
+  Write("Мирный.plr", Cd1());
+  const TSuchResult r = search.Search(dir, "urlaub", 2);
+  EXPECT_EQ(2, r.FilesSearched);
+  ASSERT_EQ(6u, search.Hits().size());
+  int privet = 0;
+  for (const Tname& h : search.Hits()) {
+    ASSERT_TRUE(h.Archive == ArchiveTitleOf(u"Привет") || h.Archive == ArchiveTitleOf(u"Мирный")) << h.Archive;
+    if (h.Archive == ArchiveTitleOf(u"Привет")) ++privet;
+    EXPECT_EQ("??????", TSuchSearch::HitCells(h)[0]);
+    const std::string file = h.Archive == ArchiveTitleOf(u"Привет") ? "Привет.plr" : "Мирный.plr";
+    EXPECT_EQ(root + "/PLR/" + file, HostPath(ArchiveFileName(dir, h.Archive)));
+  }
+  EXPECT_EQ(3, privet);
 }
