@@ -320,6 +320,11 @@ AnsiString TArchiveModel::ShownFileName() const {
   return aliasedName_.empty() ? FileName() : WideToAnsi(aliasedName_);
 }
 
+AnsiString TArchiveModel::ShownPath() const {
+  if (aliasedName_.empty()) return path_;
+  return path_.substr(0, path_.find_last_of("\\:") + 1) + ShownFileName();
+}
+
 AnsiString TArchiveModel::Title() const {
   if (!aliasedName_.empty()) {
     const size_t dot = aliasedName_.find_last_of(u'.');

@@ -214,7 +214,7 @@ bool BuildListPrintJob(TMainform& Main, TDruck& Job, TWasDruckform& Choice) {
   const bool memoAllowed = selected && Main.Memo1->Lines()->Count() > 0;
   TListPrintChoice what = TListPrintChoice::Tree;
   if (!AskListPrintChoice(Choice, memoAllowed, what)) return false;
-  const AnsiString path = Main.Model().Path();
+  const AnsiString path = Main.Model().ShownPath();
   const AnsiString folder = Main.CurrentFolder();
   switch (what) {
     case TListPrintChoice::Tree:

@@ -1013,6 +1013,15 @@ TEST_F(MainWindowWideTitles, OpensSavesShowsItsInformationAndUpdatesByItsOwnFile
   EXPECT_EQ("?:\\FOTOS\\", w->Model().CurrentFolder());
   EXPECT_NE(nullptr, Row(w->list, "BILD.JPG"));
   EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_wide_title_open.png"));
+  // The printed folder tree names the file as 8-bit text shows it.
+  TRecordedJob job;
+  w->PrintJob = [&job] { return static_cast<TSuchPrintJob*>(&job); };
+  testhooks::PushModalAnswer(testhooks::ClickButton("Okbutton1"));
+  w->DruckbtnClick();
+  EXPECT_EQ(1, job.Shown);
+  EXPECT_NE(job.Lines.end(), std::find(job.Lines.begin(), job.Lines.end(), "#PLR-Datei: R:\\ARCHIV\\??????.plr"))
+      << ::testing::PrintToString(job.Lines);
+  EXPECT_NE(job.Lines.end(), std::find(job.Lines.begin(), job.Lines.end(), "\\FOTOS\\2003"));
 
   // An edit saved: the same file, no other one beside it.
   w->list->SetSelected(Row(w->list, "ALT.JPG"));
