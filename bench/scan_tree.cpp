@@ -1,8 +1,10 @@
 // Scan of a generated tree (100,000 files in 5,000 folders) beside find on the same tree (with
-// local years and with seconds since 1970), all warm, in one run: times, ratio and our peak memory. A second run does the same over a real
+// local years and with seconds since 1970), all warm and taken in turn, best of three: times,
+// ratios and our peak memory. A second run does the same over a real
 // folder given on the command line (default /usr).
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,9 +57,14 @@ Figures Compare(const std::string& dir, int runs) {
   };
   find();  // warm the caches
   scan();
-  r.find = Best(runs, find);
-  r.findEpoch = Best(runs, findEpoch);
-  r.scan = Best(runs, scan);
+  // The three in turn, best of each: a change of the machine's load between them then touches
+  // all three alike.
+  r.find = r.findEpoch = r.scan = 1e9;
+  for (int i = 0; i < runs; ++i) {
+    r.find = std::min(r.find, Seconds(find));
+    r.findEpoch = std::min(r.findEpoch, Seconds(findEpoch));
+    r.scan = std::min(r.scan, Seconds(scan));
+  }
   return r;
 }
 
