@@ -128,7 +128,7 @@ class TMainform : public TForm {
   void ShowFoundFile(const AnsiString& ArchivePath, const AnsiString& Folder, const AnsiString& Name);
   bool listSort(tmylistitem* Row1, tmylistitem* Row2, int Column);
   // The command line: the archive to open (empty: none).
-  AnsiString ResolveCommandLineArchive(const AnsiString& Tail);
+  AnsiString ResolveCommandLineArchive(const WideString& Tail);
 
   // ---- handlers ----
   void FormCreate();

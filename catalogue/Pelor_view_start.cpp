@@ -72,7 +72,7 @@ void TMainform::FormShow() {
   viewMode_ = kViewForceSwitch;
   SetViewMode(kViewOverview);
 
-  const AnsiString tail = Trim(WideToAnsi(CommandTail));
+  const WideString tail = Trim(CommandTail);
   if (!tail.empty()) {
     const AnsiString file = ResolveCommandLineArchive(tail);
     if (!file.empty()) OpenArchive(file);
@@ -83,13 +83,16 @@ void TMainform::FormShow() {
   InstanceTimer->SetEnabled(true);
 }
 
-AnsiString TMainform::ResolveCommandLineArchive(const AnsiString& Tail) {
-  AnsiString file = Trim(Tail);
-  if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
-  if (file.empty()) return AnsiString();
-  if (file.find('\\') == AnsiString::npos) {
-    const AnsiString candidates[] = {WithSlash(WideToAnsi(GetCurrentDirW())) + file, archiveDir_ + file,
-                                     archiveDir_ + file + ".plr"};
+// A name without a 1252 form is reached through its short alias; a copy keeps the real name.
+AnsiString TMainform::ResolveCommandLineArchive(const WideString& Tail) {
+  WideString wide = Trim(Tail);
+  if (wide.size() >= 2 && wide.front() == u'"' && wide.back() == u'"') wide = wide.substr(1, wide.size() - 2);
+  if (wide.empty()) return AnsiString();
+  AnsiString file = WinPathA(wide);
+  if (wide.find(u'\\') == WideString::npos) {
+    const WideString dir = AnsiToWide(archiveDir_);
+    const AnsiString candidates[] = {WinPathA(AnsiToWide(WithSlash(WinPathA(GetCurrentDirW()))) + wide), WinPathA(dir + wide),
+                                     WinPathA(dir + wide + u".plr")};
     for (const AnsiString& c : candidates)
       if (FileExists(c)) {
         file = c;
@@ -102,18 +105,19 @@ AnsiString TMainform::ResolveCommandLineArchive(const AnsiString& Tail) {
   if (AnsiUpperCase(folder) == AnsiUpperCase(archiveDir_)) return file;
   if (MessageDialog(W("Möchten Sie das Archiv ihrem Datenbestand hinzufügen?"), mtConfirmation, mbYes | mbNo) != mrYes)
     return file;
-  const AnsiString target = archiveDir_ + file.substr(slash + 1);
+  const WideString real = AliasedFileName(file);
+  const WideString target = AnsiToWide(archiveDir_) + (real.empty() ? AnsiToWide(file.substr(slash + 1)) : real);
   bool copied = false;
   if (!FileExists(target)) {
-    copied = CopyFile(file, target, true);
+    copied = CopyFile(AnsiToWide(file), target, true);
   } else if (MessageDialog(W("Das Archiv existiert bereits. Überschreiben?"), mtWarning, mbYes | mbCancel) == mrYes) {
-    copied = CopyFile(file, target, false);
+    copied = CopyFile(AnsiToWide(file), target, false);
   }
   if (!copied) {
     LogLine("Archiv nicht kopiert: " + file, 0);
     return file;
   }
-  return target;
+  return WinPathA(target);
 }
 
 void TMainform::FormCloseQuery(bool& CanClose) {

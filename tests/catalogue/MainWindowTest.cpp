@@ -1096,6 +1096,27 @@ TEST_F(MainWindowWideTitles, OpensSavesShowsItsInformationAndUpdatesByItsOwnFile
   EXPECT_NE(nullptr, Row(w->list, "liesmich.txt"));
 }
 
+// The command line names such an archive: by its bare title in the archive folder, or by a
+// path elsewhere, copied into the archive folder under its own name.
+TEST_F(MainWindowWideTitles, TheCommandLineOpensAndCopiesItByItsName) {
+  CommandTail = u"Привет";
+  Start();
+  ASSERT_EQ(kViewArchive, w->ViewMode());
+  EXPECT_EQ(Host("ARCHIV/Привет.plr"), HostPath(w->Model().Path()));
+  EXPECT_EQ(ArchiveTitleOf(privet), w->Model().Title());
+  Drop();
+
+  std::filesystem::copy_file(Host("ARCHIV/CD1.plr"), Host("DATA/Ωμέγα.plr"));
+  CommandTail = u"\"R:\\DATA\\Ωμέγα.plr\"";
+  testhooks::PushModalAnswer(testhooks::ClickButton("btn0"));  // Yes, into the archive folder
+  Start();
+  ASSERT_EQ(kViewArchive, w->ViewMode());
+  EXPECT_EQ(Host("ARCHIV/Ωμέγα.plr"), HostPath(w->Model().Path()));
+  EXPECT_EQ(ArchiveTitleOf(u"Ωμέγα"), w->Model().Title());
+  for (const auto& e : std::filesystem::directory_iterator(Host("ARCHIV")))
+    EXPECT_NE('~', e.path().filename().string()[0]) << e.path();
+}
+
 TEST_F(MainWindow, DropOnASiblingOrACtrlArrowKeepsTheLevelSorted) {
   for (const char* t : {"CD1", "CD2", "CD3"}) WriteArchive(t, CdLines());
   Start();
