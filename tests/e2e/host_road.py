@@ -14,7 +14,6 @@ import os
 import re
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road  # noqa: E402
@@ -91,20 +90,7 @@ class HostRoad(road.Road):
             (2, "a failed mail program is reported", self.step_mail),
             (3, "a second start restores the minimised window", self.step_second_start),
         ]
-        for number, title, body in steps:
-            if number in self.skip:
-                continue
-            started = time.monotonic()
-            try:
-                body()
-            except StepFailed as e:
-                self.fail(number, title, str(e))
-                return 1
-            except subprocess.TimeoutExpired as e:
-                self.fail(number, title, "a tool hung: %s" % e)
-                return 1
-            print("step %d (%s): ok, %.1f s" % (number, title, time.monotonic() - started))
-        return 0
+        return self.walk(steps, self.skip)
 
 
 def main():

@@ -624,7 +624,13 @@ class Road:
             (5, "current folder printed to PDF", self.step5_pdf),
             (6, "restart and uninstall", self.step6_restart),
         ]
+        return self.walk(steps)
+
+    def walk(self, steps, skip=()):
+        """Runs the steps in turn; the first that fails ends the road."""
         for number, title, body in steps:
+            if number in skip:
+                continue
             started = time.monotonic()
             try:
                 body()
