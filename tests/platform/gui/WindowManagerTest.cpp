@@ -83,20 +83,21 @@ unsigned long TransientFor(unsigned long win) {
   return p == std::string::npos ? 0 : std::stoul(out.substr(p + 12), nullptr, 16);
 }
 
-// Stacking position (0 = bottom) in the window manager's list, -1 when missing.
+// Stacking position (0 = bottom) in the window manager's list, -1 when missing. The list is
+// empty ("window id # ") until the window manager has taken its first window.
 int StackIndex(unsigned long win) {
   std::string out = Output({"/usr/bin/xprop", "-root", "_NET_CLIENT_LIST_STACKING"});
   auto p = out.find("# ");
   if (p == std::string::npos) return -1;
-  int i = 0;
-  for (size_t q = p + 2; q < out.size();) {
-    size_t e = out.find_first_of(",\n", q);
-    if (std::stoul(out.substr(q, e - q), nullptr, 16) == win) return i;
-    ++i;
-    if (e == std::string::npos || out[e] == '\n') break;
-    q = e + 2;
+  const char* q = out.c_str() + p + 2;
+  for (int i = 0;; ++i) {
+    char* end = nullptr;
+    const unsigned long id = std::strtoul(q, &end, 16);
+    if (end == q) return -1;
+    if (id == win) return i;
+    if (*end != ',') return -1;
+    q = end + 1;
   }
-  return -1;
 }
 
 // A real click of the X server's pointer at a screen point.
