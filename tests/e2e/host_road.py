@@ -61,7 +61,7 @@ class HostRoad(road.Road):
         subprocess.run(["xdotool", "mousemove", str(x + w - 42), str(y - 10), "click", "1"],
                        env=self.env, timeout=20)
         self.poll(lambda: self.wm_state(main) == "Iconic",
-                  "the title bar's minimise button did not minimise the main window", 10)
+                  "the title bar's minimise button did not minimise the main window")
         # Another program has the focus.
         other = subprocess.Popen(["xmessage", "-geometry", "300x120+500+500", "Anderes Fenster"],
                                  env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -73,11 +73,11 @@ class HostRoad(road.Road):
         except subprocess.TimeoutExpired:
             raise StepFailed("the second copy did not end")
         try:
-            self.poll(lambda: self.wm_state(main) == "Normal", "", 10)
+            self.poll(lambda: self.wm_state(main) == "Normal", "")
         except StepFailed:
             raise StepFailed("after a second start the first window stays minimised (%s)" % self.wm_state(main))
         self.poll(lambda: self.active() == MAIN_TITLE,
-                  "after a second start the first window is not active (%r is)" % self.active(), 10)
+                  "after a second start the first window is not active (%r is)" % self.active())
         order = self.stacking()
         if main not in order or order[-1] != main:
             raise StepFailed("after a second start the first window is not in front")

@@ -25,8 +25,10 @@ import sys
 import time
 
 SKIP = 77
-TOTAL_SECONDS = 200   # the whole road
-WAIT_SECONDS = 25     # one window or file to appear (the suite runs beside this test)
+# Waits end when their state is there; these bounds only stop a hang (the suite runs beside this
+# test, and a machine pinned to two busy cores takes minutes for the road).
+TOTAL_SECONDS = 480   # the whole road
+WAIT_SECONDS = 60     # one window, file or state to appear
 
 MAIN_TITLE = "Pelorin 1.0"
 ARCHIVE_TITLE = "Urlaubsfotos Südtirol"
@@ -181,7 +183,7 @@ class Road:
     # ---- helpers ------------------------------------------------------------------------
 
     def x(self, *args, check=False):
-        r = subprocess.run(list(args), env=self.env, capture_output=True, timeout=20)
+        r = subprocess.run(list(args), env=self.env, capture_output=True, timeout=WAIT_SECONDS)
         if check and r.returncode != 0:
             raise StepFailed("%s failed: %s" % (" ".join(args), r.stderr.decode(errors="replace")))
         return r.stdout.decode("utf-8", errors="replace")
@@ -217,7 +219,7 @@ class Road:
     def expect_active(self, title):
         self.window(title)
         self.poll(lambda: self.active() == title,
-                  'the window "%s" is not the active one ("%s" is)' % (title, self.active()), 10)
+                  'the window "%s" is not the active one ("%s" is)' % (title, self.active()))
 
     def key(self, *keys):
         self.x("xdotool", "key", "--delay", "60", *keys, check=True)
@@ -256,14 +258,14 @@ class Road:
 
     def clipboard(self):
         r = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env,
-                           capture_output=True, timeout=10)
+                           capture_output=True, timeout=WAIT_SECONDS)
         return r.stdout.decode("utf-8", errors="replace") if r.returncode == 0 else None
 
     def clipboard_after(self, *keys, click=None):
         """The clipboard's text after the keys (or the click) that copy."""
         sentinel = "--e2e-%f--" % time.monotonic()
         subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=sentinel.encode(),
-                       env=self.env, timeout=10)
+                       env=self.env, timeout=WAIT_SECONDS)
         # xclip takes the selection in a child after it has returned: a late claim would
         # overwrite what the program copies, so the copy waits until the sentinel reads back.
         self.poll(lambda: self.clipboard() == sentinel, "xclip did not take the clipboard")
@@ -439,7 +441,7 @@ class Road:
         self.click_main(46, 34)              # the save button of the tool bar
         key = cp1252("\\BILDER\\HÖHENWEG\\BRÜCKE.JPG\r\n " + DESCRIPTION + "\r\n")
         try:
-            self.poll(lambda: key in self.archive_bytes(), "", 10)
+            self.poll(lambda: key in self.archive_bytes(), "")
         except StepFailed:
             found = re.search(rb"([^\r\n]*)\r\n " + re.escape(cp1252(DESCRIPTION)), self.archive_bytes())
             raise StepFailed("the archive file does not hold the description of \\Bilder\\Höhenweg\\Brücke.jpg"
@@ -469,7 +471,7 @@ class Road:
         title = "Text oder Datei suchen..."
         self.click(self.window(title), 250, 89, double=True)
         self.poll(lambda: self.stacking().index(self.main_window()) > self.stacking().index(self.window(title)),
-                  "the main window does not come up with the hit", 10)
+                  "the main window does not come up with the hit")
 
     def step4_search(self):
         self.search("SÜDTIROL", "südtirol")
@@ -506,7 +508,7 @@ class Road:
             if want not in flat:
                 raise StepFailed("the PDF's text lacks %r; it reads: %r" % (want, flat[:400]))
         self.poll(lambda: os.path.isfile(os.path.join(self.out, "opened.txt")),
-                  "the saved PDF was not handed to the desktop to open", 10)
+                  "the saved PDF was not handed to the desktop to open")
         self.key("Escape")
         self.poll(lambda: not self.windows_like("Druckvorschau$"), "the print preview did not close")
         self.expect_active(MAIN_TITLE)
@@ -563,7 +565,7 @@ class Road:
         # started with the file; the program gets the archive and nothing else.
         entry = os.path.join(self.home, ".local/share/applications/pelorin-plrfile-open.desktop")
         archive = self.archive_file()
-        subprocess.run(["gio", "launch", entry, archive], env=self.env, timeout=20,
+        subprocess.run(["gio", "launch", entry, archive], env=self.env, timeout=WAIT_SECONDS,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.expect_active(MAIN_TITLE)
         pids = self.poll(lambda: self.pids_of(self.installed), "the desktop entry started no program")
