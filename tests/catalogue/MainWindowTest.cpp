@@ -134,6 +134,13 @@ class MainWindow : public scantest::Carrier {
                                 std::string(kategorie ? "1" : "0") + "\r\n\r\n" + extraIni);
     Launch();
   }
+  // The window started with the archive CD1 open.
+  void StartWithCd1Open() {
+    WriteArchive("CD1", CdLines());
+    Start();
+    ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
+    w->RefreshView();
+  }
   // Deletes the window and the windows it made (the application owns them, as in the program).
   void Drop() {
     if (w) {
@@ -331,10 +338,7 @@ TEST_F(MainWindow, TreeImagesOfFoldersWithoutABlockOrWithItLater) {
 }
 
 TEST_F(MainWindow, OpensAnArchiveAndNavigatesFoldersAndZips) {
-  WriteArchive("CD1", CdLines());
-  Start();
-  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
-  w->RefreshView();
+  ASSERT_NO_FATAL_FAILURE(StartWithCd1Open());
   EXPECT_EQ(kViewArchive, w->ViewMode());
   EXPECT_TRUE(w->Memo1->Visible());
   EXPECT_TRUE(w->MaindirBtn->Enabled());
@@ -426,10 +430,7 @@ TEST_F(MainWindow, MenuStateGivesF8ToTheDeleteItemOfTheView) {
 }
 
 TEST_F(MainWindow, EditedDescriptionMarksTheArchiveAndTheCloseOffersToSave) {
-  WriteArchive("CD1", CdLines());
-  Start();
-  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
-  w->RefreshView();
+  ASSERT_NO_FATAL_FAILURE(StartWithCd1Open());
   w->list->SetSelected(Row(w->list, "README.TXT"));
   w->ListClick();
   ASSERT_EQ(2, w->Memo1->Lines()->Count());
@@ -461,10 +462,7 @@ TEST_F(MainWindow, EditedDescriptionMarksTheArchiveAndTheCloseOffersToSave) {
 }
 
 TEST_F(MainWindow, SaveButtonWritesAndNoLeavesTheFileAlone) {
-  WriteArchive("CD1", CdLines());
-  Start();
-  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
-  w->RefreshView();
+  ASSERT_NO_FATAL_FAILURE(StartWithCd1Open());
   w->list->SetSelected(Row(w->list, "B.ZIP"));
   w->ListClick();
   w->Memo1->SetText("Packe");
@@ -484,10 +482,7 @@ TEST_F(MainWindow, SaveButtonWritesAndNoLeavesTheFileAlone) {
 }
 
 TEST_F(MainWindow, DeletesFileRowsAtOnceAndFoldersAfterTheQuestion) {
-  WriteArchive("CD1", CdLines());
-  Start();
-  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
-  w->RefreshView();
+  ASSERT_NO_FATAL_FAILURE(StartWithCd1Open());
   w->list->SetSelected(Row(w->list, "README.TXT"));
   uint16_t del = VK_DELETE;
   w->ListKeyDown(del);
@@ -1197,10 +1192,7 @@ namespace {
 // A description typed into the black memo and corrected with a click on its second line: the
 // correction lands where the user clicked, the archive keeps it, and the caret shows.
 TEST_F(MainWindow, ClickInTheDescriptionMemoCorrectsTheLineClicked) {
-  WriteArchive("CD1", CdLines());
-  Start();
-  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
-  w->RefreshView();
+  ASSERT_NO_FATAL_FAILURE(StartWithCd1Open());
   w->list->SetSelected(Row(w->list, "B.ZIP"));
   w->ListClick();
   TMemo* m = w->Memo1;
