@@ -161,8 +161,9 @@ TEST_F(WindowManager, MessageBoxIsTransientForTheActiveForm) {
   search.SetBorderStyle(bsSingle);
   search.SetBounds(150, 150, 300, 200);
   search.Show();
-  unsigned long s = WinId(&search);
-  ASSERT_TRUE(WaitFor([&] { return StackIndex(s) >= 0; }, kGuardMs));
+  // The id is read again while waiting: the host may replace the native window it first made.
+  unsigned long s = 0;
+  ASSERT_TRUE(WaitFor([&] { return StackIndex(s = WinId(&search)) >= 0; }, kGuardMs)) << s;
   // The window manager gives the new window the focus, perhaps after a late one for the owner:
   // the form the host made active last is the program's active form.
   ASSERT_TRUE(WaitFor([&] { return testhooks::HostWindowOf(&search).Active; }, kGuardMs));
