@@ -107,16 +107,22 @@ TEST_F(EditUserTest, TypingOverTheSelectionReplacesItFirst) {
   }
 }
 
-// The number dialog with negative decimals: the typed value is the result.
-TEST_F(EditUserTest, InputDialogTakesTheValueTypedOverItsText) {
-  WideString value = u"12,50";
+// The number dialog with negative decimals and a minimum length of 1, shown over value: typed
+// is typed into it, then Enter. Its result.
+bool TypeIntoNumberDialog(const WideString& typed, WideString& value) {
   bool checked = false;
   PushModalAnswer([&](TModalRequest& r) {
-    HostType(r.Form, u"7");
+    HostType(r.Form, typed);
     HostKey(r.Form, VK_RETURN);
     return mrNone;
   });
-  EXPECT_TRUE(InputDialogEx(u"Breite", u"Wert", WideString(), value, checked, na_zahl, -2, bi_none, 1));
+  return InputDialogEx(u"Breite", u"Wert", WideString(), value, checked, na_zahl, -2, bi_none, 1);
+}
+
+// The number dialog with negative decimals: the typed value is the result.
+TEST_F(EditUserTest, InputDialogTakesTheValueTypedOverItsText) {
+  WideString value = u"12,50";
+  EXPECT_TRUE(TypeIntoNumberDialog(u"7", value));
   EXPECT_EQ(value, u"7,00");
 }
 
@@ -286,13 +292,7 @@ TEST_F(EditUserTest, LoneMinusIsAnEmptyNumber) {
   }
   // In the dialog with a minimum length the result is no value.
   WideString value = u"12,50";
-  bool checked = false;
-  PushModalAnswer([&](TModalRequest& r) {
-    HostType(r.Form, u"-");
-    HostKey(r.Form, VK_RETURN);
-    return mrNone;
-  });
-  EXPECT_FALSE(InputDialogEx(u"Breite", u"Wert", WideString(), value, checked, na_zahl, -2, bi_none, 1));
+  EXPECT_FALSE(TypeIntoNumberDialog(u"-", value));
   EXPECT_NE(value, u"0,00");
 }
 
