@@ -8,6 +8,7 @@
 #include "controls/tool_start_bild.h"
 #include "controls/tools_label.h"
 #include "controls/tools_memo.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
@@ -169,6 +170,8 @@ void TEdit2::InsertText(const WideString& text) {
   size_t lf = t.find(u'\n');
   if (lf != WideString::npos) t.erase(lf);
   t.erase(std::remove_if(t.begin(), t.end(), [](char16_t ch) { return ch < 32; }), t.end());
+  // The typographic minus is a minus.
+  if (typ_ == na_zahl) std::replace(t.begin(), t.end(), u'\u2212', u'-');
   if (t.empty()) return;
   // One paste is one change: OnChange once, after the whole paste.
   const WideString before = text_;
@@ -202,7 +205,10 @@ void TEdit2::InsertText(const WideString& text) {
   Invalidate();
 }
 
-void TEdit2::PasteFromClipboard() { InsertText(ClipboardGetTextW()); }
+void TEdit2::PasteFromClipboard() {
+  // A number reads the wide text: its typographic minus has no 8-bit form.
+  InsertText(typ_ == na_zahl ? Clipboard()->AsWideText() : ClipboardGetTextW());
+}
 
 void TEdit2::CopyToClipboard() {
   if (SelectionLength() > 0 && typ_ != na_passwort) ClipboardSetTextW(SelectedText());

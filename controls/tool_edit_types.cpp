@@ -781,7 +781,8 @@ bool TEdit2::IsCommandKey(char key, bool first) const {
   const auto in = [key](const char* keys) { return key != 0 && std::strchr(keys, key) != nullptr; };
   switch (typ_) {
     case na_zahl:
-      return in("c+") || (key == '-' && !first);
+      // A minus is pasted only as the sign in front, where negatives are allowed.
+      return in("c+") || (key == '-' && (!first || !Na_Negativ));
     case na_jahr:
       return in("hnc+jy-JY");
     case na_datum:
@@ -814,9 +815,11 @@ bool TEdit2::PastedValue(const WideString& pasted, WideString& value, bool& refu
   refused = false;
   value.clear();
   const int n = static_cast<int>(text_.size());
-  // The paste takes the place of everything the field holds.
+  // Only a paste that takes the place of everything the field holds is a whole value; at a
+  // caret it is typed.
   const bool replacesAll = (n > 0 && SelectionLength() == n) || TrimW(text_).empty() ||
                            (typ_ == na_datum && text_ == kDateMask) || (typ_ == na_zeit && text_ == kTimeMask);
+  if (!replacesAll) return false;
   auto refuse = [&] {
     refused = true;
     value.clear();
@@ -862,21 +865,24 @@ bool TEdit2::PastedValue(const WideString& pasted, WideString& value, bool& refu
         });
         return numberish && HasDigit(t) ? refuse() : false;
       }
-      // Plain digits at the caret of a number are typed into it.
-      if (AllDigits(t) && !replacesAll) return false;
+      // Nothing of it may be lost: the sign, an integer digit, a decimal other than a last 0.
       if ((number[0] == u'-' && !Na_Negativ) || digits > 10) return refuse();
+      const size_t ds = number.find(DS());
+      if (ds != WideString::npos) {
+        const size_t last = number.find_last_not_of(u'0');
+        const int decimals = last > ds ? static_cast<int>(last - ds) : 0;
+        if (decimals > stellen_) return refuse();
+      }
       value = number;
       return true;
     }
     case na_email: {
-      if (!Has(t, u'@') && !replacesAll) return false;
       const WideString m = MailAddressOf(t);
       if (m.empty() || !std::all_of(m.begin(), m.end(), InMailSet)) return refuse();
       value = m;
       return true;
     }
     case na_http: {
-      if (t.find(u"://") == WideString::npos && !StartsWithTextW(t, u"www.") && !replacesAll) return false;
       WideString h = t;
       ReplaceAllW(h, u"\\", u"/");
       if (StartsWithTextW(h, u"http://")) h.erase(0, 7);
@@ -885,14 +891,12 @@ bool TEdit2::PastedValue(const WideString& pasted, WideString& value, bool& refu
       return true;
     }
     case na_telefon: {
-      if (!replacesAll) return false;
       WideString p = KeepIf(t, [](char16_t ch) { return ch != u'(' && ch != u')'; });
       if (p.empty() || !std::all_of(p.begin(), p.end(), InPhoneSet)) return refuse();
       value = p;
       return true;
     }
     case na_zahlnull:
-      if (!replacesAll) return false;
       if (!AllDigits(t)) return refuse();
       value = t;
       return true;
@@ -924,8 +928,12 @@ void TEdit2::PasteFragment(const WideString& t) {
       }
       break;
     }
-    default:
-      for (size_t i = 0; i < t.size(); ++i) {
+    default: {
+      // A number takes the paste whole or not at all: a lost character would change its value.
+      const bool whole = typ_ == na_zahl;
+      const WideString oldText = text_;
+      const int oldCaret = caret_, oldAnchor = anchor_;
+      for (size_t i = 0; i < t.size() && !(whole && g_refusalCount > 0); ++i) {
         const AnsiString one = WideToAnsi(t.substr(i, 1));
         char key = one.size() == 1 && AnsiToWide(one) == t.substr(i, 1) ? one[0] : 0;
         if (key == 0 || IsCommandKey(key, i == 0)) {
@@ -934,7 +942,16 @@ void TEdit2::PasteFragment(const WideString& t) {
         }
         TypeCharacter(key);
       }
+      if (whole && g_refusalCount > 0) {
+        if (text_ != oldText) {
+          text_ = oldText;
+          Changed();
+        }
+        caret_ = oldCaret;
+        anchor_ = oldAnchor;
+      }
       break;
+    }
   }
   if (EndPaste() > 0) ShortBeep();
 }
@@ -1057,9 +1074,14 @@ bool TEdit2::KeyNumber(char& key, char16_t ch, WideString& w, int& c, int& a) {
   // Integer part at most 10 characters; the range's top.
   size_t p = w.find(ds);
   size_t intLen = p == WideString::npos ? w.size() : p;
-  if (intLen > 10) w.erase(10, intLen - 10);
+  // Typed, the cut and the range's top are silent; a paste counts them as refused.
+  if (intLen > 10) {
+    w.erase(10, intLen - 10);
+    if (g_pasteRefusals) ++*g_pasteRefusals;
+  }
   c = std::max(0, std::min(c, static_cast<int>(w.size())));
   if (MaxWert > MinWert && NumberOf(w) > MaxWert) {
+    if (g_pasteRefusals) ++*g_pasteRefusals;
     w = FormatValue(MaxWert, stellen_, false);
     c = std::min(c, static_cast<int>(w.size()));
   }
@@ -1122,18 +1144,30 @@ bool TEdit2::KeyYear(char& key, char16_t ch, WideString& w, int& c, int& a) {
 }
 
 bool TEdit2::KeyDate(char& key, char16_t ch, WideString& w, int& c, int& a) {
+  // A refused key leaves the field as it was, selection included.
+  const WideString oldText = w;
+  const int oldCaret = c, oldAnchor = a;
   if (w.size() != 10) {
     w = kDateMask;
     c = 0;
+    a = -1;
   }
-  if (a >= 0) {
+  // A digit or Backspace over a selection blanks it first; the command keys act on the date
+  // shown.
+  if (a >= 0 && (IsDigit(ch) || key == 8)) {
     const int n = static_cast<int>(w.size());
     int s = std::min(std::clamp(a, 0, n), std::clamp(c, 0, n)), e = std::max(std::clamp(a, 0, n), std::clamp(c, 0, n));
     for (int i = s; i < e; ++i) w[static_cast<size_t>(i)] = kDateMask[static_cast<size_t>(i)];
     c = s;
     a = -1;
+    if (key == 8 && e > s) {
+      if (c == 2 || c == 5) ++c;
+      return Done(key);
+    }
   }
+  a = -1;
   if (c == 2 || c == 5) ++c;
+  bool refused = false;
   const TDateTime d = MaskDate(w);
   const TDateTime today = std::floor(Now());
   if (key == 'h' || key == 'n') {
@@ -1216,9 +1250,17 @@ bool TEdit2::KeyDate(char& key, char16_t ch, WideString& w, int& c, int& a) {
       default:
         break;
     }
+    refused = !ok;
     MaskDigit(ok, typed, ch, w, c, key);
   } else {
+    refused = true;
     Refused(key);
+  }
+  if (refused) {
+    w = oldText;
+    c = oldCaret;
+    a = oldAnchor;
+    return true;
   }
   if (c == 2 || c == 5) ++c;
   return true;

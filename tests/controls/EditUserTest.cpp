@@ -141,18 +141,18 @@ TEST_F(EditUserTest, PasteOfAWholeValueIsTakenAsThatValue) {
       {na_email, 0, u"", -1, u"mailto:info@example.org", u"info@example.org", 0},
       {na_email, 0, u"", -1, u"MailTo:info@example.org", u"info@example.org", 0},
       {na_email, 0, u"", -1, u"Kundendienst S\u00FCd <info@example.org>", u"info@example.org", 0},
-      {na_email, 0, u"alt@example.org", 3, u"\"Anna\" <anna@example.org>", u"anna@example.org", 0},
+      {na_email, 0, u"alt@example.org", -1, u"\"Anna\" <anna@example.org>", u"anna@example.org", 0},
       {na_email, 0, u"", -1, u"info+news@example.org", u"", 1},  // no character of it is lost
       {na_email, 0, u"anna@example.org", 4, u"-b", u"anna-b@example.org", 0},
       {na_zeit, 0, u"08:15", -1, u"12:30:45", u"12:30", 0},
-      {na_zeit, 0, u"08:15", 2, u"7.05", u"07:05", 0},
+      {na_zeit, 0, u"08:15", -1, u"7.05", u"07:05", 0},
       {na_zeit, 0, u"08:15", -1, u"25:00", u"08:15", 1},
       {na_datum, 0, u"", -1, u"24.12.05", u"24.12.2005", 0},
       {na_datum, 0, u"", -1, u"1.2.1987", u"01.02.1987", 0},
-      {na_datum, 0, u"03.07.2005", 4, u"12.03.2005", u"12.03.2005", 0},
+      {na_datum, 0, u"03.07.2005", -1, u"12.03.2005", u"12.03.2005", 0},
       {na_datum, 0, u"03.07.2005", -1, u"45.13.2005", u"03.07.2005", 1},
       {na_datum, 0, u"03.07.2005", 0, u"05", u"05.07.2005", 0},
-      {na_jahr, 0, u"1987", 2, u"2005", u"2005", 0},
+      {na_jahr, 0, u"1987", -1, u"2005", u"2005", 0},
       {na_jahr, 0, u"1987", -1, u"3005", u"1987", 1},
       {na_zahl, 2, u"12,00", -1, u"7,5", u"7,50", 0},
       {na_zahl, 2, u"12,00", -1, u"-5", u"12,00", 1},
@@ -179,6 +179,141 @@ TEST_F(EditUserTest, PasteOfAWholeValueIsTakenAsThatValue) {
     EXPECT_EQ(e->StoredText(), WideString(c.want));
     EXPECT_EQ(::BeepCount(), c.beeps);
     EXPECT_EQ(changes, e->StoredText() == WideString(c.start) ? 0 : 1);
+    delete e;
+  }
+}
+
+// At a caret a paste goes in as typing its characters does, whole values included.
+TEST_F(EditUserTest, PasteAtACaretGoesInAsTypingWould) {
+  struct Case {
+    Edit2_na type;
+    int decimals;
+    const char16_t* start;
+    int caret;
+    const char16_t* clip;
+    const char16_t* want;
+    int beeps;
+  };
+  const Case cases[] = {
+      {na_email, 0, u"info", 4, u"@example.org", u"info@example.org", 0},
+      {na_email, 0, u"anna@example.org", 4, u"info@x.de", u"annainfo@x.de@example.org", 0},
+      {na_zahl, 2, u"12,00", 2, u",5", u"12,50", 0},
+      {na_zahl, 2, u"12,00", 0, u"3", u"312,00", 0},
+      {na_zahl, 0, u"12", 2, u"345", u"12345", 0},
+      {na_datum, 0, u"03.07.2005", 3, u"12", u"03.12.2005", 0},
+      {na_datum, 0, u"03.07.2005", 0, u"24", u"24.07.2005", 0},
+      {na_zeit, 0, u"08:15", 3, u"30", u"08:30", 0},
+      {na_jahr, 0, u"1987", 2, u"2005", u"1920", 1},
+      {na_datum, 0, u"03.07.2005", 4, u"12.03.2005", u"03.01.2005", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.type) << " " << WideToAnsi(c.start) << " + " << WideToAnsi(c.clip));
+    WideString typed;
+    for (bool paste : {true, false}) {
+      TEdit2* e = Field(c.type, c.start, c.decimals);
+      TabIn(e);
+      HostKey(form, VK_HOME);
+      for (int i = 0; i < c.caret; ++i) HostKey(form, VK_RIGHT);
+      if (paste) {
+        Clipboard()->SetAsWideText(c.clip);
+        HostKey(form, VK_INSERT, ssShift);
+        EXPECT_EQ(e->StoredText(), WideString(c.want));
+        EXPECT_EQ(::BeepCount(), c.beeps);
+        EXPECT_EQ(changes, 1);
+      } else {
+        HostType(form, c.clip);
+        typed = e->StoredText();
+      }
+      delete e;
+    }
+    // The same keys typed give the same text.
+    EXPECT_EQ(typed, WideString(c.want));
+  }
+}
+
+// A number takes a paste whole or refuses it with one beep; the typographic minus is a minus.
+TEST_F(EditUserTest, PastedNumberIsTakenWholeOrRefusedWithOneBeep) {
+  struct Case {
+    int decimals;
+    bool negative;
+    double maxWert;
+    const char16_t* start;
+    int caret;  // -1: the selection of Tab
+    WideString clip;
+    const char16_t* want;
+    int beeps;
+  };
+  const Case cases[] = {
+      {2, true, 0, u"12,00", -1, u"\u22125", u"-5,00", 0},
+      {0, true, 0, u"", -1, u"\u22127", u"-7", 0},
+      {2, true, 0, u"12,00", 0, u"\u2212", u"-12,00", 0},
+      {2, false, 0, u"12,00", -1, u"\u22125", u"12,00", 1},
+      {2, false, 0, u"12,00", 0, u"-", u"12,00", 1},
+      {2, false, 0, u"12,00", -1, u"7,555", u"12,00", 1},
+      {2, false, 0, u"12,00", -1, u"7,550", u"7,55", 0},
+      {0, false, 0, u"12", -1, u"7,5", u"12", 1},
+      {0, false, 0, u"12", -1, u"7,0", u"7", 0},
+      {0, false, 0, u"12", 2, u"5,5", u"12", 1},
+      {0, false, 0, u"12", 2, WideString(1000, u'1'), u"12", 1},
+      {2, false, 0, u"12,00", 2, WideString(1000, u'1'), u"12,00", 1},
+      {2, false, 0, u"12,00", 1, WideString(8, u'1'), u"1111111112,00", 0},
+      {0, false, 255, u"12", 2, u"00", u"12", 1},
+      {0, false, 255, u"12", 2, u"5", u"125", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << WideToAnsi(c.start) << " + " << WideToAnsi(c.clip.substr(0, 12)));
+    TEdit2* e = Field(na_zahl, c.start, c.decimals, c.negative);
+    e->MaxWert = c.maxWert;
+    TabIn(e);
+    if (c.caret >= 0) {
+      HostKey(form, VK_HOME);
+      for (int i = 0; i < c.caret; ++i) HostKey(form, VK_RIGHT);
+    }
+    const int caret = e->CursorPos(), selection = e->SelectionLength();
+    Clipboard()->SetAsWideText(c.clip);
+    HostKey(form, VK_INSERT, ssShift);
+    EXPECT_EQ(e->StoredText(), WideString(c.want));
+    EXPECT_EQ(::BeepCount(), c.beeps);
+    if (c.beeps) {
+      EXPECT_EQ(changes, 0);
+      EXPECT_EQ(e->CursorPos(), caret);
+      EXPECT_EQ(e->SelectionLength(), selection);
+    }
+    delete e;
+  }
+}
+
+// Tab selects the date; its command keys act on the date shown, a refused key changes nothing.
+TEST_F(EditUserTest, DateKeysOverTheSelectionActOnTheDateShown) {
+  struct Case {
+    int shiftLeft;  // 0: the selection of Tab; n: End, then Shift+Left n times
+    const char16_t* keys;
+    const char16_t* want;
+    int beeps;
+  };
+  const Case cases[] = {
+      {0, u"+", u"04.07.2005", 0}, {0, u"-", u"02.07.2005", 0}, {0, u"w", u"10.07.2005", 0},
+      {0, u"W", u"26.06.2005", 0}, {0, u"m", u"03.08.2005", 0}, {0, u"M", u"03.06.2005", 0},
+      {0, u"j", u"03.07.2006", 0}, {0, u"Y", u"03.07.2004", 0}, {0, u"h", u"12.03.2005", 0},
+      {0, u"c", u"__.__.____", 0}, {0, u".", u"03.07.2005", 0}, {0, u"x", u"03.07.2005", 1},
+      {0, u"++", u"05.07.2005", 0}, {0, u"4", u"04.__.____", 0}, {6, u"+", u"04.07.2005", 0},
+      {6, u"0", u"03.07.2005", 1}, {6, u"x", u"03.07.2005", 1}, {4, u"1999", u"03.07.1999", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.shiftLeft << " " << WideToAnsi(c.keys));
+    TEdit2* e = Field(na_datum, u"03.07.2005");
+    TabIn(e);
+    if (c.shiftLeft) {
+      HostKey(form, VK_END);
+      for (int i = 0; i < c.shiftLeft; ++i) HostKey(form, VK_LEFT, ssShift);
+    }
+    const int selection = e->SelectionLength();
+    HostType(form, c.keys);
+    EXPECT_EQ(e->StoredText(), WideString(c.want));
+    EXPECT_EQ(::BeepCount(), c.beeps);
+    if (c.beeps) {
+      EXPECT_EQ(e->SelectionLength(), selection);
+    }
     delete e;
   }
 }

@@ -11,6 +11,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
+#include "platform/system/SysInfo.h"
 #include "platform/text/Format.h"
 #include "resources/Resources_.h"
 #include "services/tools_style.h"
@@ -162,6 +163,33 @@ TEST_F(FarbDialogTest, CancelKeepsColourAndButtonsStep) {
     EXPECT_EQ(f.CurrentColor(), clBlack);
   }, mrCancel));
   EXPECT_EQ(c, RGB(100, 100, 100));
+}
+
+// Pasted at the end of a colour number, what the field cannot hold whole is refused with a
+// beep; digits go on as typed.
+TEST_F(FarbDialogTest, PasteAtTheEndOfANumberFieldTypesOrRefusesIt) {
+  TColor c = RGB(100, 100, 100);
+  RunDialog(c, WideString(), [&](TForm_Farbdialog& f) {
+    struct Case {
+      const char16_t* clip;
+      const char16_t* want;
+      int beeps;
+    } cases[] = {{u"1,5", u"12", 1}, {u"3", u"123", 0}, {u"-1", u"12", 1}, {u"00", u"12", 1}};
+    for (const Case& k : cases) {
+      SCOPED_TRACE(WideToAnsi(k.clip));
+      testhooks::Click(f.txtred, 5, 5);
+      ASSERT_TRUE(f.txtred->Focused());
+      testhooks::HostKey(&f, 'A', ssCtrl);
+      testhooks::HostType(&f, u"12");
+      testhooks::HostKey(&f, VK_END);
+      ::ResetBeepCount();
+      Clipboard()->SetAsWideText(k.clip);
+      testhooks::HostKey(&f, VK_INSERT, ssShift);
+      EXPECT_EQ(f.txtred->StoredText(), WideString(k.want));
+      EXPECT_EQ(::BeepCount(), k.beeps);
+      EXPECT_EQ(GetRValue(f.CurrentColor()), k.beeps ? 12 : 123);
+    }
+  }, mrCancel);
 }
 
 TEST_F(FarbDialogTest, BasicColourTable) {
