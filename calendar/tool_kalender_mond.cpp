@@ -16,6 +16,7 @@
 #include "controls/tools_groupbox.h"
 #include "listview/tool_view_.h"
 #include "listview/tool_view_combo.h"
+#include "platform/gui/Messages.h"
 #include "platform/system/Process.h"
 #include "platform/text/Format.h"
 #include "services/Utili2_dates.h"
@@ -252,14 +253,29 @@ TMondform::TMondform(TComponent* owner) : TForm(owner, 0) {
   FormShow(this);
   OnDestroy = [this](TObject* s) { FormDestroy(s); };
   datum->OnChange = [this](TObject* s) { cityChangeHier(s); };
+  // Leaving the field takes the date as it stands (while the window stays open).
+  datum->OnExit = [this](TObject*) {
+    if (!Visible() || ModalResult() != mrNone || !sonneMond_) return;
+    confirming_ = true;
+    ShowData();
+    confirming_ = false;
+  };
   city->OnChange = [this](TObject* s) { cityChangeHier(s); };
+  OnActivate = [this](TObject*) {
+    if (pendingSay_.empty()) return;
+    const WideString text = pendingSay_;
+    pendingSay_.clear();
+    ShowInfoMessage(text);
+  };
   FormCreate(this);
 }
 
 TMondform::~TMondform() {
   // The handlers must not run on a window being taken apart.
   datum->OnChange = nullptr;
+  datum->OnExit = nullptr;
   city->OnChange = nullptr;
+  OnActivate = nullptr;
   OnClick = nullptr;
   OnShow = nullptr;
   OnDestroy = nullptr;
@@ -318,9 +334,12 @@ void TMondform::ShowData() {
   const TDateTime now = Now();
   const TDateTime today = std::trunc(now);
   Uhrzeit->SetDateTime(now - today);
-  // Only a complete date counts; while the mask is being filled the data are today's.
+  // Only a complete date counts. While the user types over a date, each key may leave a
+  // date that is no whole one yet: the data of the last whole date stay and nothing is said;
+  // leaving the field or Enter takes the date as it stands.
   const WideString text = datum->Text();
   const bool complete = text.size() == 10 && text.find(u'_') == WideString::npos && HasDigitW(text);
+  const bool typing = datum->Focused() && !confirming_;
   TDateTime tag = -1;
   bool possible = false;
   if (complete) {
@@ -328,19 +347,19 @@ void TMondform::ShowData() {
     possible = TryEncodeDate(number(6, 4), number(3, 2), number(0, 2), tag);
     if (!possible) tag = -1;
   }
-  bisheute->Setval(possible ? static_cast<int64_t>(std::llabs(static_cast<long long>(std::trunc(tag) - today))) : -1);
   const bool inRange = tag > kMondErsterTag && tag < kMondLetzterTag + 1;
-  const TDateTime instant = inRange ? now + std::trunc(tag) - today : now;
+  if (inRange) lastDay_ = std::trunc(tag);
+  else if (!HasDigitW(text)) lastDay_ = -1;  // the field was emptied
+  const bool keep = !inRange && typing && lastDay_ > 0;
+  const TDateTime day = inRange ? std::trunc(tag) : keep ? lastDay_ : -1;
+  const TDateTime counted = day > 0 ? day : possible ? std::trunc(tag) : -1;
+  bisheute->Setval(day > 0 || possible ? static_cast<int64_t>(std::llabs(static_cast<long long>(counted - today))) : -1);
+  const TDateTime instant = day > 0 ? now + day - today : now;
   // A complete date the window does not compute is said once, not again for each city.
-  if (complete && !inRange && text != said_) {
+  if (complete && !inRange && !typing && text != said_) {
     said_ = text;
-    if (!possible) {
-      ShowInfoMessage(W("Das Datum \"") + text + W("\" gibt es nicht. Gezeigt werden die Daten von heute."));
-    } else {
-      ShowInfoMessage(W("Das Datum \"") + text +
-                      W("\" liegt außerhalb des Bereichs, den dieses Fenster berechnet (02.01.1900 bis "
-                        "31.12.2999). Gezeigt werden die Daten von heute."));
-    }
+    if (!possible) ShowInfoMessage(W("Das Datum \"") + text + W("\" gibt es nicht. Gezeigt werden die Daten von heute."));
+    else ShowInfoMessage(MondOutOfRangeText(text));
   }
   if (!complete || inRange) said_.clear();
 
@@ -440,15 +459,50 @@ void TMondform::FormDestroy(TObject*) {
 
 void TMondform::FormClick(TObject*) { ShowFocusedControlInfo(); }
 
+void TMondform::WndProc(TMessage& m) {
+  if (m.Msg == CM_DIALOGKEY && m.WParam == VK_RETURN && datum->Focused() && sonneMond_) {
+    // Enter confirms the typed date first: a date the window cannot compute is said, and the
+    // window stays open with the field.
+    const WideString before = said_;
+    confirming_ = true;
+    ShowData();
+    confirming_ = false;
+    if (!said_.empty() && said_ != before) {
+      m.Result = 1;
+      return;
+    }
+  }
+  TForm::WndProc(m);
+}
+
+WideString MondOutOfRangeText(const WideString& text) {
+  return W("Das Datum \"") + text +
+         W("\" liegt außerhalb des Bereichs, den dieses Fenster berechnet (02.01.1900 bis 31.12.2999). "
+           "Gezeigt werden die Daten von heute.");
+}
+
 // ---------------------------------------------------------------- opening
 
-void ShowMondFenster(TDateTime date) {
+namespace {
+
+void ShowMond(bool hasDate, TDateTime date) {
   std::unique_ptr<TMondform> form(new TMondform(nullptr));
   ApplyFormStyle(form.get());
-  if (date >= 1) form->datum->SetDateTime(date);
+  if (hasDate) {
+    const TDateTime day = std::trunc(date);
+    // A date the window does not compute leaves the field empty and is said once it is up.
+    if (day > kMondErsterTag && day < kMondLetzterTag + 1) form->datum->SetDateTime(day);
+    else form->SayWhenShown(MondOutOfRangeText(AnsiToWide(FormatDateTime("dd.mm.yyyy", day))));
+  }
   CenterForm(form.get(), true);
   form->ShowModal();
 }
+
+}  // namespace
+
+void ShowMondFenster() { ShowMond(false, 0); }
+
+void ShowMondFenster(TDateTime date) { ShowMond(true, date); }
 
 void InstallMondFenster() {
   MondFensterProc = [](tKalender*, TDateTime date) { ShowMondFenster(date); };

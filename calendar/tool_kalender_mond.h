@@ -63,6 +63,10 @@ class TMondform : public TForm {
   std::vector<FieldSample> Samples;
 
   tSonnenMond* SonneMond() const { return sonneMond_; }
+  // A message shown once the window is up (a date it was opened for and cannot compute).
+  void SayWhenShown(const WideString& text) { pendingSay_ = text; }
+  // Enter in the date field says a date the window cannot compute before it closes.
+  void WndProc(TMessage& msg) override;
 
   TMyGroupBox *zeitbox = nullptr, *erdebox = nullptr, *sonnebox = nullptr, *mondbox = nullptr;
   TEdit2 *datum = nullptr, *Uhrzeit = nullptr, *restzeit = nullptr, *bisheute = nullptr,
@@ -83,9 +87,17 @@ class TMondform : public TForm {
   bool changing_ = false;
   // The date text last said to be out of range or impossible.
   WideString said_;
+  // The last whole date computed: its data stay while a date is typed over it.
+  TDateTime lastDay_ = -1;
+  // Enter or leaving the field: the date is taken as it stands.
+  bool confirming_ = false;
+  WideString pendingSay_;
 };
 
-// Shows the window modally for a date (below 1: today) and frees it.
+// The message for a date the window does not compute (text as dd.mm.yyyy).
+WideString MondOutOfRangeText(const WideString& text);
+// Shows the window modally for today, or for a date, and frees it.
+void ShowMondFenster();
 void ShowMondFenster(TDateTime date);
 // Lets the calendar's sun and moon button open the window.
 void InstallMondFenster();

@@ -57,8 +57,9 @@ class MondFensterTest : public ::testing::Test {
       return mrOk;
     });
   }
-  // Opens the window as the program does and runs check while it is shown.
-  void InShownWindow(const std::function<void(TMondform*)>& check) {
+  // Opens the window as the program does (for today, or for a date) and runs check while it
+  // is shown.
+  void InShownWindow(const std::function<void(TMondform*)>& check, TDateTime date = -1) {
     bool ran = false;
     testhooks::PushModalAnswer([&](TModalRequest& r) {
       auto* m = dynamic_cast<TMondform*>(r.Form);
@@ -67,7 +68,8 @@ class MondFensterTest : public ::testing::Test {
       ran = m != nullptr;
       return mrOk;
     });
-    ShowMondFenster(0);
+    if (date < 0) ShowMondFenster();
+    else ShowMondFenster(date);
     EXPECT_TRUE(ran);
   }
   std::vector<AnsiString> said;
@@ -365,15 +367,18 @@ TEST_F(MondFensterTest, DateTypedKeyByKeyOrPastedShowsItsDataWithoutABox) {
       EXPECT_EQ(m->sonnenauf->Text(), Clock(sm.SonneAuf)) << w.name;
       EXPECT_EQ(m->mondauf->Text(), Clock(sm.MondAuf)) << w.name;
     }
-    // A partial date is no date yet: today's data and no box, also when the city changes.
+    // A partial date is no date yet: while it is typed the last whole date's data stay; left,
+    // the data are today's. No box, also when the city changes.
     testhooks::HostKey(m, 'A', ssCtrl);
     testhooks::HostType(m, u"0");
     EXPECT_EQ(m->datum->Text(), u"0_.__.____");
     testhooks::HostType(m, u"3");
     EXPECT_EQ(m->datum->Text(), u"03.__.____") << "the second digit goes on, it does not replace";
+    EXPECT_EQ(m->wochentag->Text(), u"Samstag");
+    EXPECT_EQ(m->bisheute->val(), 7646);
+    m->city->SetFocus();
     EXPECT_EQ(m->wochentag->Text(), u"Montag");
     EXPECT_EQ(m->bisheute->val(), -1);
-    m->city->SetFocus();
     testhooks::SendKey(m->city, VK_DOWN);
     testhooks::SendKey(m->city->List(), VK_DOWN);
     testhooks::SendKey(m->city->List(), VK_RETURN);
@@ -382,28 +387,103 @@ TEST_F(MondFensterTest, DateTypedKeyByKeyOrPastedShowsItsDataWithoutABox) {
   });
 }
 
+// Keys typed over the date the window opens with: the mask overwrites one digit at a time, so
+// a key may leave a date the window does not compute. No box while typing; the data follow the
+// last whole date and are the typed day's after the last key.
+TEST_F(MondFensterTest, DateTypedOverTheShownDateSaysNothingWhileTyping) {
+  RecordBoxes();
+  struct Step {
+    int rights;  // after Home
+    const char16_t* keys;
+  };
+  struct Case {
+    TDateTime opens;
+    std::vector<Step> steps;
+    const char16_t* want;
+    const char16_t* weekday;
+  };
+  const Case cases[] = {
+      {D(2024, 7, 29), {{6, u"1985"}}, u"29.07.1985", u"Montag"},
+      {D(2024, 6, 14), {{0, u"31121999"}}, u"31.12.1999", u"Freitag"},
+      {D(2024, 12, 31), {{3, u"06"}, {0, u"30"}}, u"30.06.2024", u"Sonntag"},
+      {D(2012, 12, 12), {{6, u"1901"}}, u"12.12.1901", u"Donnerstag"},
+  };
+  const TDateTime today = D(2021, 6, 21);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToAnsi(c.want));
+    said.clear();
+    InShownWindow([&](TMondform* m) {
+      ASSERT_TRUE(m->datum->Focused());
+      TDateTime last = c.opens;
+      for (const Step& step : c.steps) {
+        testhooks::HostKey(m, VK_HOME);
+        for (int i = 0; i < step.rights; ++i) testhooks::HostKey(m, VK_RIGHT);
+        for (const char16_t* k = step.keys; *k; ++k) {
+          testhooks::HostType(m, WideString(1, *k));
+          const WideString shown = m->datum->Text();
+          SCOPED_TRACE(WideToAnsi(shown));
+          EXPECT_TRUE(said.empty()) << (said.empty() ? "" : said[0]);
+          // The day the field names, when it is one the window computes.
+          auto digits = [&shown](size_t at, size_t n) {
+            int v = 0;
+            for (size_t i = at; i < at + n; ++i) v = shown[i] >= u'0' && shown[i] <= u'9' ? v * 10 + (shown[i] - u'0') : -1000000;
+            return v;
+          };
+          TDateTime day = 0;
+          if (shown.size() == 10 && TryEncodeDate(digits(6, 4), digits(3, 2), digits(0, 2), day) &&
+              day >= D(1900, 1, 2) && day <= D(2999, 12, 31))
+            last = day;
+          int ly, lm, ld;
+          DecodeDate(last, ly, lm, ld);
+          EXPECT_EQ(m->xteTag->val(), static_cast<int64_t>(last - D(ly, 1, 1)) + 1);
+          EXPECT_EQ(m->bisheute->val(), static_cast<int64_t>(std::fabs(last - today)));
+        }
+      }
+      EXPECT_EQ(m->datum->Text(), WideString(c.want));
+      EXPECT_EQ(m->wochentag->Text(), WideString(c.weekday));
+      // Left with a whole date, nothing is said either.
+      testhooks::HostKey(m, VK_TAB);
+      EXPECT_FALSE(m->datum->Focused());
+      EXPECT_TRUE(said.empty()) << (said.empty() ? "" : said[0]);
+    }, c.opens);
+  }
+}
+
+// A typed date the window cannot compute is said when the field is left or Enter confirms it,
+// once, in its own words; the data then are today's.
 TEST_F(MondFensterTest, ImpossibleAndOutOfRangeDatesAreSaidOnceInTheirOwnWords) {
   RecordBoxes();
   InShownWindow([&](TMondform* m) {
-    testhooks::Click(m->datum, 5, 5);
+    ASSERT_TRUE(m->datum->Focused());
     testhooks::HostType(m, u"31.04.2021");
-    EXPECT_EQ(said.size(), 1u);
-    if (said.size() != 1) return;
+    EXPECT_TRUE(said.empty());
+    testhooks::HostKey(m, VK_TAB);
+    ASSERT_EQ(said.size(), 1u);
     EXPECT_NE(said[0].find(A("\"31.04.2021\" gibt es nicht")), AnsiString::npos) << said[0];
     EXPECT_EQ(said[0].find(A("außerhalb")), AnsiString::npos) << said[0];
     EXPECT_EQ(m->wochentag->Text(), u"Montag");  // today's data
     said.clear();
+    testhooks::HostKey(m, VK_TAB, ssShift);
+    ASSERT_TRUE(m->datum->Focused());
     testhooks::HostKey(m, 'A', ssCtrl);
     testhooks::HostType(m, u"01.01.1900");
-    EXPECT_EQ(said.size(), 1u);
-    if (said.size() != 1) return;
-    EXPECT_NE(said[0].find(A("außerhalb")), AnsiString::npos) << said[0];
+    EXPECT_TRUE(said.empty());
+    // Enter says it and leaves the window open; a second Enter closes it.
+    testhooks::HostKey(m, VK_RETURN);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(A("\"01.01.1900\" liegt außerhalb")), AnsiString::npos) << said[0];
+    EXPECT_EQ(m->ModalResult(), mrNone);
+    EXPECT_TRUE(m->datum->Focused());
     // Another city for the same date says nothing new.
     m->city->SetFocus();
     testhooks::SendKey(m->city, VK_DOWN);
     testhooks::SendKey(m->city->List(), VK_DOWN);
     testhooks::SendKey(m->city->List(), VK_RETURN);
     EXPECT_NE(m->city->Text(), u"Deutschland - Berlin");
+    EXPECT_EQ(said.size(), 1u);
+    m->datum->SetFocus();
+    testhooks::HostKey(m, VK_RETURN);
+    EXPECT_EQ(m->ModalResult(), mrOk);
     EXPECT_EQ(said.size(), 1u);
   });
 }
@@ -426,21 +506,60 @@ TEST_F(MondFensterTest, TheLastDateOfTheMessageIsOneTheFieldHolds) {
   EXPECT_EQ(form.wochentag->Text(), u"Dienstag");  // 31.12.2999
 }
 
+// The calendar's button opens the window for the calendar's date; a date the window does not
+// compute is said once the window is up, and today's data show.
 TEST_F(MondFensterTest, CalendarButtonOpensTheWindowForItsDate) {
   InstallDatePicker();
+  InstallMondFenster();
   TForm host(nullptr, 0);
   auto* k = new tKalender(&host);
   k->SetParent(&host);
-  k->SetDatum(D(2021, 8, 10));
-  WideString shown;
-  testhooks::PushModalAnswer([&](TModalRequest& r) {
-    auto* m = dynamic_cast<TMondform*>(r.Form);
-    EXPECT_NE(m, nullptr);
-    if (m) shown = m->datum->Text();
-    return mrOk;
-  });
-  k->BtnMond()->Click(k->BtnMond());
-  EXPECT_EQ(shown, u"10.08.2021");
+  struct Case {
+    TDateTime date;
+    const char16_t* field;
+    const char* said;  // nullptr: nothing
+  };
+  const Case cases[] = {
+      {D(2021, 8, 10), u"10.08.2021", nullptr},
+      {D(1800, 1, 1), u"", "\"01.01.1800\""},
+      {D(1899, 12, 30), u"", "\"30.12.1899\""},
+      {D(1900, 1, 1), u"", "\"01.01.1900\""},
+      {D(3000, 1, 1), u"", "\"01.01.3000\""},
+      {D(9999, 12, 31), u"", "\"31.12.9999\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToAnsi(c.field) + " " + (c.said ? c.said : ""));
+    WideString shown, weekday;
+    bool windowUp = false, boxOverWindow = false;
+    said.clear();
+    testhooks::SetModalHandler([&](TModalRequest& r) {
+      if (auto* m = dynamic_cast<TMondform*>(r.Form)) {
+        windowUp = true;
+        shown = m->datum->Text();
+        weekday = m->wochentag->Text();
+      } else {
+        said.push_back(BoxText(r));
+        for (int i = 0; i < Screen()->FormCount(); ++i)
+          if (dynamic_cast<TMondform*>(Screen()->Forms(i)) && Screen()->Forms(i)->Visible()) boxOverWindow = true;
+      }
+      return mrOk;
+    });
+    k->SetDatum(c.date);
+    ASSERT_EQ(k->Datum(), c.date);
+    k->BtnMond()->Click(k->BtnMond());
+    EXPECT_TRUE(windowUp);
+    EXPECT_EQ(shown, WideString(c.field));
+    if (!c.said) {
+      EXPECT_TRUE(said.empty()) << (said.empty() ? "" : said[0]);
+      continue;
+    }
+    EXPECT_EQ(weekday, u"Montag");  // today's data
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find(AnsiString(c.said) + A(" liegt außerhalb")), AnsiString::npos) << said[0];
+    EXPECT_NE(said[0].find("02.01.1900 bis 31.12.2999"), AnsiString::npos) << said[0];
+    EXPECT_TRUE(boxOverWindow);
+  }
+  MondFensterProc = nullptr;
 }
 
 TEST_F(MondFensterTest, FieldsHoldTheirLongestTexts) {
