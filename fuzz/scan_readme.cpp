@@ -38,7 +38,7 @@ const std::string& Carrier() {
 
 void Write(const std::string& path, std::string_view bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);  // an empty part's data() is null
   std::fclose(f);
 }
 

@@ -17,7 +17,9 @@ int RunOne(const std::filesystem::path& p, double limit) {
   std::ifstream in(p, std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   auto t0 = std::chrono::steady_clock::now();
-  LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+  // An empty input gets a valid pointer, as under libFuzzer: data() of an empty vector is null.
+  static const uint8_t kNone = 0;
+  LLVMFuzzerTestOneInput(bytes.empty() ? &kNone : bytes.data(), bytes.size());
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   if (s > limit) {
     std::printf("slow input: %s took %.2f s\n", p.string().c_str(), s);
