@@ -265,11 +265,17 @@ TOpenResult TArchiveModel::Open(const AnsiString& fileName) {
   };
 
   plr::ArchiveLines lines;
-  if (!LoadArchiveLines(fileName, lines)) {
+  const TArchiveRead read = LoadArchiveLinesEx(fileName, lines);
+  if (read != TArchiveRead::Ok) {
     ResetState();
     SetModified(false);
-    ShowError(Fill("Das Archiv %a kann nicht gelesen werden.", fileName));
-    return finish(TOpenResult::Unreadable);
+    if (read == TArchiveRead::Failed) {
+      ShowError(Fill("Das Archiv %a kann nicht gelesen werden.", fileName));
+      return finish(TOpenResult::Unreadable);
+    }
+    LogLine(ArchiveRefusalText(read, fileName), 0);
+    ShowError(ArchiveRefusalText(read, fileName));
+    return finish(TOpenResult::Invalid);
   }
   ConvertOldArchive(lines, fileName,
                     ArchiveCreator{ProgrammInfo.Title, ProgrammInfo.Author, Homepage()});

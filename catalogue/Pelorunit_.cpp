@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "catalogue/Pelorunit_file.h"
 #include "platform/system/HostFile.h"
+#include "platform/system/Files.h"
 #include "platform/system/Paths.h"
+#include "services/Utili2_files.h"
+#include "services/Utili2_text.h"
 #include "services/Utili2_log.h"
 #include "services/Utili2_start.h"
 
@@ -64,15 +68,104 @@ std::string JoinArchiveLines(const plr::ArchiveLines& lines) {
   return s;
 }
 
+TArchiveRead ReadArchiveText(const AnsiString& fileName, std::string& bytes) {
+  bytes.clear();
+  plr::HostByteFile f;
+  if (!f.Open(HostPath(fileName))) return TArchiveRead::Failed;
+  const int64_t size = f.Size();
+  if (size > kMaxArchiveBytes) return TArchiveRead::TooLarge;
+  bytes.reserve(static_cast<size_t>(size));
+  // Piece by piece, so that a NUL byte ends the read before the rest is loaded.
+  constexpr size_t kPiece = size_t(1) << 20;
+  size_t lines = 0;
+  while (bytes.size() < static_cast<size_t>(size)) {
+    const size_t at = bytes.size();
+    const size_t want = std::min(kPiece, static_cast<size_t>(size) - at);
+    bytes.resize(at + want);
+    const size_t got = f.ReadAt(static_cast<int64_t>(at), bytes.data() + at, want);
+    if (got != want) {
+      bytes.clear();
+      return TArchiveRead::Failed;
+    }
+    const std::string_view piece(bytes.data() + at, got);
+    if (piece.find('\0') != std::string_view::npos) {
+      bytes.clear();
+      bytes.shrink_to_fit();
+      return TArchiveRead::NotText;
+    }
+    lines += static_cast<size_t>(std::count(piece.begin(), piece.end(), '\n'));
+    if (lines > kMaxArchiveLines) {
+      bytes.clear();
+      bytes.shrink_to_fit();
+      return TArchiveRead::TooManyLines;
+    }
+  }
+  return TArchiveRead::Ok;
+}
+
+AnsiString ArchiveRefusalText(TArchiveRead result, const AnsiString& fileName) {
+  AnsiString text;
+  switch (result) {
+    case TArchiveRead::NotText:
+      text = A("Die Datei %a ist keine Textdatei und damit kein Archiv. Sie wird nicht gelesen.");
+      break;
+    case TArchiveRead::TooLarge:
+      text = A("Die Datei %a ist mit %b zu groß für ein Archiv (höchstens %c). Sie wird nicht gelesen.");
+      break;
+    case TArchiveRead::TooManyLines:
+      text = A("Die Datei %a hat mehr als %c Zeilen und ist damit kein Archiv. Sie wird nicht gelesen.");
+      break;
+    default: return AnsiString();
+  }
+  auto put = [&text](const char* tag, const AnsiString& value) {
+    const size_t at = text.find(tag);
+    if (at != AnsiString::npos) text.replace(at, 2, value);
+  };
+  put("%a", fileName);
+  if (result == TArchiveRead::TooLarge) {
+    put("%b", FormatByteSize(FileSize64(AnsiToWide(fileName))));
+    put("%c", FormatByteSize(kMaxArchiveBytes));
+  } else {
+    put("%c", FormatInt(true, static_cast<int64_t>(kMaxArchiveLines)));
+  }
+  return text;
+}
+
+namespace {
+// A refused file is named once a run: searches and comparisons read the same folder again.
+bool RefusalSaidBefore(const AnsiString& fileName) {
+  static std::unordered_set<AnsiString> said;
+  return !said.insert(AnsiUpperCase(fileName)).second;
+}
+
+bool Refused(TArchiveRead r, const AnsiString& fileName) {
+  if (r == TArchiveRead::Ok || r == TArchiveRead::Failed) return false;
+  const AnsiString text = ArchiveRefusalText(r, fileName);
+  LogLine(text, 0);
+  if (!RefusalSaidBefore(fileName) && ArchiveInfoMessage && ArchiveInfoMessage != &LogArchiveMessage)
+    ArchiveInfoMessage(text);
+  return true;
+}
+}  // namespace
+
 bool LoadArchiveText(const AnsiString& fileName, std::string& bytes) {
-  return ReadWholeFile(HostPath(fileName), bytes);
+  const TArchiveRead r = ReadArchiveText(fileName, bytes);
+  Refused(r, fileName);
+  return r == TArchiveRead::Ok;
+}
+
+TArchiveRead LoadArchiveLinesEx(const AnsiString& fileName, plr::ArchiveLines& lines) {
+  lines.clear();
+  std::string bytes;
+  const TArchiveRead r = ReadArchiveText(fileName, bytes);
+  if (r == TArchiveRead::Ok) plr::SplitLinesInto(bytes, lines);
+  return r;
 }
 
 bool LoadArchiveLines(const AnsiString& fileName, plr::ArchiveLines& lines) {
-  std::string bytes;
-  if (!LoadArchiveText(fileName, bytes)) return false;
-  plr::SplitLinesInto(bytes, lines);
-  return true;
+  const TArchiveRead r = LoadArchiveLinesEx(fileName, lines);
+  Refused(r, fileName);
+  return r == TArchiveRead::Ok;
 }
 
 bool SaveArchiveLines(const AnsiString& fileName, const plr::ArchiveLines& lines,

@@ -1,6 +1,7 @@
 #pragma once
 // The archive file: validity test, conversion of the older "Daten" layout, whole-file load
 // and save. The text of the lines is built and read in Pelorunit_lines.h.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,9 +47,25 @@ plr::ArchiveLines ConvertOldLines(const plr::ArchiveLines& old, const ArchiveCre
 // NAME.plr gives NAME.bak; a name without extension gets ".bak".
 AnsiString BackupFileName(const AnsiString& fileName);
 
+// Bounds of an archive file that is read whole, far beyond what a scan writes (a million
+// entries take some 33 MB in as many lines), so that a file of another kind named ".plr" costs
+// neither the memory nor the time of its size.
+inline constexpr int64_t kMaxArchiveBytes = 500'000'000;
+inline constexpr size_t kMaxArchiveLines = 40'000'000;
+
+// Reading a whole archive file: Ok, Failed (cannot be opened or read), or refused: NotText (a
+// NUL byte; the read stops at the piece holding it), TooLarge (above kMaxArchiveBytes, not read
+// at all) or TooManyLines (above kMaxArchiveLines).
+enum class TArchiveRead { Ok, Failed, NotText, TooLarge, TooManyLines };
+TArchiveRead ReadArchiveText(const AnsiString& fileName, std::string& bytes);
+// The German message of a refusal; empty for Ok and Failed.
+AnsiString ArchiveRefusalText(TArchiveRead result, const AnsiString& fileName);
+
 // Whole archive files: read as bytes, written CR LF through a temporary file and a rename.
+// A refused file gives false and its message through ArchiveInfoMessage, once a file name.
 bool LoadArchiveText(const AnsiString& fileName, std::string& bytes);
 bool LoadArchiveLines(const AnsiString& fileName, plr::ArchiveLines& lines);
+TArchiveRead LoadArchiveLinesEx(const AnsiString& fileName, plr::ArchiveLines& lines);
 bool SaveArchiveLines(const AnsiString& fileName, const plr::ArchiveLines& lines,
                       std::string* error = nullptr);
 // The lines joined, each followed by CR LF.

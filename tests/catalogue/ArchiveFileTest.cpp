@@ -2,10 +2,17 @@
 // of the information window.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "catalogue/Archivinfo_reader.h"
+#include "catalogue/Pelor_model.h"
 #include "catalogue/Pelorunit_.h"
+#include "catalogue/SuchText_search.h"
+#include "catalogue/abziehen_logic.h"
 #include "catalogue/tool_zip_.h"
 #include "platform/system/Paths.h"
 #include "tests/catalogue/fixtures/ContainerFixtures.h"
@@ -266,4 +273,80 @@ TEST_F(ArchiveFile, ReaderOfAMissingOrForeignFileKeepsDashes) {
   EXPECT_GT(0, foreign.Folders);  // not counted
   EXPECT_EQ("-", foreign.Source);
   EXPECT_NE("-", foreign.ChangedText);
+}
+
+namespace {
+int64_t PeakRssBytes() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return int64_t(u.ru_maxrss) * 1024;
+}
+}  // namespace
+
+// Files named like archives whose first lines pass the archive test but whose rest is none: a
+// sparse run of NUL bytes, a size far beyond any archive, line ends only. Opening, the
+// information window, the search and find-new-files refuse each without loading it.
+TEST_F(ArchiveFile, FilesThatCannotBeArchivesAreRefusedUnloadedWithAMessage) {
+  const std::string head = JoinArchiveLines({plr::HeaderLine("Pelorin", "http://h"), "Source:D:\\|Changed:1", "\\",
+                                             "", plr::FileEntryLine(1, "01.01.05 10:00", "suchmich.txt"), ""});
+  struct Case {
+    const char* name;
+    int64_t size;     // sparse up to this size
+    size_t newlines;  // or this many line ends after the head
+    const char* says;
+  } cases[] = {
+      {"NULL.plr", int64_t(300) << 20, 0, " ist keine Textdatei und damit kein Archiv. Sie wird nicht gelesen."},
+      {"GROSS.plr", int64_t(2) << 30, 0, " ist mit 2.147 MByte zu groß für ein Archiv (höchstens 500 MByte). Sie wird nicht gelesen."},
+      {"ZEILEN.plr", 0, kMaxArchiveLines + 1, " hat mehr als 40.000.000 Zeilen und ist damit kein Archiv. Sie wird nicht gelesen."},
+  };
+  const int64_t peakBefore = PeakRssBytes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    {
+      FILE* f = std::fopen(Host(c.name).c_str(), "wb");
+      ASSERT_NE(f, nullptr);
+      std::fwrite(head.data(), 1, head.size(), f);
+      const std::string ends(1 << 20, '\n');
+      for (size_t left = c.newlines; left > 0; left -= std::min(left, ends.size()))
+        std::fwrite(ends.data(), 1, std::min(left, ends.size()), f);
+      std::fclose(f);
+      if (c.size > 0) {
+        ASSERT_EQ(0, truncate(Host(c.name).c_str(), c.size));
+      }
+    }
+    Write("ECHT.plr", {plr::HeaderLine("Pelorin", "http://h"), "Source:D:\\|Changed:1", "\\", "",
+                       plr::FileEntryLine(1, "01.01.05 10:00", "suchmich.txt"), "", plr::EndMarkerLine("http://h")});
+    const AnsiString file = Win(c.name);
+    const AnsiString said = A((std::string("Die Datei ") + std::string(file) + c.says).c_str());
+    ASSERT_TRUE(IsValidArchive(file));
+    g_messages.clear();
+
+    std::vector<AnsiString> errors;
+    TArchiveModel model{TModelPrompts{[](const AnsiString&) { return TSaveAnswer::Abort; },
+                                      [&](const AnsiString& t) { errors.push_back(t); }},
+                        TModelProgress{}, "http://h"};
+    EXPECT_EQ(TOpenResult::Invalid, model.Open(file));
+    EXPECT_EQ((std::vector<AnsiString>{said}), errors);
+
+    EXPECT_EQ(-1, ReadArchiveInfo(file, true).Folders);  // not counted
+
+    TSuchSearch search;
+    const TSuchResult r = search.Search(WinPath(dir) + "\\", "suchmich", 2);
+    ASSERT_EQ(1u, search.Hits().size());
+    EXPECT_EQ("ECHT", search.Hits()[0].Archive);
+    EXPECT_EQ(1, r.FilesSkipped);
+
+    TAbziehLogic logic;
+    logic.Running = true;
+    TAbziehArchiv archive;
+    EXPECT_FALSE(logic.ReadArchiveFileList(file, archive));
+    EXPECT_TRUE(archive.Files.empty());
+
+    // The readers in the background name the file once.
+    EXPECT_EQ((std::vector<AnsiString>{said}), g_messages);
+  }
+  // The refused files were never held whole (the largest real part is 40 MB of line ends).
+  EXPECT_LT(PeakRssBytes() - peakBefore, int64_t(100) << 20);
 }
