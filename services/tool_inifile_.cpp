@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <unordered_set>
 
 #include "platform/system/Files.h"
 #include "platform/system/HostFile.h"
@@ -124,22 +125,14 @@ class TIniFile2::LineList : public TStringList {
 };
 
 TIniFile2::TIniFile2(const AnsiString& FileName) : fileName_(FileName), lines_(std::make_unique<LineList>(this)) {
-  if (!fileName_.empty() && FileExists(fileName_)) {
+  // A folder of that name counts as a file that cannot be read.
+  if (!fileName_.empty() && (FileExists(fileName_) || DirectoryExists(fileName_))) {
     std::string bytes;
     switch (ReadRegularFile(HostPath(fileName_), bytes, kMaxIniBytes)) {
       case RegularReadResult::Ok: Load(std::move(bytes)); break;
-      case RegularReadResult::Refused:
-        unread_ = true;
-        LogLine(A("Ini-Datei ist keine gewöhnliche Datei, nicht gelesen: ") + fileName_, 0);
-        break;
-      case RegularReadResult::TooLarge:
-        unread_ = true;
-        LogLine(A("Ini-Datei zu groß, nicht gelesen: ") + fileName_, 0);
-        break;
-      case RegularReadResult::Failed:
-        unread_ = true;
-        LogLine("Ini-Datei kann nicht gelesen werden: " + fileName_, 0);
-        break;
+      case RegularReadResult::Refused: SetAsideUnread(A("keine gewöhnliche Datei")); break;
+      case RegularReadResult::TooLarge: SetAsideUnread(A("zu groß")); break;
+      case RegularReadResult::Failed: SetAsideUnread(A("Lesen verweigert oder fehlgeschlagen")); break;
     }
   }
   open_ = true;
@@ -190,6 +183,26 @@ void TIniFile2::KeepDamaged(const std::string& bytes) {
            A("Sie konnte nicht beiseitegelegt werden und bleibt unverändert.");
   }
   if (IniMessageHook) IniMessageHook(TIniMessageKind::Warning, text);
+}
+
+void TIniFile2::SetAsideUnread(const AnsiString& why) {
+  LogLine("Ini-Datei kann nicht gelesen werden (" + why + "): " + fileName_, 0);
+  // Its bytes cannot be had, but its name can be moved where the folder allows it: the old
+  // file stays beside the new settings, which are saved again.
+  AnsiString aside = fileName_ + ".defekt";
+  for (int n = 2; n <= 9 && PathEntryExists(aside); ++n) aside = fileName_ + ".defekt" + char('0' + n);
+  const bool moved = !PathEntryExists(aside) && MoveFileEx(fileName_, aside, 0);
+  unread_ = !moved;
+  AnsiString text = "Die Einstellungsdatei " + fileName_ + A(" kann nicht gelesen werden.\r\n");
+  if (moved) {
+    LogLine(A("Nicht lesbare Ini-Datei beiseitegelegt als ") + aside, 0);
+    text += "Sie wurde als " + aside + A(" aufbewahrt; das Programm beginnt mit neuen Einstellungen.");
+  } else {
+    text += A("Sie konnte nicht beiseitegelegt werden; Einstellungen werden nicht gespeichert.");
+  }
+  // Every window opens the file again: the user hears of it once a run.
+  static std::unordered_set<AnsiString> told;
+  if (told.insert(AnsiUpperCase(fileName_)).second && IniMessageHook) IniMessageHook(TIniMessageKind::Warning, text);
 }
 
 TIniFile2::~TIniFile2() {

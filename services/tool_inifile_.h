@@ -93,6 +93,9 @@ class TIniFile2 {
   void Load(std::string bytes);
   void SyncLines();          // lines_ from blocks_ when the blocks hold changes they lack
   void KeepDamaged(const std::string& bytes);
+  // The file exists but cannot be read: moved aside to FileName + ".defekt" when the folder
+  // allows it (else never saved over), with one message a run.
+  void SetAsideUnread(const AnsiString& why);
   void EnsureBlocks();       // (re)built from lines_ when they changed outside
   void IndexSections();      // sections_ from the live blocks
   int HeaderBlock(const AnsiString& Section);
@@ -119,7 +122,7 @@ class TIniFile2 {
   int dead_ = 0;
   bool packed_ = false;
   bool damaged_ = false;
-  bool unread_ = false;        // the file exists but was not read: never saved over
+  bool unread_ = false;        // the file exists, was not read and stays: never saved over
   std::string originalBytes_;  // of a damaged packed file not yet kept aside
 };
 

@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -27,6 +28,7 @@
 #include "services/Utili2_start.h"
 #include "services/Utili2_text.h"
 #include "services/tools_style.h"
+#include "services/tool_inifile_.h"
 #include "services/tools_translate.h"
 #include "tests/support/DriveFixture.h"
 #include "tests/support/ProgramFixture.h"
@@ -302,6 +304,69 @@ TEST_F(SetupRoad, SetupIntoAFolderTheUserCannotWriteLeavesTheMarkerWhereTheStart
   EXPECT_EQ(0, wizards);
   EXPECT_TRUE(starts.empty());
   testhooks::SetModalHandler(nullptr);
+}
+
+// An installed copy whose settings file belongs to another user (mode 0600): the start says so
+// once with the file's name, sets the file aside and the wizard runs once; the marker it writes
+// is found by the next start, which shows neither the wizard nor the message again.
+TEST_F(SetupRoad, AnUnreadableSettingsFileIsSetAsideSoTheSetupHoldsAtTheNextStart) {
+  ProgrammInfo.Name = "Pelorin";
+  fs::create_directories(target);
+  testsupport::WriteBytes(target + "/pelorin", "PROGRAM");
+  fs::permissions(target + "/pelorin", fs::perms::owner_all);
+  const TSetupFacts installed = FactsFor(target);
+  ASSERT_TRUE(WriteIniMarker(installed));
+  ASSERT_TRUE(IniMarkerSet(installed));
+  const std::string ini = HostPath(SetupIniFile(installed));
+  ASSERT_TRUE(DropPermissionOverride());
+  ASSERT_EQ(0, chmod(ini.c_str(), 0600));
+  if (geteuid() == 0) {
+    ASSERT_EQ(0, chown(ini.c_str(), 65534, 65534));
+  } else {
+    ASSERT_EQ(0, chmod(ini.c_str(), 0));
+  }
+  if (FILE* probe = fopen(ini.c_str(), "rb")) {
+    fclose(probe);
+    GTEST_SKIP() << "file modes do not hold here";
+  }
+  static std::vector<AnsiString>* iniSaid;
+  std::vector<AnsiString> said;
+  iniSaid = &said;
+  const TIniMessageProc savedHook = IniMessageHook;
+  IniMessageHook = [](TIniMessageKind, const AnsiString& text) { iniSaid->push_back(text); };
+  struct Restore {
+    TIniMessageProc hook;
+    ~Restore() { IniMessageHook = hook; }
+  } restore{savedHook};
+
+  int wizards = 0;
+  testhooks::SetModalHandler([&](TModalRequest& r) {
+    auto* form = dynamic_cast<TInfoForm*>(r.Form);
+    if (!form) return int(mrCancel);
+    ++wizards;
+    testhooks::Click(form->weiterbtn, 5, 5);
+    testhooks::Click(form->weiterbtn, 5, 5);
+    testhooks::Click(form->startbtn, 5, 5);
+    testhooks::Click(form->weiterbtn, 5, 5);  // install where it is
+    if (form->Page() == 3) testhooks::Click(form->weiterbtn, 5, 5);  // Ende: start it
+    return int(mrNone);
+  });
+  for (int start = 0; start < 3; ++start) {
+    SCOPED_TRACE(start);
+    Starting = true;
+    TInfoForm check(nullptr, &installed, &h);
+  }
+  testhooks::SetModalHandler(nullptr);
+  EXPECT_EQ(1, wizards);
+  ASSERT_EQ(1u, said.size());
+  EXPECT_NE(AnsiString::npos, said[0].find(SetupIniFile(installed) + A(" kann nicht gelesen werden.")));
+  EXPECT_NE(AnsiString::npos, said[0].find(SetupIniFile(installed) + ".defekt"));
+  EXPECT_TRUE(IniMarkerSet(installed));
+  struct stat aside {};
+  ASSERT_EQ(0, stat((ini + ".defekt").c_str(), &aside));  // the other user's file, kept
+  if (geteuid() == 0) {
+    EXPECT_EQ(65534u, aside.st_uid);
+  }
 }
 
 }  // namespace

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <chrono>
 #include <string>
@@ -706,33 +710,86 @@ TEST_F(IniFile, Utf8MarkBeforeTheFirstLineIsSkipped) {
 }
 
 // Only regular files of a sane size are read; what is not read is never saved over.
-TEST_F(IniFile, OnlyRegularFilesAreReadAndAnUnreadFileIsKept) {
-  ASSERT_EQ(symlink("/dev/zero", Host("PELORIN.INI").c_str()), 0);
-  {
-    TIniFile2 ini(Win("PELORIN.INI"));  // returns at once instead of reading forever
-    EXPECT_EQ(ini.Lines()->Count(), 0);
-    ini.WriteString("A", "a", "1");
-    EXPECT_FALSE(ini.Save());
+// Lets file modes hold for this process even as root (each test runs in a process of its own).
+bool DropPermissionOverride() {
+  __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &head, data) != 0) return false;
+  data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+  return syscall(SYS_capset, &head, data) == 0;
+}
+
+// A settings file that exists but cannot be read (another user's file of mode 0600, a folder or
+// a device of that name, a runaway size) is moved aside with one message naming it, and the
+// settings are saved again; reading never blocks on a device.
+TEST_F(IniFile, AnUnreadableFileIsSetAsideOnceAndTheSettingsAreSavedAgain) {
+  ASSERT_TRUE(DropPermissionOverride());
+  const std::string foreign = Host("fremd.ini");
+  testsupport::WriteBytes(foreign, "[A]\r\na=1\r\n");
+  ASSERT_EQ(0, chmod(foreign.c_str(), 0600));
+  if (geteuid() == 0) {
+    ASSERT_EQ(0, chown(foreign.c_str(), 65534, 65534));
+  } else {
+    ASSERT_EQ(0, chmod(foreign.c_str(), 0));
   }
-  // A file far beyond any ini file's size.
-  const std::string big = Host("gross.ini");
+  if (FILE* probe = fopen(foreign.c_str(), "rb")) {
+    fclose(probe);
+    GTEST_SKIP() << "file modes do not hold here";
+  }
+  ASSERT_EQ(0, mkdir(Host("ordner.ini").c_str(), 0755));
+  ASSERT_EQ(0, symlink("/dev/zero", Host("PELORIN.INI").c_str()));
   {
-    FILE* f = fopen(big.c_str(), "wb");
+    FILE* f = fopen(Host("gross.ini").c_str(), "wb");
     ASSERT_NE(f, nullptr);
     fputs("[A]\r\na=1\r\n", f);
-    ASSERT_EQ(fseek(f, 100L << 20, SEEK_SET), 0);  // sparse: no room taken
-    fputc('x', f);
     fclose(f);
+    ASSERT_EQ(0, truncate(Host("gross.ini").c_str(), (100L << 20) + 1));  // sparse
   }
-  {
-    TIniFile2 ini(Win("gross.ini"));
-    EXPECT_FALSE(ini.SectionExists("A"));
+  for (const char* name : {"fremd.ini", "ordner.ini", "PELORIN.INI", "gross.ini"}) {
+    SCOPED_TRACE(name);
+    g_msgs.clear();
+    struct stat before {};
+    ASSERT_EQ(0, lstat(Host(name).c_str(), &before));
+    {
+      TIniFile2 ini(Win(name));  // returns at once instead of reading a device forever
+      EXPECT_FALSE(ini.SectionExists("A"));
+      ini.WriteString("A", "a", "2");
+      EXPECT_TRUE(ini.Save());
+    }
+    ASSERT_EQ(1u, g_msgs.size());
+    EXPECT_EQ(TIniMessageKind::Warning, g_msgs[0].kind);
+    EXPECT_EQ("Die Einstellungsdatei " + Win(name) + A(" kann nicht gelesen werden.\r\nSie wurde als ") + Win(name) +
+                  A(".defekt aufbewahrt; das Programm beginnt mit neuen Einstellungen."),
+              g_msgs[0].text);
+    // The old entry itself is kept aside, untouched.
+    struct stat aside {};
+    ASSERT_EQ(0, lstat(Host(std::string(name) + ".defekt").c_str(), &aside));
+    EXPECT_EQ(before.st_ino, aside.st_ino);
+    EXPECT_EQ(before.st_size, aside.st_size);
+    TIniFile2 again(Win(name));
+    EXPECT_EQ("2", again.ReadString("A", "a", ""));
+    EXPECT_EQ(1u, g_msgs.size());
+  }
+
+  // A folder that allows no moving: the file stays as it is, is never saved over, and the
+  // message comes once however often the file is opened.
+  const std::string locked = testsupport::ScratchDir("gesperrt");
+  testsupport::WriteBytes(locked + "/x.ini", "[A]\r\na=1\r\n");
+  ASSERT_EQ(0, chmod((locked + "/x.ini").c_str(), 0));
+  ASSERT_EQ(0, chmod(locked.c_str(), 0555));
+  g_msgs.clear();
+  for (int opening = 0; opening < 2; ++opening) {
+    TIniFile2 ini(WinPath(locked + "/x.ini"));
     ini.WriteString("A", "a", "2");
     EXPECT_FALSE(ini.Save());
   }
-  struct stat st {};
-  ASSERT_EQ(stat(big.c_str(), &st), 0);
-  EXPECT_GT(st.st_size, 100L << 20);
+  ASSERT_EQ(1u, g_msgs.size());
+  EXPECT_EQ("Die Einstellungsdatei " + WinPath(locked + "/x.ini") +
+                A(" kann nicht gelesen werden.\r\nSie konnte nicht beiseitegelegt werden; Einstellungen werden nicht gespeichert."),
+            g_msgs[0].text);
+  chmod(locked.c_str(), 0755);
+  chmod((locked + "/x.ini").c_str(), 0644);
+  EXPECT_EQ("[A]\r\na=1\r\n", testsupport::ReadBytes(locked + "/x.ini"));
 }
 
 // A line-list pointer kept from before a write: an edit through it keeps the write, and reads
