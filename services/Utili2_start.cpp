@@ -31,7 +31,7 @@ WideString CommandTailOf(const WideString& CommandLine) {
     size_t b = CommandLine.find(u' ');
     if (b != WideString::npos) s = CommandLine.substr(b + 1);
   }
-  return AnsiToWide(TrimStr(WideToAnsi(s)));
+  return TrimW(s);
 }
 
 AnsiString GetParamFrom(const AnsiString& Name, const WideString& CommandLine) {

@@ -71,7 +71,7 @@ AnsiString GetParam(const AnsiString& Name);
 
 // ---- pieces of the start sequence ----
 
-// Command line without the program path, trimmed (through 8-bit text).
+// Command line without the program path, trimmed of blanks and control characters.
 WideString CommandTailOf(const WideString& CommandLine);
 AnsiString GetParamFrom(const AnsiString& Name, const WideString& CommandLine);
 

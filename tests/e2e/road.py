@@ -575,6 +575,7 @@ class Road:
             raise StepFailed("the desktop entry starts the program with %r" % argv)
         self.key("alt+F4")
         self.wait_exit(self.installed, "the program did not end")
+        self.open_wide_names(entry)
 
         self.start(self.installed, "/uninstall", name="uninstall")
         self.expect_active("Bestätigen")
@@ -602,6 +603,45 @@ class Road:
             raise StepFailed("the uninstall left the program's registry keys")
         if not self.archive_file():
             raise StepFailed("the uninstall removed the user's archive")
+
+    def open_wide_names(self, entry):
+        """Archives named outside 1252, in a folder of their own, opened through the desktop entry
+        and from the command line: the program asks to add each, and the copy in the archive
+        folder keeps the name."""
+        elsewhere = os.path.join(self.out, "elsewhere")
+        os.makedirs(elsewhere, exist_ok=True)
+        data = self.archive_bytes()
+        ways = [("Тест.plr", "command line")]
+        if shutil.which("gio"):
+            ways.insert(0, ("Привет.plr", "desktop entry"))
+        for name, way in ways:
+            source = os.path.join(elsewhere, name)
+            with open(source, "wb") as f:
+                f.write(data)
+            if way == "desktop entry":
+                subprocess.run(["gio", "launch", entry, source], env=self.env, timeout=WAIT_SECONDS,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            else:
+                self.start(self.installed, source, name="wide-name")
+            try:
+                self.expect_active("Bestätigen")
+            except StepFailed:
+                raise StepFailed("%s opened by the %s asks nothing (the main window shows %r)"
+                                 % (name, way, self.windows_like(".")))
+            text = self.box_text("Bestätigen")
+            if "Datenbestand hinzufügen" not in text:
+                raise StepFailed("%s opened by the %s asks %r" % (name, way, text))
+            self.key("alt+j")
+            copy = os.path.join(self.installdir, name)
+            self.poll(lambda: os.path.isfile(copy), "%s opened by the %s was not copied into the archive "
+                      "folder under its name (it holds %r)" % (name, way, os.listdir(self.installdir)))
+            self.expect_active(MAIN_TITLE)
+            self.key("alt+F4")
+            self.wait_exit(self.installed, "the program did not end")
+            with open(copy, "rb") as f:
+                if f.read() != data:
+                    raise StepFailed("the copy of %s differs from the archive" % name)
+            os.remove(copy)  # the uninstall below checks the one archive of the road
 
     # ---- running ------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/classes/Classes.h"
+#include "platform/system/Files.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Process.h"
 #include "platform/system/Registry.h"
@@ -79,7 +80,8 @@ TEST(CommandLine, TailRestartMarkerAndLogSwitch) {
       {u"\"C:\\a b\\p.exe\"   x.plr  ", u"x.plr"},
       {u"C:\\p.exe", u""},
       {u"C:\\p.exe  \t x y", u"x y"},
-      {u"\"C:\\p.exe\" gr\u00F6\u00DFe \u4E2D", u"gr\u00F6\u00DFe ?"},  // trimmed through 8-bit text
+      {u"\"C:\\p.exe\" gr\u00F6\u00DFe \u4E2D", u"gr\u00F6\u00DFe \u4E2D"},
+      {u"\"C:\\p.exe\" \t\"Q:\\\u0422\u0435\u0441\u0442.plr\" \r\n", u"\"Q:\\\u0422\u0435\u0441\u0442.plr\""},
   };
   for (const auto& c : tails) EXPECT_EQ(CommandTailOf(c.line), c.tail);
 
@@ -410,6 +412,29 @@ TEST(DataFolder, HomeWithoutA1252FormKeepsItsDataFolder) {
   EXPECT_NE(out.find("\n" + home + "/.local/share/pelorin/\nsaved"), std::string::npos) << out;
   EXPECT_EQ(testsupport::ReadBytes(home + "/.local/share/pelorin/PelorinDima.ini"), "[Lizenzvertrag]\r\nok=1\r\n")
       << out;
+}
+
+// An archive named on the command line, as a file manager passes it: the tail names the file by
+// its own name and reaches it, also where the name has no 1252 form.
+TEST(Start, CommandTailKeepsAFileNameOutside1252) {
+  const std::string dir = testsupport::ScratchDir("tail");
+  const std::string result = dir + "/result.txt";
+  for (const char* name : {"Test.plr", "\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82.plr", "Ü b\xE6\x97\xA5.plr"}) {
+    SCOPED_TRACE(name);
+    const std::string archive = dir + "/" + name;
+    testsupport::WriteBytes(archive, "PLR");
+    const int code = InChild([&] {
+      SetProcessArgs({dir + "/pelorin", archive});
+      ProgrammInfo.Name = "PelorinTail";
+      ProgramStart(false);
+      WideString tail = CommandTail;
+      if (tail.size() >= 2 && tail.front() == u'"') tail = tail.substr(1, tail.size() - 2);
+      testsupport::WriteBytes(result, WideToUtf8(tail) + "|" + (FileExists(WinPathA(tail)) ? "found" : "missing"));
+      _exit(0);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(testsupport::ReadBytes(result), WideToUtf8(WinPathW(archive)) + "|found");
+  }
 }
 
 TEST(Start, EmptyNameComesFromTheProgramFile) {
