@@ -426,12 +426,15 @@ void TDirDialog::FormShow(TObject*) {
 void TDirDialog::FormClose(TObject*, TCloseAction&) { Titel.clear(); }
 
 void TDirDialog::FormCloseQuery(TObject*, bool& canClose) {
+  const WideString listed = PfadW;
   SetPath(chosenW_);
   if (ModalResult() != mrOk) return;
   if (!WidePathTaken && AnsiToWide(Pfad) != PfadW) {
     // The caller keeps the 8-bit form, which would name a folder that does not exist.
     ShowInfoMessage(W("Der Ordner %a kann hier nicht gewählt werden: sein Name enthält Zeichen, "
                       "die dieses Feld nicht speichern kann.|") + PfadW);
+    // The dialog stays in the folder it lists, with the choice it showed.
+    SetPath(listed);
     canClose = false;
     return;
   }
@@ -682,6 +685,12 @@ void TDirDialog::NeuerOrdnerBtnClick(TObject*) {
   // A name of dots only would name this folder or its parent.
   if (name.find_first_not_of(u'.') == WideString::npos) {
     ShowInfoMessage(WideString(u"Name darf kein \"%a\" enthalten.|") + name);
+    return;
+  }
+  if (!WidePathTaken && AnsiToWide(WideToAnsi(name)) != name) {
+    // The caller keeps the 8-bit form, which would name another folder.
+    ShowInfoMessage(W("Das Verzeichnis \"%a\" kann hier nicht angelegt werden: sein Name enthält "
+                      "Zeichen, die dieses Feld nicht speichern kann.|") + name);
     return;
   }
   TakeCallerPath();

@@ -630,12 +630,10 @@ void CanvasTextRectW(TCanvas* Canvas, const TRect& Rect, int X, int Y, const Wid
   else Canvas->TextRect(Rect, X, Y, WideToAnsi(Text));
 }
 
+// The clipboard's text as it was copied: wide text keeps characters without a 1252 form.
 WideString ClipboardGetTextW() {
   TClipboard* cb = Clipboard();
-  if (ProgrammInfo.UnicodeMode && cb->HasFormat(CF_UNICODETEXT)) {
-    WideString w = cb->AsWideText();
-    if (!w.empty()) return w;
-  }
+  if (cb->HasFormat(CF_UNICODETEXT)) return cb->AsWideText();
   if (cb->HasFormat(CF_TEXT)) return AnsiToWide(cb->AsText());
   return WideString();
 }
@@ -643,9 +641,7 @@ WideString ClipboardGetTextW() {
 void ClipboardSetTextW(const WideString& Text) {
   TClipboard* cb = Clipboard();
   cb->Clear();
-  if (Text.empty()) return;
-  if (ProgrammInfo.UnicodeMode) cb->SetAsWideText(Text);
-  else cb->SetAsText(WideToAnsi(Text));
+  if (!Text.empty()) cb->SetAsWideText(Text);
 }
 
 // ---------------------------------------------------------------- windows

@@ -8,7 +8,9 @@
 
 #include "controls/DirDialog_.h"
 #include "controls/tool_button_.h"
+#include "controls/tool_edit_.h"
 #include "controls/tool_inputdialog_.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestHooks.h"
 #include "platform/system/Drives.h"
@@ -420,6 +422,118 @@ TEST_F(DirDialogTest, WideFolderNamesFromListingToChoice) {
   EXPECT_EQ(dlg->ShowModal(), mrOk);
   EXPECT_EQ(dlg->PfadW, u"Q:\\" + japan + u"\\");
   EXPECT_TRUE(std::filesystem::is_directory(root + "/\xE6\x97\xA5\xE6\x9C\xAC"));
+}
+
+// After OK on a folder the caller cannot keep is refused, the dialog stays where it was: the
+// keys move through the same folder, the label names what the list shows, and a folder that
+// fits is entered and chosen.
+TEST_F(DirDialogTest, ARefusedFolderLeavesTheDialogWhereItWas) {
+  const WideString japan = u"\u65E5\u672C", privet = W("Привет"), aero = W("Ærø");
+  for (const char* name : {"\xE6\x97\xA5\xE6\x9C\xAC", "Привет", "Ærø"})
+    std::filesystem::create_directories(root + "/" + name);
+  int refused = 0;
+  testhooks::SetModalHandler([&](TModalRequest& r) {
+    if (Filled(BoxText(r)).find(A("kann hier nicht gewählt werden")) != AnsiString::npos) ++refused;
+    return mrOk;
+  });
+  auto agree = [&](const WideString& folder, const WideString& selected) {
+    EXPECT_EQ(dlg->PfadW, folder);
+    ASSERT_GE(dlg->List->Selected(), 0);
+    EXPECT_EQ(dlg->List->Item(dlg->List->Selected()).Name, selected);
+    EXPECT_EQ(dlg->ChosenW(), folder + (selected == u".." ? WideString() : selected + u"\\"));
+  };
+  // Alt+O, and the close asked as the modal loop asks it: a refusal keeps the dialog open.
+  auto ok = [](TCustomForm* form) {
+    testhooks::HostKey(form, 'O', ssAlt);
+    if (form->ModalResult() == mrOk && !form->CloseQuery()) form->SetModalResult(mrNone);
+  };
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* form = static_cast<TCustomForm*>(r.Form);
+    testhooks::HostKey(form, VK_RETURN);  // Q:, the first fixed drive
+    testhooks::HostKey(form, VK_END);
+    agree(u"Q:\\", japan);
+    ok(form);
+    EXPECT_EQ(1, refused);
+    EXPECT_TRUE(dlg->Visible());
+    agree(u"Q:\\", japan);
+    testhooks::HostKey(form, VK_UP);
+    agree(u"Q:\\", privet);
+    ok(form);
+    EXPECT_EQ(2, refused);
+    testhooks::HostKey(form, VK_UP);
+    agree(u"Q:\\", aero);
+    testhooks::HostKey(form, VK_RETURN);
+    agree(u"Q:\\" + aero + u"\\", u"..");
+    ok(form);
+    EXPECT_EQ(form->ModalResult(), mrOk);
+    return mrNone;
+  });
+  dlg->Pfad.clear();
+  EXPECT_EQ(dlg->ShowModal(), mrOk);
+  EXPECT_EQ(2, refused);
+  EXPECT_EQ(dlg->Pfad, A("Q:\\Ærø\\"));
+}
+
+// "neues Verzeichnis" with a name pasted from another program: the field holds and shows the
+// name as copied; a caller that keeps 8-bit paths gets a message naming it and no folder under
+// another name, a caller that takes wide paths gets the folder.
+TEST_F(DirDialogTest, NewFolderKeepsAPastedNameOrRefusesIt) {
+  const WideString name = W("Привет мир");
+  for (bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "wide caller" : "8-bit caller");
+    dlg->WidePathTaken = wide;
+    WideString typed, refusedText;
+    bool drawnAsText = false;
+    testhooks::PushModalAnswer([&](TModalRequest& r) {
+      auto* form = static_cast<TCustomForm*>(r.Form);
+      testhooks::HostKey(form, 'N', ssAlt);  // neues Verzeichnis
+      return mrNone;
+    });
+    testhooks::PushModalAnswer([&](TModalRequest& r) {
+      auto* edit = As<TEdit2>(r.Form->FindComponent("Edit"));
+      EXPECT_NE(edit, nullptr);
+      if (!edit) return int(mrCancel);
+      Clipboard()->SetAsWideText(name);
+      testhooks::HostKey(static_cast<TCustomForm*>(r.Form), 'V', ssCtrl);
+      typed = edit->Text();
+      // Drawn as the name, not as "?" for each character.
+      auto pixels = [&] {
+        const std::unique_ptr<TBitmap> b = testhooks::RenderToBitmap(edit);
+        std::vector<TColor> px;
+        for (int y = 0; y < b->Height(); ++y)
+          for (int x = 0; x < b->Width(); ++x) px.push_back(b->Canvas()->Pixels(x, y));
+        return px;
+      };
+      EXPECT_TRUE(testhooks::RenderToPNG(r.Form, testsupport::ScreenshotDir() + "/dirdialog_new_wide.png"));
+      const std::vector<TColor> shown = pixels();
+      edit->SetText(WideToAnsi(typed));
+      drawnAsText = shown != pixels();
+      edit->SetText(typed);
+      return int(mrOk);
+    });
+    testhooks::SetModalHandler([&](TModalRequest& r) {
+      auto* label = r.Form ? dynamic_cast<TMessageLabel*>(r.Form->FindComponent("lblText")) : nullptr;
+      refusedText = label ? label->TextW() : AnsiToWide(r.Text);
+      return mrOk;
+    });
+    dlg->Pfad = "Q:\\";
+    dlg->ShowModal();
+    testhooks::ClearModalHooks();
+    EXPECT_EQ(typed, name);
+    EXPECT_TRUE(drawnAsText);
+    std::vector<std::string> made;
+    for (const auto& e : std::filesystem::directory_iterator(root))
+      if (e.path().filename().string().find("?") != std::string::npos || e.path().filename() == "Привет мир")
+        made.push_back(e.path().filename());
+    if (wide) {
+      EXPECT_TRUE(refusedText.empty()) << WideToUtf8(refusedText);
+      EXPECT_EQ(made, std::vector<std::string>{"Привет мир"});
+      EXPECT_NE(dlg->List->IndexWhere([&](const TDirListItem& i) { return i.Name == name; }), -1);
+    } else {
+      EXPECT_NE(refusedText.find(name), WideString::npos) << WideToUtf8(refusedText);
+      EXPECT_TRUE(made.empty());
+    }
+  }
 }
 
 TEST_F(DirDialogTest, Screenshot) {
