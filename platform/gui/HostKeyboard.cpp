@@ -155,7 +155,7 @@ void HostKey(TCustomForm* form, uint16_t vk, TShiftState shift) {
                            {VK_LEFT, Qt::Key_Left, 0},         {VK_RIGHT, Qt::Key_Right, 0},
                            {VK_UP, Qt::Key_Up, 0},             {VK_DOWN, Qt::Key_Down, 0},
                            {VK_PRIOR, Qt::Key_PageUp, 0},      {VK_NEXT, Qt::Key_PageDown, 0},
-                           {VK_SPACE, Qt::Key_Space, u' '}};
+                           {VK_SPACE, Qt::Key_Space, u' '},      {VK_APPS, Qt::Key_Menu, 0}};
     for (const Named& n : named)
       if (n.vk == vk) {
         key = n.key;
@@ -204,6 +204,7 @@ int QtKeyOf(uint32_t key) {
     case hkDeadCircumflex: return Qt::Key_Dead_Circumflex;
     case hkDeadTilde: return Qt::Key_Dead_Tilde;
     case hkDeadDiaeresis: return Qt::Key_Dead_Diaeresis;
+    case hkMenu: return Qt::Key_Menu;
     default: break;
   }
   // Character keys carry their character, as the host's own key codes do.

@@ -490,6 +490,29 @@ void TCustomLabel::WndProc(TMessage& m) {
 
 // ---------------------------------------------------------------- edit
 
+namespace {
+
+enum TCharClass { ccBreak, ccBlank, ccWord, ccOther };
+
+// Letters (with the accented ones of 1252), digits and the underscore make words; blanks and
+// line ends part them; every other character is a separator.
+TCharClass ClassOf(char ch) {
+  const unsigned char u = static_cast<unsigned char>(ch);
+  if (u == '\r' || u == '\n') return ccBreak;
+  if (u == ' ' || u == '\t') return ccBlank;
+  if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_') return ccWord;
+  switch (u) {
+    case 0x83: case 0x8A: case 0x8C: case 0x8E: case 0x9A: case 0x9C: case 0x9E: case 0x9F:
+    case 0xAA: case 0xB5: case 0xBA:
+      return ccWord;
+    default:
+      break;
+  }
+  return u >= 0xC0 && u != 0xD7 && u != 0xF7 ? ccWord : ccOther;
+}
+
+}  // namespace
+
 TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
   ControlStyle = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks | csFramed;
   TabStop = true;
@@ -519,13 +542,16 @@ void TCustomEdit::SetTextBuf(const AnsiString& s) {
 
 void TCustomEdit::SetSelStart(int s) {
   selStart_ = std::clamp(s, 0, static_cast<int>(text_.size()));
+  if (InsideBreak(selStart_)) --selStart_;
   selLength_ = 0;
   anchor_ = selStart_;
   Invalidate();
 }
 
 void TCustomEdit::SetSelLength(int l) {
-  selLength_ = std::clamp(l, 0, static_cast<int>(text_.size()) - selStart_);
+  int end = selStart_ + std::clamp(l, 0, static_cast<int>(text_.size()) - selStart_);
+  if (InsideBreak(end)) --end;
+  selLength_ = end - selStart_;
   Invalidate();
 }
 
@@ -542,7 +568,7 @@ void TCustomEdit::SelectAll() {
   Invalidate();
 }
 
-void TCustomEdit::ReplaceSel(const AnsiString& s, bool user, bool undo) {
+void TCustomEdit::ReplaceSel(const AnsiString& s, bool user, bool undo, bool typed) {
   if (user && ReadOnly) {
     LayerBeep();
     return;
@@ -553,24 +579,40 @@ void TCustomEdit::ReplaceSel(const AnsiString& s, bool user, bool undo) {
   if (!Multiline()) {
     auto nl = ins.find_first_of("\r\n");
     if (nl != AnsiString::npos) ins.resize(nl);
+  } else if (ins.find_first_of("\r\n") != AnsiString::npos) {
+    // CR alone, LF alone and CR LF all become CR LF.
+    AnsiString norm;
+    norm.reserve(ins.size() + 8);
+    for (size_t i = 0; i < ins.size(); ++i) {
+      const char ch = ins[i];
+      if (ch == '\r' || ch == '\n') {
+        norm += "\r\n";
+        if (ch == '\r' && i + 1 < ins.size() && ins[i + 1] == '\n') ++i;
+      } else {
+        norm += ch;
+      }
+    }
+    ins.swap(norm);
   }
   if (MaxLength > 0) {
     int room = MaxLength - (static_cast<int>(text_.size()) - selLength_);
     if (room < static_cast<int>(ins.size())) {
       if (user) LayerBeep();
       ins.resize(static_cast<size_t>(std::max(room, 0)));
+      if (!ins.empty() && ins.back() == '\r' && Multiline()) ins.pop_back();
     }
   }
   if (ins.empty() && selLength_ == 0) return;
   if (undo) {
-    // A typed character right behind the last one continues the undo step.
-    bool typing = user && ins.size() == 1 && selLength_ == 0 && selStart_ == typedEnd_;
+    // A typed character right behind the last typed one continues the undo step; a typed
+    // replacement of a selection starts one.
+    bool typing = typed && selLength_ == 0 && selStart_ == typedEnd_;
     if (!typing) {
       undoText_ = text_;
       undoSel_ = selStart_;
       canUndo_ = true;
     }
-    typedEnd_ = user && ins.size() == 1 && selLength_ == 0 ? selStart_ + 1 : -1;
+    typedEnd_ = typed ? selStart_ + static_cast<int>(ins.size()) : -1;
   } else {
     // A change from the program is no step of the user's: the old step would undo it too.
     canUndo_ = false;
@@ -610,8 +652,71 @@ void TCustomEdit::CutToClipboard() {
 }
 void TCustomEdit::PasteFromClipboard() { ReplaceSel(Clipboard()->AsText(), true); }
 
+bool TCustomEdit::InsideBreak(int pos) const {
+  return pos > 0 && pos < static_cast<int>(text_.size()) && text_[static_cast<size_t>(pos - 1)] == '\r' &&
+         text_[static_cast<size_t>(pos)] == '\n';
+}
+
+int TCustomEdit::StepLeft(int pos) const {
+  if (pos >= 2 && pos <= static_cast<int>(text_.size()) && text_[static_cast<size_t>(pos - 1)] == '\n' &&
+      text_[static_cast<size_t>(pos - 2)] == '\r')
+    return pos - 2;
+  return std::max(0, pos - 1);
+}
+
+int TCustomEdit::StepRight(int pos) const {
+  const int n = static_cast<int>(text_.size());
+  if (pos >= 0 && pos + 1 < n && text_[static_cast<size_t>(pos)] == '\r' && text_[static_cast<size_t>(pos + 1)] == '\n')
+    return pos + 2;
+  return std::min(n, pos + 1);
+}
+
+int TCustomEdit::WordRight(int pos) const {
+  const int n = static_cast<int>(text_.size());
+  auto cls = [this](int i) { return ClassOf(text_[static_cast<size_t>(i)]); };
+  if (pos >= n) return n;
+  if (cls(pos) == ccBreak) return StepRight(pos);
+  int q = pos;
+  if (const TCharClass c = cls(q); c != ccBlank)
+    while (q < n && cls(q) == c) ++q;
+  while (q < n && cls(q) == ccBlank) ++q;
+  return q;
+}
+
+int TCustomEdit::WordLeft(int pos) const {
+  auto cls = [this](int i) { return ClassOf(text_[static_cast<size_t>(i)]); };
+  int q = std::min(pos, static_cast<int>(text_.size()));
+  while (q > 0 && cls(q - 1) == ccBlank) --q;
+  if (q == 0) return 0;
+  // A line's start is a stop; from there the line break is one step back.
+  if (cls(q - 1) == ccBreak) return q == pos ? StepLeft(q) : q;
+  const TCharClass c = cls(q - 1);
+  while (q > 0 && cls(q - 1) == c) --q;
+  return q;
+}
+
+void TCustomEdit::WordAt(int i, int& start, int& end) const {
+  const int n = static_cast<int>(text_.size());
+  auto cls = [this](int k) { return ClassOf(text_[static_cast<size_t>(k)]); };
+  i = std::clamp(i, 0, n);
+  // At a line's end the word before it.
+  if ((i == n || cls(i) == ccBreak) && i > 0 && cls(i - 1) != ccBreak) --i;
+  if (i == n || cls(i) == ccBreak) {
+    start = end = i;
+    return;
+  }
+  const TCharClass c = cls(i);
+  start = i;
+  while (start > 0 && cls(start - 1) == c) --start;
+  end = i + 1;
+  while (end < n && cls(end) == c) ++end;
+  if (c != ccBlank)
+    while (end < n && cls(end) == ccBlank) ++end;
+}
+
 void TCustomEdit::MoveCaret(int pos, bool extend) {
   pos = std::clamp(pos, 0, static_cast<int>(text_.size()));
+  if (InsideBreak(pos)) --pos;
   if (extend) {
     selStart_ = std::min(anchor_, pos);
     selLength_ = std::abs(pos - anchor_);
@@ -629,18 +734,31 @@ void TCustomEdit::EditKey(uint16_t key, TShiftState shift) {
   int caret = caretAtEnd_ ? selStart_ + selLength_ : selStart_;
   bool ext = shift & ssShift;
   int n = static_cast<int>(text_.size());
+  const bool ctrl = shift & ssCtrl;
   switch (key) {
-    case VK_LEFT: MoveCaret(!ext && selLength_ ? selStart_ : caret - 1, ext); break;
-    case VK_RIGHT: MoveCaret(!ext && selLength_ ? selStart_ + selLength_ : caret + 1, ext); break;
+    case VK_LEFT:
+      if (ctrl) MoveCaret(WordLeft(caret), ext);
+      else MoveCaret(!ext && selLength_ ? selStart_ : StepLeft(caret), ext);
+      break;
+    case VK_RIGHT:
+      if (ctrl) MoveCaret(WordRight(caret), ext);
+      else MoveCaret(!ext && selLength_ ? selStart_ + selLength_ : StepRight(caret), ext);
+      break;
     case VK_HOME: MoveCaret(0, ext); break;
     case VK_END: MoveCaret(n, ext); break;
     case VK_DELETE:
       if (shift & ssShift) {
         CutToClipboard();
       } else {
-        if (selLength_ == 0 && selStart_ < n) selLength_ = 1;
+        if (selLength_ == 0 && selStart_ < n) selLength_ = (ctrl ? WordRight(selStart_) : StepRight(selStart_)) - selStart_;
         ReplaceSel(AnsiString(), true);
       }
+      break;
+    case VK_APPS:
+      if (!(shift & (ssCtrl | ssAlt))) Perform(WM_CONTEXTMENU, 0, MakeLParam(-1, -1));
+      break;
+    case VK_F10:
+      if ((shift & (ssShift | ssCtrl | ssAlt)) == ssShift) Perform(WM_CONTEXTMENU, 0, MakeLParam(-1, -1));
       break;
     case VK_INSERT:
       if (shift & ssCtrl) CopyToClipboard();
@@ -655,8 +773,17 @@ void TCustomEdit::EditChar(char ch) {
   switch (u) {
     case 8:
       if (selLength_ == 0 && selStart_ > 0) {
-        --selStart_;
-        selLength_ = 1;
+        const int from = StepLeft(selStart_);
+        selLength_ = selStart_ - from;
+        selStart_ = from;
+      }
+      ReplaceSel(AnsiString(), true);
+      return;
+    case 127:  // Ctrl+Backspace: the word before the caret
+      if (selLength_ == 0 && selStart_ > 0) {
+        const int from = WordLeft(selStart_);
+        selLength_ = selStart_ - from;
+        selStart_ = from;
       }
       ReplaceSel(AnsiString(), true);
       return;
@@ -669,10 +796,10 @@ void TCustomEdit::EditChar(char ch) {
       if (Multiline()) ReplaceSel("\r\n", true);
       return;
     case 9:
-      if (Multiline()) ReplaceSel("\t", true);
+      if (Multiline()) ReplaceSel("\t", true, true, true);
       return;
     default:
-      if (u >= 32) ReplaceSel(AnsiString(1, ch), true);
+      if (u >= 32) ReplaceSel(AnsiString(1, ch), true, true, true);
   }
 }
 
@@ -690,6 +817,28 @@ int TCustomEdit::PosFromPoint(int x, int y) {
     else break;
   }
   return best;
+}
+
+int TCustomEdit::CharFromPoint(int x, int y) {
+  (void)y;
+  TCanvas* c = layer::DcCanvas(this);
+  c->SetFont(*Font());
+  const int tx = x - 3 + scrollX_;
+  AnsiString shown = PasswordChar ? AnsiString(text_.size(), PasswordChar) : text_;
+  const int n = static_cast<int>(shown.size());
+  int i = 0;
+  while (i < n && c->TextWidth(shown.substr(0, static_cast<size_t>(i + 1))) <= tx) ++i;
+  return i;
+}
+
+TPoint TCustomEdit::CaretMenuPoint() {
+  TCanvas* c = layer::DcCanvas(this);
+  c->SetFont(*Font());
+  AnsiString shown = PasswordChar ? AnsiString(text_.size(), PasswordChar) : text_;
+  const int caret = caretAtEnd_ ? selStart_ + selLength_ : selStart_;
+  const int th = c->TextHeight("Wg");
+  const int x = 3 - scrollX_ + c->TextWidth(shown.substr(0, static_cast<size_t>(caret)));
+  return TPoint{std::clamp(x, 0, std::max(0, Width() - 1)), std::min(Height() - 1, (Height() + th) / 2)};
 }
 
 void TCustomEdit::WndProc(TMessage& m) {
@@ -715,19 +864,52 @@ void TCustomEdit::WndProc(TMessage& m) {
     }
     case WM_LBUTTONDOWN: {
       if (CanFocus() && !Focused()) SetFocus();
+      wordDrag_ = false;
       TWinControl::WndProc(m);
       MoveCaret(PosFromPoint(LoWordSigned(m.LParam), HiWordSigned(m.LParam)), KeyboardShiftState() & ssShift);
       return;
     }
-    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONDBLCLK: {
       TWinControl::WndProc(m);
-      SelectAll();
+      WordAt(CharFromPoint(LoWordSigned(m.LParam), HiWordSigned(m.LParam)), wordStart_, wordEnd_);
+      wordDrag_ = true;
+      anchor_ = wordStart_;
+      MoveCaret(wordEnd_, true);
+      return;
+    }
+    case WM_LBUTTONUP:
+      wordDrag_ = false;
+      TWinControl::WndProc(m);
       return;
     case WM_MOUSEMOVE:
       TWinControl::WndProc(m);
-      if (MouseCapture() && (m.WParam & MK_LBUTTON))
-        MoveCaret(PosFromPoint(LoWordSigned(m.LParam), HiWordSigned(m.LParam)), true);
+      if (!MouseCapture() || !(m.WParam & MK_LBUTTON)) return;
+      if (wordDrag_) {
+        int s = 0, e = 0;
+        WordAt(CharFromPoint(LoWordSigned(m.LParam), HiWordSigned(m.LParam)), s, e);
+        anchor_ = s < wordStart_ ? wordEnd_ : wordStart_;
+        MoveCaret(s < wordStart_ ? s : std::max(e, wordEnd_), true);
+        return;
+      }
+      MoveCaret(PosFromPoint(LoWordSigned(m.LParam), HiWordSigned(m.LParam)), true);
       return;
+    case WM_CONTEXTMENU: {
+      TPoint sp{LoWordSigned(m.LParam), HiWordSigned(m.LParam)};
+      // From the keyboard: below the caret.
+      if (sp.X == -1 && sp.Y == -1) {
+        sp = ClientToScreen(CaretMenuPoint());
+        m.LParam = MakeLParam(sp.X, sp.Y);
+      }
+      if (PopupMenu()) {  // the control's own menu
+        TWinControl::WndProc(m);
+        return;
+      }
+      bool handled = false;
+      if (OnContextPopup) OnContextPopup(this, ScreenToClient(sp), handled);
+      if (!handled) ShowTextMenu(sp);
+      m.Result = 1;
+      return;
+    }
     default:
       TWinControl::WndProc(m);
   }
@@ -1178,6 +1360,32 @@ int TCustomMemo::PosFromPoint(int x, int y) {
   return l.start + std::min(ColOfX(MeasureCanvas(), l, lx), MaxCol(l));
 }
 
+int TCustomMemo::CharFromPoint(int x, int y) {
+  UpdateView();
+  const TRect tr = TextArea();
+  const int rel = y - tr.Top;
+  int li = topLine_ + (rel >= 0 ? rel / lineH_ : -((lineH_ - 1 - rel) / lineH_));
+  li = std::clamp(li, 0, static_cast<int>(vis_.size()) - 1);
+  const TMemoLine& l = vis_[static_cast<size_t>(li)];
+  const int lx = x - tr.Left + scrollX_ - AlignOffset(l, tr.Width());
+  TCanvas* c = MeasureCanvas();
+  int lo = 0, hi = l.len;
+  while (lo < hi) {  // last column with its left edge at or left of lx
+    int mid = lo + (hi - lo + 1) / 2;
+    if (XOfCol(c, l, mid) <= lx) lo = mid;
+    else hi = mid - 1;
+  }
+  if (lo >= l.len) return l.soft && l.len > 0 ? l.start + l.len - 1 : l.start + l.len;
+  return l.start + lo;
+}
+
+TPoint TCustomMemo::CaretMenuPoint() {
+  const TPoint p = PosToPoint(CaretIndex());
+  const TRect tr = TextArea();
+  return TPoint{std::clamp(p.X, tr.Left, std::max(tr.Left, tr.Right - 1)),
+                std::clamp(p.Y + lineH_, tr.Top, std::max(tr.Top, tr.Bottom - 1))};
+}
+
 bool TCustomMemo::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
   if (TCustomEdit::DoMouseWheel(shift, wheelDelta, mousePos)) return true;
   UpdateView();
@@ -1229,7 +1437,7 @@ void TCustomMemo::EditKey(uint16_t key, TShiftState shift) {
   }
 }
 
-void TCustomMemo::ShowTextMenu(TPoint screen) {
+void TCustomEdit::ShowTextMenu(TPoint screen) {
   if (!textMenu_) {
     textMenu_ = new TPopupMenu(this);
     auto add = [this](const char* caption, std::function<void()> act) {
@@ -1277,7 +1485,7 @@ void TCustomMemo::WndProc(TMessage& m) {
       if (m.WParam == VK_TAB && !ReadOnly && (KeyDataToShiftState(m.LParam) & (ssCtrl | ssAlt)) == ssCtrl) {
         TWinControl::WndProc(m);
         if (m.WParam) {
-          ReplaceSel("\t", true);
+          ReplaceSel("\t", true, true, true);
           ctrlTab_ = true;
           UpdateView();
         }
@@ -1295,15 +1503,6 @@ void TCustomMemo::WndProc(TMessage& m) {
         return;
       }
       break;
-    case WM_CONTEXTMENU: {
-      if (PopupMenu()) break;  // the control's own menu
-      TPoint sp{LoWordSigned(m.LParam), HiWordSigned(m.LParam)};
-      bool handled = false;
-      if (OnContextPopup) OnContextPopup(this, ScreenToClient(sp), handled);
-      if (!handled) ShowTextMenu(sp);
-      m.Result = 1;
-      return;
-    }
     case WM_SIZE:
       TCustomEdit::WndProc(m);
       UpdateView();

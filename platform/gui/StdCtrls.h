@@ -147,6 +147,8 @@ class TLabel : public TCustomLabel {
 
 enum TEditCharCase { ecNormal, ecUpperCase, ecLowerCase };
 
+class TPopupMenu;
+
 class TCustomEdit : public TWinControl {
   PELORIN_CLASS(TCustomEdit, TWinControl)
  public:
@@ -177,6 +179,8 @@ class TCustomEdit : public TWinControl {
   bool CanUndo() const { return canUndo_; }
   void Undo();
   TNotifyEvent OnChange;
+  // The text menu a right click, Shift+F10 or the menu key shows when no PopupMenu is set.
+  TPopupMenu* TextMenu() const { return textMenu_; }
 
   void SetTextBuf(const AnsiString& s) override;
   void WndProc(TMessage& m) override;
@@ -186,14 +190,32 @@ class TCustomEdit : public TWinControl {
   virtual void Change();
   virtual bool Multiline() const { return false; }
   // Replaces the selection by s (user input: checks ReadOnly, beeps at MaxLength and is one
-  // undo step; otherwise the undo step is dropped unless undo is set).
+  // undo step; otherwise the undo step is dropped unless undo is set). Typed characters right
+  // behind each other are one step; in a multi-line edit every line end becomes CR LF.
   void ReplaceSel(const AnsiString& s, bool user) { ReplaceSel(s, user, user); }
-  void ReplaceSel(const AnsiString& s, bool user, bool undo);
+  void ReplaceSel(const AnsiString& s, bool user, bool undo, bool typed = false);
   virtual void EditKey(uint16_t key, TShiftState shift);
   void EditChar(char ch);
+  // Moves the caret (a position inside a CR LF goes before it); extend keeps the anchor.
   void MoveCaret(int pos, bool extend);
   virtual int PosFromPoint(int x, int y);
+  // The character under a point: its index, or the line's end right of the line.
+  virtual int CharFromPoint(int x, int y);
+  // Client point below the caret, where a text menu opened by keys shows.
+  virtual TPoint CaretMenuPoint();
   virtual void TextChangedInternally() {}
+  void ShowTextMenu(TPoint screen);
+  // True between the CR and the LF of a line break.
+  bool InsideBreak(int pos) const;
+  // One step left or right of pos: a CR LF is one step.
+  int StepLeft(int pos) const;
+  int StepRight(int pos) const;
+  // Where Ctrl+Left and Ctrl+Right go from pos.
+  int WordLeft(int pos) const;
+  int WordRight(int pos) const;
+  // The word of the character at i with its trailing blanks (a run of blanks or of other
+  // separators counts as a word).
+  void WordAt(int i, int& start, int& end) const;
   int selStart_ = 0, selLength_ = 0;
   int anchor_ = 0;
   bool caretAtEnd_ = true;
@@ -202,6 +224,10 @@ class TCustomEdit : public TWinControl {
   int undoSel_ = 0;
   bool canUndo_ = false;
   int typedEnd_ = -1;  // caret after the last typed character of the running step
+  TPopupMenu* textMenu_ = nullptr;
+  // A drag after a double click selects whole words from the word clicked.
+  bool wordDrag_ = false;
+  int wordStart_ = 0, wordEnd_ = 0;
 };
 
 class TEdit : public TCustomEdit {
@@ -213,7 +239,6 @@ class TEdit : public TCustomEdit {
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 class TScrollBar;
-class TPopupMenu;
 
 // A multi-line edit. The text is laid out in visual lines (a paragraph wrapped at blanks to the
 // width, or one line each without WordWrap); painting, clicks, the cursor keys, the scroll bars
@@ -253,8 +278,6 @@ class TCustomMemo : public TCustomEdit {
   TPoint PosToPoint(int pos);
   // Text measurements the layout has made so far (words and cut words).
   unsigned LayoutMeasures() const { return measures_; }
-  // The text menu a right click shows when no PopupMenu is set.
-  TPopupMenu* TextMenu() const { return textMenu_; }
   void WndProc(TMessage& m) override;
   void PaintWindow(HDC dc) override;
 
@@ -263,6 +286,8 @@ class TCustomMemo : public TCustomEdit {
   void EditKey(uint16_t key, TShiftState shift) override;
   void TextChangedInternally() override;
   int PosFromPoint(int x, int y) override;
+  int CharFromPoint(int x, int y) override;
+  TPoint CaretMenuPoint() override;
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
   void SyncLines();
   std::unique_ptr<TStringList> lines_;
@@ -293,11 +318,9 @@ class TCustomMemo : public TCustomEdit {
   void ScrollToCaret();
   void ClampScroll();
   void SyncScrollBars();
-  void ShowTextMenu(TPoint screen);
   TScrollStyle scrollBars_ = ssNone;
   TScrollBar* vbar_ = nullptr;
   TScrollBar* hbar_ = nullptr;
-  TPopupMenu* textMenu_ = nullptr;
   std::vector<TMemoLine> vis_;
   AnsiString laidText_;
   AnsiString laidFont_;

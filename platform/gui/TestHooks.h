@@ -82,7 +82,7 @@ void HostKey(TCustomForm* form, uint16_t vk, TShiftState shift = 0);
 enum THostKeyCode : uint32_t {
   hkEscape = 0x01000000, hkTab, hkBackspace, hkReturn, hkEnter, hkInsert, hkDelete, hkHome, hkEnd,
   hkLeft, hkUp, hkRight, hkDown, hkPageUp, hkPageDown, hkShift, hkControl, hkAlt, hkAltGr, hkCapsLock,
-  hkDeadGrave, hkDeadAcute, hkDeadCircumflex, hkDeadTilde, hkDeadDiaeresis,
+  hkDeadGrave, hkDeadAcute, hkDeadCircumflex, hkDeadTilde, hkDeadDiaeresis, hkMenu,
   hkF1 = 0x01000100,  // hkF1 + n is F(n + 1), up to F24
 };
 // Modifiers the host reports with a key; AltGr is its own, as the host gives it.
@@ -101,6 +101,13 @@ void MouseMove(TControl* target, int x, int y, TShiftState shift = 0);
 void Click(TControl* target, int x, int y, TMouseButton b = mbLeft, TShiftState shift = 0);
 void DblClick(TControl* target, int x, int y);
 void Wheel(TControl* target, int delta, TShiftState shift = 0);
+// Host mouse events on the form's window at a point of the control's client area: a press, the
+// host's second press of a double click, a release, or a move with the buttons held so far.
+enum THostMouseAction { hmaPress, hmaDoubleClick, hmaRelease, hmaMove };
+void HostMouseEvent(TControl* target, THostMouseAction action, int x, int y, TMouseButton b = mbLeft);
+// A double click with the left button as the host delivers it: press, release, double-click
+// press, release.
+void HostDblClick(TControl* target, int x, int y);
 
 // Drops files (Windows-form names) on a control at a point, as the desktop does.
 bool DropFiles(TControl* target, const std::vector<AnsiString>& names, int x = 0, int y = 0);

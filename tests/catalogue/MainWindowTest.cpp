@@ -1227,6 +1227,67 @@ TEST_F(MainWindow, ClickInTheDescriptionMemoCorrectsTheLineClicked) {
   EXPECT_NE(saved.end(), std::find(saved.begin(), saved.end(), " Zeile eins"));
 }
 
+// Edits across the description's line breaks and over a double-clicked word: the memo, the
+// description after another row and the saved archive all hold what the user sees.
+TEST_F(MainWindow, DescriptionEditsAcrossLinesAndOverAWordReachTheArchive) {
+  ASSERT_NO_FATAL_FAILURE(StartWithCd1Open());
+  w->list->SetSelected(Row(w->list, "B.ZIP"));
+  w->ListClick();
+  TMemo* m = w->Memo1;
+  testhooks::Click(m, 30, 10);
+  ASSERT_TRUE(m->Focused());
+  testhooks::HostType(w, u"Zeile eins");
+  testhooks::HostKey(w, VK_RETURN);
+  testhooks::HostType(w, u"Zeile zwei");
+  testhooks::HostKey(w, VK_RETURN);
+  testhooks::HostType(w, u"Zeile drei");
+  // Behind the first line from the start of the second; the third joins the second.
+  testhooks::HostKey(w, VK_HOME, ssCtrl);
+  testhooks::HostKey(w, VK_DOWN);
+  testhooks::HostKey(w, VK_HOME);
+  testhooks::HostKey(w, VK_LEFT);
+  testhooks::HostType(w, u"X");
+  testhooks::HostKey(w, VK_END, ssCtrl);
+  testhooks::HostKey(w, VK_HOME);
+  testhooks::HostKey(w, VK_BACK);
+  testhooks::HostType(w, u" ");
+  EXPECT_EQ(m->Text(), "Zeile einsX\r\nZeile zwei Zeile drei");
+  EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/main_memo_joined.png"));
+  auto again = [&] {
+    w->list->SetSelected(Row(w->list, "README.TXT"));
+    w->ListClick();
+    w->list->SetSelected(Row(w->list, "B.ZIP"));
+    w->ListClick();
+  };
+  again();
+  EXPECT_EQ(m->Text(), "Zeile einsX\r\nZeile zwei Zeile drei");
+  // A double click on "zwei", typed over, taken back, typed over again.
+  TBitmap measure(1, 1);
+  measure.Canvas()->SetFont(*m->Font());
+  const int lh = measure.Canvas()->TextHeight("Wg");
+  const TRect a = m->TextArea();
+  const int x = a.Left + measure.Canvas()->TextWidth("Zeile zw"), y = a.Top + lh + lh / 2;
+  testhooks::HostDblClick(m, x, y);
+  EXPECT_EQ(m->SelText(), "zwei ");
+  testhooks::HostType(w, u"neu ");
+  EXPECT_EQ(m->Text(), "Zeile einsX\r\nZeile neu Zeile drei");
+  testhooks::HostKey(w, 'Z', ssCtrl);
+  EXPECT_EQ(m->Text(), "Zeile einsX\r\nZeile zwei Zeile drei");
+  testhooks::HostDblClick(m, x, y);
+  testhooks::HostType(w, u"2 ");
+  again();
+  EXPECT_EQ(m->Text(), "Zeile einsX\r\nZeile 2 Zeile drei");
+  w->SaveBtnClick();
+  plr::ArchiveLines saved;
+  ASSERT_TRUE(LoadArchiveLines("R:\\ARCHIV\\CD1.plr", saved));
+  auto at = std::find(saved.begin(), saved.end(), "\\B.ZIP");
+  ASSERT_NE(saved.end(), at);
+  ASSERT_LE(3, saved.end() - at);
+  EXPECT_EQ(at[1], " Zeile einsX");
+  EXPECT_EQ(at[2], " Zeile 2 Zeile drei");
+  for (const AnsiString& l : saved) EXPECT_EQ(AnsiString::npos, l.find_first_of("\r\n")) << l;
+}
+
 }  // namespace
 
 namespace {

@@ -313,4 +313,38 @@ TEST_F(MemoTest, ClickOnALinePutsTheCaretThere) {
   EXPECT_EQ(bmp->Canvas()->Pixels(x, y), back ^ 0xFFFFFF);
 }
 
+// The library's memo edits by words and whole line breaks and opens its text menu from the
+// keyboard, past its own key hook.
+TEST_F(MemoTest, WordsLineBreaksAndTheTextMenuThroughTheLibraryMemo) {
+  form->Show();
+  memo->SetTextW(u"Hallo Welt\r\nzweite Zeile");
+  TMemo* in = memo->Inner();
+  TBitmap measure(1, 1);
+  measure.Canvas()->SetFont(*in->Font());
+  const int lh = measure.Canvas()->TextHeight("Wg");
+  testhooks::HostDblClick(in, in->TextArea().Left + measure.Canvas()->TextWidth("Hallo We"), in->TextArea().Top + lh / 2);
+  EXPECT_TRUE(memo->IsFocused());
+  EXPECT_EQ(in->SelText(), "Welt");
+  testhooks::HostType(form, u"Leute");
+  EXPECT_EQ(memo->GetTextW(), u"Hallo Leute\r\nzweite Zeile");
+  testhooks::HostKey(form, 'Z', ssCtrl);
+  EXPECT_EQ(memo->GetTextW(), u"Hallo Welt\r\nzweite Zeile");
+  // Ctrl+Right to the second line, Backspace joins the lines, Ctrl+Left goes back a word.
+  memo->SetSelStart(0);
+  for (int i = 0; i < 3; ++i) testhooks::HostKey(form, VK_RIGHT, ssCtrl);
+  EXPECT_EQ(memo->GetSelStart(), 12);
+  testhooks::HostKey(form, VK_BACK);
+  testhooks::HostKey(form, VK_LEFT, ssCtrl | ssShift);
+  EXPECT_EQ(in->SelText(), "Welt");
+  EXPECT_EQ(memo->GetTextW(), u"Hallo Weltzweite Zeile");
+  TPopupMenu* shown = nullptr;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    shown = r.Popup;
+    return testhooks::ChooseMenuItem("Kopieren")(r);
+  });
+  testhooks::HostKey(form, VK_F10, ssShift);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown, in->TextMenu());
+}
+
 }  // namespace
