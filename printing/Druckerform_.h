@@ -79,7 +79,8 @@ class TDruck : public TForm {
   TDruckJob Job;
   std::vector<AnsiString> KeptCopy;
   TPrintPreview PP;
-  AnsiString PdfFileName;
+  AnsiString PdfFileName;   // last PDF name or folder (8-bit form, reaches the file)
+  WideString PdfFileNameW;  // the same in full, also outside 1252
   bool AutoOpen = true;
   AnsiString Subject, Author, Recipient;
   int ZoomStateKept = 0, ZoomKept = 100;

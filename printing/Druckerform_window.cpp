@@ -10,6 +10,7 @@
 #include "platform/gui/Messages.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/system/Files.h"
+#include "platform/system/Paths.h"
 #include "printing/Druckerform_.h"
 #include "printing/druck_Diagramm_.h"
 #include "printing/druck_objects_.h"
@@ -473,35 +474,39 @@ bool TDruck::SavePdfTo(const WideString& fileName) {
 }
 
 void TDruck::SavePDFButtonClick() {
-  const AnsiString start = PdfDialogStart(PdfFileName, ProgrammInfo.PersonalDir);
+  // The last name in full while it is still the one remembered (the ini keeps the 8-bit form).
+  const WideString last = !PdfFileNameW.empty() && WinPathA(PdfFileNameW) == PdfFileName ? PdfFileNameW
+                                                                                         : AnsiToWide(PdfFileName);
+  const WideString start = PdfDialogStart(last, AnsiToWide(ProgrammInfo.PersonalDir));
   PP.info_Producer = AnsiToWide(kProducer);
   PP.info_Creator = AnsiToWide(ProgrammInfo.TitleVersion);
   PP.info_Author = AnsiToWide(Author);
   PP.info_Title.clear();
   PP.info_Subject = AnsiToWide(Subject);
-  AnsiString chosen = start;
-  WideString chosenW;  // the name in full: it may hold characters outside 1252
+  WideString chosen;  // the name in full: it may hold characters outside 1252
   bool ok;
   if (ChooseSaveName) {
-    ok = ChooseSaveName(chosen);
-    chosenW = AnsiToWide(chosen);
+    AnsiString name = WinPathA(start);
+    ok = ChooseSaveName(name);
+    chosen = AnsiToWide(name);
   } else {
     TSaveDialog dlg(this);
     dlg.Title = "PDF-Datei speichern";
     dlg.DefaultExt = "pdf";
     dlg.Filter = "PDF-Datei (*.pdf)|*.pdf";
-    dlg.FileName = start;
+    dlg.FileName = WinPathA(start);
+    dlg.FileNameW = start;
     dlg.Options = ofOverwritePrompt | ofPathMustExist | ofNoReadOnlyReturn | ofEnableSizing;
     ok = dlg.Execute();
-    chosen = dlg.FileName;
-    chosenW = dlg.FileNameW;
+    chosen = dlg.FileNameW;
   }
   if (!ok) return;
-  PdfFileName = TrimStr(chosen);
-  const WideString name = PdfSaveName(chosenW);
+  const WideString name = PdfSaveName(chosen);
+  PdfFileNameW = TrimW(chosen);
+  PdfFileName = WinPathA(PdfFileNameW);
   if (!SavePdfTo(name)) return;
   if (!AutoOpen) return;
-  if (OpenFile) OpenFile(WideToAnsi(name));
+  if (OpenFile) OpenFile(WinPathA(name));
   else StarteDatei(name);
 }
 

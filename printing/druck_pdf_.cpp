@@ -115,11 +115,7 @@ AnsiString PdfSaveName(const AnsiString& chosen) {
 }
 
 WideString PdfSaveName(const WideString& chosen) {
-  WideString s = chosen;
-  while (!s.empty() && s.back() <= u' ') s.pop_back();
-  size_t b = 0;
-  while (b < s.size() && s[b] <= u' ') ++b;
-  s.erase(0, b);
+  WideString s = TrimW(chosen);
   if (!s.empty() && s.back() == u'.') s += u"pdf";
   return s;
 }
@@ -130,4 +126,12 @@ AnsiString PdfDialogStart(const AnsiString& lastName, const AnsiString& personal
     return lastName;
   const size_t slash = lastName.find_last_of("\\:");
   return slash == AnsiString::npos ? AnsiString() : lastName.substr(0, slash + 1);
+}
+
+WideString PdfDialogStart(const WideString& lastName, const WideString& personalDir) {
+  if (lastName.empty()) return personalDir;
+  if (lastName.size() >= 4 && UpperStr(WideToAnsi(lastName.substr(lastName.size() - 4))) == ".PDF")
+    return lastName;
+  const size_t slash = lastName.find_last_of(u"\\:");
+  return slash == WideString::npos ? WideString() : lastName.substr(0, slash + 1);
 }

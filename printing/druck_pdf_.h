@@ -40,3 +40,4 @@ WideString PdfSaveName(const WideString& chosen);
 // The folder or file a save dialog starts at: an empty name gives personalDir, a name not
 // ending in ".PDF" its folder.
 AnsiString PdfDialogStart(const AnsiString& lastName, const AnsiString& personalDir);
+WideString PdfDialogStart(const WideString& lastName, const WideString& personalDir);

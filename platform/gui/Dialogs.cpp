@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <type_traits>
 
@@ -14,7 +15,9 @@
 #include "platform/gui/QtApp.h"
 #include "platform/gui/QtCanvasBridge.h"
 #include "platform/gui/QtHost.h"
+#include "platform/system/Files.h"
 #include "platform/system/Paths.h"
+#include "platform/system/Shell.h"
 
 bool TCommonDialog::Execute() {
   if (OnShow) OnShow(this);
@@ -61,10 +64,15 @@ void TOpenDialog::ApplyDefaultExt() {
 
 bool TOpenDialog::Execute() {
   files_->Clear();
-  FileNameW.clear();
+  // The wide name counts only while it is FileName in full (a stale one from an earlier run
+  // does not).
+  if (!FileNameW.empty() && WinPathA(FileNameW) != FileName && WideToAnsi(FileNameW) != FileName)
+    FileNameW.clear();
+  const AnsiString givenName = FileName;
+  const WideString givenNameW = FileNameW;
   bool ok = TCommonDialog::Execute();
   if (ok) {
-    if (FileNameW.empty()) FileNameW = AnsiToWide(FileName);
+    if (FileNameW.empty() || (FileName != givenName && FileNameW == givenNameW)) FileNameW = AnsiToWide(FileName);
     ApplyDefaultExt();
     if (files_->Count() == 0 && !FileName.empty()) files_->Add(FileName);
   }
@@ -92,7 +100,19 @@ bool TOpenDialog::RunHost() {
     dlg.setNameFilters(filters);
     if (FilterIndex >= 1 && FilterIndex <= filters.size()) dlg.selectNameFilter(filters[FilterIndex - 1]);
   }
-  if (!InitialDir.empty()) dlg.setDirectory(QString::fromStdString(HostPath(InitialDir)));
+  // The folder of the name given, else InitialDir, else the user's documents folder.
+  const WideString start = FileNameW.empty() ? AnsiToWide(FileName) : FileNameW;
+  const size_t cut = start.find_last_of(u"\\:");
+  std::string dir;
+  if (cut != WideString::npos && DirectoryExists(start.substr(0, cut + 1))) dir = HostPathW(start.substr(0, cut + 1));
+  if (dir.empty() && !InitialDir.empty() && DirectoryExists(InitialDir)) dir = HostPath(InitialDir);
+  auto isDir = [](const std::string& d) {
+    std::error_code ec;
+    return !d.empty() && std::filesystem::is_directory(d, ec);
+  };
+  if (dir.empty()) dir = SpecialFolderHost(CSIDL_PERSONAL, false);
+  if (!isDir(dir)) dir = SpecialFolderHost(CSIDL_PROFILE, false);
+  dlg.setDirectory(QString::fromStdString(dir));
   if (SaveMode()) {
     dlg.setAcceptMode(QFileDialog::AcceptSave);
     dlg.setFileMode(QFileDialog::AnyFile);
@@ -101,10 +121,8 @@ bool TOpenDialog::RunHost() {
     dlg.setFileMode((Options & ofAllowMultiSelect) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
   }
   if (!DefaultExt.empty()) dlg.setDefaultSuffix(Q(DefaultExt));
-  if (!FileName.empty()) {
-    size_t slash = FileName.find_last_of('\\');
-    dlg.selectFile(Q(slash == AnsiString::npos ? FileName : FileName.substr(slash + 1)));
-  }
+  const WideString leaf = cut == WideString::npos ? start : start.substr(cut + 1);
+  if (!leaf.empty()) dlg.selectFile(QString::fromStdString(WinNameToHost(leaf)));
   if (dlg.exec() != QDialog::Accepted) return false;
   QStringList chosen = dlg.selectedFiles();
   if (chosen.isEmpty()) return false;
