@@ -35,16 +35,20 @@ bool TMainform::QuerySaveArchive() {
 
 void TMainform::SaveArchive() {
   if (viewMode_ != kViewArchive || !model_.IsOpen()) return;
-  const bool hadMemo = model_.MemoModified();
   model_.SaveArchive();
-  if (hadMemo) {
-    // The description cell of the row follows the text written back.
-    if (tmylistitem* r = list->GetSelected())
-      if (auto* n = static_cast<Tname*>(r->Data)) {
-        n->Text = model_.GetDescriptionSummary(model_.CurrentFolder() + n->Name);
-        if (tmyListZelle* c = r->Cells()->GetZelle(kColText)) c->SetText(AnsiToWide(n->Text));
-        list->Invalidate();
-      }
+}
+
+void TMainform::ShowCommittedDescription(const AnsiString& key) {
+  if (viewMode_ != kViewArchive || !list) return;
+  // The row whose text was written back shows its new summary (the printout reads the rows).
+  const AnsiString folder = model_.CurrentFolder();
+  for (tmylistitem* r : list->RowList()) {
+    auto* n = static_cast<Tname*>(r->Data);
+    if (!n || (folder + n->Name).size() < 3 || AnsiUpperCase((folder + n->Name).substr(2)) != key) continue;
+    n->Text = model_.GetDescriptionSummary(folder + n->Name);
+    if (tmyListZelle* c = r->Cells()->GetZelle(kColText)) c->SetText(AnsiToWide(n->Text));
+    list->Invalidate();
+    break;
   }
 }
 

@@ -117,6 +117,8 @@ class TMainform : public TForm {
   bool Started() const { return started_; }
 
   // ---- operations ----
+  // The list row of a description just written back shows it.
+  void ShowCommittedDescription(const AnsiString& key);
   bool QuerySaveArchive();
   void SaveArchive();
   void SetModified(bool Flag);

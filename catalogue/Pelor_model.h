@@ -184,6 +184,8 @@ class TArchiveModel {
   bool Modified() const { return modified_; }
   void SetModified(bool Flag);
   std::function<void(bool Modified)> OnModifiedChanged;
+  // A changed description was written into the archive's lines (key: folder and name upper case).
+  std::function<void(const AnsiString& Key)> OnMemoCommitted;
   // Writes the memo back and, when changed, saves the lines (temporary file + rename).
   // False when the file could not be written (the flag stays set).
   bool SaveArchive();

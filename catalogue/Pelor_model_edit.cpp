@@ -91,6 +91,7 @@ bool TArchiveModel::CommitMemo() {
   keysDirty_ = true;
   lastCommitted_ = memoKey_;
   if (!modified_) SetModified(true);
+  if (OnMemoCommitted) OnMemoCommitted(memoKey_);
   return true;
 }
 

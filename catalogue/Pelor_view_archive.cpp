@@ -227,20 +227,8 @@ void TMainform::ListClick() {
 void TMainform::LoadMemoOfSelected() {
   const Tname* n = NameOf(list->GetSelected());
   if (!n) return;
-  const bool committed = model_.MemoModified();
-  const AnsiString oldKey = model_.MemoKey();
+  // A changed text of the row before is written back (its row follows through the model).
   const std::vector<AnsiString> text = model_.LoadMemo(model_.CurrentFolder() + n->Name);
-  if (committed) {
-    // The row whose text was written back shows its new summary.
-    for (tmylistitem* r : list->RowList()) {
-      Tname* rn = NameOf(r);
-      if (!rn || AnsiUpperCase((model_.CurrentFolder() + rn->Name).substr(2)) != oldKey) continue;
-      rn->Text = model_.GetDescriptionSummary(model_.CurrentFolder() + rn->Name);
-      if (tmyListZelle* c = r->Cells()->GetZelle(kColText)) c->SetText(AnsiToWide(rn->Text));
-      list->Invalidate();
-      break;
-    }
-  }
   settingMemo_ = true;
   Memo1->Lines()->BeginUpdate();
   Memo1->Lines()->Clear();

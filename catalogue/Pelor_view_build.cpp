@@ -82,6 +82,7 @@ TMainform::TMainform(TComponent* owner) : TForm(owner) {
   model_.OnModifiedChanged = [this](bool m) {
     if (savebtn) savebtn->SetEnabled(m);
   };
+  model_.OnMemoCommitted = [this](const AnsiString& key) { ShowCommittedDescription(key); };
   OnCreate = [this](TObject*) { FormCreate(); };
   OnShow = [this](TObject*) { FormShow(); };
   OnCloseQuery = [this](TObject*, bool& can) { FormCloseQuery(can); };

@@ -749,6 +749,35 @@ TEST_F(MainWindow, PrintCommandWritesTheOverviewJob) {
   }
 }
 
+// A description typed and saved through the question of the print command: the printed
+// folder shows the text the archive now holds, as the row does.
+TEST_F(MainWindow, PrintAfterTheSaveQuestionShowsTheSavedDescription) {
+  ASSERT_NO_FATAL_FAILURE(StartWithCd1Open());
+  TRecordedJob job;
+  w->PrintJob = [&job] { return static_cast<TSuchPrintJob*>(&job); };
+  w->list->SetSelected(Row(w->list, "README.TXT"));
+  w->ListClick();
+  testhooks::Click(w->Memo1, 30, 10);
+  testhooks::SendKey(w->Memo1, 'A', ssCtrl);
+  testhooks::HostType(w, u"Neu geschrieben");
+  ASSERT_TRUE(w->Modified());
+  testhooks::PushModalAnswer(Press("btn0"));  // "Ja"
+  testhooks::PushModalAnswer([](TModalRequest& r) {
+    static_cast<TMyRadioButton*>(r.Form->FindComponent("radio2"))->SetChecked(true);  // aktuelles Verzeichnis
+    return testhooks::ClickButton("Okbutton1")(r);
+  });
+  testhooks::Click(w->Druckbtn, 5, 5);
+  ASSERT_EQ(1, job.Shown);
+  EXPECT_EQ((std::vector<AnsiString>{A("Archiv wurde verändert. Sichern?")}), messages);
+  EXPECT_FALSE(w->Modified());
+  EXPECT_NE(std::string::npos, testsupport::ReadBytes(Host("ARCHIV/CD1.plr")).find("\\README.TXT\r\n Neu geschrieben"));
+  std::string printed;
+  for (const std::string& l : job.Lines)
+    if (l.rfind("README.TXT|", 0) == 0) printed = l;
+  EXPECT_EQ(0u, printed.find("README.TXT|Neu geschrieben")) << ::testing::PrintToString(job.Lines);
+  EXPECT_EQ(0u, Cell("README.TXT", kColText).find("Neu geschrieben"));
+}
+
 TEST_F(MainWindow, OneEnterKeyOpensOnceInTheListAndTheFlatOverview) {
   WriteArchive("CD1", CdLines());
   kategorie = false;
