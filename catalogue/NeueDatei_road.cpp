@@ -105,6 +105,15 @@ AnsiString SkippedText(size_t n, const std::vector<AnsiString>& names) {
   return s + ".";
 }
 
+// The zip and ARJ files a scan listed only in part.
+AnsiString CutText(size_t n, const std::vector<AnsiString>& names) {
+  AnsiString s = n == 1 ? A(" 1 Zip- oder ARJ-Datei wurde nur teilweise aufgenommen: ")
+                        : " " + std::to_string(n) + A(" Zip- oder ARJ-Dateien wurden nur teilweise aufgenommen: ");
+  for (size_t i = 0; i < names.size(); ++i) s += (i ? ", " : "") + names[i];
+  if (n > names.size()) s += " und " + std::to_string(n - names.size()) + " weitere";
+  return s + ".";
+}
+
 }  // namespace
 
 // ---- the dialog ------------------------------------------------------------------------------
@@ -376,8 +385,8 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
   }
 
   Call(ui.WaitStart, "Verzeichnisse durchsuchen");
-  size_t skipped = 0;
-  std::vector<AnsiString> skippedNames;
+  size_t skipped = 0, cut = 0;
+  std::vector<AnsiString> skippedNames, cutNames;
   plr::ArchiveLines lines;
   plr::ArchiveLines found;
   try {
@@ -395,6 +404,8 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
     scan.ScanFolder(path);
     skipped = scan.SkippedDescriptions();
     skippedNames = scan.SkippedNames();
+    cut = scan.CutContainers();
+    cutNames = scan.CutContainerNames();
     // A scan that would drop most of the old listing (a carrier not inserted, a folder emptied
     // or renamed) asks first; No is the default.
     if (FileExists(folder + fileName)) {
@@ -463,8 +474,10 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
     ui.Beep();
   else
     MessageBeep(MB_OK);
-  Call(ui.ShowInfoMessage, skipped ? "Fertig." + SkippedText(skipped, skippedNames)
-                                            : AnsiString("Fertig."));
+  AnsiString done = "Fertig.";
+  if (skipped) done += SkippedText(skipped, skippedNames);
+  if (cut) done += CutText(cut, cutNames);
+  Call(ui.ShowInfoMessage, done);
   return TRoadResult::Done;
 }
 

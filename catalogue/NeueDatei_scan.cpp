@@ -166,6 +166,9 @@ bool TFolderScan::ScanFolder(const WideString& folder) {
   skippedNames_.clear();
   removed_ = 0;
   descBytes_ = 0;
+  containerBudget_ = kMaxScanContainerBytes;
+  cut_ = 0;
+  cutNames_.clear();
   // Depth first with a stack of its own: a chain of any depth needs no call stack. The frames
   // share one path, cut back to a frame's length when the walk returns to it.
   std::vector<Frame> stack;
@@ -296,7 +299,16 @@ void TFolderScan::OpenBlock(Frame& fr) {
       for (const Entry& e : entries) {
         if (e.folder() || !EndsWithUpper(e.name(), ext)) continue;
         Step(e.nameA);
-        AddCompressedContents(lines_, fr.dir, e.f, plr::StripDrive(folderA + e.nameA));
+        TCompCut cut = TCompCut::None;
+        AddCompressedContents(lines_, fr.dir, e.f, plr::StripDrive(folderA + e.nameA), containerBudget_, cut);
+        if (cut == TCompCut::None) continue;
+        ++cut_;
+        if (cutNames_.size() < kSkippedNames) {
+          const char* why = cut == TCompCut::LongName ? "Name zu lang oder zu tief"
+                            : cut == TCompCut::Depth  ? "zu viele Verzeichnisebenen"
+                                                      : "128 MiB f\xfcr alle Zip- und ARJ-Inhalte erreicht";
+          cutNames_.push_back(folderA + e.nameA + " (" + why + ")");
+        }
       }
     }
   }

@@ -25,6 +25,9 @@ inline constexpr size_t kMaxDescriptionBytes = 1 << 20;
 // What the descriptions found by one scan may take in memory in all: their text plus a
 // string's size per line. Description files beyond it are left out with a log line.
 inline constexpr size_t kMaxScanDescriptionBytes = size_t{64} << 20;
+// The same for the blocks of every zip and ARJ file of one scan (some 1.5 million entry lines
+// of ordinary names). A container beyond it is listed as far as it fits.
+inline constexpr size_t kMaxScanContainerBytes = size_t{128} << 20;
 
 // What a scan takes, besides the start folder.
 struct TScanOptions {
@@ -64,6 +67,10 @@ class TFolderScan {
   // The first kSkippedNames of them, each with the reason ("Q:\\A\\README.TXT (zu gross)").
   const std::vector<AnsiString>& SkippedNames() const { return skippedNames_; }
   static constexpr size_t kSkippedNames = 5;
+  // Zip and ARJ files listed only in part (a name too long or too deep, too many folder
+  // levels, the total of the scan reached), and the first kSkippedNames of them with the reason.
+  size_t CutContainers() const { return cut_; }
+  const std::vector<AnsiString>& CutContainerNames() const { return cutNames_; }
 
  private:
   struct Entry;
@@ -104,6 +111,9 @@ class TFolderScan {
   static constexpr size_t kDateSlots = 4096;
   std::vector<DateSlot> dates_;  // date texts by the second of the file time
   size_t descBytes_ = 0;  // cost of the descriptions this scan added
+  size_t containerBudget_ = kMaxScanContainerBytes;  // what container blocks may still cost
+  size_t cut_ = 0;
+  std::vector<AnsiString> cutNames_;
   size_t removed_ = 0;  // lines marked for removal (parents' "<Verz>" lines of pruned folders)
   size_t folders_ = 0, files_ = 0, skipped_ = 0;
   std::vector<AnsiString> skippedNames_;

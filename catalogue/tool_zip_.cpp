@@ -520,6 +520,7 @@ size_t CompBlockBuilder::BlockFor(size_t parent, std::string_view part) {
   header.append(part);
   header += '\\';
   bytes_ += header.size() + blocks_[parent].lines.back().size();
+  lines_ += 4;  // its folder line, its header and two empty lines
   blocks_.push_back({std::move(header), {}});
   return index;
 }
@@ -533,6 +534,10 @@ bool CompBlockBuilder::AddCompEntry(const tcompdata& entry) {
   const size_t limit = kCompBlockBase + kCompBlockFactor * input_;
   const size_t longest = blocks_[0].header.size() + entry.Name.size() + plr::kNameColumn + 16;
   if (bytes_ + (parts + 1) * longest > limit) return false;
+  if (Cost() + (parts + 1) * (longest + 4 * sizeof(AnsiString)) > budget_) {
+    budgetReached_ = true;
+    return false;
+  }
   size_t block = 0;
   for (size_t cut; (cut = rest.find('\\')) != std::string_view::npos; rest.remove_prefix(cut + 1)) {
     if (cut == 0) continue;  // empty parts ("\A" or "A\\B") name no folder
@@ -542,19 +547,22 @@ bool CompBlockBuilder::AddCompEntry(const tcompdata& entry) {
       entry.Date == 0 ? AnsiString(plr::kDateNone) : plr::EntryDateText(entry.Date);
   blocks_[block].lines.push_back(plr::FileEntryLine(entry.Size, date, rest));
   bytes_ += blocks_[block].lines.back().size();
+  ++lines_;
   return true;
 }
 
-void CompBlockBuilder::AppendTo(plr::ArchiveLines& lines) const {
+void CompBlockBuilder::AppendTo(plr::ArchiveLines& lines) {
   size_t total = 0;
   for (const Block& b : blocks_) total += b.lines.size() + 3;
   lines.reserve(lines.size() + total);
-  for (const Block& b : blocks_) {
-    lines.push_back(b.header);
+  for (Block& b : blocks_) {
+    lines.push_back(std::move(b.header));
     lines.emplace_back();
-    for (auto it = b.lines.rbegin(); it != b.lines.rend(); ++it) lines.push_back(*it);
+    for (auto it = b.lines.rbegin(); it != b.lines.rend(); ++it) lines.push_back(std::move(*it));
     lines.emplace_back();
   }
+  blocks_.clear();
+  byParentAndName_.clear();
 }
 
 namespace {
@@ -562,7 +570,8 @@ namespace {
 // The blocks of one container; firstZip and firstArj start the walk of each kind.
 template <typename FirstZip, typename FirstArj>
 size_t AddContents(plr::ArchiveLines& lines, std::string_view header, FirstZip firstZip,
-                   FirstArj firstArj) {
+                   FirstArj firstArj, size_t* budget = nullptr, TCompCut* cut = nullptr) {
+  if (cut) *cut = TCompCut::None;
   tcompdata e;
   bool zip = true;
   int r = firstZip(e);
@@ -576,6 +585,7 @@ size_t AddContents(plr::ArchiveLines& lines, std::string_view header, FirstZip f
     }
   }
   CompBlockBuilder blocks(header);
+  if (budget) blocks.SetBudget(*budget);
   size_t count = 0;
   auto last = std::chrono::steady_clock::now();
   bool full = false;
@@ -599,14 +609,25 @@ size_t AddContents(plr::ArchiveLines& lines, std::string_view header, FirstZip f
     ZipFindClose();
   else
     ArjFindClose();
-  if (longName)
+  TCompCut why = TCompCut::None;
+  if (longName) {
+    why = TCompCut::LongName;
     LogLine(A("Container nur bis zu einem zu langen oder zu tiefen Namen aufgenommen: ") +
                 AnsiString(header),
             0);
-  else if (full)
+  } else if (full && blocks.BudgetReached()) {
+    why = TCompCut::Total;
+    LogLine(A("Container nur teilweise aufgenommen (Grenze für alle Zip- und ARJ-Inhalte erreicht): ") +
+                AnsiString(header),
+            0);
+  } else if (full) {
+    why = TCompCut::Depth;
     LogLine(A("Container nur teilweise aufgenommen (zu viele Verzeichnisebenen): ") +
                 AnsiString(header),
             0);
+  }
+  if (cut) *cut = why;
+  if (budget) *budget -= std::min(*budget, blocks.Cost());
   blocks.AppendTo(lines);
   return count;
 }
@@ -633,6 +654,14 @@ size_t AddCompressedContents(plr::ArchiveLines& lines, const TOpenFolder& folder
   return AddContents(
       lines, header, [&](tcompdata& e) { return g_zip.FindFirst(folder, file, e); },
       [&](tcompdata& e) { return g_arj.FindFirst(folder, file, e); });
+}
+
+size_t AddCompressedContents(plr::ArchiveLines& lines, const TOpenFolder& folder,
+                             const TFolderEntry& file, std::string_view header, size_t& budget,
+                             TCompCut& cut) {
+  return AddContents(
+      lines, header, [&](tcompdata& e) { return g_zip.FindFirst(folder, file, e); },
+      [&](tcompdata& e) { return g_arj.FindFirst(folder, file, e); }, &budget, &cut);
 }
 
 size_t AddCompressedContents(TStringList& lines, const AnsiString& containerFileName) {

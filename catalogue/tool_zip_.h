@@ -91,12 +91,20 @@ class CompBlockBuilder {
   // containerPath without drive, e.g. "\FOTOS\BILDER.ZIP".
   explicit CompBlockBuilder(std::string_view containerPath);
   // False (and nothing placed) once the blocks would outgrow kCompBlockBase plus
-  // kCompBlockFactor times the bytes of the entries placed: the walk should end there.
+  // kCompBlockFactor times the bytes of the entries placed, or their cost the budget: the walk
+  // should end there.
   bool AddCompEntry(const tcompdata& entry);
-  void AppendTo(plr::ArchiveLines& lines) const;
+  // Moves the blocks to the end of lines; the builder is empty afterwards.
+  void AppendTo(plr::ArchiveLines& lines);
   size_t BlockCount() const { return blocks_.size(); }
   // Bytes of the headers and lines built so far.
   size_t Bytes() const { return bytes_; }
+  // What the blocks take in memory as archive lines: their bytes and a string per line.
+  size_t Cost() const { return bytes_ + lines_ * sizeof(AnsiString); }
+  // The most Cost() may reach; unlimited unless set.
+  void SetBudget(size_t budget) { budget_ = budget; }
+  // The last refused entry would have passed the budget (not the bound of the builder).
+  bool BudgetReached() const { return budgetReached_; }
 
   static constexpr size_t kCompBlockBase = 16u << 20;
   static constexpr size_t kCompBlockFactor = 64;
@@ -111,7 +119,13 @@ class CompBlockBuilder {
   // Sub-folder blocks by the parent block's index and the folder's name.
   std::unordered_map<AnsiString, size_t> byParentAndName_;
   size_t bytes_ = 0, input_ = 0;
+  size_t lines_ = 3;  // the container's header and its two empty lines
+  size_t budget_ = SIZE_MAX;
+  bool budgetReached_ = false;
 };
+
+// Why a listing ended before the container's last entry.
+enum class TCompCut { None, LongName, Depth, Total };
 
 // Appends the blocks of one container (tried as zip, then as ARJ) to the archive lines.
 // Returns the number of entries listed; a file that is neither adds nothing.
@@ -121,6 +135,11 @@ size_t AddCompressedContents(TStringList& lines, const AnsiString& containerFile
 // The same for a file of an open folder; header is the container's path without the drive.
 size_t AddCompressedContents(plr::ArchiveLines& lines, const TOpenFolder& folder,
                              const TFolderEntry& file, std::string_view header);
+// The scan's form: the blocks cost (CompBlockBuilder::Cost) at most budget, which is reduced
+// by what they cost; cut tells why the listing ended early.
+size_t AddCompressedContents(plr::ArchiveLines& lines, const TOpenFolder& folder,
+                             const TFolderEntry& file, std::string_view header, size_t& budget,
+                             TCompCut& cut);
 
 // Called between entries at most every 1000 ms, so windows stay alive during long listings.
 // Unset until the class library's message loop is wired in.

@@ -10,9 +10,11 @@
 #include <filesystem>
 
 #include "catalogue/NeueDatei_road.h"
+#include "catalogue/NeueDatei_scan.h"
 #include "platform/system/HostFile.h"
 #include "platform/system/SysInfo.h"
 #include "services/Utili2_start.h"
+#include "tests/catalogue/fixtures/ContainerFixtures.h"
 #include "tests/catalogue/fixtures/scan/ScanFixture.h"
 
 using namespace scantest;
@@ -422,4 +424,37 @@ TEST_F(Road, FailedConversionOfAnOldArchiveLeavesItWhole) {
   EXPECT_EQ(TRoadResult::Done, NeueDateierstellen(settings, host, ui));
   EXPECT_NE(std::string::npos,
             testsupport::ReadBytes(ArchiveFile()).find("\\FOTOS\\BILD1.JPG\r\n alte Beschreibung"));
+}
+
+// Three copies of a 4 MB zip whose 1,000 entries each open 64 new folder levels in names of
+// 4,000 bytes: each copy alone would make a listing of some 130 MB. The scan holds one total
+// for every container, lists as much as fits and names the containers it cut in its message.
+TEST_F(Road, ContainerListingsOfOneScanShareOneTotalAndTheMessageNamesTheCutOnes) {
+  std::string zip;
+  const uint32_t dos = ctest::Dos(2003, 3, 24, 9, 5, 0);
+  for (int n = 0; n < 1000; ++n) {
+    std::string name;
+    for (int level = 0; level < 64; ++level) {
+      std::string part = "e" + std::to_string(n) + "l" + std::to_string(level);
+      name += part + std::string(61 - part.size(), 'x') + "/";
+    }
+    name += "datei.txt";
+    zip += ctest::ZipLocal(name, "", dos);
+  }
+  ASSERT_GT(zip.size(), 4000000u);
+  for (const char* copy : {"PACK/kopie1.zip", "PACK/kopie2.zip", "PACK/kopie3.zip"})
+    testsupport::WriteBytes(root + "/" + copy, zip);
+  ClearPathCache();
+  ScriptNewDialog();
+  ASSERT_EQ(TRoadResult::Done, NeueDateierstellen(settings, host, ui));
+  EXPECT_LT(std::filesystem::file_size(ArchiveFile()), kMaxScanContainerBytes + (1u << 20));
+  const std::string why = A(" (128 MiB für alle Zip- und ARJ-Inhalte erreicht)");
+  EXPECT_EQ(A("info:Fertig. 3 Zip- oder ARJ-Dateien wurden nur teilweise aufgenommen: ") + "Q:\\PACK\\kopie1.zip" +
+                why + ", Q:\\PACK\\kopie2.zip" + why + ", Q:\\PACK\\kopie3.zip" + why + ".",
+            events.back());
+  // The first copy is listed as far as the total allows; the rest of the carrier whole.
+  const std::string file = testsupport::ReadBytes(ArchiveFile());
+  EXPECT_NE(std::string::npos, file.find("\\PACK\\kopie1.zip\\e0l0"));
+  EXPECT_NE(std::string::npos, file.find("\\PACK\\kopie3.zip\\\r\n"));
+  EXPECT_NE(std::string::npos, file.find("\\FOTOS\\2003\\\r\n"));
 }
