@@ -54,7 +54,8 @@ class TDruck : public TForm {
   int ConvertToPageUnits(int value, TUnits from, TUnits to) const;
   // Saves the pages as PDF under the name (Windows form); false with the message shown.
   bool SavePdfTo(const AnsiString& fileName);
-  bool SavePdfTo(const WideString& fileName);
+  // Only the pages listed when given (1-based, repeats allowed).
+  bool SavePdfTo(const WideString& fileName, const std::vector<int>* pages = nullptr);
   void SavePDFButtonClick();
   void mailbtnClick();
   void PageStep(int delta);

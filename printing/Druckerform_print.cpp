@@ -3,6 +3,7 @@
 // The wait window shows the progress and its "&Abbruch" ends the run after the current page.
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "controls/WartenForm_.h"
 #include "platform/gui/Dialogs.h"
@@ -137,15 +138,6 @@ void TDruck::DruckenbtnClick() {
     if (count <= 0) return;
   }
 
-  // "Print to file" in the dialog: the pages go into that PDF file through the program's
-  // own PDF output; no printer gets paper.
-  if (dlg.PrintToFile) {
-    if (dlg.PrintFileName.empty()) return;
-    LogLine("Drucken in Datei", 0);
-    SavePdfTo(dlg.PrintFileName);
-    return;
-  }
-
   int from = 1, to = count;
   if (dlg.PrintRange == prSelection) {
     from = to = std::clamp(PP.CurrentPage(), 1, count);
@@ -154,6 +146,18 @@ void TDruck::DruckenbtnClick() {
     to = std::clamp(dlg.ToPage, 1, count);
   }
   const int copies = std::max(1, dlg.Copies);
+
+  // "Print to file" in the dialog: the chosen pages and copies go into that PDF file through
+  // the program's own PDF output; no printer gets paper.
+  if (dlg.PrintToFile) {
+    if (dlg.PrintFileName.empty() || from > to) return;
+    LogLine("Drucken in Datei", 0);
+    std::vector<int> pages;  // collated: the run once per copy, else each page once per copy
+    for (int c = 0; c < copies; ++c)
+      for (int n = from; n <= to; ++n) pages.push_back(dlg.Collate ? n : from + int(pages.size()) / copies);
+    SavePdfTo(dlg.PrintFileName, &pages);
+    return;
+  }
 
   LogLine("Drucken", 0);
   printing_ = true;

@@ -463,9 +463,9 @@ void TDruck::LimitsClick() {
 
 bool TDruck::SavePdfTo(const AnsiString& fileName) { return SavePdfTo(AnsiToWide(fileName)); }
 
-bool TDruck::SavePdfTo(const WideString& fileName) {
+bool TDruck::SavePdfTo(const WideString& fileName, const std::vector<int>* pages) {
   AnsiString err;
-  if (SaveAsPDF(PP, fileName, &err)) return true;
+  if (SaveAsPDF(PP, fileName, &err, pages)) return true;
   const WideString text = TranslateText(u"Fehler beim Speichern der Datei %a|" + fileName);
   if (ShowInfo) ShowInfo(text);
   else ShowInfoMessage(text);

@@ -33,7 +33,7 @@ int PdfPaperCode(TPaperType t) {
 
 bool CanSaveAsPDF(const TPrintPreview&) { return true; }
 
-bool SaveAsPDFTo(TPrintPreview& pp, TPdfTarget& target, const WideString& fileName) {
+bool SaveAsPDFTo(TPrintPreview& pp, TPdfTarget& target, const WideString& fileName, const std::vector<int>* pages) {
   target.BeginDoc(fileName);
   target.SetDocumentInfo(pdfInfoProducer, WideToAnsi(pp.info_Producer));
   target.SetDocumentInfo(pdfInfoCreator, WideToAnsi(pp.info_Creator));
@@ -49,8 +49,13 @@ bool SaveAsPDFTo(TPrintPreview& pp, TPdfTarget& target, const WideString& fileNa
     const int w = ConvertUnits(pp.PaperWidth(), kScreenPixelsPerInch, pp.Units(), mmHiMetric);
     const int h = ConvertUnits(pp.PaperHeight(), kScreenPixelsPerInch, pp.Units(), mmHiMetric);
     std::string bytes;  // reused for every page
-    const int total = pp.GetTotalPages();
-    for (int i = 1; i <= total; ++i) {
+    std::vector<int> all;
+    if (!pages) {
+      for (int i = 1; i <= pp.GetTotalPages(); ++i) all.push_back(i);
+      pages = &all;
+    }
+    bool first = true;
+    for (const int i : *pages) {
       bytes.clear();
       TMetafile* page = pp.GetPage(i);
       int pc = code, po = orientation, pw = w, ph = h;
@@ -61,7 +66,8 @@ bool SaveAsPDFTo(TPrintPreview& pp, TPdfTarget& target, const WideString& fileNa
         pc = PdfPaperCode(PaperTypeOfSize(std::min(pw, ph), std::max(pw, ph), mmHiMetric));
       }
       if (page) bytes = page->SaveToBytes();
-      if (i > 1) target.NewPage();
+      if (!first) target.NewPage();
+      first = false;
       target.SetPage(pc, po, pw, ph);
       if (!target.PrintPageM(bytes.data(), int(bytes.size()))) pagesOk = false;
     }
@@ -88,11 +94,11 @@ class TPdfDocumentTarget : public TPdfTarget {
 
 }  // namespace
 
-bool SaveAsPDF(TPrintPreview& pp, const WideString& fileName, AnsiString* error) {
+bool SaveAsPDF(TPrintPreview& pp, const WideString& fileName, AnsiString* error, const std::vector<int>* pages) {
   TPdfDocumentTarget t;
   bool ok = false;
   try {
-    ok = SaveAsPDFTo(pp, t, fileName);
+    ok = SaveAsPDFTo(pp, t, fileName, pages);
   } catch (const std::exception& e) {
     if (error) *error = Utf8ToAnsi(e.what());
     return false;

@@ -1,5 +1,7 @@
 #pragma once
 // Saving the preview's pages as a PDF file, and the PDF for mail.
+#include <vector>
+
 #include "platform/text/AnsiText.h"
 #include "printing/druck_paper_.h"
 #include "printing/druck_preview_.h"
@@ -11,10 +13,12 @@ int PdfPaperCode(TPaperType t);
 
 // The PDF operations are built in: always true.
 bool CanSaveAsPDF(const TPrintPreview& pp);
-// Writes every page of the preview into fileName (Windows form): document information, then
-// per page its paper and its recording. True when the file was written. A failure leaves no
-// new file; its German reason is in error when given.
-bool SaveAsPDF(TPrintPreview& pp, const WideString& fileName, AnsiString* error = nullptr);
+// Writes every page of the preview, or the pages listed (1-based, in their order, repeats
+// allowed), into fileName (Windows form): document information, then per page its paper and
+// its recording. True when the file was written. A failure leaves no new file; its German
+// reason is in error when given.
+bool SaveAsPDF(TPrintPreview& pp, const WideString& fileName, AnsiString* error = nullptr,
+               const std::vector<int>* pages = nullptr);
 inline bool SaveAsPDF(TPrintPreview& pp, const AnsiString& fileName, AnsiString* error = nullptr) {
   return SaveAsPDF(pp, AnsiToWide(fileName), error);
 }
@@ -29,7 +33,8 @@ class TPdfTarget {
   virtual bool PrintPageM(const void* data, int size) = 0;
   virtual bool EndDoc() = 0;
 };
-bool SaveAsPDFTo(TPrintPreview& pp, TPdfTarget& target, const WideString& fileName);
+bool SaveAsPDFTo(TPrintPreview& pp, TPdfTarget& target, const WideString& fileName,
+                 const std::vector<int>* pages = nullptr);
 
 // Name of the PDF that goes with a mail: the subject with characters that file names forbid
 // made "-", plus ".pdf"; "brief.pdf" without a subject.

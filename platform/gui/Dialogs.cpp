@@ -198,10 +198,9 @@ bool TPrintDialog::RunHost() {
   printer.setCollateCopies(Collate);
   QPrintDialog dlg(&printer, qthost::OwnerWidget());
   dlg.setMinMax(MinPage, MaxPage);
-  if (PrintRange == prPageNums) {
-    dlg.setPrintRange(QAbstractPrintDialog::PageRange);
-    dlg.setFromTo(FromPage, ToPage);
-  }
+  // The page fields show the pages given, whichever range is chosen.
+  if (FromPage > 0 && FromPage <= ToPage) dlg.setFromTo(FromPage, ToPage);
+  if (PrintRange == prPageNums) dlg.setPrintRange(QAbstractPrintDialog::PageRange);
   QAbstractPrintDialog::PrintDialogOptions o = QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize;
   if (Options & poPageNums) o |= QAbstractPrintDialog::PrintPageRange;
   if (Options & poSelection) o |= QAbstractPrintDialog::PrintSelection;

@@ -308,25 +308,59 @@ TEST_F(PrintPages, OrientationAndPaperChosenInThePrintDialogLayThePagesOutAgain)
   }
 }
 
-// "Print to file" in the print dialog writes the PDF file through the program's own PDF
-// output; the printer gets nothing.
-TEST_F(PrintPages, PrintToFileInTheDialogWritesTheFileAndPrintsNoPaper) {
+// "Print to file" in the print dialog writes the pages and copies the dialog chose into the
+// PDF file through the program's own PDF output; the printer gets nothing.
+TEST_F(PrintPages, PrintToFileInTheDialogWritesTheChosenPagesAndPrintsNoPaper) {
   ThreePages();
-  const std::string out = dir + "/datei.pdf";
-  testhooks::PushModalAnswer([&](TModalRequest& r) {
-    auto* d = static_cast<TPrintDialog*>(r.Dialog);
-    d->PrintToFile = true;
-    d->PrintFileName = WinPathW(out);
-    return mrOk;
-  });
-  testhooks::Click(form->Druckenbtn, 5, 5);
-  EXPECT_TRUE(testhooks::PrintedDocuments().empty());
-  ASSERT_TRUE(std::filesystem::exists(out));
-  EXPECT_TRUE(infos.empty());
   if (!HavePoppler()) GTEST_SKIP() << "poppler tools missing";
-  const std::string info = Shell("pdfinfo '" + out + "'");
-  EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
-  EXPECT_NE(info.find(" 3\n", info.find("Pages:")), std::string::npos) << info;
+  // Each page's text, from a PDF of all pages.
+  ASSERT_TRUE(form->SavePdfTo(WinPathW(dir + "/alle.pdf")));
+  auto pageText = [](const std::string& pdf, int n) {
+    return Shell("pdftotext -f " + std::to_string(n) + " -l " + std::to_string(n) + " '" + pdf + "' -");
+  };
+  const std::string texts[] = {"", pageText(dir + "/alle.pdf", 1), pageText(dir + "/alle.pdf", 2),
+                               pageText(dir + "/alle.pdf", 3)};
+  ASSERT_NE(texts[1], texts[2]);
+  struct Case {
+    const char* what;
+    TPrintRange range;
+    int from, to, copies;
+    bool collate;
+    std::vector<int> want;
+  } cases[] = {
+      {"all", prAllPages, 1, 3, 1, true, {1, 2, 3}},
+      {"page 2 to 2", prPageNums, 2, 2, 1, true, {2}},
+      {"the shown page", prSelection, 1, 3, 1, true, {3}},
+      {"two copies of 2 to 3", prPageNums, 2, 3, 2, true, {2, 3, 2, 3}},
+      {"uncollated", prPageNums, 2, 3, 2, false, {2, 2, 3, 3}},
+  };
+  form->PP.SetCurrentPage(3);
+  int k = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string out = dir + "/datei" + std::to_string(k++) + ".pdf";
+    testhooks::PushModalAnswer([&](TModalRequest& r) {
+      auto* d = static_cast<TPrintDialog*>(r.Dialog);
+      d->PrintToFile = true;
+      d->PrintFileName = WinPathW(out);
+      d->PrintRange = c.range;
+      d->FromPage = c.from;
+      d->ToPage = c.to;
+      d->Copies = c.copies;
+      d->Collate = c.collate;
+      return mrOk;
+    });
+    testhooks::Click(form->Druckenbtn, 5, 5);
+    EXPECT_TRUE(testhooks::PrintedDocuments().empty());
+    ASSERT_TRUE(std::filesystem::exists(out));
+    EXPECT_TRUE(infos.empty());
+    const std::string info = Shell("pdfinfo '" + out + "'");
+    const size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_EQ(std::atoi(info.c_str() + at + 6), int(c.want.size())) << info;
+    for (size_t i = 0; i < c.want.size(); ++i)
+      EXPECT_EQ(pageText(out, int(i) + 1), texts[c.want[i]]) << "page " << i + 1;
+  }
 }
 
 // The menu's printer setup: the printer, paper and orientation chosen there reach the
