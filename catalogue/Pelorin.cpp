@@ -59,6 +59,11 @@ int main(int argc, char** argv) {
     LogLine("Kein Hauptfenster: Programm endet.", 0);
   }
 
+  // The application's windows go, the last made first, while the log and the images still
+  // stand: their destructors clean up (the print window removes the PDFs it made for mails).
+  Application()->SetMainForm(nullptr);
+  Application()->DestroyComponents();
+
   RunFinalizations();
   FreeToolImages();
   DoneToolUnits();

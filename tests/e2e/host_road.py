@@ -6,7 +6,8 @@ host_road.py PROGRAM OUTDIR [--skip STEP]...
 After the setup of the user's road (road.py): the print window's mail button with a mail
 program that gives up at once says so in a box; the main window minimised with openbox's
 title-bar button comes back to the front, restored and active, when the program is started
-a second time while another window has the focus.
+a second time while another window has the focus; the PDF made for the mail is gone once the
+program has ended.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
 """
@@ -40,6 +41,11 @@ class HostRoad(road.Road):
         preview = self.poll(lambda: self.windows_like("Druckvorschau$"), "no print preview appeared")[0]
         self.click(preview, 230, 19)  # "Seiten als PDF-Mail verschicken..."
         self.poll(lambda: os.path.isfile(mailed), "the mail program was not started")
+        with open(mailed) as f:
+            m = re.search(r"--attach (.+?\.pdf)", f.read())
+        if not m or not os.path.isfile(m.group(1)):
+            raise StepFailed("the mail program got no PDF to attach")
+        self.mailed_pdf = m.group(1)
         try:
             self.expect_active("Information")
         except StepFailed:
@@ -84,11 +90,24 @@ class HostRoad(road.Road):
         self.key("alt+F4")
         self.wait_exit(self.installed, "the program did not end")
 
+    def step_mailed_pdf_gone(self):
+        """The PDF made for the mail leaves the temp folder when the program ends."""
+        pdf = getattr(self, "mailed_pdf", None)
+        if not pdf:
+            raise StepFailed("no mailed PDF to look for (the mail step was skipped)")
+        if self.pids_of(self.installed):
+            self.expect_active(MAIN_TITLE)
+            self.key("alt+F4")
+            self.wait_exit(self.installed, "the program did not end")
+        if os.path.exists(pdf):
+            raise StepFailed("the PDF of the mail stays in the temp folder after the end: " + pdf)
+
     def run(self):
         steps = [
             (1, "first start, setup wizard, installed copy", self.step1_setup),
             (2, "a failed mail program is reported", self.step_mail),
             (3, "a second start restores the minimised window", self.step_second_start),
+            (4, "the mailed PDF is gone after the end", self.step_mailed_pdf_gone),
         ]
         return self.walk(steps, self.skip)
 
