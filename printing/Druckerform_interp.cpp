@@ -813,11 +813,43 @@ void TDruckRun::HeadingCommand(const WideString& text) {
   CloseTable();
   indent_ = 0;
   C().SetFontSize(12);
-  int x = job_.LeftMargin;
-  if (align_ == 2)
-    x = job_.LeftMargin + (pageW_ - job_.LeftMargin - job_.RightMargin - MarkupWidth(text)) / 2;
-  DrawTabbedText(x, y_, text);
-  y_ += int(AbsFontHeight() * 1.5);
+  const int avail = pageW_ - job_.LeftMargin - job_.RightMargin;
+  // A heading wider than the line (a long archive path) wraps at blanks; a word that does not
+  // fit is cut, filling the line it starts on.
+  std::vector<WideString> lines;
+  if (text.find(u'\t') != WideString::npos || MarkupWidth(text) <= avail) {
+    lines.push_back(text);
+  } else {
+    WideString line;
+    size_t start = 0;
+    for (;;) {
+      const size_t p = text.find(u' ', start);
+      WideString word = text.substr(start, p == WideString::npos ? WideString::npos : p - start);
+      const WideString joined = line.empty() ? word : line + u" " + word;
+      if (MarkupWidth(joined) <= avail) {
+        line = joined;
+      } else {
+        if (MarkupWidth(word) > avail) {
+          word = joined;
+        } else {
+          lines.push_back(line);
+        }
+        std::vector<WideString> pieces;
+        CutToWidth(word, avail, pieces);
+        lines.insert(lines.end(), pieces.begin(), pieces.end());
+        line = word;
+      }
+      if (p == WideString::npos) break;
+      start = p + 1;
+    }
+    if (!line.empty()) lines.push_back(line);
+  }
+  for (size_t k = 0; k < lines.size(); ++k) {
+    int x = job_.LeftMargin;
+    if (align_ == 2) x = job_.LeftMargin + (avail - MarkupWidth(lines[k])) / 2;
+    DrawTabbedText(x, y_, lines[k]);
+    y_ += k + 1 < lines.size() ? LineStep() : int(AbsFontHeight() * 1.5);
+  }
   C().SetFontSize(10);
 }
 

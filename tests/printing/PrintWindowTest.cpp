@@ -327,6 +327,40 @@ TEST_F(PrintWindow, SavedListingKeepsItsTextAndEmbedsItsFonts) {
   EXPECT_EQ(std::system(("qpdf --check '" + pdf + "' >/dev/null 2>&1").c_str()), 0);
 }
 
+// A heading wider than an A5 sheet (a long archive path) wraps and is cut inside the margins,
+// its text whole and in order.
+TEST_F(PrintWindow, LongHeadingStaysInsideTheMarginsOfAnA5Sheet) {
+  if (!Have("pdftotext") || !Have("pdfinfo")) GTEST_SKIP() << "poppler-utils needed";
+  const std::string heading =
+      "PLR-Datei: C:\\Archive\\Sammlung\\Urlaub 2004\\Fotos vom Strand und aus den Bergen\\"
+      "Sehr_langer_Dateiname_ohne_jedes_Leerzeichen_bis_an_sein_Ende.plr";
+  form->ResetJob();
+  form->PP.SetPaperSize(1480, 2100);
+  form->AddHeading(heading);
+  form->AddLine("Zeile darunter");
+  form->KeptCopy = form->Job.Lines;
+  form->RenderJob();
+  ASSERT_EQ(form->PP.GetTotalPages(), 1);
+  const std::string out = testsupport::ScratchDir("a5");
+  ASSERT_TRUE(form->SavePdfTo(WinPath(out) + "\\kopf.pdf"));
+  const std::string pdf = out + "/kopf.pdf";
+  EXPECT_NE(Shell("pdfinfo '" + pdf + "'").find("420 x 595"), std::string::npos);
+  // Every word ends left of the right margin (20 mm of 148 mm: 363 of 420 points).
+  const std::string boxes = Shell("pdftotext -bbox '" + pdf + "' -");
+  int words = 0;
+  for (size_t at = boxes.find("xMax=\""); at != std::string::npos; at = boxes.find("xMax=\"", at + 1)) {
+    ++words;
+    EXPECT_LE(std::atof(boxes.c_str() + at + 6), 363.5) << boxes.substr(at, 120);
+  }
+  EXPECT_GE(words, 8);
+  auto squeezed = [](std::string t) {
+    std::erase_if(t, [](char c) { return c == ' ' || c == '\n' || c == '\f'; });
+    return t;
+  };
+  const std::string text = squeezed(Shell("pdftotext '" + pdf + "' -"));
+  EXPECT_NE(text.find(squeezed(heading) + "Zeiledarunter"), std::string::npos) << text;
+}
+
 // Each page keeps its own orientation in the PDF, whichever page is shown; the document
 // information is in the information dictionary that viewers read.
 TEST_F(PrintWindow, PdfPagesKeepTheirOrientationAndCarryTheDocumentInformation) {
