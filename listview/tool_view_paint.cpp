@@ -196,9 +196,13 @@ void tMylistviewBase::PaintView() {
   // To the screen: header strip and rows shifted by the horizontal position, then the frame.
   TCanvas* screen = Canvas();
   const int shift = hbar ? HScroll->Position() : 0;
-  TRect dest{content.Left, content.Top, content.Right - vbar, content.Bottom - hbar};
-  if (dest.Right > dest.Left && dest.Bottom > dest.Top)
-    screen->CopyRect(dest, *c, TRect{dest.Left + shift, dest.Top, dest.Right + shift, dest.Bottom});
+  auto copy = [&](const TRect& dest) {
+    if (dest.Right > dest.Left && dest.Bottom > dest.Top)
+      screen->CopyRect(dest, *c, TRect{dest.Left + shift, dest.Top, dest.Right + shift, dest.Bottom});
+  };
+  // The header runs on above the vertical bar; the rows stop at its left edge.
+  copy(TRect{content.Left, content.Top, content.Right, std::min(content.Top + header, content.Bottom - hbar)});
+  copy(TRect{content.Left, content.Top + header, content.Right - vbar, content.Bottom - hbar});
   if (borderStyle_ != bsNone) {
     TRect frame = ClientRect();
     // The border strips themselves, unshifted.
@@ -594,7 +598,7 @@ void tMylistviewBase::PaintHeader(TCanvas* c) {
     int width = col->Width;
     if (i == LastVisibleColumn && !ZellenDesign) {
       width = TotalWidth - (x - content.Left) - menuRoom;
-      if (x + width < GetInnerWidth()) width = GetInnerWidth() - x;
+      if (x + width < content.Left + GetInnerWidth()) width = content.Left + GetInnerWidth() - x;
     }
     PaintHeaderCell(c, i, TRect{x, cellTop, x + width, band.Bottom});
     x += width;

@@ -439,3 +439,41 @@ TEST_F(ViewHeaderTest, MenuScreenshot) {
 }
 
 }  // namespace
+
+// The header strip above the vertical bar belongs to the header: the menu button and a
+// right-aligned last caption look the same whether the rows need the bar or not.
+TEST_F(ViewHeaderTest, HeaderAboveTheVerticalBarIsDrawn) {
+  struct Case {
+    const char* name;
+    bool menu;
+  } cases[] = {{"menu", true}, {"right", false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    delete form;
+    view = testsupport::ViewOnForm(form, Bounds(0, 0, 520, 320), Bounds(10, 10, 300, 120));
+    view->AddColumn(u"Archiv", 150, -1, "");
+    view->AddColumn(u"Dateien", 70, -1, "");
+    view->AddColumn(u"kByte", 60, -1, "")->Alignment = taRightJustify;
+    view->Columns()->HeaderMenu = k.menu;
+    view->LayoutColumns(-1, 0);
+    view->AddItem(u"a|1|2");
+    std::unique_ptr<TBitmap> fit = testhooks::RenderToBitmap(view);
+    ASSERT_EQ(view->VScroll->Width() * view->VScroll->Height(), 0);
+    for (int i = 0; i < 30; ++i) view->AddItem(AnsiToWide("z" + std::to_string(i) + "|1|2"));
+    std::unique_ptr<TBitmap> bar = testhooks::RenderToBitmap(view);
+    ASSERT_GT(view->VScroll->Height(), 0);
+    EXPECT_TRUE(bar->SaveToPNG(testsupport::ScreenshotDir() + "/listview_header_bar_" + k.name + ".png"));
+    TRect c;
+    view->GetContentRect(c);
+    const int barLeft = view->VScroll->Left();
+    int differ = 0, inked = 0;
+    for (int y = c.Top + 1; y < c.Top + view->HeaderHeight() - 1; ++y)
+      for (int x = barLeft; x < c.Right; ++x) {
+        const TColor p = bar->Canvas()->Pixels(x, y);
+        differ += p != fit->Canvas()->Pixels(x, y);
+        inked += GetRValue(p) + GetGValue(p) + GetBValue(p) < 3 * 0x60;
+      }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(inked, 4);  // the menu image or the caption's last letters
+  }
+}
