@@ -392,9 +392,13 @@ void TForm_Farbdialog::clipbtnClick(TObject*) {
   form->SetCaption(A("Farbe vom Bild aus der Zwischenablage"));
   form->BorderIcons = biSystemMenu;
   auto* box = new TScrollBox(form);
+  box->SetName("box");
+  box->BorderStyle = bsNone;
+  box->TabStop = true;
   box->SetParent(form);
   box->SetAlign(alClient);
   auto* img = new TImage(form);
+  img->SetName("picture");
   img->SetParent(box);
   img->SetLeft(0);
   img->SetTop(0);
@@ -407,8 +411,17 @@ void TForm_Farbdialog::clipbtnClick(TObject*) {
   img->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
     ImageMouseDown(s, b, sh, x, y);
   };
+  // A picture larger than the room gets the box's bars.
   const int w = img->Picture()->Width(), h = img->Picture()->Height();
-  form->SetClientSize(std::min(w, Screen()->Width() * 3 / 4), std::min(h, Screen()->Height() * 3 / 4));
+  const int maxW = Screen()->Width() * 3 / 4, maxH = Screen()->Height() * 3 / 4;
+  const int bar = box->VertScrollBar()->Size;
+  bool across = w > maxW, down = h > maxH;
+  for (int pass = 0; pass < 2; ++pass) {
+    across = across || (down && w + bar > maxW);
+    down = down || (across && h + bar > maxH);
+  }
+  form->SetClientSize(std::min(w + (down ? bar : 0), maxW), std::min(h + (across ? bar : 0), maxH));
+  form->SetActiveControl(box);
   CenterForm(form, true);
   form->ShowModal();
 }

@@ -148,6 +148,10 @@ void Tmessagedlg::ScrollText(int Height) {
   TextBox = new TScrollBox(Form);
   TextBox->SetName("sbText");
   TextBox->BorderStyle = bsNone;
+  // The text has a bar of its own; the box only takes the wheel.
+  TextBox->AutoScroll = false;
+  TextBox->VertScrollBar()->Visible = false;
+  TextBox->HorzScrollBar()->Visible = false;
   TextBox->SetColor(Form->Color());
   TextBox->SetParent(Form);
   TextBox->SetBounds(TextLabel->Left(), top, TextLabel->Width() + kTextBarWidth + 4, Height);

@@ -242,6 +242,7 @@ void TControl::SetBounds(int left, int top, int width, int height) {
   if (moved) Perform(WM_MOVE, 0, MakeLParam(left, top));
   if (sized) Perform(WM_SIZE, SIZE_RESTORED, MakeLParam(width, height));
   if (parent_ && align_ != alNone) parent_->RealignFor(this);
+  if (parent_) parent_->ChildBoundsChanged(this);
 }
 
 void TControl::SetAlign(TAlign a) {
@@ -258,6 +259,7 @@ void TControl::SetVisible(bool v) {
   visible_ = v;
   Perform(CM_VISIBLECHANGED, v ? 1 : 0);
   VisibleChanged();
+  if (parent_) parent_->ChildBoundsChanged(this);
 }
 
 void TControl::VisibleChanged() {
@@ -617,6 +619,7 @@ void TWinControl::InsertControl(TControl* c) {
   if (c->parentColor_) c->color_ = color_;
   if (c->align_ != alNone) RealignFor(c);
   c->Invalidate();
+  ChildBoundsChanged(c);
 }
 
 void TWinControl::RemoveControl(TControl* c) {
@@ -644,6 +647,7 @@ void TWinControl::RemoveControl(TControl* c) {
   }
   c->parent_ = nullptr;
   if (c->align_ != alNone && !HasState(csDestroying)) Realign();
+  if (!HasState(csDestroying)) ChildBoundsChanged(c);
 }
 
 bool TWinControl::ContainsControl(const TControl* c) const {

@@ -314,6 +314,8 @@ class TWinControl : public TControl {
   bool AlignDisabled() const { return alignLevel_ > 0; }
   virtual void AlignControls(TControl* changed, TRect& rect);
   virtual void AdjustClientRect(TRect& rect) const;
+  // A child was placed, sized, shown, hidden, added or removed.
+  virtual void ChildBoundsChanged(TControl* child) { (void)child; }
 
   void WndProc(TMessage& msg) override;
   void SetVisible(bool v) override;

@@ -327,32 +327,137 @@ void TControlScrollBar::SetPosition(int p) {
 TScrollBox::TScrollBox(TComponent* owner) : TCustomControl(owner) {
   ControlStyle = csAcceptsControls | csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
   SetColor(clBtnFace);
-  SetBounds(0, 0, 185, 41);
   horz_.OnScrolled = [this](int d) { ScrollBy(-d, 0); };
   vert_.OnScrolled = [this](int d) { ScrollBy(0, -d); };
+  updating_ = true;
+  for (TScrollBar** bar : {&hbar_, &vbar_}) {
+    auto* b = new TScrollBar(this);
+    b->SetParent(this);
+    b->TabStop = false;
+    b->SetVisible(false);
+    *bar = b;
+  }
+  vbar_->SetKind(sbVertical);
+  hbar_->OnChange = [this](TObject*) {
+    if (!updating_) horz_.SetPosition(hbar_->Position());
+  };
+  vbar_->OnChange = [this](TObject*) {
+    if (!updating_) vert_.SetPosition(vbar_->Position());
+  };
+  updating_ = false;
+  SetBounds(0, 0, 185, 41);
+}
+
+TScrollBox::~TScrollBox() {
+  horz_.OnScrolled = nullptr;
+  vert_.OnScrolled = nullptr;
+  updating_ = true;
+}
+
+TRect TScrollBox::ViewRect() const {
+  const int b = BorderWidth(), bar = horz_.Size;
+  return TRect{b, b, std::max(b, Width() - b - (vertShown_ ? vert_.Size : 0)),
+               std::max(b, Height() - b - (horzShown_ ? bar : 0))};
 }
 
 void TScrollBox::ScrollBy(int dx, int dy) {
+  if (dx == 0 && dy == 0) return;
+  const bool was = updating_;
+  updating_ = true;
   for (int i = 0; i < ControlCount(); ++i) {
     TControl* c = Controls(i);
+    if (c == hbar_ || c == vbar_) continue;
     c->SetBounds(c->Left() + dx, c->Top() + dy, c->Width(), c->Height());
   }
+  if (hbar_ && hbar_->Visible()) hbar_->SetPosition(horz_.Position());
+  if (vbar_ && vbar_->Visible()) vbar_->SetPosition(vert_.Position());
+  updating_ = was;
   Invalidate();
+}
+
+void TScrollBox::UpdateScrollBars() {
+  if (updating_ || !hbar_ || !vbar_ || HasState(csDestroying)) return;
+  updating_ = true;
+  if (AutoScroll) {
+    // A child's far edge where the positions are 0.
+    int right = 0, bottom = 0;
+    for (int i = 0; i < ControlCount(); ++i) {
+      TControl* c = Controls(i);
+      if (c == hbar_ || c == vbar_ || !c->Visible()) continue;
+      right = std::max(right, c->Left() + c->Width() + horz_.Position());
+      bottom = std::max(bottom, c->Top() + c->Height() + vert_.Position());
+    }
+    horz_.Range = right;
+    vert_.Range = bottom;
+  }
+  const int b = BorderWidth(), w = Width() - b, h = Height() - b;
+  const bool wasH = horzShown_, wasV = vertShown_;
+  bool hs = false, vs = false;
+  for (int pass = 0; pass < 3; ++pass) {
+    const bool nh = horz_.Visible && horz_.Range > w - (vs ? vert_.Size : 0);
+    const bool nv = vert_.Visible && vert_.Range > h - (hs ? horz_.Size : 0);
+    if (nh == hs && nv == vs) break;
+    hs = hs || nh;
+    vs = vs || nv;
+  }
+  horzShown_ = hs;
+  vertShown_ = vs;
+  const TRect v = ViewRect();
+  horz_.ClientSize = v.Right;
+  vert_.ClientSize = v.Bottom;
+  updating_ = false;
+  // Clamp the positions to the new ranges, moving the children with them.
+  horz_.SetPosition(horz_.Position());
+  vert_.SetPosition(vert_.Position());
+  updating_ = true;
+  SyncBar(hbar_, horz_, hs);
+  SyncBar(vbar_, vert_, vs);
+  if (hs) hbar_->SetBounds(b, v.Bottom, v.Width(), horz_.Size);
+  if (vs) vbar_->SetBounds(v.Right, b, vert_.Size, v.Height());
+  if (hs) hbar_->BringToFront();
+  if (vs) vbar_->BringToFront();
+  // Aligned children keep clear of the bars.
+  if (hs != wasH || vs != wasV) Realign();
+  updating_ = false;
+  Invalidate();
+}
+
+void TScrollBox::SyncBar(TScrollBar* bar, TControlScrollBar& data, bool shown) {
+  bar->SetVisible(shown);
+  if (!shown) return;
+  bar->SetPageSize(0);
+  bar->SetParams(0, 0, std::max(0, data.Range - 1));
+  bar->SetPageSize(std::clamp(data.ClientSize, 1, std::max(1, data.Range)));
+  bar->SetPosition(data.Position());
+  bar->SmallChange = std::max(1, data.Increment);
+  bar->LargeChange = std::max(1, data.ClientSize * 9 / 10);
+}
+
+void TScrollBox::ChildBoundsChanged(TControl* child) {
+  if (child != hbar_ && child != vbar_) UpdateScrollBars();
+}
+
+void TScrollBox::Resize() {
+  TCustomControl::Resize();
+  UpdateScrollBars();
 }
 
 void TScrollBox::ScrollInView(TControl* c) {
   if (!c || c->Parent() != this) return;
-  TRect cr = ClientRect();
-  if (c->Left() < 0) horz_.SetPosition(horz_.Position() + c->Left());
-  else if (c->Left() + c->Width() > cr.Width())
-    horz_.SetPosition(horz_.Position() + c->Left() + c->Width() - cr.Width());
-  if (c->Top() < 0) vert_.SetPosition(vert_.Position() + c->Top());
-  else if (c->Top() + c->Height() > cr.Height())
-    vert_.SetPosition(vert_.Position() + c->Top() + c->Height() - cr.Height());
+  const TRect v = ViewRect();
+  if (c->Left() < v.Left) horz_.SetPosition(horz_.Position() + c->Left() - v.Left);
+  else if (c->Left() + c->Width() > v.Right)
+    horz_.SetPosition(horz_.Position() + c->Left() + c->Width() - v.Right);
+  if (c->Top() < v.Top) vert_.SetPosition(vert_.Position() + c->Top() - v.Top);
+  else if (c->Top() + c->Height() > v.Bottom)
+    vert_.SetPosition(vert_.Position() + c->Top() + c->Height() - v.Bottom);
 }
 
 void TScrollBox::AdjustClientRect(TRect& rect) const {
-  if (BorderStyle == bsSingle) InflateRect(rect, -2, -2);
+  const int b = BorderWidth();
+  InflateRect(rect, -b, -b);
+  if (vertShown_) rect.Right = std::max(rect.Left, rect.Right - vert_.Size);
+  if (horzShown_) rect.Bottom = std::max(rect.Top, rect.Bottom - horz_.Size);
 }
 
 void TScrollBox::Paint() {
@@ -360,24 +465,59 @@ void TScrollBox::Paint() {
   TRect r = ClientRect();
   c->Brush()->SetColor(Color());
   c->FillRect(r);
+  if (horzShown_ && vertShown_) {
+    const TRect v = ViewRect();
+    c->Brush()->SetColor(clBtnFace);
+    c->FillRect(TRect{v.Right, v.Bottom, v.Right + vert_.Size, v.Bottom + horz_.Size});
+  }
   if (BorderStyle == bsSingle) {
     Frame3DBevel(*c, r, clBtnShadow, clBtnHighlight, 1);
     Frame3DBevel(*c, r, cl3DDkShadow, cl3DLight, 1);
   }
 }
 
-void TScrollBox::WndProc(TMessage& m) {
-  if (m.Msg == WM_SIZE) {
-    horz_.ClientSize = Width();
-    vert_.ClientSize = Height();
+void TScrollBox::KeyDown(uint16_t& key, TShiftState shift) {
+  TControlScrollBar& across = horz_;
+  TControlScrollBar& down = vert_;
+  const int page = std::max(1, down.ClientSize * 9 / 10), pageAcross = std::max(1, across.ClientSize * 9 / 10);
+  switch (key) {
+    case VK_UP: down.SetPosition(down.Position() - down.Increment); break;
+    case VK_DOWN: down.SetPosition(down.Position() + down.Increment); break;
+    case VK_LEFT: across.SetPosition(across.Position() - across.Increment); break;
+    case VK_RIGHT: across.SetPosition(across.Position() + across.Increment); break;
+    case VK_PRIOR:
+      if (shift & ssCtrl) across.SetPosition(across.Position() - pageAcross);
+      else down.SetPosition(down.Position() - page);
+      break;
+    case VK_NEXT:
+      if (shift & ssCtrl) across.SetPosition(across.Position() + pageAcross);
+      else down.SetPosition(down.Position() + page);
+      break;
+    case VK_HOME:
+      if (shift & ssCtrl) across.SetPosition(0);
+      down.SetPosition(0);
+      break;
+    case VK_END:
+      if (shift & ssCtrl) across.SetPosition(across.Range);
+      down.SetPosition(down.Range);
+      break;
+    default: TCustomControl::KeyDown(key, shift); return;
   }
-  if (m.Msg == WM_MOUSEWHEEL) {
-    TCustomControl::WndProc(m);
-    if (!m.Result) {
-      int delta = static_cast<int16_t>(HiWord(m.WParam));
-      vert_.SetPosition(vert_.Position() - delta / WHEEL_DELTA * vert_.Increment * 3);
-      m.Result = 1;
-    }
+  key = 0;
+}
+
+bool TScrollBox::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) {
+  if (TCustomControl::DoMouseWheel(shift, wheelDelta, mousePos)) return true;
+  // Across with Shift, or when only the horizontal bar shows.
+  const bool across = (shift & ssShift) || (horzShown_ && !vertShown_);
+  TControlScrollBar& bar = across ? horz_ : vert_;
+  bar.SetPosition(bar.Position() - wheelDelta * bar.Increment * 3 / WHEEL_DELTA);
+  return true;
+}
+
+void TScrollBox::WndProc(TMessage& m) {
+  if (m.Msg == WM_GETDLGCODE) {
+    m.Result = DLGC_WANTARROWS;
     return;
   }
   TCustomControl::WndProc(m);

@@ -157,19 +157,43 @@ class TControlScrollBar {
   int position_ = 0;
 };
 
+// With AutoScroll the ranges follow the children's extent; a bar shows while its range is
+// larger than the room left for it, and the bars, the wheel (Shift: across) and the cursor
+// keys move the children.
 class TScrollBox : public TCustomControl {
   PELORIN_CLASS(TScrollBox, TCustomControl)
  public:
   explicit TScrollBox(TComponent* owner);
+  ~TScrollBox() override;
   TControlScrollBar* HorzScrollBar() { return &horz_; }
   TControlScrollBar* VertScrollBar() { return &vert_; }
   TBorderStyle BorderStyle = bsSingle;
+  bool AutoScroll = true;
+  // The box's own bars (children that do not scroll), hidden while not needed.
+  TScrollBar* HBar() const { return hbar_; }
+  TScrollBar* VBar() const { return vbar_; }
+  // The room for the children: inside the border, less the shown bars.
+  TRect ViewRect() const;
+  // Ranges from the children (with AutoScroll), bars shown or hidden, positions clamped.
+  void UpdateScrollBars();
   void ScrollInView(TControl* c);
   void ScrollBy(int dx, int dy);
   void Paint() override;
   void AdjustClientRect(TRect& rect) const override;
   void WndProc(TMessage& m) override;
+  void ChildBoundsChanged(TControl* child) override;
+
+ protected:
+  void Resize() override;
+  void KeyDown(uint16_t& key, TShiftState shift) override;
+  bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
 
  private:
+  int BorderWidth() const { return BorderStyle == bsSingle ? 2 : 0; }
+  void SyncBar(TScrollBar* bar, TControlScrollBar& data, bool shown);
   TControlScrollBar horz_, vert_;
+  TScrollBar* hbar_ = nullptr;
+  TScrollBar* vbar_ = nullptr;
+  bool horzShown_ = false, vertShown_ = false;
+  bool updating_ = false;
 };

@@ -298,4 +298,62 @@ TEST_F(FarbDialogTest, ClipboardPicturePixelIsTaken) {
   Clipboard()->Clear();
 }
 
+// A picture larger than the room scrolls with the wheel, the keys and the bar, and a click
+// takes the colour of the part scrolled into view.
+TEST_F(FarbDialogTest, LargeClipboardPictureScrollsToItsFarPart) {
+  TBitmap pic(2000, 1500);
+  pic.Canvas()->Brush()->SetColor(RGB(0, 160, 0));
+  pic.Canvas()->FillRect(Rect(0, 0, 2000, 1500));
+  pic.Canvas()->Brush()->SetColor(RGB(0, 0, 220));
+  pic.Canvas()->FillRect(Rect(1500, 0, 2000, 1500));
+  Clipboard()->Assign(pic);
+  TColor c = 0;
+  testhooks::PushModalAnswer([](TModalRequest& r) {
+    Tmybtn* b = As<TForm_Farbdialog>(r.Form)->clipbtn;
+    testhooks::Click(b, b->Width() / 2, b->Height() / 2);
+    return mrOk;
+  });
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    TCustomForm* f = r.Form;
+    auto* box = As<TScrollBox>(f->FindComponent("box"));
+    auto* img = As<TImage>(f->FindComponent("picture"));
+    if (!box || !img) {
+      ADD_FAILURE() << "no box or picture";
+      return mrCancel;
+    }
+    EXPECT_LE(f->ClientWidth(), Screen()->Width() * 3 / 4);
+    EXPECT_LE(f->ClientHeight(), Screen()->Height() * 3 / 4);
+    TScrollBar* hbar = box->HBar();
+    TScrollBar* vbar = box->VBar();
+    EXPECT_TRUE(hbar->Visible() && vbar->Visible());
+    EXPECT_EQ(hbar->Max(), 1999);
+    EXPECT_EQ(vbar->Max(), 1499);
+    EXPECT_EQ(hbar->Left() + hbar->Width(), vbar->Left());
+    auto shot = testhooks::RenderToBitmap(f);
+    const TRect v = box->ViewRect();
+    EXPECT_EQ(shot->Canvas()->Pixels(v.Right - 2, v.Bottom / 2), RGB(0, 160, 0));
+
+    // The wheel and the keys move down and across.
+    testhooks::Wheel(img, -WHEEL_DELTA);
+    EXPECT_EQ(img->Top(), -box->VertScrollBar()->Increment * 3);
+    testhooks::HostKey(f, VK_END);
+    EXPECT_EQ(img->Top() + img->Height(), v.Bottom);
+    testhooks::HostKey(f, VK_RIGHT);
+    EXPECT_EQ(img->Left(), -box->HorzScrollBar()->Increment);
+    // Presses on the strip right of the thumb page across to the far edge.
+    for (int i = 0; i < 20 && img->Left() + img->Width() > v.Right; ++i)
+      testhooks::Click(hbar, hbar->Width() - hbar->Height() - 2, hbar->Height() / 2);
+    EXPECT_EQ(img->Left() + img->Width(), v.Right);
+    EXPECT_EQ(hbar->Position(), 2000 - v.Width());
+    shot = testhooks::RenderToBitmap(f);
+    EXPECT_TRUE(shot->SaveToPNG(Shot("farbdialog_clipboard_scrolled.png")));
+    EXPECT_EQ(shot->Canvas()->Pixels(v.Right - 2, v.Bottom / 2), RGB(0, 0, 220));
+    testhooks::Click(box, v.Right - 20, v.Bottom / 2);
+    return mrOk;
+  });
+  EXPECT_TRUE(FarbeWaehlen(c));
+  EXPECT_EQ(c, RGB(0, 0, 220));
+  Clipboard()->Clear();
+}
+
 }  // namespace
