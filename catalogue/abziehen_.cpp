@@ -244,6 +244,7 @@ TAbziehForm::TAbziehForm(TComponent* owner) : TForm(owner, 0) {
   OnShow = [this](TObject*) { FormShow(); };
   OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
   GroupBox2->OnResize = [this](TObject*) { LayoutStep2(); };
+  GroupBox4->OnResize = [this](TObject*) { LayoutStep4(); };
   scan1btn->OnClick = [this](TObject*) { scan1btnClick(); };
   PLRbtn->OnClick = [this](TObject*) { PLRbtnClick(); };
   vergleichbtn->OnClick = [this](TObject*) { vergleichbtnClick(); };
@@ -286,6 +287,7 @@ TAbziehForm::TAbziehForm(TComponent* owner) : TForm(owner, 0) {
   dateitxt->OnEnter = [this](TObject*) { RadioButton3->SetChecked(true); };
   dateitxt->OnClick = [this](TObject*) { RadioButton3->SetChecked(true); };
   LayoutStep2();
+  LayoutStep4();
 }
 
 TAbziehForm::~TAbziehForm() {
@@ -317,6 +319,15 @@ void TAbziehForm::LayoutStep2() {
   const int bx = std::max(120, w - 10 - PLRbtn->Width());
   for (Tmybtn* b : {PLRbtn, allebtn, invertbtn}) b->SetLeft(bx);
   view->SetBounds(10, 20, std::max(80, bx - 18), std::max(40, h - 28));
+}
+
+// The fields of step 4 end at the group's right edge, whatever room the count column leaves.
+void TAbziehForm::LayoutStep4() {
+  TRect inside = GroupBox4->ClientRect();
+  GroupBox4->AdjustClientRect(inside);
+  const int right = inside.Right - 8;
+  zieltxt->SetWidth(std::max(80, right - zieltxt->Left()));
+  dateitxt->SetWidth(std::max(80, right - dateitxt->Left()));
 }
 
 void TAbziehForm::PlaceTarget(bool move) { zieltxt->SetTop(move ? 36 : 16); }

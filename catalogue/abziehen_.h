@@ -73,6 +73,7 @@ class TAbziehForm : public TForm {
   void FitArchiveColumns();
   void FitCountLabels();
   void LayoutStep2();
+  void LayoutStep4();
   void Refresh();
   void StatusBarDrawPanel(TStatusPanel* panel, const TRect& rect);
   void FolderButton(TEdit2* field);

@@ -276,3 +276,40 @@ TEST_F(FindNewWindow, FoldersDroppedOnThePathFieldsBecomeTheirPaths) {
   });
   window->ShowModal();
 }
+
+// At the opening size, with the count column widened by terabyte sizes, every field and
+// button of step 4 lies inside its group, the folder button of the target field too.
+TEST_F(FindNewWindow, StepFourFitsTheOpeningWidth) {
+  testsupport::WriteBytes(arc + "/CD1.plr",
+                          JoinArchiveLines(Archive({"\\DATEN\\X\\", "",
+                                                    plr::FileEntryLine(5'400'000'000'000LL, "24.03.03 09:05", "a.txt"), ""})));
+  ClearPathCache();
+  testhooks::PushModalAnswer([&](TModalRequest&) -> int {
+    EXPECT_EQ(window->ClientWidth(), 600);
+    window->starttxt->SetText(A("d:\\daten"));
+    window->scan1btn->Click();
+    window->allebtn->Click();
+    window->PLRbtn->Click();
+    TWinControl* group = window->zieltxt->Parent();
+    TRect inside = group->ClientRect();
+    group->AdjustClientRect(inside);
+    auto fits = [&](TControl* c) {
+      const TPoint right = group->ScreenToClient(c->ClientToScreen(TPoint{c->Width(), 0}));
+      EXPECT_LE(right.X, inside.Right - 2) << c->Name();
+    };
+    for (int move = 0; move < 2; ++move) {
+      (move ? window->RadioButton2 : window->RadioButton1)->Click();
+      fits(window->zieltxt);
+      if (window->zieltxt->ImageButton()) fits(window->zieltxt->ImageButton());
+      else ADD_FAILURE() << "no folder button";
+    }
+    for (TControl* c : std::initializer_list<TControl*>{window->dateitxt, window->startbtn, window->RadioButton1,
+                                                        window->RadioButton2, window->RadioButton3})
+      fits(c);
+    EXPECT_GE(window->zieltxt->Width(), 120);
+    (void)testhooks::RenderToBitmap(window);
+    EXPECT_TRUE(testhooks::RenderToPNG(window, testsupport::ScreenshotDir() + "/FindNewWindow_step4.png"));
+    return mrCancel;
+  });
+  window->ShowModal();
+}
