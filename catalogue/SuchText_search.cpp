@@ -139,6 +139,25 @@ class TTermFinder {
   bool usable_ = false;
 };
 
+// True when every CR of the buffer stands before an LF: its lines then end at the LFs alone.
+bool NoLoneCr(std::string_view buf) {
+  const char* b = buf.data();
+  const size_t n = buf.size();
+  size_t k = 0;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; k + 17 <= n; k += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k + 1));
+    const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(y, lf), _mm_cmpeq_epi8(x, cr));
+    if (_mm_movemask_epi8(lone)) return false;
+  }
+#endif
+  for (; k < n; ++k)
+    if (b[k] == '\r' && (k + 1 == n || b[k + 1] != '\n')) return false;
+  return true;
+}
+
 // Texts shown in labels and the status bar: translated, templates filled. Texts for message
 // boxes go to the seams as templates; the boxes translate and fill them.
 AnsiString Tr(const AnsiString& text) { return WideToAnsi(TranslateTextZ(AnsiToWide(text))); }
@@ -337,6 +356,66 @@ struct TSuchSearch::Walk {
     Attach(keyFolder, keyName, desc);
   }
 
+  // Run for a text term over the buffer itself (lines end at LFs only), from the first block
+  // header at offset p: of the listing only the lines holding the term, the block headers
+  // (each with the line after it) and the end marker are looked at, the same lines the line
+  // walk acts on. False when the term occurs after the end marker: the line walk takes the file.
+  bool RunOnBuffer(size_t p) {
+    const char* b = buffer.data();
+    const size_t size = buffer.size();
+    auto lineEnd = [&](size_t at) {
+      const void* q = std::memchr(b + at, '\n', size - at);
+      return q ? size_t(static_cast<const char*>(q) - b) : size;
+    };
+    auto after = [&](size_t end) { return end < size ? end + 1 : size; };
+    // The next line at or after `from` that begins with c (and c2 when given).
+    auto nextLineWith = [&](size_t from, char c, char c2) {
+      for (size_t q = from; q < size;) {
+        const void* hit = std::memchr(b + q, c, size - q);
+        if (!hit) break;
+        const size_t at = size_t(static_cast<const char*>(hit) - b);
+        if ((at == 0 || b[at - 1] == '\n') && (c2 == 0 || (at + 1 < size && b[at + 1] == c2))) return at;
+        q = at + 1;
+      }
+      return size;
+    };
+    size_t header = 0, marker = 0, match = 0;
+    bool known = false;
+    while (p < size && static_cast<int>(self.hits_.size()) - 1 < kSearchHitLimit) {
+      if (!known || header < p) header = nextLineWith(p, '\\', 0);
+      if (!known || marker < p) marker = nextLineWith(p, '-', '-');
+      if (!known || match < p) {
+        match = finder.Find(buffer, p);
+        if (match == std::string_view::npos) match = size;
+      }
+      known = true;
+      size_t start = size;
+      if (match < size) {
+        start = p;
+        for (size_t q = match; q > p; --q)
+          if (b[q - 1] == '\n') {
+            start = q;
+            break;
+          }
+      }
+      start = std::min({start, header, marker});
+      if (start >= size) break;
+      const size_t end = lineEnd(start);
+      const std::string_view line(b + start, end > start && b[end - 1] == '\r' ? end - 1 - start : end - start);
+      if (start == header) {
+        folder = line;
+        p = after(end);
+        if (p < size) p = after(lineEnd(p));  // the line after a header
+      } else if (start == marker) {
+        return finder.Find(buffer, after(end)) == std::string_view::npos;
+      } else {
+        ListingHit(line);
+        p = after(end);
+      }
+    }
+    return true;
+  }
+
   void Run(size_t i) {
     for (; i < n() && static_cast<int>(self.hits_.size()) - 1 < kSearchHitLimit; ++i) {
       std::string_view line = L[i];
@@ -388,6 +467,37 @@ bool TSuchSearch::SearchFile(const AnsiString& FileName, const AnsiString& Archi
       while (i < lines_.size() && !plr::IsBlockHeader(lines_[i])) ++i;
       if (i + 2 < lines_.size() || lines_.size() < kHead)
         return !lines_.empty() && lines_[0].starts_with(plr::kValidPrefix) && i + 2 < lines_.size();
+    }
+  }
+  if (!bytes_.starts_with(plr::kOldPrefix) && !IsMaskTerm(UpperTerm) && NoLoneCr(bytes_)) {
+    // The archive test of SearchLines on the first lines, then the walk over the buffer.
+    plr::LineReader reader(bytes_);
+    std::string_view line;
+    size_t index = 0, first = SIZE_MAX, after = 0;
+    bool valid = reader.Next(line) && line.starts_with(plr::kValidPrefix);
+    while (valid && reader.Next(line)) {
+      ++index;
+      if (first == SIZE_MAX && plr::IsBlockHeader(line)) {
+        first = index;
+        after = static_cast<size_t>(line.data() - bytes_.data());
+      }
+      if (first != SIZE_MAX && index == first + 2) break;
+    }
+    if (!valid || first == SIZE_MAX || index < first + 2) {
+      lines_.clear();
+      return false;
+    }
+    buffer_ = bytes_;
+    static const std::vector<std::string_view> kNoLines;
+    Walk w(*this, kNoLines, ArchiveName, UpperTerm);
+    w.firstHit = hits_.size();
+    if (w.finder.Usable()) {
+      const bool done = w.RunOnBuffer(after);
+      if (done) {
+        buffer_ = {};
+        return true;
+      }
+      hits_.resize(w.firstHit);  // the line walk takes the file from its start
     }
   }
   lines_ = plr::SplitLines(bytes_);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -406,4 +407,54 @@ TEST_F(Search, ArchivesNamedOutside1252AreSearchedAndTheirHitsLeadBackToThem) {
     EXPECT_EQ(root + "/PLR/" + file, HostPath(ArchiveFileName(dir, h.Archive)));
   }
   EXPECT_EQ(3, privet);
+}
+
+// Files with hits are walked through their buffer, looking only at the lines that hold the
+// term, the block headers and the end marker: the hits are those of the walk over every line,
+// for generated files full of the cases that walk treats apart (the line after a header, a
+// header or marker holding the term, "-" and "\" inside lines, LF and CR LF ends, a lone CR,
+// descriptions, no end marker, the hit limit).
+TEST_F(Search, WalkOverTheBufferGivesTheHitsOfTheLineWalk) {
+  std::mt19937 rng(44);
+  const char* pieces[] = {"\\A\\",   "\\ab\\x\\", "--",     "-- ab",  "-ab",  "",       " ab",
+                          "x\\ab",   "ab",        "xAbx",   "a-b",    "\\",   "<Verz> ab"};
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    std::uniform_int_distribution<int> kind(0, 20), count(0, round % 7 == 0 ? 2500 : 60);
+    std::string text = std::string(plr::kHeaderPrefix) + "Pelorin http://h\r\nSource:AB\r\n";
+    const char* end = round % 3 == 0 ? "\n" : "\r\n";
+    const int lines = count(rng);
+    for (int k = 0; k < lines; ++k) {
+      const int c = kind(rng);
+      if (c < 13) {
+        text += pieces[c];
+      } else {
+        const char* names[] = {"datei.txt", "ab.jpg", "fotoAB", "Ab", "x"};
+        text += plr::FileEntryLine(k, "24.03.03 09:05", names[c % 5]);
+      }
+      text += round % 11 == 5 && k == lines / 2 ? "\r" : end;  // now and then a lone CR
+    }
+    if (round % 2) {  // descriptions of listed files, some holding the term
+      text += std::string("-------- http://h") + end;
+      const char* desc[] = {"\\A\\AB.JPG", "\\A\\DATEI.TXT", " Am See ab", " nichts", "\\AB\\X\\FOTOAB", "\\A\\X"};
+      for (int k = count(rng) / 4; k > 0; --k) text += std::string(desc[kind(rng) % 6]) + end;
+    }
+    testsupport::WriteBytes(root + "/PLR/T.plr", text);
+    ClearPathCache();
+    search.Search(dir, "ab", 0);
+    const std::vector<Tname> fast = search.Hits();
+    TSuchSearch lineWalk;
+    const std::vector<std::string_view> split = plr::SplitLines(text);
+    lineWalk.SearchLines(split, "T", "AB");
+    const std::vector<Tname>& want = lineWalk.Hits();
+    ASSERT_EQ(want.size(), fast.size());
+    for (size_t k = 0; k < want.size(); ++k) {
+      EXPECT_EQ(want[k].Folder, fast[k].Folder) << k;
+      EXPECT_EQ(want[k].Name, fast[k].Name) << k;
+      EXPECT_EQ(want[k].Text, fast[k].Text) << k;
+      EXPECT_EQ(want[k].Attr, fast[k].Attr) << k;
+      EXPECT_EQ(want[k].Date, fast[k].Date) << k;
+      EXPECT_EQ(want[k].Archive, fast[k].Archive) << k;
+    }
+  }
 }
