@@ -16,13 +16,15 @@ namespace testsupport {
 
 class XDialogInput {
  public:
-  // One step: keys ("ctrl+a", "Return") or text to type.
+  // One step: keys ("ctrl+a", "Return"), text to type, or a click at x, y of the window.
   struct Step {
     bool type = false;
     std::string what;
+    int x = -1, y = -1;
   };
   static Step Keys(const std::string& k) { return {false, k}; }
   static Step Type(const std::string& t) { return {true, t}; }
+  static Step Click(int x, int y) { return {false, {}, x, y}; }
 
   static bool Available() { return access("/usr/bin/xdotool", X_OK) == 0; }
 
@@ -43,11 +45,14 @@ class XDialogInput {
       XServer::Output({"/usr/bin/xdotool", "windowactivate", "--sync", win});
       XServer::Output({"/usr/bin/xdotool", "windowfocus", "--sync", win});
       for (const Step& s : steps) {
-        if (s.type)
+        if (s.x >= 0)
+          XServer::Output({"/usr/bin/xdotool", "mousemove", "--window", win, std::to_string(s.x), std::to_string(s.y),
+                           "click", "1"});
+        else if (s.type)
           XServer::Output({"/usr/bin/xdotool", "type", "--delay", "40", s.what});
         else
           XServer::Output({"/usr/bin/xdotool", "key", "--clearmodifiers", s.what});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::this_thread::sleep_for(std::chrono::milliseconds(s.x >= 0 ? 800 : 150));
       }
       done_ = true;
     });

@@ -114,3 +114,27 @@ TEST_F(FileDialogX, OpenDialogAndNamesOutside1252) {
 }
 
 }  // namespace
+
+namespace {
+
+// The print dialog's page fields show the job's pages while "all" is chosen: choosing
+// "Seiten von" and printing takes them as shown.
+TEST_F(FileDialogX, PrintDialogPageFieldsShowTheJobsPages) {
+  TPrintDialog dlg(nullptr);
+  dlg.Options = poPageNums | poSelection;
+  dlg.MinPage = 1;
+  dlg.MaxPage = 3;
+  dlg.FromPage = 1;
+  dlg.ToPage = 3;
+  Input input;
+  // "Einstellungen >>", then "Seiten von", then "Drucken" (places in the dialog's window).
+  input.Start("Drucken", {Input::Click(77, 160), Input::Click(38, 244), Input::Click(343, 373)});
+  const bool ok = dlg.Execute();
+  ASSERT_TRUE(input.Join());
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(dlg.PrintRange, prPageNums);
+  EXPECT_EQ(dlg.FromPage, 1);
+  EXPECT_EQ(dlg.ToPage, 3);
+}
+
+}  // namespace
