@@ -64,12 +64,32 @@ GERMAN_NAMES = {
     ("VN", "Ho Chi Minh City"): "Ho-Chi-Minh-Stadt", ("SG", "Singapore"): "Singapur",
     ("MX", "Mexico City"): "Mexiko-Stadt", ("GT", "Guatemala City"): "Guatemala-Stadt", ("CU", "Havana"): "Havanna",
     ("PA", "Panama"): "Panama-Stadt", ("PS", "East Jerusalem"): "Ost-Jerusalem", ("FM", "Palikir - National Government Center"): "Palikir",
+    ("RU", "Astrakhan"): "Astrachan", ("RU", "Chelyabinsk"): "Tscheljabinsk", ("RU", "Izhevsk"): "Ischewsk",
+    ("RU", "Kazan"): "Kasan", ("RU", "Khabarovsk"): "Chabarowsk", ("RU", "Krasnoyarsk"): "Krasnojarsk",
+    ("RU", "Lipetsk"): "Lipezk", ("RU", "Naberezhnyye Chelny"): "Nabereschnyje Tschelny",
+    ("RU", "Nizhniy Novgorod"): "Nischni Nowgorod", ("RU", "Novokuznetsk"): "Nowokusnezk",
+    ("RU", "Novosibirsk"): "Nowosibirsk", ("RU", "Rostov-na-Donu"): "Rostow am Don", ("RU", "Ryazan’"): "Rjasan",
+    ("RU", "Saratov"): "Saratow", ("RU", "Tol’yatti"): "Toljatti", ("RU", "Tyumen"): "Tjumen",
+    ("RU", "Ulyanovsk"): "Uljanowsk", ("RU", "Vladivostok"): "Wladiwostok", ("RU", "Volgograd"): "Wolgograd",
+    ("RU", "Voronezh"): "Woronesch", ("RU", "Yaroslavl"): "Jaroslawl", ("RU", "Yekaterinburg"): "Jekaterinburg",
+    ("BY", "Homyel'"): "Homel", ("UA", "Donetsk"): "Donezk", ("UA", "Zaporizhia"): "Saporischschja",
+    ("UA", "Mykolayiv"): "Mykolajiw", ("UA", "Kryvyi Rih"): "Krywyj Rih", ("AM", "Gyumri"): "Gjumri",
+    ("KG", "Osh"): "Osch", ("TJ", "Khujand"): "Chudschand", ("HK", "Hong Kong"): "Hongkong",
+    ("TW", "Taipei"): "Taipeh", ("MM", "Yangon"): "Rangun", ("IN", "New Delhi"): "Neu-Delhi",
+    ("PK", "Karachi"): "Karatschi", ("PK", "Peshawar"): "Peschawar", ("LB", "Tripoli"): "Tripolis",
+    ("LY", "Benghazi"): "Bengasi", ("EG", "Giza"): "Gizeh", ("MA", "Marrakesh"): "Marrakesch", ("MA", "Sale"): "Salé",
+    ("IQ", "Basrah"): "Basra", ("IQ", "Mosul"): "Mossul", ("IQ", "As Sulaymaniyah"): "Sulaimaniyya",
+    ("YE", "Al Hudaydah"): "Hodeida", ("IR", "Mashhad"): "Maschhad", ("IR", "Shiraz"): "Schiras",
+    ("IR", "Tabriz"): "Täbris", ("IR", "Karaj"): "Karadsch", ("IR", "Rasht"): "Rascht", ("IR", "Qom"): "Ghom",
+    ("IR", "Kermanshah"): "Kermanschah", ("IR", "Orumiyeh"): "Urmia", ("AE", "Sharjah"): "Schardscha",
+    ("PS", "Khan Yunis"): "Chan Yunis", ("PL", "Poznan"): "Posen", ("PL", "Wroclaw"): "Breslau",
+    ("CH", "Fribourg"): "Freiburg im Üechtland", ("CH", "Neuchâtel"): "Neuenburg", ("ES", "Zaragoza"): "Saragossa",
 }
 # The capital where GeoNames' country table names it otherwise than its city table.
 CAPITAL_ALIAS = {"US": "Washington, D.C.", "MN": "Ulan Bator", "MO": "Macau", "PA": "Panama", "EH": "Laayoune", "PW": "Ngerulmud",
                  "FM": "Palikir - National Government Center", "VU": "Port-Vila", "WF": "Mata-Utu"}
 # Boroughs and districts that the city table lists as places of their own (New York, Mexico
-# City, Istanbul, Metro Manila, Toronto, Port-au-Prince, Conakry), and entries that are no
+# City, Istanbul, Metro Manila, Toronto, Port-au-Prince, Conakry, Abidjan), and entries that are no
 # places (a branch office, a village name carrying a city's population).
 DISTRICTS = {
     ("US", "Brooklyn"), ("US", "Queens"), ("US", "Manhattan"), ("US", "The Bronx"), ("US", "Staten Island"),
@@ -82,6 +102,8 @@ DISTRICTS = {
     ("CA", "North York"), ("CA", "Scarborough"), ("CA", "Etobicoke"),
     ("HT", "Delmas 73"), ("GN", "Camayenne"), ("IR", "Pasragad Branch"), ("IR", "Kahriz"),
     ("MH", "RMI Capitol"),
+    # A district of Abidjan, and a part of Jaboatão dos Guararapes under its short name.
+    ("CI", "Abobo"), ("BR", "Jaboatao"),
 }
 # A place this close to a larger listed one (km) is left out; its sun and moon are the same.
 NEAR_KM = 5

@@ -173,7 +173,19 @@ def main():
               ("Heiliger Stuhl (Staat Vatikanstadt)", "Vatikanstadt", "Vatican City"),
               ("Südafrika", "Kapstadt", "Cape Town"), ("Luxemburg", "Luxemburg", "Luxembourg"),
               ("Italien", "Mailand", "Milan"), ("Italien", "Neapel", "Naples"), ("Italien", "Genua", "Genoa"),
-              ("Marokko", "Tanger", "Tangier"), ("Zypern", "Nikosia", "Nicosia"), ("Schweiz", "Genf", "Genève")]
+              ("Marokko", "Tanger", "Tangier"), ("Zypern", "Nikosia", "Nicosia"), ("Schweiz", "Genf", "Genève"),
+              ("Russische Föderation", "Jekaterinburg", "Yekaterinburg"),
+              ("Russische Föderation", "Nowosibirsk", "Novosibirsk"), ("Russische Föderation", "Kasan", "Kazan"),
+              ("Russische Föderation", "Wladiwostok", "Vladivostok"),
+              ("Russische Föderation", "Nischni Nowgorod", "Nizhniy Novgorod"),
+              ("Russische Föderation", "Rostow am Don", "Rostov-na-Donu"), ("Ukraine", "Donezk", "Donetsk"),
+              ("Ukraine", "Saporischschja", "Zaporizhia"), ("Belarus", "Homel", "Homyel'"),
+              ("Hongkong", "Hongkong", "Hong Kong"), ("Libanon", "Tripolis", "Tripoli"),
+              ("Libyen", "Bengasi", "Benghazi"), ("Indien", "Neu-Delhi", "New Delhi"), ("Taiwan", "Taipeh", "Taipei"),
+              ("Iran", "Täbris", "Tabriz"), ("Irak", "Mossul", "Mosul"), ("Marokko", "Marrakesch", "Marrakesh"),
+              ("Polen", "Breslau", "Wroclaw"), ("Schweiz", "Neuenburg", "Neuchâtel"),
+              ("Spanien", "Saragossa", "Zaragoza"), ("Myanmar", "Rangun", "Yangon"),
+              ("Pakistan", "Karatschi", "Karachi")]
     for country, name, other in german:
         if (country, name) not in by_name:
             fail("%s - %s missing" % (country, name))
@@ -193,7 +205,7 @@ def main():
                           ("Vereinigte Staaten", "Brooklyn"), ("Vereinigte Staaten", "Manhattan"),
                           ("Vereinigte Staaten", "Queens"), ("Vereinigte Staaten", "The Bronx"),
                           ("Mexiko", "Iztapalapa"), ("Mexiko", "Coyoacán"), ("Türkei", "Üsküdar"),
-                          ("Philippinen", "Makati City")]:
+                          ("Philippinen", "Makati City"), ("Côte d'Ivoire", "Abobo"), ("Brasilien", "Jaboatão")]:
         if (country, name) in by_name:
             fail("district %s - %s listed" % (country, name))
     by_country = {}
