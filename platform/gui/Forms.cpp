@@ -97,6 +97,7 @@ class FormWidget : public QWidget {
   // new state.
   void NoteHostBounds();
   void HostActivated();
+  TWinControl* KeyTarget(const QEvent* e) const;
   void leaveEvent(QEvent*) override {
     if (!layer::CaptureControl()) layer::SetMouseControl(nullptr);
   }
@@ -273,11 +274,31 @@ struct FormAccess {
   }
   static std::vector<TCustomForm*>& Forms() { return Screen()->forms_; }
   static void SetActiveForm(TCustomForm* f) { Screen()->activeForm_ = f; }
+  // The active form when it shows, else the topmost visible one.
+  static TCustomForm* FrontForm() {
+    TCustomForm* a = Screen()->ActiveForm();
+    if (a && a->Visible()) return a;
+    auto& forms = Forms();
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+      if ((*it)->Visible()) return *it;
+    return nullptr;
+  }
 };
 
 void FormWidget::focusInEvent(QFocusEvent*) { HostActivated(); }
 
 void FormWidget::HostActivated() {
+  // A hidden form takes no activation. The host still reports one it was asked for before
+  // the window was mapped and hidden again, and then hands it the keys: the activation goes
+  // back to the front form. The host activates a window only when it is no ancestor of the
+  // one that has the focus, so the hidden window is no transient any more (its next showing
+  // sets its owner again).
+  if (!form_->Visible()) {
+    if (QWindow* win = windowHandle()) win->setTransientParent(nullptr);
+    if (TCustomForm* f = FormAccess::FrontForm())
+      if (FormWidget* w = FormAccess::Widget(f)) w->activateWindow();
+    return;
+  }
   // A form a modal one disabled takes no activation: the modal form comes to the front, else
   // the host focus goes back to the active form.
   if (FormAccess::ForwardToModal(form_)) return;
@@ -650,12 +671,21 @@ static WideString TypedText(QKeyEvent* e, uint16_t vk, TShiftState s) {
   return typed;
 }
 
+// The control keys go to: the focused control of the form, else the form itself. Keys the
+// window system still hands to this window after it was hidden go to the front form.
+TWinControl* FormWidget::KeyTarget(const QEvent* e) const {
+  TCustomForm* f = form_;
+  if (!f->Visible() && e->spontaneous())
+    if (TCustomForm* front = FormAccess::FrontForm()) f = front;
+  TWinControl* target = layer::FocusWindow();
+  return target && GetParentForm(target) == f ? target : f;
+}
+
 void FormWidget::keyPressEvent(QKeyEvent* e) {
   Guarded([&] {
     uint16_t vk = QtKeyToVk(e->key(), e->modifiers());
     TShiftState s = QtShift(e->modifiers());
-    TWinControl* target = layer::FocusWindow();
-    if (!target || GetParentForm(target) != form_) target = form_;
+    TWinControl* target = KeyTarget(e);
     WideString typed;
     if (char16_t mark = DeadMark(e->key())) {
       // The accent waits for the next key (the key-down goes out now).
@@ -678,9 +708,7 @@ void FormWidget::keyReleaseEvent(QKeyEvent* e) {
     if (e->isAutoRepeat()) return;
     uint16_t vk = QtKeyToVk(e->key(), e->modifiers());
     if (!vk) return;
-    TWinControl* target = layer::FocusWindow();
-    if (!target || GetParentForm(target) != form_) target = form_;
-    layer::DispatchKeyUp(target, vk, QtShift(e->modifiers()));
+    layer::DispatchKeyUp(KeyTarget(e), vk, QtShift(e->modifiers()));
   });
 }
 
@@ -689,9 +717,7 @@ void FormWidget::inputMethodEvent(QInputMethodEvent* e) {
     deadMark = 0;
     WideString text = ToWide(e->commitString());
     if (text.empty()) return;
-    TWinControl* target = layer::FocusWindow();
-    if (!target || GetParentForm(target) != form_) target = form_;
-    layer::DispatchText(target, text, 0);
+    layer::DispatchText(KeyTarget(e), text, 0);
   });
 }
 
