@@ -688,6 +688,9 @@ class tMylistviewBase : public tmycontrol {
   int itemIndex_ = 0, focusedIndex_ = 0, colSelected_ = 0;
   int rowHeight_ = 0, headerHeight_ = 20, fontSize_ = 8;
   bool relayoutNeeded_ = false, rowsDiffer_ = false, allRowsFit_ = true;
+  // Clears of the rows so far; the press of a double click whose handling cleared them is stale.
+  unsigned clearCount_ = 0;
+  bool stalePress_ = false;
   unsigned layoutStamp_ = 1;
   tmylisttype typ_ = myListNormal;
   bool checkbox_ = false, multiSelect_ = false, headerVisible_ = true, fehler_ = false;

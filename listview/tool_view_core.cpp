@@ -464,6 +464,7 @@ tmylistitem* tMylistviewBase::FindPathText(const WideString& text, const WideStr
 }
 
 void tMylistviewBase::Clear() {
+  ++clearCount_;
   if (OnClear) {
     OnClear(this);
   } else if (!Rows().empty()) {
@@ -778,9 +779,15 @@ void tMylistviewBase::Paint() {
 
 void tMylistviewBase::WndProc(TMessage& m) {
   if (m.Msg == WM_LBUTTONDBLCLK) {
-    // The double-click handling runs before the press, but not in the header strip.
-    if (!InHeader(HiWordSigned(m.LParam))) DblClick(this);
+    // The double-click handling runs before the press, but not in the header strip. When it
+    // filled the view anew, the press lands on rows the user did not click.
+    if (!InHeader(HiWordSigned(m.LParam))) {
+      const unsigned clears = clearCount_;
+      DblClick(this);
+      stalePress_ = clearCount_ != clears;
+    }
     tmycontrol::WndProc(m);
+    stalePress_ = false;
     return;
   }
   if (m.Msg == WM_LBUTTONUP && dragStarted_) {

@@ -378,11 +378,9 @@ void tMylistviewBase::MouseDown(TObject* sender, TMouseButton button, TShiftStat
     if (hit) SetSelected(hit);
     PopupMenu()->AutoPopup = true;
   }
-  // The press of a double click comes after DblClick, which may have filled the view anew: it
-  // selects nothing and arms no click.
-  const bool dblPress = button == mbLeft && (shift & ssDouble);
-  if (dblPress) {
-    tmycontrol::MouseDown(sender, button, shift, x, y);
+  // The press of a double click whose DblClick filled the view anew selects, focuses and arms
+  // nothing; otherwise it acts as any press (a check box flips twice).
+  if (button == mbLeft && (shift & ssDouble) && stalePress_) {
     PressedRow = nullptr;
     return;
   }

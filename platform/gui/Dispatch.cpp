@@ -329,8 +329,49 @@ static void Deliver(TControl* root, TControl* target, TPoint local, MouseKind ki
   target->Perform(msg, keys, lp);
 }
 
+namespace {
+
+// A press being handled, and a release of its button that came meanwhile while its form took
+// no input (the press's work read the events in the loop of a wait or a modal window).
+struct PressInWork {
+  int depth = 0;
+  bool released = false;
+  TMouseButton button = mbLeft;
+  TShiftState shift = 0;
+  TPoint pt{};
+} g_press;
+
+}  // namespace
+
+static void DispatchMouseNow(TCustomForm* form, MouseKind kind, TMouseButton b, TShiftState shift, TPoint pt);
+
 void DispatchMouse(TCustomForm* form, MouseKind kind, TMouseButton b, TShiftState shift, TPoint pt) {
-  if (!form || !form->Enabled()) return;
+  if (!form) return;
+  if (!form->Enabled()) {
+    if (kind == mkUp && g_press.depth > 0) g_press = PressInWork{g_press.depth, true, b, shift, pt};
+    return;
+  }
+  if (kind == mkDown) {
+    // The release the press's work held back goes to the pressed control once the press is
+    // through, so it lets go of the mouse capture.
+    Guard g(form);
+    const PressInWork outer = g_press;
+    g_press = PressInWork{outer.depth + 1};
+    DispatchMouseNow(form, kind, b, shift, pt);
+    const PressInWork held = g_press;
+    // A release of another button belongs to a press further out.
+    g_press = held.released && held.button != b ? held : outer;
+    g_press.depth = outer.depth;
+    if (held.released && held.button == b && g.Alive()) {
+      if (form->Enabled()) DispatchMouseNow(form, mkUp, b, held.shift, held.pt);
+      else SetCaptureControl(nullptr);
+    }
+    return;
+  }
+  DispatchMouseNow(form, kind, b, shift, pt);
+}
+
+static void DispatchMouseNow(TCustomForm* form, MouseKind kind, TMouseButton b, TShiftState shift, TPoint pt) {
   TControl* target;
   TPoint local;
   if (TControl* cap = CaptureControl()) {

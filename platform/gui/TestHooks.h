@@ -108,6 +108,11 @@ void HostMouseEvent(TControl* target, THostMouseAction action, int x, int y, TMo
 // A double click with the left button as the host delivers it: press, release, double-click
 // press, release.
 void HostDblClick(TControl* target, int x, int y);
+// The same queued as the host queues them: they arrive when the program next reads its events
+// (also inside the loop of a wait or a modal window the handling of an earlier one runs).
+void HostQueueMouse(TControl* target, THostMouseAction action, int x, int y, TMouseButton b = mbLeft);
+void HostQueueClick(TControl* target, int x, int y);
+void HostQueueDblClick(TControl* target, int x, int y);
 
 // Drops files (Windows-form names) on a control at a point, as the desktop does.
 bool DropFiles(TControl* target, const std::vector<AnsiString>& names, int x = 0, int y = 0);

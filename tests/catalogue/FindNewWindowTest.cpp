@@ -170,6 +170,33 @@ TEST_F(FindNewWindow, RemainingFilesWindowListsEveryFile) {
   EXPECT_NE(std::string::npos, lines[0].find("brief.doc"));
 }
 
+// A double click of the host's mouse on an archive's check box flips it twice: a ticked
+// archive stays ticked.
+TEST_F(FindNewWindow, DoubleClickOnATickedArchiveKeepsItTicked) {
+  bool checked = false, seen = false;
+  testhooks::PushModalAnswer([&](TModalRequest&) {
+    window->starttxt->SetText(A("d:\\daten"));
+    window->scan1btn->Click();
+    (void)testhooks::RenderToBitmap(window);
+    Tmylistview* v = window->view;
+    tmylistitem* first = v->GetFirst();
+    first->SetChecked(true);
+    int clicks = 0;
+    v->OnDblClick = [&](TObject*) { ++clicks; };
+    int y = 0;
+    while (y < v->Height() && v->GetItemAt(10, y) != first) ++y;
+    if (y >= v->Height()) return mrCancel;  // the row is not on screen
+    testhooks::HostQueueDblClick(v, 10, y + 3);
+    for (int i = 0; i < 3; ++i) Application()->ProcessMessages();
+    checked = first->Checked();
+    seen = clicks == 1;
+    return mrCancel;
+  });
+  window->ShowModal();
+  ASSERT_TRUE(seen) << "no double click on the row";
+  EXPECT_TRUE(checked);
+}
+
 // The saved-files label of an archive set of several gigabytes shows its whole text: the
 // "5,4 GByte" at its end is inside the label and the label inside its panel.
 TEST_F(FindNewWindow, SizeLabelOfGigabytesShowsItsWholeText) {

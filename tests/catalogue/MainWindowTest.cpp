@@ -1583,6 +1583,80 @@ TEST_F(MainWindow, MouseDoubleClickOnAnArchiveOpensItAtItsTopFolder) {
   }
 }
 
+// The point of a visible row of a view, found as the mouse would.
+TPoint RowPoint(Tmylistview* v, tmylistitem* r) {
+  for (int y = 0; y < v->Height(); ++y)
+    if (r && v->GetItemAt(60, y) == r) return TPoint{60, y + 3};
+  ADD_FAILURE() << "row not visible";
+  return TPoint{0, 0};
+}
+
+// Reads the host's events until the queue is empty.
+void DrainHostEvents() {
+  for (int i = 0; i < 5; ++i) Application()->ProcessMessages();
+}
+
+// An archive whose folder GROSS holds n files: entering it shows the wait window.
+plr::ArchiveLines LargeFolderLines(int n) {
+  const AnsiString d = plr::EntryDateText(2003, 3, 24, 9, 5);
+  plr::ArchiveLines lines = {plr::HeaderLine("Pelorin", kHome), plr::ArchivInfoText(plr::Tarchivinfo{}), "\\", "",
+                             plr::FolderEntryLine(d, "GROSS"), plr::FileEntryLine(5, d, "README.TXT"), "",
+                             "\\GROSS\\", "", plr::FolderEntryLine(d, "..")};
+  for (int i = 0; i < n; ++i) lines.push_back(plr::FileEntryLine(100 + i, d, "DATEI" + std::to_string(1000 + i) + ".TXT"));
+  lines.push_back("");
+  lines.push_back(plr::EndMarkerLine(kHome));
+  return lines;
+}
+
+// A folder entered by a double click of the host's mouse: the wait window of a large folder
+// reads the host's events while the main window takes no input, the release of the double
+// click among them. The next click on a tool button reaches the button, not the list's header.
+TEST_F(MainWindow, ToolButtonClickAfterEnteringALargeFolderByDoubleClickReachesTheButton) {
+  for (int n : {450, 550}) {
+    SCOPED_TRACE(n);
+    WriteArchive("GROSS", LargeFolderLines(n));
+    kategorie = false;
+    Start();
+    TWartenForm wait(nullptr);
+    ASSERT_EQ(&wait, WartenForm);
+    ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\GROSS.plr"));
+    w->RefreshView();
+    (void)testhooks::RenderToBitmap(w);
+    const TPoint p = RowPoint(w->list, Row(w->list, "GROSS"));
+    testhooks::HostQueueDblClick(w->list, p.X, p.Y);
+    DrainHostEvents();
+    ASSERT_EQ("?:\\GROSS\\", w->Model().CurrentFolder());
+    ASSERT_EQ(n + 1, w->list->GetCount());
+    const bool up = w->list->SortUp();
+    testhooks::HostQueueClick(w->MaindirBtn, 10, 10);
+    DrainHostEvents();
+    EXPECT_EQ(kViewOverview, w->ViewMode()) << "the click went elsewhere";
+    EXPECT_EQ(up, w->list->SortUp()) << "the click sorted the list";
+    Drop();
+  }
+}
+
+// A double click on an archive in the overview puts the focus where Enter puts it: in the
+// file list, so Backspace goes back and Down moves in the list.
+TEST_F(MainWindow, DoubleClickOnAnArchiveInTheTreePutsTheFocusInTheFileList) {
+  WriteArchive("CD1", CdLines());
+  Start();
+  tmylistitem* neu = Row(w->tree, "Neu");
+  ASSERT_NE(nullptr, neu);
+  neu->SetExpanded(true);
+  (void)testhooks::RenderToBitmap(w);
+  const TPoint p = RowPoint(w->tree, Row(w->tree, "CD1"));
+  testhooks::HostQueueDblClick(w->tree, p.X, p.Y);
+  DrainHostEvents();
+  ASSERT_EQ(kViewArchive, w->ViewMode());
+  EXPECT_EQ("?:\\", w->Model().CurrentFolder());
+  EXPECT_EQ(w->list, Screen()->ActiveControl());
+  testhooks::HostKeyEvent(w, testhooks::hkDown, testhooks::hmNone, WideString());
+  EXPECT_EQ(1, w->list->ItemIndex()) << "Down moves in the file list";
+  testhooks::HostKeyEvent(w, testhooks::hkBackspace, testhooks::hmNone, u"\b");
+  EXPECT_EQ(kViewOverview, w->ViewMode()) << "Backspace goes back to the overview";
+}
+
 // Lets folder permissions hold for this process even when it runs as root (each test runs in a
 // process of its own).
 static bool DropPermissionOverride() {

@@ -282,6 +282,83 @@ TEST_F(ViewInputTest, DoubleClickAndEnter) {
   EXPECT_EQ(dbl, 3);
 }
 
+// The second press of a double click of the host's mouse is a press like the first: a check
+// box flips back, an expand box closes again, and the second release fires OnMouseUp and
+// OnClick. Only when the double click's own handling filled the view anew does that press
+// select, focus and arm nothing.
+TEST_F(ViewInputTest, SecondPressOfAHostDoubleClickActsUnlessTheDoubleClickRefilledTheView) {
+  form->Show();
+  auto drain = [] {
+    for (int i = 0; i < 3; ++i) Application()->ProcessMessages();
+  };
+  // Press and release, then the double-click press and its release.
+  auto firstClick = [&](TPoint p) {
+    testhooks::HostQueueClick(view, p.X, p.Y);
+    drain();
+  };
+  auto secondClick = [&](TPoint p) {
+    testhooks::HostQueueMouse(view, testhooks::hmaDoubleClick, p.X, p.Y);
+    testhooks::HostQueueMouse(view, testhooks::hmaRelease, p.X, p.Y);
+    drain();
+  };
+  int dbl = 0, ups = 0, clicks = 0, checks = 0;
+  view->FocusClick = false;
+  view->OnDblClick = [&](TObject*) { ++dbl; };
+  view->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) { ++ups; };
+  view->OnClick = [&](TObject*) { ++clicks; };
+  view->OnItemCheckChange = [&](TObject*, tmylistitem*) { ++checks; };
+
+  // A check box of a sub list (check area from x = 18 to 38).
+  Tree(myListSub);
+  view->SetCheckbox(true);
+  tmylistitem* p0 = view->Items()->GetItem(0);
+  p0->Checkbox = true;
+  firstClick(RowPoint(0, 28));
+  EXPECT_TRUE(p0->Checked());
+  secondClick(RowPoint(0, 28));
+  EXPECT_EQ(1, dbl);
+  EXPECT_FALSE(p0->Checked()) << "the second press flips the box back";
+  EXPECT_EQ(2, checks);
+  EXPECT_EQ(2, ups);
+  EXPECT_EQ(2, clicks);
+
+  // The expand box of a tree (x = 20 on a parent without check boxes).
+  view->Clear();
+  view->SetCheckbox(false);
+  Tree(myListTree);
+  Paint();
+  tmylistitem* t0 = view->Items()->GetItem(0);
+  testhooks::HostQueueClick(view, RowPoint(4).X, RowPoint(4).Y);  // another row: no double click
+  drain();
+  firstClick(RowPoint(0, 20));
+  EXPECT_TRUE(t0->Expanded());
+  secondClick(RowPoint(0, 20));
+  EXPECT_FALSE(t0->Expanded()) << "the second press closes the box again";
+  EXPECT_EQ(2, dbl);
+
+  // A double click that fills the view anew: its press lands on a new row, which it neither
+  // selects nor clicks.
+  view->Clear();
+  view->SetTyp(myListNormal);
+  Rows(6);
+  Paint();
+  view->OnDblClick = [&](TObject*) {
+    ++dbl;
+    view->Clear();
+    Rows(6);
+    view->SetItemIndex(0);
+  };
+  testhooks::HostQueueClick(view, RowPoint(5).X, RowPoint(5).Y);
+  drain();
+  clicks = ups = 0;
+  firstClick(RowPoint(3));
+  EXPECT_EQ(3, view->ItemIndex());
+  secondClick(RowPoint(3));
+  EXPECT_EQ(3, dbl);
+  EXPECT_EQ(0, view->ItemIndex()) << "the press on the new rows selected one";
+  EXPECT_EQ(1, clicks) << "the release on the new rows clicked one";
+}
+
 TEST_F(ViewInputTest, KeyUpFiresOnClickByFocusClickOrEnter) {
   Rows(3);
   int clicks = 0;
