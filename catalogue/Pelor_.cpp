@@ -263,9 +263,17 @@ void TMainform::NotYetAvailable(const AnsiString& What) {
   ShowInfoMessage(What + A(": noch nicht verfügbar."));
 }
 
+// A second start asks this copy to come to the front. While the setup runs the main window is
+// not shown: the wizard (or its box) comes forward; while a modal window is up, that window.
 void TMainform::InstanceTimerTimer() {
   if (!PollActivation()) return;
-  if (WindowState() == wsMinimized) SetWindowState(wsNormal);
-  Show();
-  BringToFront();
+  if (!Starting && !Terminating) {
+    if (WindowState() == wsMinimized) SetWindowState(wsNormal);
+    Show();
+    if (Enabled()) {
+      BringToFront();
+      return;
+    }
+  }
+  Application()->BringToFront();
 }

@@ -194,21 +194,29 @@ struct FormAccess {
     }
     if (QWindow* win = w->windowHandle()) win->setTransientParent(ow);
   }
+  // The innermost running modal form: the others are disabled by it. nullptr when none.
+  static TCustomForm* ModalForm(TCustomForm* except = nullptr) {
+    auto& forms = Forms();
+    TCustomForm* outer = nullptr;
+    for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
+      TCustomForm* m = *it;
+      if (m == except || !m->Visible() || !m->modal_) continue;
+      if (m->Enabled()) return m;
+      if (!outer) outer = m;
+    }
+    return outer;
+  }
   // A click on a form disabled by a modal one brings the modal form to the front.
   static bool ForwardToModal(TCustomForm* f) {
     if (f->Enabled()) return false;
-    auto& forms = Forms();
-    for (auto it = forms.rbegin(); it != forms.rend(); ++it) {
-      TCustomForm* m = *it;
-      if (m == f || !m->Visible() || !m->modal_) continue;
-      if (FormWidget* mw = Widget(m)) {
-        mw->raise();
-        mw->activateWindow();
-      }
-      m->Activate();
-      return true;
+    TCustomForm* m = ModalForm(f);
+    if (!m) return false;
+    if (FormWidget* mw = Widget(m)) {
+      mw->raise();
+      mw->activateWindow();
     }
-    return false;
+    m->Activate();
+    return true;
   }
   // The title bar shows the form's icon, else the application's.
   static void SyncIcon(TCustomForm* f) {
@@ -1275,7 +1283,14 @@ TModalResult TCustomForm::ShowModal() {
           modalResult_ = mrCancel;
         }
       }
-      if (Application()->Terminated() && modalResult_ == mrNone) modalResult_ = mrCancel;
+      if (Application()->Terminated()) {
+        // The program ends: the loop ends without asking the form, which could refuse forever.
+        if (modalResult_ == mrNone) modalResult_ = mrCancel;
+        TModalResult result = modalResult_;
+        restore();
+        Hide();
+        return result;
+      }
       // Closing: OnCloseQuery may refuse, OnClose may keep the form (caNone).
       bool can = true;
       try {
@@ -1362,6 +1377,19 @@ void TApplication::HandleMessage() {
   layer::FreeReleased();
   bool done = true;
   if (OnIdle) OnIdle(this, done);
+}
+
+void TApplication::BringToFront() {
+  EnsureGuiApplication();
+  if (QWidget* box = QApplication::activeModalWidget()) {
+    box->raise();
+    box->activateWindow();
+    return;
+  }
+  TCustomForm* f = FormAccess::ModalForm();
+  if (!f && Screen()->ActiveForm() && Screen()->ActiveForm()->Visible()) f = Screen()->ActiveForm();
+  if (!f && mainForm_ && mainForm_->Visible()) f = mainForm_;
+  if (f) f->BringToFront();
 }
 
 void TApplication::Run() {

@@ -178,6 +178,9 @@ class TApplication : public TComponent {
   // One round of the loop; waits for something to happen when nothing is pending.
   void HandleMessage();
   void Terminate() { terminated_ = true; }
+  // Brings the program's front window forward: the active modal window (a form or a box of
+  // the host), else the active form, else the main form.
+  void BringToFront();
   bool Terminated() const { return terminated_; }
   void ResetTerminated() { terminated_ = false; }
 

@@ -128,6 +128,29 @@ TEST_F(Hooks, CloseQueryCanRefuseAndCloseActionDecides) {
   Application()->SetMainForm(nullptr);
 }
 
+TEST_F(Hooks, TheEndOfTheProgramEndsAModalLoopWithoutAskingTheForm) {
+  TForm main(nullptr);
+  main.Show();
+  std::unique_ptr<TForm> f(MakeDialog());
+  // A form that refuses to close, as a wizard does until its question is answered: the first
+  // close asks the program to end.
+  int askedAfterEnd = 0;
+  f->OnCloseQuery = [&](TObject*, bool& can) {
+    if (!Application()->Terminated()) {
+      Application()->Terminate();
+      can = false;
+      return;
+    }
+    // Bounded, so that a loop that asks again and again still comes to an end.
+    can = ++askedAfterEnd > 100;
+  };
+  EXPECT_EQ(f->ShowModal(), mrCancel);
+  EXPECT_EQ(askedAfterEnd, 0);
+  EXPECT_FALSE(f->Visible());
+  EXPECT_TRUE(main.Enabled());
+  Application()->ResetTerminated();
+}
+
 TEST_F(Hooks, MessageBoxesAndExceptionsGoThroughTheHook) {
   std::vector<std::string> texts;
   SetModalHandler([&](TModalRequest& r) {
