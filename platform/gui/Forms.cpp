@@ -523,6 +523,8 @@ void FormWidget::HostStateChanged() {
 void FormWidget::closeEvent(QCloseEvent* e) {
   Guarded([&] {
     e->ignore();
+    // A form disabled by a modal one is not closed: the modal form comes to the front.
+    if (FormAccess::ForwardToModal(form_)) return;
     form_->Close();
   });
 }

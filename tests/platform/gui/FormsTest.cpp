@@ -128,6 +128,38 @@ TEST_F(Hooks, CloseQueryCanRefuseAndCloseActionDecides) {
   Application()->SetMainForm(nullptr);
 }
 
+TEST_F(Hooks, TheHostCloseOfAnOwnerWaitsWhileItsModalFormIsUp) {
+  TForm main(nullptr);
+  main.SetCaption("Haupt");
+  Application()->SetMainForm(&main);
+  bool mainClosed = false;
+  main.OnClose = [&](TObject*, TCloseAction&) { mainClosed = true; };
+  main.Show();
+  std::unique_ptr<TForm> f(MakeDialog());
+  PushModalAnswer([&](TModalRequest& r) {
+    // The owner's title-bar close while the dialog is up.
+    EXPECT_TRUE(CloseHostWindow(HostWindowOf(&main).Id));
+    Application()->ProcessMessages();
+    EXPECT_FALSE(mainClosed);
+    EXPECT_FALSE(Application()->Terminated());
+    EXPECT_TRUE(main.Visible());
+    EXPECT_TRUE(f->Visible());
+    EXPECT_EQ(Screen()->ActiveForm(), f.get());
+    // The dialog still takes its input.
+    SendKey(r.Form, VK_RETURN);
+    return mrNone;
+  });
+  EXPECT_EQ(f->ShowModal(), mrOk);
+  EXPECT_FALSE(mainClosed);
+  // Without a modal form the same close ends the program.
+  EXPECT_TRUE(CloseHostWindow(HostWindowOf(&main).Id));
+  Application()->ProcessMessages();
+  EXPECT_TRUE(mainClosed);
+  EXPECT_TRUE(Application()->Terminated());
+  Application()->ResetTerminated();
+  Application()->SetMainForm(nullptr);
+}
+
 TEST_F(Hooks, TheEndOfTheProgramEndsAModalLoopWithoutAskingTheForm) {
   TForm main(nullptr);
   main.Show();
