@@ -20,6 +20,7 @@
 #include <QWindow>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointer>
 #include <QTimer>
 #include <QThread>
 #include <QToolTip>
@@ -165,9 +166,10 @@ struct FormAccess {
     if (f->PopupWindow) {
       flags = Qt::Popup | Qt::FramelessWindowHint;
     } else if (o) {
+      // No minimise button: a window manager hides an owned window only together with its
+      // owner.
       flags = (f->borderStyle_ == bsToolWindow ? Qt::Tool : Qt::Dialog) | Qt::WindowTitleHint |
               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-      if (f->BorderIcons & biMinimize) flags |= Qt::WindowMinimizeButtonHint;
       if (f->borderStyle_ == bsNone) flags |= Qt::FramelessWindowHint;
     } else if (f->borderStyle_ == bsNone) {
       flags |= Qt::FramelessWindowHint;
@@ -517,7 +519,19 @@ void FormWidget::HostStateChanged() {
   if (s == form_->WindowState()) return;
   // Leaving the normal state: the bounds of this round were the window manager's.
   pendingNormal = TRect{};
+  const TWindowState prior = form_->WindowState();
   FormAccess::TakeHostState(form_, s);
+  // A modal form stays on screen with the forms it disables: a minimise of either by the
+  // window manager is undone once this round is through, and the modal form comes forward.
+  if (s == wsMinimized && FormAccess::ModalForm() && (form_->Modal() || !form_->Enabled())) {
+    QPointer<FormWidget> self(this);
+    QTimer::singleShot(0, this, [self, prior] {
+      TCustomForm* m = FormAccess::ModalForm();
+      if (!self || !m) return;
+      if (self->windowState() & Qt::WindowMinimized) self->form_->SetWindowState(prior);
+      m->BringToFront();
+    });
+  }
 }
 
 void FormWidget::closeEvent(QCloseEvent* e) {

@@ -296,6 +296,80 @@ TEST_F(WindowManager, SizeableFormsShowTheMaximiseButtonOnlyWithItsIcon) {
   EXPECT_TRUE(WaitFor([&] { return f.Width() > 600; }, kGuardMs)) << f.Width();
 }
 
+// The fields of _MOTIF_WM_HINTS (flags, functions, decorations, ...); empty when none.
+std::vector<long> MotifHints(unsigned long win) {
+  const std::string out = Output({"/usr/bin/xprop", "-id", std::to_string(win), "_MOTIF_WM_HINTS"});
+  std::vector<long> fields;
+  const size_t eq = out.find(" = ");
+  if (eq == std::string::npos) return fields;
+  for (const char* q = out.c_str() + eq + 3;;) {
+    char* end = nullptr;
+    const long v = std::strtol(q, &end, 0);
+    if (end == q) break;
+    fields.push_back(v);
+    if (*end != ',') break;
+    q = end + 1;
+  }
+  return fields;
+}
+
+// "Normal" or "Iconic" as the window manager set WM_STATE, empty when unknown.
+std::string WmState(unsigned long win) {
+  const std::string out = Output({"/usr/bin/xprop", "-id", std::to_string(win), "WM_STATE"});
+  const size_t p = out.find("window state: ");
+  if (p == std::string::npos) return {};
+  return out.substr(p + 14, out.find('\n', p) - p - 14);
+}
+
+TEST_F(WindowManager, AModalFormAsksForNoMinimiseAndStaysOnScreenWithItsOwner) {
+  constexpr long kFuncMinimise = 0x8, kDecorMinimise = 0x20;  // MWM_FUNC_MINIMIZE, MWM_DECOR_MINIMIZE
+  struct Case {
+    const char* what;
+    TBorderStyle border;
+    TBorderIcons icons;
+    bool minimiseOwner;  // the user minimises the disabled owner instead of the modal form
+  } cases[] = {
+      {"date picker", bsSingle, biSystemMenu, false},
+      {"fixed dialog", bsDialog, biSystemMenu | biMinimize | biMaximize, false},
+      {"single border with every icon", bsSingle, biSystemMenu | biMinimize | biMaximize, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TForm f(nullptr);
+    f.SetCaption("Datum");
+    f.SetBorderStyle(c.border);
+    f.BorderIcons = c.icons;
+    f.SetBounds(150, 150, 260, 180);
+    bool checked = false;
+    auto check = [&] {
+      const unsigned long dlg = WinId(&f), own = WinId(owner);
+      EXPECT_TRUE(WaitFor([&] { return StackIndex(dlg) >= 0 && testhooks::HostWindowOf(&f).Active; }, kGuardMs));
+      EXPECT_EQ(TransientFor(dlg), own);
+      const std::vector<long> hints = MotifHints(dlg);
+      ASSERT_GE(hints.size(), 3u);
+      EXPECT_EQ(hints[1] & kFuncMinimise, 0) << hints[1];
+      EXPECT_EQ(hints[2] & kDecorMinimise, 0) << hints[2];
+      // The window manager's minimise all the same (its window menu, a task list): the windows
+      // come back and the modal form is in front. xdotool waits until the window is gone, and
+      // the program handles nothing meanwhile.
+      const unsigned long target = c.minimiseOwner ? own : dlg;
+      Output({"/usr/bin/timeout", "20", "/usr/bin/xdotool", "windowminimize", "--sync", std::to_string(target)});
+      EXPECT_TRUE(WaitFor([&] { return WmState(dlg) == "Normal" && WmState(own) == "Normal"; }, kGuardMs))
+          << WmState(dlg) << " " << WmState(own);
+      EXPECT_TRUE(WaitFor([&] { return testhooks::HostWindowOf(&f).Active; }, kGuardMs));
+      EXPECT_EQ(wsNormal, owner->WindowState());
+      EXPECT_EQ(wsNormal, f.WindowState());
+      checked = true;
+    };
+    testhooks::PushModalAnswer([&](TModalRequest&) {
+      check();
+      return mrOk;
+    });
+    EXPECT_EQ(f.ShowModal(), mrOk);
+    EXPECT_TRUE(checked);
+  }
+}
+
 // The window manager's state atoms of a window.
 std::string NetWmState(unsigned long win) {
   return Output({"/usr/bin/xprop", "-id", std::to_string(win), "_NET_WM_STATE"});
