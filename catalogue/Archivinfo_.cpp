@@ -235,12 +235,13 @@ TInfoPrintJob TArchivInfoForm::PrintJob() {
   // "|" are printed and only the caption's "|" separates the columns.
   auto heading = [&](const AnsiString& t) { job.Items.push_back({TInfoPrintItem::Heading, JobData(t)}); };
   auto table = [&] { job.Items.push_back({TInfoPrintItem::TableSpec, "0,-30,70"}); };
-  auto line = [&](const AnsiString& caption, const AnsiString& value) {
-    job.Items.push_back({TInfoPrintItem::Line, JobData(caption) + "|" + JobData(value)});
+  // Values keep their characters without a 1252 form (an archive's own name).
+  auto line = [&](const AnsiString& caption, const WideString& value) {
+    job.Items.push_back({TInfoPrintItem::Line, JobData(caption) + "|" + JobDataW(value)});
   };
   auto field = [&](TEdit2* e) {
-    if (e->CapLinks().empty()) job.Items.push_back({TInfoPrintItem::Line, JobData(WideToAnsi(e->Text()))});
-    else line(WideToAnsi(e->CapLinks()), WideToAnsi(e->Text()));
+    if (e->CapLinks().empty()) job.Items.push_back({TInfoPrintItem::Line, JobDataW(e->Text())});
+    else line(WideToAnsi(e->CapLinks()), e->Text());
   };
   auto empty = [&] { job.Items.push_back({TInfoPrintItem::EmptyLine, AnsiString()}); };
 
@@ -249,11 +250,11 @@ TInfoPrintJob TArchivInfoForm::PrintJob() {
   for (TEdit2* e : {A_name, a_kat, a_ort, a_size, a_create, a_change, a_createwith}) field(e);
   const AnsiString place = WideToAnsi(GroupBox1->Caption()) + ":";
   if (wobtn->Checked()) {
-    line(place, WideToAnsi(wobtn->Caption()));
+    line(place, wobtn->Caption());
   } else {
-    const AnsiString where = WideToAnsi(wheretxt->Text());
-    line(place, where.empty() ? WideToAnsi(sonstwobtn->Caption()) : where);
-    if (!sincetxt->Text().empty()) line(WideToAnsi(Label21->Caption()) + ":", WideToAnsi(sincetxt->Text()));
+    const WideString where = wheretxt->Text();
+    line(place, where.empty() ? sonstwobtn->Caption() : where);
+    if (!sincetxt->Text().empty()) line(WideToAnsi(Label21->Caption()) + ":", sincetxt->Text());
   }
   empty();
   heading(WideToAnsi(GroupBox2->Caption()));

@@ -50,13 +50,13 @@ AnsiString DriveTypeText(int64_t type) {
 
 TArchiveInfo ReadArchiveInfo(const AnsiString& fileName, bool full) {
   TArchiveInfo r;
-  const size_t slash = fileName.find_last_of('\\');
-  AnsiString name = slash == AnsiString::npos ? fileName : fileName.substr(slash + 1);
-  const size_t dot = name.find_last_of('.');
-  if (dot != AnsiString::npos) name.erase(dot);
+  const WideString wide = RealPathW(fileName);
+  const size_t slash = wide.find_last_of(u'\\');
+  WideString name = slash == WideString::npos ? wide : wide.substr(slash + 1);
+  const size_t dot = name.find_last_of(u'.');
+  if (dot != WideString::npos) name.erase(dot);
   r.ArchiveName = name;
-  r.Location = slash == AnsiString::npos ? AnsiString() : fileName.substr(0, slash + 1);
-  const WideString wide = AnsiToWide(fileName);
+  r.Location = slash == WideString::npos ? WideString() : wide.substr(0, slash + 1);
   r.FileSize = FileSize64(wide);
   const TDateTime changed = GetFileDate(wide, true);
   if (changed >= 0) r.ChangedText = ShortDateTime(changed);

@@ -10,8 +10,9 @@
 // Sizes and counts below 0 are unknown: the archive (or its file) does not give them.
 struct TArchiveInfo {
   // From the file itself.
-  AnsiString ArchiveName = "-";  // file name without folder and extension
-  AnsiString Location = "-";     // folder of the file, with "\"
+  // As the file is named, also where the path reaches it by a short alias.
+  WideString ArchiveName = u"-";  // file name without folder and extension
+  WideString Location = u"-";     // folder of the file, with "\"
   int64_t FileSize = -1;
   AnsiString ChangedText = "-";  // last-write date and time of the file
   bool Valid = false;            // the archive test passed

@@ -8,6 +8,7 @@
 #include "catalogue/Pelorunit_file.h"
 #include "platform/system/Paths.h"
 #include "services/Utili2_dates.h"
+#include "services/Utili2_files.h"
 #include "services/Utili2_log.h"
 #include "services/Utili2_start.h"
 
@@ -326,10 +327,7 @@ AnsiString TArchiveModel::ShownFileName() const {
   return aliasedName_.empty() ? FileName() : WideToAnsi(aliasedName_);
 }
 
-AnsiString TArchiveModel::ShownPath() const {
-  if (aliasedName_.empty()) return path_;
-  return path_.substr(0, path_.find_last_of("\\:") + 1) + ShownFileName();
-}
+AnsiString TArchiveModel::KeptPath() const { return ArchiveTitleOf(RealPathW(path_)); }
 
 AnsiString TArchiveModel::Title() const {
   if (!aliasedName_.empty()) {

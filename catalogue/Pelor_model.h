@@ -127,7 +127,8 @@ class TArchiveModel {
   AnsiString FileName() const;  // "NAME.plr"
   WideString FileNameW() const;
   AnsiString ShownFileName() const;  // 8-bit text: "?" for each character without a 1252 form
-  AnsiString ShownPath() const;      // the folder of Path() + ShownFileName()
+  // Path() as the file is named, characters without a 1252 form kept as in titles ("?{XXXX}").
+  AnsiString KeptPath() const;
   AnsiString Title() const;     // "NAME"
   const plr::ArchiveLines& Lines() const { return lines_; }
   int EndIndex() const { return endIndex_; }  // first line after the end marker, -1: none

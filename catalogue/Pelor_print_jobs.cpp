@@ -1,5 +1,6 @@
 // The list jobs of the main window's print command (catalogue/Pelor_print.h).
 #include "catalogue/Pelor_.h"
+#include "catalogue/Pelor_collection.h"
 #include "catalogue/Pelor_print.h"
 #include "controls/tools_radiobutton.h"
 #include "listview/tool_view_.h"
@@ -38,8 +39,9 @@ AnsiString ListPrintHeader(TListPrintChoice Choice) {
   return ProgrammInfo.Title + (Choice == TListPrintChoice::Memo ? "      Beschreibung" : "      Verzeichnis");
 }
 
+// An archive row's name is its title: printed with the characters of its file name.
 AnsiString ArchivePrintLine(const Tname& Row) {
-  return JobData(Row.Name) + "|" + FormatInt(false, RowSize(Row)) + "|" + DateTimeToStr(Row.Date).substr(0, 16);
+  return JobDataW(ArchiveTitleWide(Row.Name)) + "|" + FormatInt(false, RowSize(Row)) + "|" + DateTimeToStr(Row.Date).substr(0, 16);
 }
 
 // ---------------------------------------------------------------- overview
@@ -114,7 +116,7 @@ void PrintTreeLevel(TDruck& Job, const AnsiString& Prefix, const std::vector<TPr
 
 void PrintFolderTree(TDruck& Job, const AnsiString& ArchivePath, const std::vector<TPrintTreeRow>& TreeRows) {
   Header(Job, ListPrintHeader(TListPrintChoice::Tree));
-  Job.AddHeading(Tr("PLR-Datei") + ": " + JobData(ArchivePath));
+  Job.AddHeading(Tr("PLR-Datei") + ": " + JobDataW(ArchiveTitleWide(ArchivePath)));
   Job.AddEmptyLine();
   Job.AddTableSpec(kTreeTable);
   Job.AddLine("Verzeichnis");
@@ -126,7 +128,7 @@ void PrintCurrentFolder(TDruck& Job, const AnsiString& ArchivePath, const AnsiSt
                         const AnsiString& ColumnCaptions, const std::vector<TFolderPrintRow>& Rows,
                         const AnsiString& StatusText) {
   Header(Job, ListPrintHeader(TListPrintChoice::Folder));
-  Job.AddHeading("PLR-Datei: " + JobData(ArchivePath));
+  Job.AddHeading("PLR-Datei: " + JobDataW(ArchiveTitleWide(ArchivePath)));
   Job.AddLine("Verzeichnis: " + JobData(ShownFolder(Folder)));
   Job.AddFontSize(10);
   Job.AddTableSpec(kFolderTable);
@@ -142,7 +144,7 @@ void PrintMemo(TDruck& Job, const AnsiString& ArchivePath, const AnsiString& Fol
                const AnsiString& FileCaption, const AnsiString& MemoText) {
   Header(Job, ListPrintHeader(TListPrintChoice::Memo));
   Job.AddHeading(Tr("Beschreibung"));
-  Job.AddLine(Tr("PLR-Datei") + ": " + JobData(ArchivePath));
+  Job.AddLine(Tr("PLR-Datei") + ": " + JobDataW(ArchiveTitleWide(ArchivePath)));
   Job.AddLine(Tr("Verzeichnis") + ": " + JobData(ShownFolder(Folder)));
   Job.AddHeading(Tr("Dateiname") + ": " + JobData(FileCaption));
   Job.AddEmptyLine();
@@ -214,7 +216,7 @@ bool BuildListPrintJob(TMainform& Main, TDruck& Job, TWasDruckform& Choice) {
   const bool memoAllowed = selected && Main.Memo1->Lines()->Count() > 0;
   TListPrintChoice what = TListPrintChoice::Tree;
   if (!AskListPrintChoice(Choice, memoAllowed, what)) return false;
-  const AnsiString path = Main.Model().ShownPath();
+  const AnsiString path = Main.Model().KeptPath();
   const AnsiString folder = Main.CurrentFolder();
   switch (what) {
     case TListPrintChoice::Tree:

@@ -300,7 +300,8 @@ void TSuchForm::FillResultRows() {
     row->SetImageIndex(FileImageIndex(hit.Name, hit.Attr));
     const std::vector<AnsiString> cells = TSuchSearch::HitCells(hit);
     for (size_t i = 0; i < cells.size(); ++i)
-      if (tmyListZelle* c = row->Cells()->GetZelle(static_cast<int>(i))) c->SetText(AnsiToWide(cells[i]));
+      if (tmyListZelle* c = row->Cells()->GetZelle(static_cast<int>(i)))
+        c->SetText(static_cast<int>(i) == kColArchive ? ArchiveTitleWide(hit.Archive) : AnsiToWide(cells[i]));
     widest = std::max(widest, canvas->TextWidth(hit.Name));
   }
   list->Columns()->GetColumn(kColName)->Width = widest + 12;
@@ -326,7 +327,8 @@ void TSuchForm::DruckbtnClick() {
   for (tmylistitem* r : list->RowList()) {
     const tmyListZellen* z = r->Cells();
     auto cell = [z](int i) { return z->Items(i) ? WideToAnsi(z->Items(i)->Text()) : AnsiString(); };
-    rows.push_back({cell(kColArchive), cell(kColFolder), cell(kColName)});
+    const Tname* hit = HitOf(r);
+    rows.push_back({hit ? hit->Archive : cell(kColArchive), cell(kColFolder), cell(kColName)});
   }
   PrintSearchHits(*job, rows, LastSearchTerm, Statuscpt->SimpleText(), ProgrammInfo.Title,
                   TimeToStr(Now()));

@@ -597,7 +597,7 @@ bool PrintSearchHits(TSuchPrintJob& Job, const std::vector<TSuchPrintRow>& Rows,
     if (k == 0 || Rows[k].Archive != Rows[k - 1].Archive) {
       Job.AddEmptyLine();
       Job.AddBlockStart();
-      Job.AddHeading(Tr("PLR-Datei") + ": " + JobData(Rows[k].Archive));
+      Job.AddHeading(Tr("PLR-Datei") + ": " + JobDataW(ArchiveTitleWide(Rows[k].Archive)));
       Job.AddTableSpec("0,70,30");
       Job.AddLine(columns);
     }

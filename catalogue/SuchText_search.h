@@ -126,7 +126,8 @@ class TSuchPrintJob {
   virtual void ShowModal() = 0;
 };
 
-// One row of the list as printed: cells 0 (archive), 1 (folder) and 2 (name).
+// One row of the list as printed: the archive's title (as the collection keeps it), the folder
+// and the name.
 struct TSuchPrintRow {
   AnsiString Archive, Folder, Name;
 };

@@ -117,19 +117,33 @@ void TCanvasOri::Polygon(const std::vector<TPoint>& points) {
   canvas_->Polygon(copy);
 }
 
+namespace {
+// Text of 1252 characters goes through the 8-bit calls (a symbol font maps their bytes); text
+// with other characters is drawn and measured as it is.
+bool Fits1252(const WideString& text, AnsiString& s) {
+  s = WideToAnsi(text);
+  return AnsiToWide(s) == text;
+}
+
+void CanvasText(TCanvas& c, int x, int y, const WideString& text) {
+  AnsiString s;
+  if (Fits1252(text, s)) c.TextOut(x, y, s);
+  else c.TextOutW(x, y, text);
+}
+}  // namespace
+
 void TCanvasOri::TextOut(int x, int y, const WideString& text) {
-  AnsiString s = WideToAnsi(text);
   if (textMode_ == kTextNormal) {
-    canvas_->TextOut(x, y, s);
+    CanvasText(*canvas_, x, y, text);
     return;
   }
   TFont* f = canvas_->Font();
   int h = f->Height();
   f->SetHeight(ScriptFontHeight(h));
   if (textMode_ == kTextSuperscript)
-    canvas_->TextOut(x + 1, y - std::abs(h) / 4, s);
+    CanvasText(*canvas_, x + 1, y - std::abs(h) / 4, text);
   else
-    canvas_->TextOut(x, y + (std::abs(h) * 2) / 5, s);
+    CanvasText(*canvas_, x, y + (std::abs(h) * 2) / 5, text);
   f->SetHeight(h);
 }
 
@@ -148,7 +162,7 @@ void TCanvasOri::TextOutAngle(int x, int y, int angle, const WideString& text) {
                           kClipLhAngles, kProofQuality, kPitchAndFamily, f->Name());
   HDC dc = canvas_->Handle();
   HGDIOBJ old = SelectObject(dc, font);
-  canvas_->TextOut(x, y, WideToAnsi(text));
+  CanvasText(*canvas_, x, y, text);
   SelectObject(dc, old);
   DeleteObject(font);
 }
@@ -160,20 +174,27 @@ int TCanvasOri::MarkupTextWidth(const WideString& text) {
 }
 
 int TCanvasOri::TextWidth(const WideString& text) {
-  AnsiString s = WideToAnsi(text);
-  if (textMode_ == kTextNormal) return canvas_->TextWidth(s);
+  AnsiString s;
+  const bool fits = Fits1252(text, s);
+  auto width = [&] { return fits ? canvas_->TextWidth(s) : canvas_->TextWidthW(text); };
+  if (textMode_ == kTextNormal) return width();
   TFont* f = canvas_->Font();
   int h = f->Height();
   f->SetHeight(ScriptFontHeight(h));
-  int w = canvas_->TextWidth(s);
+  int w = width();
   f->SetHeight(h);
   return w;
 }
 
-int TCanvasOri::TextHeight(const WideString& text) { return canvas_->TextHeight(WideToAnsi(text)); }
+int TCanvasOri::TextHeight(const WideString& text) {
+  AnsiString s;
+  return Fits1252(text, s) ? canvas_->TextHeight(s) : canvas_->TextHeightW(text);
+}
 
 void TCanvasOri::TextRect(const TRect& r, int x, int y, const WideString& text) {
-  canvas_->TextRect(r, x, y, WideToAnsi(text));
+  AnsiString s;
+  if (Fits1252(text, s)) canvas_->TextRect(r, x, y, s);
+  else canvas_->TextRectW(r, x, y, text);
 }
 
 void TCanvasOri::StretchDraw(const TRect& r, const TGraphic& graphic) { canvas_->StretchDraw(r, graphic); }

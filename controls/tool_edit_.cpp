@@ -629,7 +629,8 @@ void TEdit2::DblClick(TObject* sender) {
 int TEdit2::TextWidthOf(const WideString& s) {
   Canvas()->SetFont(*Font());
   if (typ_ == na_passwort) return static_cast<int>(s.size()) * CanvasTextWidthW(Canvas(), u"A");
-  return CanvasTextWidthW(Canvas(), s);
+  // The text is measured and drawn as it is held: a name without a 1252 form shows its characters.
+  return Canvas()->TextWidthW(s);
 }
 
 int TEdit2::TextOriginX(int rectWidth) {
@@ -793,7 +794,7 @@ void TEdit2::Paint() {
         }
       } else {
         cv->Font()->SetColor(fg);
-        CanvasTextOutW(cv, x0, ty, part);
+        cv->TextOutW(x0, ty, part);
       }
     };
     if (SelectionLength() == 0) {

@@ -66,7 +66,70 @@ AnsiString JobData(const AnsiString& text) {
 
 namespace {
 bool Escapable(WideChar c) { return c == kDeg || c == u'|' || c == kCellBreak; }
+
+const char kHex[] = "0123456789ABCDEF";
+
+bool HasOwnByte(WideChar c) { return c != u'?' && AnsiCharToWide(static_cast<unsigned char>(WideCharToAnsi(c))) == c; }
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The unit of a "°{XXXX}" at i that stands for a character without a 1252 form; -1 otherwise.
+int WideUnitAt(const AnsiString& s, size_t i) {
+  if (i + 7 > s.size() || s[i] != '\xB0' || s[i + 1] != '{' || s[i + 6] != '}') return -1;
+  int v = 0;
+  for (size_t k = i + 2; k < i + 6; ++k) {
+    const int h = HexValue(s[k]);
+    if (h < 0) return -1;
+    v = v * 16 + h;
+  }
+  return HasOwnByte(static_cast<WideChar>(v)) ? -1 : v;
+}
 }  // namespace
+
+AnsiString JobDataW(const WideString& text) {
+  AnsiString out;
+  out.reserve(text.size());
+  for (WideChar c : text) {
+    if (!HasOwnByte(c) && c != u'?') {
+      out += "\xB0{";
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
+      out += '}';
+      continue;
+    }
+    const char b = WideCharToAnsi(c);
+    if (b == '\xB0' || b == '|' || b == '\xFE') out += '\xB0';
+    out += b;
+  }
+  return out;
+}
+
+WideString JobLineText(const AnsiString& line) {
+  // Picture data may hold any byte.
+  if (line.find('\xB0') == AnsiString::npos || line.compare(0, 3, "\xB0GX") == 0) return AnsiToWide(line);
+  WideString out;
+  out.reserve(line.size());
+  for (size_t i = 0; i < line.size(); ++i) {
+    const unsigned char b = static_cast<unsigned char>(line[i]);
+    if (b == 0xB0 && i + 1 < line.size() && line[i + 1] == '\xB0') {
+      out += kDeg;
+      out += kDeg;
+      ++i;
+      continue;
+    }
+    const int unit = b == 0xB0 ? WideUnitAt(line, i) : -1;
+    if (unit >= 0) {
+      out += static_cast<WideChar>(unit);
+      i += 6;
+    } else {
+      out += AnsiCharToWide(b);
+    }
+  }
+  return out;
+}
 
 WideString JobLiteral(const WideString& text, bool markup) {
   if (text.find(kDeg) == WideString::npos) return text;
@@ -191,7 +254,7 @@ WideString ApplyCellFormat(const WideString& format, const WideString& token) {
 std::vector<WideString> PreprocessJob(const std::vector<AnsiString>& lines) {
   std::vector<WideString> in;
   in.reserve(lines.size());
-  for (const AnsiString& s : lines) in.push_back(AnsiToWide(s));
+  for (const AnsiString& s : lines) in.push_back(JobLineText(s));
   while (!in.empty()) {
     const WideString& last = in.back();
     if (last.empty() || StartsWithDeg(last, u"X") || StartsWithDeg(last, u"U"))

@@ -153,6 +153,12 @@ class TDruckJob {
 // "°|" and "°þ" inside their cell, so names and texts arrive as written. Commands and the markup
 // that the program itself writes are not passed through it.
 AnsiString JobData(const AnsiString& text);
+// JobData of wide text; a character without a 1252 form is written as "°{XXXX}" (its UTF-16
+// unit in hex), which the rendering reads back as that character.
+AnsiString JobDataW(const WideString& text);
+// A job line as the rendering reads it: 1252, with the "°{XXXX}" of JobDataW made the character
+// ("°°" stays as it is, for JobLiteral; picture lines are left alone).
+WideString JobLineText(const AnsiString& line);
 // A text of a job line as it is drawn: "°°", "°|" and "°þ" made the character; a single "°"
 // stays, for markup. With markup a "°" of data that a "(" or "." follows carries
 // kMarkupLiteralMark, so the markup renderer draws it as text.

@@ -131,6 +131,15 @@ bool ForceDir(const WideString& Path) {
   return DirectoryExists(dir) || ForceDirectories(dir);
 }
 
+WideString RealPathW(const AnsiString& Path) {
+  if (Path.find('~') == AnsiString::npos) return AnsiToWide(Path);
+  const std::string host = HostPath(Path);
+  if (host.empty()) return AnsiToWide(Path);
+  WideString real = WinPathW(host);
+  if (!Path.empty() && Path.back() == '\\' && (real.empty() || real.back() != u'\\')) real += u'\\';
+  return real;
+}
+
 WideString NormalizeDir(const WideString& Path) {
   WideString s = Path;
   if (s.size() > 2) {

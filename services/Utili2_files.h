@@ -43,6 +43,9 @@ WideString GetSpecialFolder(int Csidl);  // with trailing "\"; empty when unknow
 bool ForceDir(const WideString& Path);
 // Longer than 2 characters: trimmed, trailing "\", first letter upper-cased; variables expanded.
 WideString NormalizeDir(const WideString& Path);
+// The path as its file or folder is named: a component given by its short alias ("~1A2B3C4D",
+// see WinPathA) is the name it stands for. Paths without an alias stay as they are.
+WideString RealPathW(const AnsiString& Path);
 WideString ExpandEnvVars(const WideString& Text);
 AnsiString ExpandEnvVars(const AnsiString& Text);
 WideString ExtractFileNameW(const WideString& Path);

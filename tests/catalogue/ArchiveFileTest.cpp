@@ -213,8 +213,8 @@ TEST_F(ArchiveFile, FullReaderCountsAndReadsTheInformationLineUpperCased) {
 
   const TArchiveInfo full = ReadArchiveInfo(file, true);
   EXPECT_TRUE(full.Valid);
-  EXPECT_EQ("VOLL", full.ArchiveName);
-  EXPECT_EQ(WinPath(dir) + "\\", full.Location);
+  EXPECT_EQ(u"VOLL", full.ArchiveName);
+  EXPECT_EQ(AnsiToWide(WinPath(dir) + "\\"), full.Location);
   EXPECT_EQ(static_cast<int64_t>(JoinArchiveLines(lines).size()), full.FileSize);
   EXPECT_NE("-", full.ChangedText);
   EXPECT_EQ(4, full.Folders);                 // \, \IN.ZIP\, \IN.ZIP\SUB\, \DATEN\ .
@@ -263,7 +263,7 @@ TEST_F(ArchiveFile, ReaderOfTheOlderLayoutTakesTheBytesLine) {
 TEST_F(ArchiveFile, ReaderOfAMissingOrForeignFileKeepsDashes) {
   const TArchiveInfo missing = ReadArchiveInfo(Win("WEG.plr"), true);
   EXPECT_FALSE(missing.Valid);
-  EXPECT_EQ("WEG", missing.ArchiveName);
+  EXPECT_EQ(u"WEG", missing.ArchiveName);
   EXPECT_EQ("-", missing.ChangedText);
   EXPECT_EQ("-", missing.Source);
   EXPECT_EQ("-", missing.TypeText);

@@ -35,6 +35,7 @@
 #include "platform/gui/TestHooks.h"
 #include "platform/system/Drives.h"
 #include "platform/system/Paths.h"
+#include "printing/Druckerform_.h"
 #include "resources/Resources_.h"
 #include "services/Utili2_start.h"
 #include "services/Utili2_text.h"
@@ -1037,13 +1038,14 @@ TEST_F(MainWindowWideTitles, OpensSavesShowsItsInformationAndUpdatesByItsOwnFile
   EXPECT_EQ("?:\\FOTOS\\", w->Model().CurrentFolder());
   EXPECT_NE(nullptr, Row(w->list, "BILD.JPG"));
   EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_wide_title_open.png"));
-  // The printed folder tree names the file as 8-bit text shows it.
+  // The printed folder tree names the file by its own name (the print window reads it back).
   TRecordedJob job;
   w->PrintJob = [&job] { return static_cast<TSuchPrintJob*>(&job); };
   testhooks::PushModalAnswer(testhooks::ClickButton("Okbutton1"));
   w->DruckbtnClick();
   EXPECT_EQ(1, job.Shown);
-  EXPECT_NE(job.Lines.end(), std::find(job.Lines.begin(), job.Lines.end(), "#PLR-Datei: R:\\ARCHIV\\??????.plr"))
+  EXPECT_NE(job.Lines.end(), std::find(job.Lines.begin(), job.Lines.end(),
+                                           "#PLR-Datei: " + JobDataW(W("R:\\ARCHIV\\Привет.plr"))))
       << ::testing::PrintToString(job.Lines);
   EXPECT_NE(job.Lines.end(), std::find(job.Lines.begin(), job.Lines.end(), "\\FOTOS\\2003"));
 
@@ -1118,6 +1120,129 @@ TEST_F(MainWindowWideTitles, OpensSavesShowsItsInformationAndUpdatesByItsOwnFile
   ASSERT_EQ(kViewArchive, w->ViewMode());
   EXPECT_EQ(Host("ARCHIV/Привет.plr"), HostPath(w->Model().Path()));
   EXPECT_NE(nullptr, Row(w->list, "liesmich.txt"));
+}
+
+// Alt+Enter on such an archive, in the overview and open: the window names the file as it is
+// named and gives its own size and date; the name is drawn, not "?" for each character.
+TEST_F(MainWindowWideTitles, TheInformationWindowShowsItsNameSizeAndDate) {
+  testsupport::WriteBytes(Host("ARCHIV/Мирный.plr"), testsupport::ReadBytes(Host("ARCHIV/Мирный.plr")) + "\r\n");
+  struct Shown {
+    WideString name, place, size, changed;
+    bool drawnAsText = false;
+  };
+  std::vector<Shown> shown;
+  auto answer = [&](TModalRequest& r) {
+    auto* f = dynamic_cast<TArchivInfoForm*>(r.Form);
+    if (!f) return int(mrCancel);
+    Shown s{f->A_name->Text(), f->a_ort->Text(), f->a_size->Text(), f->a_change->Text()};
+    // The field drawn with the name and with its 8-bit form: two different pictures.
+    auto pixels = [&] {
+      const std::unique_ptr<TBitmap> b = testhooks::RenderToBitmap(f->A_name);
+      std::vector<TColor> px;
+      for (int y = 0; y < b->Height(); ++y)
+        for (int x = 0; x < b->Width(); ++x) px.push_back(b->Canvas()->Pixels(x, y));
+      return px;
+    };
+    EXPECT_TRUE(testhooks::RenderToPNG(f, ShotDir() + "/mainwindow_wide_title_info.png"));
+    const std::vector<TColor> real = pixels();
+    f->A_name->SetText(WideToAnsi(s.name));
+    s.drawnAsText = real != pixels();
+    shown.push_back(s);
+    return int(mrCancel);
+  };
+  struct Case {
+    WideString title;
+    const char* file;
+    int day;
+  };
+  const Case cases[] = {{privet, "ARCHIV/Привет.plr", 5}, {mirny, "ARCHIV/Мирный.plr", 9}};
+  for (const Case& c : cases) {
+    std::tm t{};
+    t.tm_year = 2024 - 1900, t.tm_mon = 2, t.tm_mday = c.day, t.tm_hour = 14, t.tm_min = 7, t.tm_isdst = -1;
+    std::filesystem::last_write_time(Host(c.file), std::chrono::file_clock::from_sys(
+                                                       std::chrono::system_clock::from_time_t(std::mktime(&t))));
+  }
+  Start();
+  Row(w->tree, "Neu")->SetExpanded(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(WideToUtf8(c.title));
+    shown.clear();
+    w->tree->SetSelected(RowW(w->tree, c.title));
+    w->TreeClick();
+    testhooks::PushModalAnswer(answer);
+    testhooks::HostKey(w, VK_RETURN, ssAlt);
+    // Opened, the same facts.
+    ASSERT_TRUE(w->OpenArchive(ArchiveFileName(w->Collection().ArchiveDir, ArchiveTitleOf(c.title))));
+    testhooks::PushModalAnswer(answer);
+    testhooks::HostKey(w, VK_RETURN, ssAlt);
+    w->StammwechselbtnClick();
+    ASSERT_EQ(2u, shown.size());
+    const WideString date = u"0" + AnsiToWide(std::to_string(c.day)) + u".03.2024 14:07";
+    const WideString size =
+        AnsiToWide(FormatInt(false, int64_t(std::filesystem::file_size(Host(c.file)))) + " Byte");
+    for (const Shown& s : shown) {
+      EXPECT_EQ(c.title, s.name);
+      EXPECT_EQ(AnsiToWide(WinPath(Host("ARCHIV"))) + u"\\", s.place);
+      EXPECT_EQ(size, s.size);
+      EXPECT_EQ(date, s.changed);
+      EXPECT_TRUE(s.drawnAsText);
+    }
+  }
+}
+
+// Prints of such archives, read back from the saved PDF: the overview names each by its own
+// name, the open archive's folder tree names its file, the information window its name.
+TEST_F(MainWindowWideTitles, PrintsNameEachArchiveByItsOwnName) {
+  if (!testsupport::HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  const std::string out = testsupport::ScratchDir("widepdf");
+  int printed = 0;
+  // The print window as the user meets it: shown with the job, saved as PDF, closed.
+  auto savePdf = [&](TModalRequest& r) {
+    auto* d = dynamic_cast<TDruck*>(r.Form);
+    if (!d) return int(mrCancel);
+    ++printed;
+    EXPECT_TRUE(d->SavePdfTo(AnsiToWide(WinPath(out)) + u"\\" + AnsiToWide(std::to_string(printed)) + u".pdf"));
+    return int(mrCancel);
+  };
+  auto pdfText = [&] {
+    const std::string text =
+        testsupport::Shell("pdftotext -enc UTF-8 '" + out + "/" + std::to_string(printed) + ".pdf' -");
+    std::string flat;
+    for (char c : text) flat += (c == '\n' || c == '\f') ? ' ' : c;
+    return flat;
+  };
+  Start();
+  ASSERT_EQ(kViewOverview, w->ViewMode());
+  testhooks::PushModalAnswer(savePdf);
+  w->DruckbtnClick();
+  ASSERT_EQ(1, printed);
+  std::string text = pdfText();
+  EXPECT_NE(std::string::npos, text.find("Мирный")) << text;
+  EXPECT_NE(std::string::npos, text.find("Привет")) << text;
+  EXPECT_EQ(std::string::npos, text.find("?")) << text;
+
+  // The open archive's folder tree.
+  ASSERT_TRUE(w->OpenArchive(ArchiveFileName(w->Collection().ArchiveDir, ArchiveTitleOf(privet))));
+  testhooks::PushModalAnswer(testhooks::ClickButton("Okbutton1"));  // Verzeichnisbaum
+  testhooks::PushModalAnswer(savePdf);
+  w->DruckbtnClick();
+  ASSERT_EQ(2, printed);
+  text = pdfText();
+  EXPECT_NE(std::string::npos, text.find("PLR-Datei: R:\\ARCHIV\\Привет.plr")) << text;
+  EXPECT_NE(std::string::npos, text.find("\\FOTOS")) << text;
+
+  // The information window's "drucken".
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* f = dynamic_cast<TArchivInfoForm*>(r.Form);
+    if (f) testhooks::Click(f->druckbtn, 5, 5);
+    return int(mrCancel);
+  });
+  testhooks::PushModalAnswer(savePdf);
+  w->Archivinfo1Click();
+  ASSERT_EQ(3, printed);
+  text = pdfText();
+  EXPECT_NE(std::string::npos, text.find("Archivname Привет")) << text;
+  EXPECT_EQ(std::string::npos, text.find("?")) << text;
 }
 
 // The command line names such an archive: by its bare title in the archive folder, or by a

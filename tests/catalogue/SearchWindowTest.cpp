@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/Pelor_.h"
 #include "catalogue/Pelorunit_.h"
 #include "catalogue/SuchText_.h"
 #include "controls/WartenForm_.h"
@@ -21,6 +22,7 @@
 #include "platform/gui/TestHooks.h"
 #include "platform/system/Drives.h"
 #include "platform/system/Paths.h"
+#include "printing/Druckerform_.h"
 #include "resources/Resources_.h"
 #include "services/Utili2_start.h"
 #include "services/tool_inifile_.h"
@@ -244,6 +246,46 @@ TEST_F(SearchWindow, PrintsTheRowsOnTheJobTheMainWindowGives) {
                                          "Pfad|Dateiname", "\\URLAUB\\|strand.jpg",
                                          A("Der Suchbegriff wurde 1 Mal gefunden"), "show"};
   EXPECT_EQ(want, job.lines);
+}
+
+// Hits of two archives whose names have no 1252 form: the list names each by its own name, and
+// the printed page (read back from the saved PDF) has a heading for each, not one for both.
+TEST_F(SearchWindow, HitsOfArchivesNamedOutside1252PrintUnderTheirOwnNames) {
+  if (!testsupport::HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext missing";
+  Write("Привет.plr", Cd1());
+  Write("Мирный.plr", Cd1());
+  window->ArchiveCount = 2;
+  auto* druck = new TDruck(Application());
+  druck->AfterConstruction();
+  window->PrintJob = [] { return PrintWindowJob(); };
+  Run("strand");
+  ASSERT_EQ(2, window->list->GetCount());
+  std::vector<WideString> shown;
+  for (tmylistitem* r : window->list->RowList()) shown.push_back(r->Cells()->Items(0)->Text());
+  std::sort(shown.begin(), shown.end());
+  EXPECT_EQ((std::vector<WideString>{W("Мирный"), W("Привет")}), shown);
+
+  const std::string pdf = testsupport::ScratchDir("hitpdf") + "/treffer.pdf";
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* d = dynamic_cast<TDruck*>(r.Form);
+    EXPECT_NE(nullptr, d);
+    if (d) {
+      EXPECT_TRUE(d->SavePdfTo(WinPathW(pdf)));
+    }
+    return int(mrCancel);
+  });
+  window->druckbtn->Click();
+  const std::string text = testsupport::Shell("pdftotext -enc UTF-8 '" + pdf + "' -");
+  auto count = [&](const std::string& s) {
+    int n = 0;
+    for (size_t p = text.find(s); p != std::string::npos; p = text.find(s, p + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(1, count("PLR-Datei: Привет")) << text;
+  EXPECT_EQ(1, count("PLR-Datei: Мирный")) << text;
+  EXPECT_EQ(2, count("strand.jpg")) << text;
+  EXPECT_EQ(0, count("?")) << text;
+  delete druck;
 }
 
 TEST_F(SearchWindow, Screenshot) {

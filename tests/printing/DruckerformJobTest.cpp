@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <random>
+#include <set>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -828,6 +829,20 @@ TEST(DruckRender, WordWiderThanItsColumnIsCutAtTheColumn) {
   EXPECT_EQ(joined, name);
   EXPECT_GE(pieces, 3);
   EXPECT_EQ(PageOf(r.pages, "danach"), 0);
+}
+
+// Wide data in cells, a paragraph and a heading: drawn with its own characters; data that looks
+// like the written form of such a character stays as typed.
+TEST(DruckRender, WideDataIsDrawnWithItsCharacters) {
+  const std::vector<WideString> data = {W("Мирный"), W("日本 Ærø"), W("°{041C} bleibt"), W("90°|Ω"), u"?{0041}"};
+  auto esc = [](const WideString& s) { return AnsiToUtf8(JobDataW(s)); };
+  EXPECT_EQ(JobDataW(W("Ærø°|")), A("Ærø°°°|"));  // 1252 text as JobData writes it
+  Rendering r({"°T0,50,*", "Name|Text", esc(data[0]) + "|" + esc(data[1]), "°Ü" + esc(data[3]), esc(data[2]),
+               esc(data[4])});
+  r.ExpectConsistent();
+  std::set<std::string> drawn;
+  for (const auto& t : r.pages.texts) drawn.insert(t.text);
+  for (const WideString& d : data) EXPECT_EQ(drawn.count(WideToUtf8(d)), 1u) << WideToUtf8(d);
 }
 
 TEST(DruckRender, JobDataEscapesDegreeSignBarAndCellBreak) {
