@@ -7,6 +7,7 @@
 #include "platform/classes/Classes.h"
 #include "platform/system/HostFile.h"
 #include "platform/system/Paths.h"
+#include "services/Utili2_files.h"
 #include "services/Utili2_start.h"
 #include "services/Utili2_text.h"
 
@@ -82,6 +83,25 @@ void LogLineCat(const AnsiString& Category, const AnsiString& Text, int Step) {
 }
 
 void LogLine(const AnsiString& Text, int Step) { LogLineCat(AnsiString(), Text, Step); }
+
+AnsiString LogTextOf(const WideString& Text) {
+  static const char hex[] = "0123456789ABCDEF";
+  AnsiString out;
+  out.reserve(Text.size());
+  for (WideChar c : Text) {
+    const char b = WideCharToAnsi(c);
+    if (c == u'?' || AnsiCharToWide(static_cast<unsigned char>(b)) == c) {
+      out += b;
+      continue;
+    }
+    out += "?{";
+    for (int shift = 12; shift >= 0; shift -= 4) out += hex[(c >> shift) & 0xF];
+    out += '}';
+  }
+  return out;
+}
+
+AnsiString LogPathOf(const AnsiString& Path) { return LogTextOf(RealPathW(Path)); }
 
 AnsiString LogValueLine(const AnsiString& Label, const AnsiString& Value) {
   return PadStr(Label, 16) + Value;

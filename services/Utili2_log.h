@@ -13,6 +13,11 @@
 // The text "-" alone stands for 40 dashes.
 void LogLine(const AnsiString& Text, int Step);
 void LogLineCat(const AnsiString& Category, const AnsiString& Text, int Step);
+// A text for the log file (1252): a character without a 1252 form is written as "?{XXXX}", its
+// UTF-16 unit in hex, as archive titles keep it.
+AnsiString LogTextOf(const WideString& Text);
+// A path for the log: by its own names (RealPathW), in the form of LogTextOf.
+AnsiString LogPathOf(const AnsiString& Path);
 // Label fitted to 16 characters, then the value.
 void LogValue(const AnsiString& Label, const AnsiString& Value);
 AnsiString LogValueLine(const AnsiString& Label, const AnsiString& Value);

@@ -190,7 +190,7 @@ bool ProbeWritableDir(const AnsiString& Dir) {
 std::vector<AnsiString> LogHeaderLines(const TLogHeaderFacts& f) {
   std::vector<AnsiString> out;
   auto value = [&](const AnsiString& label, const AnsiString& v) { out.push_back(LogValueLine(label, v)); };
-  AnsiString params = (f.CopyDir.empty() ? AnsiString() : "=" + f.CopyDir + " ") + WideToAnsi(f.Tail);
+  AnsiString params = (f.CopyDir.empty() ? AnsiString() : "=" + f.CopyDir + " ") + LogTextOf(f.Tail);
   value("Startzeit", f.StartTime);
   value("Programm", f.ProgramPath);
   value(A("Größe"), FormatInt(true, f.ProgramSize) + " Byte");

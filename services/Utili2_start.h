@@ -138,6 +138,6 @@ std::vector<AnsiString> LogHeaderLines(const TLogHeaderFacts& Facts);
 // Seam for the message boxes, set once they stand. Unset: the start shows no box.
 struct TStartHooks {
   // Confirmation box: returns the index of the pressed button of the "|"-separated list.
-  std::function<int(const AnsiString& Message, const AnsiString& Buttons)> Confirm;
+  std::function<int(const WideString& Message, const AnsiString& Buttons)> Confirm;
 };
 extern TStartHooks StartHooks;

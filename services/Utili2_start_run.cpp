@@ -103,17 +103,18 @@ TLogHeaderFacts GatherHeaderFacts(bool restart) {
   TLogHeaderFacts f;
   const tProgrammInfo& p = ProgrammInfo;
   f.StartTime = FormatDateTimeMode(2, Now());
-  f.ProgramPath = ParamStr(0);
+  // Folders reached through short aliases are named by their own names.
+  f.ProgramPath = LogPathOf(ParamStr(0));
   f.ProgramSize = GetFileSize64(WinPath(ProgramHostPath()));
   f.VersionLong = p.VersionLong;
-  f.CopyDir = p.CopyDir;
+  f.CopyDir = LogPathOf(p.CopyDir);
   f.Tail = CommandTail;
   f.Restart = restart;
   f.Title = p.Title;
-  f.TempDir = p.TempDir;
-  f.DataDir = p.DataDir;
-  f.PersonalDir = p.PersonalDir;
-  f.ProgramFilesDir = p.ProgramFilesDir;
+  f.TempDir = LogPathOf(p.TempDir);
+  f.DataDir = LogPathOf(p.DataDir);
+  f.PersonalDir = LogPathOf(p.PersonalDir);
+  f.ProgramFilesDir = LogPathOf(p.ProgramFilesDir);
   f.UserName = p.UserName;
   f.ComputerName = p.ComputerName;
   f.CpuName = GetCpuName();
@@ -218,14 +219,15 @@ void ProgramStart(bool SingleInstance) {
   const AnsiString userData = Norm(WinPathA(GetUserDataDir()));
   p.DataDir = ProgramDataDir(p.DataDir);
   if (!AnsiSameText(p.DataDir, userData) && !AnsiSameText(p.DataDir, FolderOf(ParamStr(0))))
-    LogLine(A("Kein eigener Datenordner erreichbar, Einstellungen und Logbuch in: ") + p.DataDir, 0);
+    LogLine(A("Kein eigener Datenordner erreichbar, Einstellungen und Logbuch in: ") + LogPathOf(p.DataDir), 0);
 
   // 16: the trace log.
   p.LogToFile = GetParam("/L") == "true" || p.LogSilent;
   if (p.LogToFile) {
     CommandTail = RemoveLogSwitch(CommandTail);
     if (!p.LogSilent && StartHooks.Confirm) {
-      const AnsiString msg = "Logbuch wird gespeichert in: " + LowerStr(p.DataDir) + p.Name + ".log";
+      const WideString msg = u"Logbuch wird gespeichert in: " + WideLowerCase(RealPathW(p.DataDir)) +
+                             AnsiToWide(p.Name) + u".log";
       if (StartHooks.Confirm(msg, "Pfad im Explorer anzeigen|weiter") == 0)
         StarteDateiP(u"explorer", AnsiToWide(p.DataDir), true);
     }

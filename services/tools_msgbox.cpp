@@ -411,7 +411,7 @@ void InstallMessageSeams() {
   ErrorReportMailHook = [](const WideString& To, const WideString& Subject, const WideString& Body) {
     SendMapiMailWithDialog(To, Subject, Body);
   };
-  StartHooks.Confirm = [](const AnsiString& message, const AnsiString& buttons) {
-    return MessageDialogButtons(message, mtConfirmation, buttons);
+  StartHooks.Confirm = [](const WideString& message, const AnsiString& buttons) {
+    return MessageDialogButtons(message, mtConfirmation, AnsiToWide(buttons));
   };
 }

@@ -267,7 +267,7 @@ TEST_F(MessageBoxTest, SeamsReachTheBoxes) {
   EXPECT_EQ(s.caption, "Warnung");
   EXPECT_EQ(s.text, "tinifile2: Datei fehlt");
   Answer(1, &s);
-  EXPECT_EQ(StartHooks.Confirm("Pfad?", "Pfad im Explorer anzeigen|weiter"), 1);
+  EXPECT_EQ(StartHooks.Confirm(u"Pfad?", "Pfad im Explorer anzeigen|weiter"), 1);
   EXPECT_EQ(s.caption, A("Bestätigen"));
 }
 

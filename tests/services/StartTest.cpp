@@ -314,8 +314,8 @@ TEST(Start, FullStartWithLogAndHalt) {
     ProgrammInfo.LogSilent = true;  // to the file without "/L" and without the box
     ProgrammInfo.Title = "Pelorin";
     AnsiString asked;
-    StartHooks.Confirm = [&](const AnsiString& msg, const AnsiString& buttons) {
-      asked = msg + "|" + buttons;
+    StartHooks.Confirm = [&](const WideString& msg, const AnsiString& buttons) {
+      asked = WideToAnsi(msg) + "|" + buttons;
       return 1;  // "weiter"
     };
     ProgramStart(true);
@@ -435,6 +435,51 @@ TEST(Start, CommandTailKeepsAFileNameOutside1252) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(testsupport::ReadBytes(result), WideToUtf8(WinPathW(archive)) + "|found");
   }
+}
+
+// A start with "/L" by a user whose home folder has no 1252 form ("дима"), so the data folder
+// lies below it: the box names the log file by the folder's own name, and the log's header
+// names the folders by their names (kept as "?{XXXX}" in its 1252 text), never by a short alias.
+// The start runs as a user who cannot write the program folder (only root can start it so).
+TEST(DataFolder, LogBoxAndHeaderNameAHomeOutside1252ByItsName) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to start as a user who cannot write the program folder";
+  const uid_t other = 65534;
+  const testsupport::OpenTempDir base("logname");
+  const std::string prog = base.Path() + "/prog", dir = base.Path() + "/user";
+  ASSERT_EQ(mkdir(prog.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  testsupport::WriteBytes(prog + "/pelorin", "");
+  const std::string home = dir + "/\xD0\xB4\xD0\xB8\xD0\xBC\xD0\xB0";  // дима
+  const std::string result = dir + "/result.txt";
+  ASSERT_EQ(chown(dir.c_str(), other, other), 0);
+  const int code = InChild([&] {
+    if (setgid(other) != 0 || setuid(other) != 0) _exit(5);
+    std::filesystem::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    SetProcessArgs({prog + "/pelorin", "/L"});
+    ProgrammInfo.Name = "PelorinDima";
+    WideString asked;
+    StartHooks.Confirm = [&](const WideString& msg, const AnsiString&) {
+      asked = msg;
+      return 1;  // "weiter"
+    };
+    ProgramStart(false);
+    testsupport::WriteBytes(result, WideToUtf8(asked));
+    _exit(0);
+  });
+  ASSERT_EQ(code, 0);
+  const WideString data = WinPathW(home + "/.local/share/pelorin") + u"\\";
+  EXPECT_EQ(testsupport::ReadBytes(result),
+            WideToUtf8(u"Logbuch wird gespeichert in: " + WideLowerCase(data) + u"PelorinDima.log"));
+  const std::string log = testsupport::ReadBytes(home + "/.local/share/pelorin/PelorinDima.log");
+  EXPECT_NE(log.find("\r\nsave            " + LogTextOf(data) + "\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\r\nTemp            " + LogTextOf(WinPathW(home + "/.cache/pelorin/temp")) + "\\\r\n"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("?{0434}?{0438}?{043C}?{0430}"), std::string::npos);
+  EXPECT_EQ(log.find("~"), std::string::npos) << log;
 }
 
 TEST(Start, EmptyNameComesFromTheProgramFile) {
