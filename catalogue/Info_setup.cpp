@@ -240,6 +240,9 @@ AnsiString AboutStartMenuLinkName(const TSetupFacts& f) {
   return WithSlash(WideToAnsi(GetSpecialFolder(CSIDL_PROGRAMS))) + name + ".lnk";
 }
 
+// The program quoted, so a folder with blanks stays one part of the command.
+AnsiString UninstallCommand(const AnsiString& program) { return "\"" + program + "\" /uninstall"; }
+
 void RefreshUninstallEntry(const TSetupFacts& f) {
   try {
     TRegistry reg(HKEY_LOCAL_MACHINE);
@@ -249,7 +252,7 @@ void RefreshUninstallEntry(const TSetupFacts& f) {
     if (!existed || !reg.ValueExists("Installiert"))
       reg.WriteString("Installiert", FormatDatumZeit(NowDatumZeit(), 6));
     if (reg.ReadString("DisplayName") != f.Title) reg.WriteString("DisplayName", f.Title);
-    const AnsiString command = f.ProgramFile + " /uninstall";
+    const AnsiString command = UninstallCommand(f.ProgramFile);
     if (reg.ReadString("UninstallString") != command) reg.WriteString("UninstallString", command);
   } catch (...) {
   }
@@ -315,7 +318,7 @@ TInstallResult InstallProgram(const TSetupFacts& f, AnsiString folder, bool star
     if (reg.OpenKey(SetupUninstallKey(f), true)) {
       if (!reg.ValueExists("Installiert")) reg.WriteString("Installiert", FormatDatumZeit(NowDatumZeit(), 6));
       reg.WriteString("DisplayName", f.Title);
-      reg.WriteString("UninstallString", target + " /uninstall");
+      reg.WriteString("UninstallString", UninstallCommand(target));
       reg.WriteString(kProgramValue, target);
       reg.WriteInteger(kCopiedValue, copied ? 1 : 0);
       reg.WriteString(kDataValue, dataDir);

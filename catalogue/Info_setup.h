@@ -91,6 +91,8 @@ TInstallResult InstallProgram(const TSetupFacts& f, AnsiString Folder, bool Star
 // The uninstall entry made current for the running program (created with today's date when
 // missing; name and command refreshed). Registry errors are ignored.
 void RefreshUninstallEntry(const TSetupFacts& f);
+// The uninstall entry's command: "\"<program>\" /uninstall".
+AnsiString UninstallCommand(const AnsiString& program);
 
 // Adds a link written later (about page) to the uninstall entry's list.
 void RecordSetupLink(const TSetupFacts& f, const AnsiString& Link);

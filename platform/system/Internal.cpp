@@ -210,4 +210,11 @@ std::string DesktopExecQuote(const std::string& arg) {
   return o + "\"";
 }
 
+std::string DesktopExecProgram(const std::string& program) {
+  // Desktop environments look the first word up as a file before they turn "%%" back into
+  // "%": a program whose path holds "%" starts through env, which they find.
+  const std::string quoted = DesktopExecQuote(program);
+  return program.find('%') == std::string::npos ? quoted : "env " + quoted;
+}
+
 }  // namespace sysimpl

@@ -48,5 +48,7 @@ pid_t WaitProcess(pid_t pid, int& status, int flags);
 std::string DesktopEscape(const std::string& s);
 // One argument of a desktop entry's Exec line, quoted.
 std::string DesktopExecQuote(const std::string& arg);
+// The program word of an Exec line, quoted.
+std::string DesktopExecProgram(const std::string& program);
 
 }  // namespace sysimpl

@@ -278,7 +278,7 @@ std::vector<std::string> CommandArguments(const std::string& command) {
 
 std::string ExecLine(const std::string& command) {
   std::vector<std::string> args = CommandArguments(command);
-  std::string exec = DesktopExecQuote(ProgramHostPath());
+  std::string exec = DesktopExecProgram(ProgramHostPath());
   bool fileCode = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string up = UpperAscii(args[i]);

@@ -470,7 +470,7 @@ bool CreateShellLink(const WideString& linkPath, const WideString& target, const
   text += "Name=" + DesktopEscape(WideToUtf8(name)) + "\n";
   if (!description.empty()) text += "Comment=" + DesktopEscape(WideToUtf8(description)) + "\n";
   if (program) {
-    std::string exec = DesktopExecQuote(targetHost);
+    std::string exec = DesktopExecProgram(targetHost);
     for (auto& a : SplitCommandLine(WideToUtf8(args))) exec += " " + DesktopExecQuote(a);
     text += "Type=Application\nExec=" + DesktopEscape(exec) + "\n";
     std::string wd = workDir.empty() ? "" : HostPathW(workDir);

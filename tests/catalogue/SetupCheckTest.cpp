@@ -227,7 +227,7 @@ TEST_F(SetupCheckTest, InstalledCopyRefreshesTitleVersionAndUninstallEntry) {
   EXPECT_EQ("408", RegValue(SetupProgramKey(f), "Version"));
   EXPECT_EQ("Pelorin Katalog", RegValue(SetupProgramKey(f), "Titel"));
   EXPECT_EQ("Pelorin Katalog", RegValue(UninstallKey(), "DisplayName"));
-  EXPECT_EQ(f.ProgramFile + " /uninstall", RegValue(UninstallKey(), "UninstallString"));
+  EXPECT_EQ("\"" + f.ProgramFile + "\" /uninstall", RegValue(UninstallKey(), "UninstallString"));
   EXPECT_EQ(FormatDatumZeit(NowDatumZeit(), 6), RegValue(UninstallKey(), "Installiert"));
   TIniFile2 ini(SetupIniFile(f));
   EXPECT_EQ("Pelorin Katalog", ini.ReadString("FensterMainform", "Titel", ""));
@@ -244,7 +244,7 @@ TEST_F(SetupCheckTest, InstalledCopyRefreshesTitleVersionAndUninstallEntry) {
   EXPECT_EQ(TSetupOutcome::GoOn, RunSetupCheck(f, h));
   EXPECT_EQ("01.02.2003", RegValue(UninstallKey(), "Installiert"));
   EXPECT_EQ("Pelorin Katalog", RegValue(UninstallKey(), "DisplayName"));
-  EXPECT_EQ(f.ProgramFile + " /uninstall", RegValue(UninstallKey(), "UninstallString"));
+  EXPECT_EQ("\"" + f.ProgramFile + "\" /uninstall", RegValue(UninstallKey(), "UninstallString"));
 }
 
 TEST_F(SetupCheckTest, SilentInstallIntoOwnFolderWritesLinksEntryAndMarker) {
@@ -280,7 +280,7 @@ TEST_F(SetupCheckTest, InstallCopiesIntoChosenFolderAndUninstallRemovesExactlyTh
   EXPECT_EQ("PROGRAM v2", testsupport::ReadBytes(target + "/pelorin"));
   EXPECT_EQ(WinPath(target) + "\\pelorin", r.Target);
   EXPECT_EQ(WinPath(target) + "\\", RegValue(SetupProgramKey(f), "Pfad"));
-  EXPECT_EQ(r.Target + " /uninstall", RegValue(UninstallKey(), "UninstallString"));
+  EXPECT_EQ("\"" + r.Target + "\" /uninstall", RegValue(UninstallKey(), "UninstallString"));
   EXPECT_EQ(r.Target, RegValue(UninstallKey(), "Programmdatei"));
   EXPECT_EQ("1", RegValue(UninstallKey(), "Kopiert"));
   ASSERT_EQ(2u, r.Links.size());

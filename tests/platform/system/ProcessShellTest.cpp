@@ -1,10 +1,13 @@
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/system/Drives.h"
@@ -221,6 +224,33 @@ TEST(Shell, SpecialFoldersAndLinks) {
   ASSERT_TRUE(ReadShellLink(link, back, &args));
   EXPECT_EQ(back, target);
   EXPECT_EQ(args, u"-c \"echo 1\"");
+}
+
+// A program in a folder whose name holds "%": the desktop takes its link and starts it with
+// its arguments, "%" in them included.
+TEST(Shell, LinkToAProgramInAFolderWithPercentStarts) {
+  const std::string dir = testsupport::ScratchDir("100% sicher");
+  const std::string prog = dir + "/prog", out = dir + "/out";
+  testsupport::WriteBytes(prog, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/out.tmp\"\n"
+                                "mv \"$(dirname \"$0\")/out.tmp\" \"$(dirname \"$0\")/out\"\n");
+  ASSERT_EQ(0, chmod(prog.c_str(), 0755));
+  WCHAR buf[MAX_PATH];
+  ASSERT_TRUE(SHGetSpecialFolderPathW(0, buf, CSIDL_PROGRAMS, TRUE));
+  const std::string programs = HostPathW(buf);
+  ASSERT_TRUE(CreateShellLink(WinPathW(programs) + u"\\Sicher.lnk", WinPathW(prog), u"50% \"a b\"", u"", u"", u""));
+  const std::string entry = programs + "/Sicher.desktop";
+  pid_t pid = 0;
+  std::vector<std::string> argv = {"gio", "launch", entry};
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  if (posix_spawnp(&pid, "gio", nullptr, nullptr, args.data(), environ) != 0) GTEST_SKIP() << "no gio";
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadBytes(entry);
+  for (int i = 0; i < 300 && access(out.c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(ReadBytes(out), "50%|a b|") << ReadBytes(entry);
 }
 
 TEST(Process, CommandLineClocksAndFinalisation) {
