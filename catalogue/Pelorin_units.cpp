@@ -6,6 +6,7 @@
 #include "controls/tool_ini_register.h"
 #include "controls/tool_start_bild.h"
 #include "listview/tool_view_.h"
+#include "listview/tool_view_combo.h"
 #include "printing/druck_objects_.h"
 #include "resources/Resources_.h"
 #include "services/tools_init.h"
@@ -19,6 +20,7 @@ void StartLibraryUnits() {
   UseLibraryMessageBoxParts();
   RegisterFormCheckControls();
   RegisterControlIniHandlers();
+  RegisterComboBoxIni();
   // A date field's button opens the calendar, whose sun and moon button the sun and moon window.
   InstallDatePicker();
 }

@@ -1,7 +1,6 @@
 #include "controls/tool_ini_register.h"
 
 #include "controls/tool_FarbDialog_combo.h"
-#include "listview/tool_view_combo.h"
 
 void RegisterControlIniHandlers() {
   RegisterCheckboxIniHandlers();
@@ -9,5 +8,4 @@ void RegisterControlIniHandlers() {
   RegisterEditIniHandlers();
   RegisterRadiogroupIniHandlers();
   RegisterColorComboIni();
-  RegisterComboBoxIni();
 }

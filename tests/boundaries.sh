@@ -26,7 +26,15 @@ check() { # folder forbidden...
   done
 }
 check platform services controls listview catalogue printing calendar
+check services controls listview catalogue printing calendar
+check controls printing calendar catalogue
 check listview printing calendar catalogue
 check printing listview calendar catalogue
+check calendar catalogue
+# The control library reaches the list view only where the colour combo box and the button bar
+# build on its combo box.
+hit=$(src | grep -E '^controls/' | grep -v -x -E 'controls/(tool_FarbDialog_combo|tool_knopfleiste_)\.h' |
+      xargs -r grep -lE '#include *"listview/')
+if [ -n "$hit" ]; then echo "controls/ includes listview/:"; echo "$hit"; fail=1; fi
 [ $fail -eq 0 ] && echo "boundaries hold"
 exit $fail

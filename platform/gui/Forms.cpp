@@ -1438,6 +1438,7 @@ void TApplication::ShowException(const std::exception& e) {
 
 namespace {
 int g_testScreenW = 0, g_testScreenH = 0;
+TRect g_testWorkArea{};
 }
 
 void TScreen::SetTestScreenSize(int w, int h) {
@@ -1460,8 +1461,15 @@ int TScreen::Height() const {
   QScreen* s = PrimaryScreen();
   return s ? s->geometry().height() : 768;
 }
+void testhooks::SetTestWorkArea(const TRect& r) { g_testWorkArea = r; }
+
+static TRect TestWorkArea() {
+  if (g_testWorkArea.Width() > 0 && g_testWorkArea.Height() > 0) return g_testWorkArea;
+  return Rect(0, 0, g_testScreenW, g_testScreenH);
+}
+
 TRect TScreen::WorkAreaRect() const {
-  if (g_testScreenW) return Rect(0, 0, g_testScreenW, g_testScreenH);
+  if (g_testScreenW) return TestWorkArea();
   QScreen* s = PrimaryScreen();
   if (!s) return Rect(0, 0, 1024, 768);
   QRect r = s->availableGeometry();
@@ -1478,7 +1486,7 @@ TMonitor TScreen::Monitors(int i) const {
   if (g_testScreenW || i == 0) {
     if (g_testScreenW) {
       m.BoundsRect = Rect(0, 0, g_testScreenW, g_testScreenH);
-      m.WorkareaRect = m.BoundsRect;
+      m.WorkareaRect = TestWorkArea();
       return m;
     }
   }

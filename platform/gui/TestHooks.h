@@ -120,6 +120,10 @@ bool DropFiles(TControl* target, const std::vector<AnsiString>& names, int x = 0
 // Renders the popup menu as the layer draws it (hot item index or -1).
 std::unique_ptr<TBitmap> RenderPopupMenu(TPopupMenu* menu, int hotIndex = -1);
 
+// The work area of the test screen (TScreen::SetTestScreenSize) with panels taken off; an
+// empty rectangle gives the whole screen.
+void SetTestWorkArea(const TRect& r);
+
 // Renders a control with its children (offscreen).
 std::unique_ptr<TBitmap> RenderToBitmap(TControl* control);
 bool RenderToPNG(TControl* control, const std::string& hostPath);

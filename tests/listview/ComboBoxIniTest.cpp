@@ -9,6 +9,7 @@
 
 TEST(ComboBoxIni, ReadAndWrittenWithTheWindow) {
   RegisterControlIniHandlers();
+  RegisterComboBoxIni();
   TForm form(nullptr);
   auto* fixed = new TMyComboBox(&form);
   fixed->SetName("Auswahl");

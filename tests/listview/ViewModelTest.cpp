@@ -326,6 +326,21 @@ TEST_F(ViewModelTest, CellChangesWhileRowsWaitPlaceByTheCaptionsAsTheyWere) {
   }
 }
 
+// A few rows placed into a long list: a sibling goes behind the placed part of a waiting
+// subtree, whose own rows come after it.
+TEST_F(ViewModelTest, FewRowsBehindAWaitingSubtree) {
+  auto add = [this](const WideString& path) { Bind(model.Add(path), view->AddPath(path)); };
+  char buf[16];
+  for (int i = 0; i < 100; ++i) {
+    std::snprintf(buf, sizeof buf, "r%03d", i);
+    add(AnsiToWide(buf));
+  }
+  EXPECT_EQ(view->GetCount(), 100);
+  for (const char16_t* p : {u"zz1", u"zz2", u"zz1\\kind", u"zz1\\kind\\enkel"}) add(p);
+  EXPECT_EQ(view->GetCount(), 104);
+  ExpectSameTree("zz");
+}
+
 // One read after every AddPath call: each read places what waits, not the whole list again.
 TEST_F(ViewModelTest, ReadsBetweenAddPathCallsCostTheWaitingRowsOnly) {
   view->SetParent(nullptr);

@@ -1,5 +1,5 @@
 // Printing from the print window through the PDF printer hook: the print dialog's range and
-// copies, the wait window with its "&Abbruch", no printer, rotation of landscape pages.
+// copies, the wait window with its "&Abbruch", no printer, rotation of pages across the sheet.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -235,39 +235,49 @@ TEST_F(PrintPages, NoPrinterGivesTheMessageAndNoDialog) {
   EXPECT_TRUE(testhooks::PrintedDocuments().empty());
 }
 
-TEST_F(PrintPages, LandscapePageOnPortraitSheetIsTurned) {
-  // Page 1 portrait, page 2 landscape, each with a black square at its top-left corner.
-  TPrintPreview& pp = form->PP;
-  pp.SetOrientation(poPortrait);
-  pp.BeginDoc();
-  pp.GetCanvas()->Brush()->SetColor(clBlack);
-  pp.GetCanvas()->FillRect(TRect{0, 0, 400, 400});
-  pp.NewPage();
-  pp.SetOrientation(poLandscape);
-  pp.GetCanvas()->Brush()->SetColor(clBlack);
-  pp.GetCanvas()->FillRect(TRect{0, 0, 400, 400});
-  pp.EndDoc();
-  pp.SetOrientation(poPortrait);
-  ASSERT_EQ(pp.GetTotalPages(), 2);
-  ASSERT_GT(pp.GetPage(2)->Width(), pp.GetPage(2)->Height());
-  DialogAnswer a;
-  Answer(a);
-  form->DruckenbtnClick();
-  ASSERT_EQ(testhooks::PrintedDocuments().size(), 1u);
-  const std::string pdf = testhooks::PrintedDocuments()[0].File;
-  ASSERT_FALSE(pdf.empty());
-  if (!HavePoppler()) GTEST_SKIP() << "poppler tools missing";
-  const Grey p1 = RenderPage(pdf, 1, dir), p2 = RenderPage(pdf, 2, dir);
-  ASSERT_GT(p1.w, 0);
-  ASSERT_GT(p2.w, 0);
-  // Both sheets portrait.
-  EXPECT_LT(p1.w, p1.h);
-  EXPECT_LT(p2.w, p2.h);
-  // Page 1: the square at the top left. Page 2, turned clockwise: at the top right.
-  EXPECT_LT(p1.at(8, 8), 80);
-  EXPECT_GT(p1.at(p1.w - 8, 8), 200);
-  EXPECT_GT(p2.at(8, 8), 200);
-  EXPECT_LT(p2.at(p2.w - 8, 8), 80);
+// A page across the sheet is turned a quarter clockwise: a landscape page on a portrait
+// sheet, and a portrait page on a landscape sheet.
+TEST_F(PrintPages, PageAcrossTheSheetIsTurned) {
+  struct Case {
+    TPrinterOrientation sheet;
+    bool squareRight[2];  // where the top-left square of page 1 (portrait), page 2 (landscape) lands
+  } cases[] = {{poPortrait, {false, true}}, {poLandscape, {true, false}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sheet == poPortrait ? "portrait sheet" : "landscape sheet");
+    testhooks::ClearPrintedDocuments();
+    // Page 1 portrait, page 2 landscape, each with a black square at its top-left corner.
+    TPrintPreview& pp = form->PP;
+    pp.SetOrientation(poPortrait);
+    pp.BeginDoc();
+    pp.GetCanvas()->Brush()->SetColor(clBlack);
+    pp.GetCanvas()->FillRect(TRect{0, 0, 400, 400});
+    pp.NewPage();
+    pp.SetOrientation(poLandscape);
+    pp.GetCanvas()->Brush()->SetColor(clBlack);
+    pp.GetCanvas()->FillRect(TRect{0, 0, 400, 400});
+    pp.EndDoc();
+    pp.SetOrientation(c.sheet);
+    ASSERT_EQ(pp.GetTotalPages(), 2);
+    ASSERT_LT(pp.GetPage(1)->Width(), pp.GetPage(1)->Height());
+    ASSERT_GT(pp.GetPage(2)->Width(), pp.GetPage(2)->Height());
+    DialogAnswer a;
+    Answer(a);
+    form->DruckenbtnClick();
+    ASSERT_EQ(testhooks::PrintedDocuments().size(), 1u);
+    EXPECT_EQ(testhooks::PrintedDocuments()[0].Landscape, c.sheet == poLandscape);
+    const std::string pdf = testhooks::PrintedDocuments()[0].File;
+    ASSERT_FALSE(pdf.empty());
+    if (!HavePoppler()) GTEST_SKIP() << "poppler tools missing";
+    for (int page = 1; page <= 2; ++page) {
+      SCOPED_TRACE(page);
+      const Grey g = RenderPage(pdf, page, dir);
+      ASSERT_GT(g.w, 0);
+      EXPECT_EQ(g.w < g.h, c.sheet == poPortrait);  // the sheet's shape
+      const bool right = c.squareRight[page - 1];
+      EXPECT_LT(g.at(right ? g.w - 8 : 8, 8), 80);
+      EXPECT_GT(g.at(right ? 8 : g.w - 8, 8), 200);
+    }
+  }
 }
 
 // Another orientation or paper chosen in the print dialog: the job is laid out again for the

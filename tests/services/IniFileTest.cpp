@@ -343,6 +343,7 @@ TEST(IniWindow, FitsTheScreen) {
 // ---- window placement and whole-window load and save ----
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/TestHooks.h"
 #include "services/Utili2_start.h"
 
 namespace {
@@ -450,6 +451,31 @@ TEST_F(IniForms, DamagedWindowKeysKeepTheWindowOnTheScreen) {
     EXPECT_LE(form.Left() + form.Width(), 1280);
     EXPECT_LE(form.Top() + form.Height(), 1024);
   }
+}
+
+// Panels at the left and top edges: a stored placement lands inside the work area, not just
+// on the screen.
+TEST_F(IniForms, StoredPlacementLandsInsideTheWorkArea) {
+  testhooks::SetTestWorkArea(Rect(60, 30, 1024, 738));
+  struct Case {
+    const char* keys;
+    int l, t, w, h;
+  } cases[] = {
+      {"VonOben=0\r\nLinks=0\r\nHoehe=300\r\nBreite=400\r\n", 60, 30, 400, 300},
+      {"VonOben=700\r\nLinks=800\r\nHoehe=1000\r\nBreite=400\r\n", 624, 30, 400, 708},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    testsupport::WriteBytes(Host("data/Testprog.ini"), std::string("[FensterHaupt]\r\n") + c.keys);
+    TForm form(nullptr, 0);
+    form.SetName("Haupt");
+    OpenFormIni(&form, true, "").reset();
+    EXPECT_EQ(form.Left(), c.l);
+    EXPECT_EQ(form.Top(), c.t);
+    EXPECT_EQ(form.Width(), c.w);
+    EXPECT_EQ(form.Height(), c.h);
+  }
+  testhooks::SetTestWorkArea(TRect{});
 }
 
 TEST_F(IniForms, WindowWithoutMaximiseButtonKeepsItsSize) {
@@ -591,6 +617,9 @@ TEST_F(IniFile, WritesAndErasesMatchThePlainRules) {
       "",
       "top=1\r\n[A]\r\na=1\r\n\r\nlost=2\r\n[B]\r\nb=1\r\n\r\n\r\n[a]\r\na=9\r\n[nohead\r\nz=1\r\n",
       "\r\n\r\n[A]\r\n\r\n[B]\r\nb=1\r\n[C]\r\n",
+      // A large section before one whose lines after its empty line join it when it is erased.
+      "[A]\r\nk0=1\r\nk1=1\r\nk2=1\r\nk3=1\r\nk4=1\r\nk5=1\r\nk6=1\r\nk7=1\r\nk8=1\r\nk9=1\r\n"
+      "k10=1\r\nk11=1\r\nk12=1\r\nk13=1\r\nk14=1\r\nk15=1\r\nk16=1\r\n[b]\r\nb=1\r\n\r\nk20=2\r\nlost=2\r\n",
   };
   const char* sections[] = {"A", "b", "C", "D", "x=y"};
   // Enough idents for sections beyond the size searched line by line.

@@ -122,6 +122,39 @@ TEST_F(MemoFixture, CaretShowsOnDarkAndLightMemos) {
   }
 }
 
+// A selection dragged over two lines is drawn in the highlight colours: from its start to the
+// end of the first line and the line break's blank, and the second line up to its end; the
+// text outside it keeps the memo's colours.
+TEST_F(MemoFixture, DraggedSelectionIsDrawnHighlighted) {
+  memo->SetText("Zeile eins\r\nZeile zwei");
+  const TPoint from = At(0, "Zeile "), to = At(1, "Zei");
+  MouseDown(memo, from.X, from.Y);
+  MouseMove(memo, to.X, to.Y, ssLeft);
+  MouseUp(memo, to.X, to.Y);
+  ASSERT_EQ(memo->SelText(), "eins\r\nZei");
+  auto bmp = Shot("memo_selection.png");
+  ASSERT_TRUE(bmp);
+  const TColor back = ColorToRGB(clHighlight), text = ColorToRGB(clHighlightText);
+  const TRect a = memo->TextArea();
+  // Highlight and highlight-text pixels in a span of a visual line (memo text coordinates).
+  auto count = [&](int line, int x1, int x2, TColor colour) {
+    int n = 0;
+    for (int y = a.Top + line * LineH(); y < a.Top + (line + 1) * LineH(); ++y)
+      for (int x = a.Left + x1; x < a.Left + x2; ++x) n += bmp->Canvas()->Pixels(10 + x, 10 + y) == colour;
+    return n;
+  };
+  const int eins = Width("Zeile eins"), zei = Width("Zei");
+  const int area0 = (eins - Width("Zeile ")) * LineH(), area1 = zei * LineH();
+  EXPECT_GT(count(0, Width("Zeile "), eins, back), area0 / 2);
+  EXPECT_GT(count(0, Width("Zeile "), eins, text), 0);
+  EXPECT_GT(count(0, eins, eins + Width(" ") - 1, back), 0);  // the line break
+  EXPECT_GT(count(1, 0, zei, back), area1 / 2);
+  EXPECT_GT(count(1, 0, zei, text), 0);
+  // Outside: before it on the first line, behind it on the second.
+  EXPECT_EQ(count(0, 0, Width("Zeile"), back), 0);
+  EXPECT_EQ(count(1, zei + 1, Width("Zeile zwei"), back), 0);
+}
+
 // A long paragraph wraps within the width, loses no character, scrolls to the caret at its end
 // and a typed key measures only the words it touched.
 TEST_F(MemoFixture, LongParagraphWrapsOnceAndFollowsTheCaret) {
