@@ -1,6 +1,9 @@
 #include "catalogue/Pelorunit_.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unordered_map>
 #include <unordered_set>
 
@@ -68,6 +71,23 @@ std::string JoinArchiveLines(const plr::ArchiveLines& lines) {
   return s;
 }
 
+namespace {
+size_t CountLineFeeds(std::string_view s) {
+  const char* p = s.data();
+  const size_t n = s.size();
+  size_t count = 0, k = 0;
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; k + 16 <= n; k += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+    count += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)))));
+  }
+#endif
+  for (; k < n; ++k) count += p[k] == '\n';
+  return count;
+}
+}  // namespace
+
 TArchiveRead ReadArchiveText(const AnsiString& fileName, std::string& bytes) {
   bytes.clear();
   plr::HostByteFile f;
@@ -93,7 +113,7 @@ TArchiveRead ReadArchiveText(const AnsiString& fileName, std::string& bytes) {
       bytes.shrink_to_fit();
       return TArchiveRead::NotText;
     }
-    lines += static_cast<size_t>(std::count(piece.begin(), piece.end(), '\n'));
+    lines += CountLineFeeds(piece);
     if (lines > kMaxArchiveLines) {
       bytes.clear();
       bytes.shrink_to_fit();
