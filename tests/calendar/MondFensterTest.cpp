@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -140,8 +141,10 @@ TEST_F(MondFensterTest, BerlinShowsTheDataOfTheDay) {
   // The list is carried packed and read up to the empty line.
   EXPECT_TRUE(form.citydat->Compressed());
   EXPECT_LT(form.citydat->DataSize(), form.citydat->DataSizeUnKomprimiert());
-  EXPECT_GT(form.city->GetItemCount(), 1200);
-  EXPECT_LT(form.city->GetItemCount(), 1260);
+  const std::string list = kMondCityList;
+  const size_t places = static_cast<size_t>(std::count(list.begin(), list.begin() + list.find("\r\n\r\n") + 2, '\n'));
+  EXPECT_GT(places, 1150u);
+  EXPECT_EQ(static_cast<size_t>(form.city->GetItemCount()), places);
   EXPECT_TRUE(form.city->ReadOnly());
 
   EXPECT_EQ(form.city->Text(), u"Deutschland - Berlin");
