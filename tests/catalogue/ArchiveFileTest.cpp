@@ -348,5 +348,10 @@ TEST_F(ArchiveFile, FilesThatCannotBeArchivesAreRefusedUnloadedWithAMessage) {
     EXPECT_EQ((std::vector<AnsiString>{said}), g_messages);
   }
   // The refused files were never held whole (the largest real part is 40 MB of line ends).
+  // AddressSanitizer keeps freed pieces in its quarantine, so the figure means nothing there.
+#if !defined(__SANITIZE_ADDRESS__)
   EXPECT_LT(PeakRssBytes() - peakBefore, int64_t(100) << 20);
+#else
+  (void)peakBefore;
+#endif
 }
