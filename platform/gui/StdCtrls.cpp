@@ -1349,25 +1349,26 @@ void TCustomMemo::UpdateView() {
   if (vbar_ || hbar_) SyncScrollBars();
 }
 
-int TCustomMemo::PosFromPoint(int x, int y) {
+const TCustomMemo::TMemoLine& TCustomMemo::LineAtPoint(int x, int y, int& lx) {
   UpdateView();
   const TRect tr = TextArea();
   const int rel = y - tr.Top;
   int li = topLine_ + (rel >= 0 ? rel / lineH_ : -((lineH_ - 1 - rel) / lineH_));
   li = std::clamp(li, 0, static_cast<int>(vis_.size()) - 1);
   const TMemoLine& l = vis_[static_cast<size_t>(li)];
-  const int lx = x - tr.Left + scrollX_ - AlignOffset(l, tr.Width());
+  lx = x - tr.Left + scrollX_ - AlignOffset(l, tr.Width());
+  return l;
+}
+
+int TCustomMemo::PosFromPoint(int x, int y) {
+  int lx = 0;
+  const TMemoLine& l = LineAtPoint(x, y, lx);
   return l.start + std::min(ColOfX(MeasureCanvas(), l, lx), MaxCol(l));
 }
 
 int TCustomMemo::CharFromPoint(int x, int y) {
-  UpdateView();
-  const TRect tr = TextArea();
-  const int rel = y - tr.Top;
-  int li = topLine_ + (rel >= 0 ? rel / lineH_ : -((lineH_ - 1 - rel) / lineH_));
-  li = std::clamp(li, 0, static_cast<int>(vis_.size()) - 1);
-  const TMemoLine& l = vis_[static_cast<size_t>(li)];
-  const int lx = x - tr.Left + scrollX_ - AlignOffset(l, tr.Width());
+  int lx = 0;
+  const TMemoLine& l = LineAtPoint(x, y, lx);
   TCanvas* c = MeasureCanvas();
   int lo = 0, hi = l.len;
   while (lo < hi) {  // last column with its left edge at or left of lx

@@ -303,6 +303,8 @@ class TCustomMemo : public TCustomEdit {
   };
   void EnsureLayout();
   void WrapRange(TCanvas* c, int from, int to, std::vector<TMemoLine>& out);
+  // The shown line under a point, and x within it.
+  const TMemoLine& LineAtPoint(int x, int y, int& lx);
   void WrapParagraph(TCanvas* c, int ps, int pe, std::vector<TMemoLine>& out);
   int WordWidth(TCanvas* c, int from, int to);
   int FitChars(TCanvas* c, int from, int to, int room);
