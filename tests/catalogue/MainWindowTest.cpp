@@ -1675,39 +1675,6 @@ TEST_F(MainWindow, DamagedPackedIniGivesOneMessageAtTheStart) {
   EXPECT_EQ(testsupport::ReadBytes(Host("DATA/Pelorin.ini.defekt")), block);
 }
 
-// A mouse double click on an archive of the category tree: the press that arrives as the
-// double click must not select the row of the new tree under the pointer and its release must
-// not click it, so the archive opens at its top folder with the first row selected.
-TEST_F(MainWindow, MouseDoubleClickOnAnArchiveOpensItAtItsTopFolder) {
-  WriteArchive("CD1", CdLines());
-  Start();
-  tmylistitem* neu = Row(w->tree, "Neu");
-  ASSERT_NE(nullptr, neu);
-  neu->SetExpanded(true);
-  testhooks::RenderToBitmap(w);
-  // A point on the archive's row, as the view hit-tests it.
-  tmylistitem* r = Row(w->tree, "CD1");
-  ASSERT_NE(nullptr, r);
-  const int x = 60;
-  int y = 0;
-  while (y < w->tree->Height() && w->tree->GetItemAt(x, y) != r) ++y;
-  y += 3;
-  ASSERT_EQ(r, w->tree->GetItemAt(x, y));
-  for (int round = 0; round < 3; ++round) {
-    testhooks::DblClick(w->tree, x, y);
-    ASSERT_EQ(kViewArchive, w->ViewMode());
-    EXPECT_EQ("?:\\", w->Model().CurrentFolder()) << round;
-    EXPECT_EQ(w->tree->GetFirst(), w->tree->GetSelected()) << round;
-    // Back to the overview for the next round.
-    w->StammwechselbtnClick();
-    ASSERT_EQ(kViewOverview, w->ViewMode());
-    if (tmylistitem* n = Row(w->tree, "Neu")) n->SetExpanded(true);
-    testhooks::RenderToBitmap(w);
-    ASSERT_NE(nullptr, w->tree->GetItemAt(x, y));
-    ASSERT_EQ("CD1", WideToAnsi(w->tree->GetItemAt(x, y)->GetCaption()));
-  }
-}
-
 // The point of a visible row of a view, found as the mouse would.
 TPoint RowPoint(Tmylistview* v, tmylistitem* r) {
   for (int y = 0; y < v->Height(); ++y)
@@ -1715,6 +1682,57 @@ TPoint RowPoint(Tmylistview* v, tmylistitem* r) {
   ADD_FAILURE() << "row not visible";
   return TPoint{0, 0};
 }
+
+// An archive whose top folder holds the folders ORDNER01 to ORDNER12.
+plr::ArchiveLines ManyFolderLines() {
+  const AnsiString d = plr::EntryDateText(2003, 3, 24, 9, 5);
+  plr::ArchiveLines lines = {plr::HeaderLine("Pelorin", kHome), plr::ArchivInfoText(plr::Tarchivinfo{}), "\\", ""};
+  for (int i = 1; i <= 12; ++i) lines.push_back(plr::FolderEntryLine(d, "ORDNER" + std::string(i < 10 ? "0" : "") + std::to_string(i)));
+  lines.push_back("");
+  for (int i = 1; i <= 12; ++i) {
+    lines.push_back("\\ORDNER" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "\\");
+    lines.push_back("");
+    lines.push_back(plr::FolderEntryLine(d, ".."));
+    lines.push_back(plr::FileEntryLine(10 + i, d, "DATEI.TXT"));
+    lines.push_back("");
+  }
+  lines.push_back(plr::EndMarkerLine(kHome));
+  return lines;
+}
+
+// A host double click on an archive of the category tree, which lies below other archives: the
+// press that arrives as the double click must not select the folder row of the new tree under
+// the pointer and its release must not click it, so the archive opens at its top folder with
+// the first row selected.
+TEST_F(MainWindow, MouseDoubleClickOnAnArchiveOpensItAtItsTopFolder) {
+  for (const char* t : {"AAA1", "AAA2", "AAA3", "AAA4"}) WriteArchive(t, CdLines());
+  WriteArchive("CD1", ManyFolderLines());
+  Start();
+  tmylistitem* neu = Row(w->tree, "Neu");
+  ASSERT_NE(nullptr, neu);
+  neu->SetExpanded(true);
+  testhooks::RenderToBitmap(w);
+  const TPoint p = RowPoint(w->tree, Row(w->tree, "CD1"));
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    testhooks::HostDblClick(w->tree, p.X, p.Y);
+    ASSERT_EQ(kViewArchive, w->ViewMode());
+    // A folder row of the archive lies where the archive's row was.
+    ASSERT_NE(nullptr, w->tree->GetItemAt(p.X, p.Y));
+    ASSERT_NE(w->tree->GetFirst(), w->tree->GetItemAt(p.X, p.Y));
+    EXPECT_EQ("?:\\", w->Model().CurrentFolder());
+    EXPECT_EQ(w->tree->GetFirst(), w->tree->GetSelected());
+    EXPECT_EQ(13, w->list->GetCount());
+    // Back to the overview for the next round.
+    w->StammwechselbtnClick();
+    ASSERT_EQ(kViewOverview, w->ViewMode());
+    if (tmylistitem* n = Row(w->tree, "Neu")) n->SetExpanded(true);
+    testhooks::RenderToBitmap(w);
+    ASSERT_NE(nullptr, w->tree->GetItemAt(p.X, p.Y));
+    ASSERT_EQ("CD1", WideToAnsi(w->tree->GetItemAt(p.X, p.Y)->GetCaption()));
+  }
+}
+
 
 // Reads the host's events until the queue is empty.
 void DrainHostEvents() {
