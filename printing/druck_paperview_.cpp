@@ -241,14 +241,7 @@ void TPaperScrollBox::ScrollBy(int dx, int dy) {
 void TPaperScrollBox::UpdateScrollBars() {
   const int w = Width(), h = Height();
   bool hs = false, vs = false;
-  for (int pass = 0; pass < 3; ++pass) {
-    const int cw = w - (vs ? barSize_ : 0), ch = h - (hs ? barSize_ : 0);
-    const bool nh = horz_.Visible && horz_.Range > cw;
-    const bool nv = vert_.Visible && vert_.Range > ch;
-    if (nh == hs && nv == vs) break;
-    hs = hs || nh;
-    vs = vs || nv;
-  }
+  ScrollBarsNeeded(horz_, vert_, w, h, barSize_, barSize_, hs, vs);
   horzShown_ = hs;
   vertShown_ = vs;
   const TRect v = ViewRect();
@@ -269,15 +262,7 @@ void TPaperScrollBox::UpdateScrollBars() {
 
 void TPaperScrollBox::SyncBar(TScrollBar* bar, TControlScrollBar& data, bool shown) {
   syncing_ = true;
-  bar->SetVisible(shown);
-  if (shown) {
-    bar->SetPageSize(0);
-    bar->SetParams(0, 0, std::max(0, data.Range - 1));
-    bar->SetPageSize(std::clamp(data.ClientSize, 1, std::max(1, data.Range)));
-    bar->SetPosition(data.Position());
-    bar->SmallChange = std::max(1, data.Increment);
-    bar->LargeChange = std::max(1, data.ClientSize * 9 / 10);
-  }
+  SyncScrollBar(bar, data, shown);
   syncing_ = false;
 }
 

@@ -393,13 +393,7 @@ void TScrollBox::UpdateScrollBars() {
   const int b = BorderWidth(), w = Width() - b, h = Height() - b;
   const bool wasH = horzShown_, wasV = vertShown_;
   bool hs = false, vs = false;
-  for (int pass = 0; pass < 3; ++pass) {
-    const bool nh = horz_.Visible && horz_.Range > w - (vs ? vert_.Size : 0);
-    const bool nv = vert_.Visible && vert_.Range > h - (hs ? horz_.Size : 0);
-    if (nh == hs && nv == vs) break;
-    hs = hs || nh;
-    vs = vs || nv;
-  }
+  ScrollBarsNeeded(horz_, vert_, w, h, horz_.Size, vert_.Size, hs, vs);
   horzShown_ = hs;
   vertShown_ = vs;
   const TRect v = ViewRect();
@@ -410,8 +404,8 @@ void TScrollBox::UpdateScrollBars() {
   horz_.SetPosition(horz_.Position());
   vert_.SetPosition(vert_.Position());
   updating_ = true;
-  SyncBar(hbar_, horz_, hs);
-  SyncBar(vbar_, vert_, vs);
+  SyncScrollBar(hbar_, horz_, hs);
+  SyncScrollBar(vbar_, vert_, vs);
   if (hs) hbar_->SetBounds(b, v.Bottom, v.Width(), horz_.Size);
   if (vs) vbar_->SetBounds(v.Right, b, vert_.Size, v.Height());
   if (hs) hbar_->BringToFront();
@@ -422,7 +416,19 @@ void TScrollBox::UpdateScrollBars() {
   Invalidate();
 }
 
-void TScrollBox::SyncBar(TScrollBar* bar, TControlScrollBar& data, bool shown) {
+void ScrollBarsNeeded(const TControlScrollBar& horz, const TControlScrollBar& vert, int w, int h, int horzHeight,
+                      int vertWidth, bool& hs, bool& vs) {
+  hs = vs = false;
+  for (int pass = 0; pass < 3; ++pass) {
+    const bool nh = horz.Visible && horz.Range > w - (vs ? vertWidth : 0);
+    const bool nv = vert.Visible && vert.Range > h - (hs ? horzHeight : 0);
+    if (nh == hs && nv == vs) break;
+    hs = hs || nh;
+    vs = vs || nv;
+  }
+}
+
+void SyncScrollBar(TScrollBar* bar, const TControlScrollBar& data, bool shown) {
   bar->SetVisible(shown);
   if (!shown) return;
   bar->SetPageSize(0);

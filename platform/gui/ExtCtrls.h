@@ -157,6 +157,14 @@ class TControlScrollBar {
   int position_ = 0;
 };
 
+// Which bars a view of w x h pixels needs; a shown bar (vertWidth wide, horzHeight high) takes
+// room from the other.
+void ScrollBarsNeeded(const TControlScrollBar& horz, const TControlScrollBar& vert, int w, int h, int horzHeight,
+                      int vertWidth, bool& hs, bool& vs);
+class TScrollBar;
+// The bar shown with its data's range, page and position, or hidden.
+void SyncScrollBar(TScrollBar* bar, const TControlScrollBar& data, bool shown);
+
 // With AutoScroll the ranges follow the children's extent; a bar shows while its range is
 // larger than the room left for it, and the bars, the wheel (Shift: across) and the cursor
 // keys move the children.
@@ -190,7 +198,6 @@ class TScrollBox : public TCustomControl {
 
  private:
   int BorderWidth() const { return BorderStyle == bsSingle ? 2 : 0; }
-  void SyncBar(TScrollBar* bar, TControlScrollBar& data, bool shown);
   TControlScrollBar horz_, vert_;
   TScrollBar* hbar_ = nullptr;
   TScrollBar* vbar_ = nullptr;

@@ -3,8 +3,6 @@
 // and back, the sort rule, the status texts, the memo and the save question at the close, the
 // command line, the menu state, deleting entries and the new-archive command end to end.
 #include <gtest/gtest.h>
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -141,6 +139,22 @@ class MainWindow : public scantest::Carrier {
     Start();
     ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
     w->RefreshView();
+  }
+  // CD1 open and three lines typed into the description memo of B.ZIP, after a click into it.
+  void TypeThreeDescriptionLines() {
+    ASSERT_NO_FATAL_FAILURE(StartWithCd1Open());
+    w->list->SetSelected(Row(w->list, "B.ZIP"));
+    w->ListClick();
+    TMemo* m = w->Memo1;
+    ASSERT_TRUE(m->Visible());
+    testhooks::Click(m, 30, 10);
+    ASSERT_TRUE(m->Focused());
+    testhooks::HostType(w, u"Zeile eins");
+    testhooks::HostKey(w, VK_RETURN);
+    testhooks::HostType(w, u"Zeile zwei");
+    testhooks::HostKey(w, VK_RETURN);
+    testhooks::HostType(w, u"Zeile drei");
+    ASSERT_EQ(m->Text(), "Zeile eins\r\nZeile zwei\r\nZeile drei");
   }
   // Deletes the window and the windows it made (the application owns them, as in the program).
   void Drop() {
@@ -1346,19 +1360,8 @@ namespace {
 // A description typed into the black memo and corrected with a click on its second line: the
 // correction lands where the user clicked, the archive keeps it, and the caret shows.
 TEST_F(MainWindow, ClickInTheDescriptionMemoCorrectsTheLineClicked) {
-  ASSERT_NO_FATAL_FAILURE(StartWithCd1Open());
-  w->list->SetSelected(Row(w->list, "B.ZIP"));
-  w->ListClick();
+  ASSERT_NO_FATAL_FAILURE(TypeThreeDescriptionLines());
   TMemo* m = w->Memo1;
-  ASSERT_TRUE(m->Visible());
-  testhooks::Click(m, 30, 10);
-  ASSERT_TRUE(m->Focused());
-  testhooks::HostType(w, u"Zeile eins");
-  testhooks::HostKey(w, VK_RETURN);
-  testhooks::HostType(w, u"Zeile zwei");
-  testhooks::HostKey(w, VK_RETURN);
-  testhooks::HostType(w, u"Zeile drei");
-  ASSERT_EQ(m->Text(), "Zeile eins\r\nZeile zwei\r\nZeile drei");
   TBitmap measure(1, 1);
   measure.Canvas()->SetFont(*m->Font());
   const int lh = measure.Canvas()->TextHeight("Wg");
@@ -1384,17 +1387,8 @@ TEST_F(MainWindow, ClickInTheDescriptionMemoCorrectsTheLineClicked) {
 // Edits across the description's line breaks and over a double-clicked word: the memo, the
 // description after another row and the saved archive all hold what the user sees.
 TEST_F(MainWindow, DescriptionEditsAcrossLinesAndOverAWordReachTheArchive) {
-  ASSERT_NO_FATAL_FAILURE(StartWithCd1Open());
-  w->list->SetSelected(Row(w->list, "B.ZIP"));
-  w->ListClick();
+  ASSERT_NO_FATAL_FAILURE(TypeThreeDescriptionLines());
   TMemo* m = w->Memo1;
-  testhooks::Click(m, 30, 10);
-  ASSERT_TRUE(m->Focused());
-  testhooks::HostType(w, u"Zeile eins");
-  testhooks::HostKey(w, VK_RETURN);
-  testhooks::HostType(w, u"Zeile zwei");
-  testhooks::HostKey(w, VK_RETURN);
-  testhooks::HostType(w, u"Zeile drei");
   // Behind the first line from the start of the second; the third joins the second.
   testhooks::HostKey(w, VK_HOME, ssCtrl);
   testhooks::HostKey(w, VK_DOWN);
@@ -1800,15 +1794,6 @@ TEST_F(MainWindow, DoubleClickOnAnArchiveInTheTreePutsTheFocusInTheFileList) {
   EXPECT_EQ(kViewOverview, w->ViewMode()) << "Backspace goes back to the overview";
 }
 
-// Lets folder permissions hold for this process even when it runs as root (each test runs in a
-// process of its own).
-static bool DropPermissionOverride() {
-  __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[2]{};
-  if (syscall(SYS_capget, &head, data) != 0) return false;
-  data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-  return syscall(SYS_capset, &head, data) == 0;
-}
 
 // The data folder cannot be written when the program ends: the close says so, naming the file,
 // and the old ini file stays as it was.
@@ -1816,7 +1801,7 @@ TEST_F(MainWindow, IniFileThatCannotBeSavedAtTheEndIsReported) {
   WriteArchive("CD1", CdLines());
   Start();
   const std::string before = testsupport::ReadBytes(Host("DATA/Pelorin.ini"));
-  ASSERT_TRUE(DropPermissionOverride());
+  ASSERT_TRUE(testsupport::DropPermissionOverride());
   namespace fs = std::filesystem;
   fs::permissions(Host("DATA"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);

@@ -2,9 +2,7 @@
 // installed copy starts up to its main window, and its uninstall leaves nothing of it behind.
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -239,15 +237,6 @@ TEST_F(SetupRoad, EnterOnTheLastPageAfterAnInstallByAltWStartsTheCopy) {
   EXPECT_EQ(WinPath(target) + "\\pelorin", starts[0]);
 }
 
-// Lets folder permissions hold for this process even when it runs as root: the override of
-// file permissions leaves its effective capabilities (each test runs in its own process).
-bool DropPermissionOverride() {
-  __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[2]{};
-  if (syscall(SYS_capget, &head, data) != 0) return false;
-  data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-  return syscall(SYS_capset, &head, data) == 0;
-}
 
 // The program sits in a folder the user cannot write (a second user, the program in a folder
 // of the administrator): "Start-Pfad nehmen", Weiter, Ende. The installed copy's start then
@@ -256,7 +245,7 @@ TEST_F(SetupRoad, SetupIntoAFolderTheUserCannotWriteLeavesTheMarkerWhereTheStart
   ProgrammInfo.Name = "Pelorin";
   ProgrammInfo.TempDir = WideToAnsi(GetTempDir());
   ProgrammInfo.HomeDir = WinPath(home) + "\\";
-  ASSERT_TRUE(DropPermissionOverride());
+  ASSERT_TRUE(testsupport::DropPermissionOverride());
   fs::permissions(download, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                 fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
   struct Restore {
@@ -318,17 +307,8 @@ TEST_F(SetupRoad, AnUnreadableSettingsFileIsSetAsideSoTheSetupHoldsAtTheNextStar
   ASSERT_TRUE(WriteIniMarker(installed));
   ASSERT_TRUE(IniMarkerSet(installed));
   const std::string ini = HostPath(SetupIniFile(installed));
-  ASSERT_TRUE(DropPermissionOverride());
-  ASSERT_EQ(0, chmod(ini.c_str(), 0600));
-  if (geteuid() == 0) {
-    ASSERT_EQ(0, chown(ini.c_str(), 65534, 65534));
-  } else {
-    ASSERT_EQ(0, chmod(ini.c_str(), 0));
-  }
-  if (FILE* probe = fopen(ini.c_str(), "rb")) {
-    fclose(probe);
-    GTEST_SKIP() << "file modes do not hold here";
-  }
+  ASSERT_TRUE(testsupport::DropPermissionOverride());
+  if (!testsupport::MakeUnreadable(ini)) GTEST_SKIP() << "file modes do not hold here";
   static std::vector<AnsiString>* iniSaid;
   std::vector<AnsiString> said;
   iniSaid = &said;

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -739,32 +737,15 @@ TEST_F(IniFile, Utf8MarkBeforeTheFirstLineIsSkipped) {
 }
 
 // Only regular files of a sane size are read; what is not read is never saved over.
-// Lets file modes hold for this process even as root (each test runs in a process of its own).
-bool DropPermissionOverride() {
-  __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct data[2]{};
-  if (syscall(SYS_capget, &head, data) != 0) return false;
-  data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-  return syscall(SYS_capset, &head, data) == 0;
-}
 
 // A settings file that exists but cannot be read (another user's file of mode 0600, a folder or
 // a device of that name, a runaway size) is moved aside with one message naming it, and the
 // settings are saved again; reading never blocks on a device.
 TEST_F(IniFile, AnUnreadableFileIsSetAsideOnceAndTheSettingsAreSavedAgain) {
-  ASSERT_TRUE(DropPermissionOverride());
+  ASSERT_TRUE(testsupport::DropPermissionOverride());
   const std::string foreign = Host("fremd.ini");
   testsupport::WriteBytes(foreign, "[A]\r\na=1\r\n");
-  ASSERT_EQ(0, chmod(foreign.c_str(), 0600));
-  if (geteuid() == 0) {
-    ASSERT_EQ(0, chown(foreign.c_str(), 65534, 65534));
-  } else {
-    ASSERT_EQ(0, chmod(foreign.c_str(), 0));
-  }
-  if (FILE* probe = fopen(foreign.c_str(), "rb")) {
-    fclose(probe);
-    GTEST_SKIP() << "file modes do not hold here";
-  }
+  if (!testsupport::MakeUnreadable(foreign)) GTEST_SKIP() << "file modes do not hold here";
   ASSERT_EQ(0, mkdir(Host("ordner.ini").c_str(), 0755));
   ASSERT_EQ(0, symlink("/dev/zero", Host("PELORIN.INI").c_str()));
   {

@@ -375,27 +375,41 @@ TEST(DataFolder, StartWithAReadOnlyProgramFolderUsesTheUsersDataFolder) {
   EXPECT_EQ(out, WinPath(dir + "/share/pelorin") + "\\\n" + WinPath(dir + "/cache/pelorin/temp") + "\\\n");
 }
 
-// A home folder whose name has no 1252 form: the data folder is still the user's own lasting
-// one, reached through the folder's short alias, and settings written there land in it. The
-// start runs as a user who cannot write the program folder (only root can start it so).
-TEST(DataFolder, HomeWithoutA1252FormKeepsItsDataFolder) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to start as a user who cannot write the program folder";
-  const uid_t other = 65534;
-  const testsupport::OpenTempDir base("nonlatin");
-  const std::string prog = base.Path() + "/prog", dir = base.Path() + "/user";
-  ASSERT_EQ(mkdir(prog.c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-  testsupport::WriteBytes(prog + "/pelorin", "");
-  const std::string home = dir + "/\xD0\xB4\xD0\xB8\xD0\xBC\xD0\xB0";  // дима
-  const std::string result = dir + "/result.txt";
-  ASSERT_EQ(chown(dir.c_str(), other, other), 0);
-  const int code = InChild([&] {
-    if (setgid(other) != 0 || setuid(other) != 0) _exit(5);
+// A program folder only root can write and the folder of user 65534, whose home folder "дима"
+// has no 1252 form; the child of a test becomes that user.
+struct HomeOutside1252 {
+  static constexpr uid_t kUser = 65534;
+  testsupport::OpenTempDir base;
+  std::string prog, dir, home, result;
+  explicit HomeOutside1252(const char* name)
+      : base(name), prog(base.Path() + "/prog"), dir(base.Path() + "/user"),
+        home(dir + "/\xD0\xB4\xD0\xB8\xD0\xBC\xD0\xB0"), result(dir + "/result.txt") {}
+  bool Made() const {
+    if (mkdir(prog.c_str(), 0755) != 0 || mkdir(dir.c_str(), 0700) != 0) return false;
+    testsupport::WriteBytes(prog + "/pelorin", "");
+    return chown(dir.c_str(), kUser, kUser) == 0;
+  }
+  // In the child: the user, with the home folder made and the XDG folders below it.
+  void BecomeTheUser() const {
+    if (setgid(kUser) != 0 || setuid(kUser) != 0) _exit(5);
     std::filesystem::create_directories(home);
     setenv("HOME", home.c_str(), 1);
     setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+  }
+};
+
+// A home folder whose name has no 1252 form: the data folder is still the user's own lasting
+// one, reached through the folder's short alias, and settings written there land in it. The
+// start runs as a user who cannot write the program folder (only root can start it so).
+TEST(DataFolder, HomeWithoutA1252FormKeepsItsDataFolder) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to start as a user who cannot write the program folder";
+  const HomeOutside1252 u("nonlatin");
+  ASSERT_TRUE(u.Made());
+  const std::string &prog = u.prog, &home = u.home, &result = u.result;
+  const int code = InChild([&] {
+    u.BecomeTheUser();
     SetProcessArgs({prog + "/pelorin"});
     ProgrammInfo.Name = "PelorinDima";
     ProgramStart(false);
@@ -443,22 +457,11 @@ TEST(Start, CommandTailKeepsAFileNameOutside1252) {
 // The start runs as a user who cannot write the program folder (only root can start it so).
 TEST(DataFolder, LogBoxAndHeaderNameAHomeOutside1252ByItsName) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to start as a user who cannot write the program folder";
-  const uid_t other = 65534;
-  const testsupport::OpenTempDir base("logname");
-  const std::string prog = base.Path() + "/prog", dir = base.Path() + "/user";
-  ASSERT_EQ(mkdir(prog.c_str(), 0755), 0);
-  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
-  testsupport::WriteBytes(prog + "/pelorin", "");
-  const std::string home = dir + "/\xD0\xB4\xD0\xB8\xD0\xBC\xD0\xB0";  // дима
-  const std::string result = dir + "/result.txt";
-  ASSERT_EQ(chown(dir.c_str(), other, other), 0);
+  const HomeOutside1252 u("logname");
+  ASSERT_TRUE(u.Made());
+  const std::string &prog = u.prog, &home = u.home, &result = u.result;
   const int code = InChild([&] {
-    if (setgid(other) != 0 || setuid(other) != 0) _exit(5);
-    std::filesystem::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    u.BecomeTheUser();
     SetProcessArgs({prog + "/pelorin", "/L"});
     ProgrammInfo.Name = "PelorinDima";
     WideString asked;

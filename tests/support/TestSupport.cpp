@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -76,5 +79,23 @@ std::string Shell(const std::string& cmd) {
 }
 
 bool HaveTool(const std::string& name) { return !Shell("command -v " + name + " 2>/dev/null").empty(); }
+
+bool DropPermissionOverride() {
+  __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &head, data) != 0) return false;
+  data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+  return syscall(SYS_capset, &head, data) == 0;
+}
+
+bool MakeUnreadable(const std::string& hostPath) {
+  if (chmod(hostPath.c_str(), 0600) != 0) return false;
+  if (geteuid() == 0 ? chown(hostPath.c_str(), 65534, 65534) != 0 : chmod(hostPath.c_str(), 0) != 0) return false;
+  if (FILE* probe = fopen(hostPath.c_str(), "rb")) {
+    fclose(probe);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace testsupport

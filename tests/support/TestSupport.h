@@ -26,6 +26,13 @@ class OpenTempDir {
 std::string ReadBytes(const std::string& hostPath);
 void WriteBytes(const std::string& hostPath, const std::string& bytes);
 
+// Lets file and folder modes hold for this process even when it runs as root: the override of
+// file permissions leaves its effective capabilities (each test runs in a process of its own).
+bool DropPermissionOverride();
+// Makes a file unreadable for this process (another user's file of mode 0600 when root, else
+// mode 0), after DropPermissionOverride; false where file modes do not hold.
+bool MakeUnreadable(const std::string& hostPath);
+
 // What a shell command writes to its standard output (the command is the test's own text).
 std::string Shell(const std::string& cmd);
 // Whether a program of that name is on the PATH.

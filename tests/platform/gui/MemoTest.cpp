@@ -12,30 +12,15 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
 #include "platform/text/AnsiText.h"
+#include "tests/platform/gui/MemoForm.h"
 #include "tests/support/TestSupport.h"
 
 using namespace testhooks;
 
 namespace {
 
-struct MemoFixture : ::testing::Test {
-  TForm* form = nullptr;
-  TMemo* memo = nullptr;
-  TBitmap measure{1, 1};
-  void SetUp() override {
-    form = new TForm(nullptr);
-    form->SetClientSize(500, 300);
-    memo = new TMemo(form);
-    memo->SetParent(form);
-    memo->SetBounds(10, 10, 300, 200);
-    form->Show();
-    memo->SetFocus();
-    measure.Canvas()->SetFont(*memo->Font());
-  }
-  void TearDown() override {
-    ClearModalHooks();
-    delete form;
-  }
+struct MemoFixture : MemoForm {
+  MemoFixture() : MemoForm(300) {}
   int Width(const char* s) { return measure.Canvas()->TextWidth(s); }
   int LineH() { return measure.Canvas()->TextHeight("Wg"); }
   // A point in visual line `line` (counted from the first shown) behind the text `before`.

@@ -14,6 +14,7 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
 #include "platform/text/AnsiText.h"
+#include "tests/platform/gui/MemoForm.h"
 
 using namespace testhooks;
 
@@ -24,27 +25,13 @@ struct Key {
   TShiftState shift = 0;
 };
 
-struct TextEditing : ::testing::Test {
-  TForm* form = nullptr;
-  TMemo* memo = nullptr;
+struct TextEditing : MemoForm {
   TEdit* edit = nullptr;
-  TBitmap measure{1, 1};
-  void SetUp() override {
-    form = new TForm(nullptr);
-    form->SetClientSize(500, 300);
-    memo = new TMemo(form);
-    memo->SetParent(form);
-    memo->SetBounds(10, 10, 400, 200);
+  TextEditing() : MemoForm(400) {}
+  void AddControls() override {
     edit = new TEdit(form);
     edit->SetParent(form);
     edit->SetBounds(10, 230, 300, 21);
-    form->Show();
-    memo->SetFocus();
-    measure.Canvas()->SetFont(*memo->Font());
-  }
-  void TearDown() override {
-    ClearModalHooks();
-    delete form;
   }
   void Press(const std::vector<Key>& keys) {
     for (Key k : keys) HostKey(form, k.vk, k.shift);
