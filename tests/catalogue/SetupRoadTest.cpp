@@ -238,6 +238,19 @@ TEST_F(SetupRoad, EnterOnTheLastPageAfterAnInstallByAltWStartsTheCopy) {
 }
 
 
+// The wizard's road as a user goes it: the licence, "Start-Pfad nehmen" (install where the
+// program is) and "Ende", which starts the installed copy.
+int SetupWhereItIs(TModalRequest& r) {
+  auto* form = dynamic_cast<TInfoForm*>(r.Form);
+  if (!form) return int(mrCancel);
+    testhooks::Click(form->weiterbtn, 5, 5);
+    testhooks::Click(form->weiterbtn, 5, 5);
+    testhooks::Click(form->startbtn, 5, 5);
+    testhooks::Click(form->weiterbtn, 5, 5);  // install where it is
+    if (form->Page() == 3) testhooks::Click(form->weiterbtn, 5, 5);  // Ende: start it
+    return int(mrNone);
+}
+
 // The program sits in a folder the user cannot write (a second user, the program in a folder
 // of the administrator): "Start-Pfad nehmen", Weiter, Ende. The installed copy's start then
 // finds the setup's marker in the data folder it chooses itself and shows no wizard again.
@@ -255,16 +268,7 @@ TEST_F(SetupRoad, SetupIntoAFolderTheUserCannotWriteLeavesTheMarkerWhereTheStart
   if (ProbeWritableDir(WinPath(download) + "\\")) GTEST_SKIP() << "the folder stays writable here";
   ASSERT_TRUE(AcquireInstanceLock("Pelorin"));
   const TSetupFacts downloaded = FactsFor(download);
-  testhooks::PushModalAnswer([&](TModalRequest& r) {
-    auto* form = dynamic_cast<TInfoForm*>(r.Form);
-    if (!form) return int(mrCancel);
-    testhooks::Click(form->weiterbtn, 5, 5);
-    testhooks::Click(form->weiterbtn, 5, 5);
-    testhooks::Click(form->startbtn, 5, 5);
-    testhooks::Click(form->weiterbtn, 5, 5);  // install where it is
-    if (form->Page() == 3) testhooks::Click(form->weiterbtn, 5, 5);  // Ende: start it
-    return int(mrNone);
-  });
+  testhooks::PushModalAnswer(SetupWhereItIs);
   {
     TInfoForm wizard(nullptr, &downloaded, &h);
     EXPECT_EQ(TSetupOutcome::Wizard, wizard.Outcome());
@@ -321,15 +325,8 @@ TEST_F(SetupRoad, AnUnreadableSettingsFileIsSetAsideSoTheSetupHoldsAtTheNextStar
 
   int wizards = 0;
   testhooks::SetModalHandler([&](TModalRequest& r) {
-    auto* form = dynamic_cast<TInfoForm*>(r.Form);
-    if (!form) return int(mrCancel);
-    ++wizards;
-    testhooks::Click(form->weiterbtn, 5, 5);
-    testhooks::Click(form->weiterbtn, 5, 5);
-    testhooks::Click(form->startbtn, 5, 5);
-    testhooks::Click(form->weiterbtn, 5, 5);  // install where it is
-    if (form->Page() == 3) testhooks::Click(form->weiterbtn, 5, 5);  // Ende: start it
-    return int(mrNone);
+    if (dynamic_cast<TInfoForm*>(r.Form)) ++wizards;
+    return SetupWhereItIs(r);
   });
   for (int start = 0; start < 3; ++start) {
     SCOPED_TRACE(start);
