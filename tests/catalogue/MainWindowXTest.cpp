@@ -20,35 +20,24 @@
 #include "tests/support/DriveFixture.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
-#include "tests/support/XServer.h"
+#include "tests/support/XSuite.h"
 
 namespace {
 
-testsupport::XServer g_x;
-std::string g_skip;
+using testsupport::Settle;
 
-void Settle(int ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    Application()->ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-class MainWindowX : public ::testing::Test {
+class MainWindowX : public testsupport::XSuite {
  protected:
   static void SetUpTestSuite() {
-    g_skip = g_x.Start();
+    StartX();
     testsupport::StartProgramParts();
   }
   static void TearDownTestSuite() {
     testsupport::StopProgramParts();
-    g_x.Stop();
+    StopX();
   }
   void SetUp() override {
-    if (!g_skip.empty()) GTEST_SKIP() << g_skip;
-    EnsureGuiApplication();
-    if (testhooks::HostPlatformName() != "xcb") GTEST_SKIP() << "no xcb platform";
+    if (const std::string why = NotHere(); !why.empty()) GTEST_SKIP() << why;
     rroot = testsupport::ScratchDir("rdrive");
     std::filesystem::create_directories(rroot + "/DATA");
     std::filesystem::create_directories(rroot + "/ARCHIV");

@@ -17,16 +17,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/support/XServer.h"
+#include "tests/support/XSuite.h"
 
 extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-testsupport::XServer g_x;
-std::string g_skip;
 
 constexpr int kGuardMs = testsupport::XServer::kGuardMs;
 const char* const kWizard = "Pelorin - Setup  Pelorin 1.0";
@@ -85,16 +82,15 @@ unsigned long ActiveWindow() {
 
 void Keys(const std::string& keys) { Output({"/usr/bin/xdotool", "key", "--delay", "60", keys}); }
 
-class SecondStartX : public ::testing::Test {
+class SecondStartX : public testsupport::XSuite {
  protected:
   static void SetUpTestSuite() {
-    for (const char* tool : {"/usr/bin/xdotool", "/usr/bin/xmessage"})
-      if (access(tool, X_OK) != 0) g_skip = std::string(tool) + " missing";
-    if (g_skip.empty()) g_skip = g_x.Start(std::string(getenv("HOME")) + "/openbox.log");
+    StartX({"/usr/bin/xdotool", "/usr/bin/xmessage"}, std::string(getenv("HOME")) + "/openbox.log");
   }
-  static void TearDownTestSuite() { g_x.Stop(); }
+  static void TearDownTestSuite() { StopX(); }
   void SetUp() override {
-    if (!g_skip.empty()) GTEST_SKIP() << g_skip;
+    // The program runs in processes of its own: this one needs no GUI.
+    if (const std::string why = NotHere(false); !why.empty()) GTEST_SKIP() << why;
     const std::string built = std::string(getenv("PELORIN_BUILD_DIR")) + "/pelorin";
     if (access(built.c_str(), X_OK) != 0) GTEST_SKIP() << built << " not built";
     // A copy in an empty folder, as downloaded: not set up.

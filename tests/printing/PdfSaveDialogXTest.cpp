@@ -21,29 +21,24 @@
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XDialogInput.h"
-#include "tests/support/XServer.h"
+#include "tests/support/XSuite.h"
 
 namespace {
 
-testsupport::XServer g_x;
-std::string g_skip;
-
 using Input = testsupport::XDialogInput;
 
-class PdfSaveDialogX : public ::testing::Test {
+class PdfSaveDialogX : public testsupport::XSuite {
  protected:
   static void SetUpTestSuite() {
-    g_skip = Input::Available() ? g_x.Start() : "/usr/bin/xdotool missing";
+    StartX({"/usr/bin/xdotool"});
     testsupport::StartProgramParts();
   }
   static void TearDownTestSuite() {
     testsupport::StopProgramParts();
-    g_x.Stop();
+    StopX();
   }
   void SetUp() override {
-    if (!g_skip.empty()) GTEST_SKIP() << g_skip;
-    EnsureGuiApplication();
-    if (testhooks::HostPlatformName() != "xcb") GTEST_SKIP() << "no xcb platform";
+    if (const std::string why = NotHere(); !why.empty()) GTEST_SKIP() << why;
     root = testsupport::ScratchDir("qdrive");
     for (const char* d : {"docs", "pdf", "work"}) std::filesystem::create_directories(root + "/" + d);
     testsupport::UseDriveFile(testsupport::ScratchDir("drives") + "/drives.ini",

@@ -17,25 +17,18 @@
 #include "tests/support/DriveFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XDialogInput.h"
-#include "tests/support/XServer.h"
+#include "tests/support/XSuite.h"
 
 namespace {
 
-testsupport::XServer g_x;
-std::string g_skip;
-
 using Input = testsupport::XDialogInput;
 
-class FileDialogX : public ::testing::Test {
+class FileDialogX : public testsupport::XSuite {
  protected:
-  static void SetUpTestSuite() {
-    g_skip = Input::Available() ? g_x.Start() : "/usr/bin/xdotool missing";
-  }
-  static void TearDownTestSuite() { g_x.Stop(); }
+  static void SetUpTestSuite() { StartX({"/usr/bin/xdotool"}); }
+  static void TearDownTestSuite() { StopX(); }
   void SetUp() override {
-    if (!g_skip.empty()) GTEST_SKIP() << g_skip;
-    EnsureGuiApplication();
-    if (testhooks::HostPlatformName() != "xcb") GTEST_SKIP() << "no xcb platform";
+    if (const std::string why = NotHere(); !why.empty()) GTEST_SKIP() << why;
     root = testsupport::ScratchDir("qdrive");
     for (const char* d : {"a", "b", "work"}) std::filesystem::create_directories(root + "/" + d);
     testsupport::UseDriveFile(testsupport::ScratchDir("drives") + "/drives.ini",

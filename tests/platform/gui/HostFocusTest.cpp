@@ -16,31 +16,14 @@
 #include "platform/gui/QtApp.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
-#include "tests/support/XServer.h"
+#include "tests/support/XSuite.h"
 
 namespace {
 
-testsupport::XServer g_x;
-std::string g_skip;
+using testsupport::Settle;
+using testsupport::WaitFor;
 
 constexpr int kGuardMs = testsupport::XServer::kGuardMs;
-
-void Settle(int ms) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    Application()->ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
-template <class F> bool WaitFor(F ready, int ms) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    Settle(50);
-  }
-  return true;
-}
 
 // The window the window manager names active (0 for none), read without the program's events.
 unsigned long ActiveWindow() {
@@ -56,20 +39,12 @@ void XKeys(const std::vector<std::string>& keys) {
   testsupport::XServer::Output(argv);
 }
 
-class HostFocus : public ::testing::Test {
+class HostFocus : public testsupport::XSuite {
  protected:
-  static void SetUpTestSuite() {
-    if (access("/usr/bin/xdotool", X_OK) != 0) {
-      g_skip = "/usr/bin/xdotool missing";
-      return;
-    }
-    g_skip = g_x.Start();
-  }
-  static void TearDownTestSuite() { g_x.Stop(); }
+  static void SetUpTestSuite() { StartX({"/usr/bin/xdotool"}); }
+  static void TearDownTestSuite() { StopX(); }
   void SetUp() override {
-    if (!g_skip.empty()) GTEST_SKIP() << g_skip;
-    EnsureGuiApplication();
-    if (testhooks::HostPlatformName() != "xcb") GTEST_SKIP() << "no xcb platform";
+    if (const std::string why = NotHere(); !why.empty()) GTEST_SKIP() << why;
     owner = new TForm(nullptr);
     owner->SetCaption("Pelorin");
     owner->SetBounds(50, 50, 500, 300);

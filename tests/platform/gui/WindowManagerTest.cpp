@@ -25,47 +25,18 @@
 #include "platform/gui/QtApp.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
-#include "tests/support/XServer.h"
+#include "tests/support/XSuite.h"
 
 extern char** environ;
 
 namespace {
 
-testsupport::XServer g_x;
-std::string g_skip;
+using testsupport::Settle;
+using testsupport::WaitFor;
 
 constexpr int kGuardMs = testsupport::XServer::kGuardMs;
 
 std::string Output(const std::vector<std::string>& argv) { return testsupport::XServer::Output(argv); }
-
-void StartX() {
-  if (access("/usr/bin/xdotool", X_OK) != 0) {
-    g_skip = "/usr/bin/xdotool missing";
-    return;
-  }
-  g_skip = g_x.Start(std::string(getenv("HOME")) + "/openbox.log");
-}
-
-void StopX() { g_x.Stop(); }
-
-// Lets the X server, the window manager and Qt settle.
-void Settle(int ms) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    Application()->ProcessMessages();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-}
-
-// Runs the event loop until ready() holds or ms have passed (a loaded machine is slow).
-template <class F> bool WaitFor(F ready, int ms) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    Settle(50);
-  }
-  return true;
-}
 
 unsigned long WinId(TCustomForm* f) { return static_cast<unsigned long>(testhooks::HostWindowOf(f).Id); }
 
@@ -105,14 +76,12 @@ void ClickAt(int x, int y) {
   Output({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
 }
 
-class WindowManager : public ::testing::Test {
+class WindowManager : public testsupport::XSuite {
  protected:
-  static void SetUpTestSuite() { StartX(); }
+  static void SetUpTestSuite() { StartX({"/usr/bin/xdotool"}, std::string(getenv("HOME")) + "/openbox.log"); }
   static void TearDownTestSuite() { StopX(); }
   void SetUp() override {
-    if (!g_skip.empty()) GTEST_SKIP() << g_skip;
-    EnsureGuiApplication();
-    if (testhooks::HostPlatformName() != "xcb") GTEST_SKIP() << "no xcb platform";
+    if (const std::string why = NotHere(); !why.empty()) GTEST_SKIP() << why;
     owner = new TForm(nullptr);
     owner->SetCaption("Pelorin");
     owner->SetBounds(50, 50, 600, 450);
