@@ -1,7 +1,10 @@
 // The search over all archives against `LC_ALL=C grep -F -i -c` on the same files, warm: a
 // generated archive folder (folder headers, entries, descriptions), a term that is nowhere, a
-// term with some hundred hits and a mask term.
-//   bench_search [archives, default 150]
+// term with some hundred hits and a mask term; then 100 archives of 50,000 names with six hits
+// each (five in names, one of them described, and one in the description of another file).
+//   bench_search [archives, default 150] [case to run alone, e.g. "six"] [runs, default 9]
+// PELORIN_BENCH_KEEP=1 keeps the files, and a later run of a "six" case alone takes them again.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +54,42 @@ void WriteArchive(const std::string& path, int lines, std::mt19937& rng, int n) 
   std::ofstream(path, std::ios::binary) << JoinArchiveLines(l);
 }
 
+// 100 archives of `names` file names each; six hits of "Zaunkoenig" per archive.
+void WriteSixHitArchive(const std::string& path, int names, std::mt19937& rng, int n) {
+  std::string text = JoinArchiveLines({plr::HeaderLine("Pelorin", "http://h"),
+                                       "Source:D:\\|Changed:1|Label:SIX" + std::to_string(n)});
+  std::uniform_int_distribution<int> per(20, 60), word(0, 15), size(0, 9999999), at(0, names - 1);
+  std::vector<int> hitAt;
+  for (int k = 0; k < 5; ++k) hitAt.push_back(k * (names / 5) + at(rng) % (names / 5 - 1));
+  const int describedHit = hitAt[1], describedText = hitAt[2] + 1;
+  std::vector<std::string> keys;
+  std::string describedTextKey;
+  int written = 0, folder = 0;
+  size_t next = 0;
+  while (written < names) {
+    std::string f = "\\" + std::string(kWords[word(rng)]) + " " + std::to_string(folder++) + "\\" +
+                    kWords[word(rng)] + "\\";
+    text += f + "\r\n\r\n";
+    for (int e = per(rng); e > 0 && written < names; --e, ++written) {
+      std::string name = std::string(kWords[word(rng)]) + "_" + std::to_string(written) + (e % 3 ? ".jpg" : ".txt");
+      if (next < hitAt.size() && written == hitAt[next]) {
+        name = "Zaunkoenig_" + std::to_string(written) + ".jpg";
+        if (written >= describedHit && keys.empty()) keys.push_back(AnsiUpperCase(f + name));
+        ++next;
+      }
+      if (written == describedText) describedTextKey = AnsiUpperCase(f + name);
+      text += plr::FileEntryLine(size(rng), "24.03.2003 09:05", name) + "\r\n";
+      if (written % 10 == 0 && written != describedText) keys.push_back(AnsiUpperCase(f + name));
+    }
+    text += "\r\n";
+  }
+  text += plr::EndMarkerLine("http://h") + "\r\n";
+  for (const auto& key : keys)
+    text += key + "\r\n " + kWords[word(rng)] + " am See mit der " + kWords[word(rng)] + "\r\n";
+  if (!describedTextKey.empty()) text += describedTextKey + "\r\n Nest eines Zaunkoenigs\r\n";
+  std::ofstream(path, std::ios::binary) << text;
+}
+
 double Grep(const std::string& dir, const std::string& term) {
   std::string cmd = "cd '" + dir + "' && LC_ALL=C grep -F -i -c '" + term + "' *.plr > /dev/null";
   auto t0 = std::chrono::steady_clock::now();
@@ -62,10 +101,37 @@ double Grep(const std::string& dir, const std::string& term) {
 
 int main(int argc, char** argv) {
   int archives = argc > 1 ? std::atoi(argv[1]) : 150;
-  std::string dir = std::filesystem::temp_directory_path().string() + "/pelorin-bench-search";
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
+  const std::string only = argc > 2 ? argv[2] : "";
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 9;
+  const std::string base = std::filesystem::temp_directory_path().string() + "/pelorin-bench-search";
+  std::string dir = base + "/cd";
+  struct Case {
+    const char* name;
+    const char* term;
+    const char* grepTerm;
+  };
+  auto run = [&](const Case& c) {
+    if (!only.empty() && only != c.name) return 0.0;
+    const AnsiString winDir = WinPath(dir) + "\\";
+    double best = 1e9, bestGrep = 1e9;
+    int hits = 0;
+    for (int r = 0; r < runs; ++r) {
+      TSuchSearch s;
+      auto t0 = std::chrono::steady_clock::now();
+      TSuchResult res = s.Search(winDir, c.term, 0);
+      best = std::min(best, Seconds(t0, std::chrono::steady_clock::now()));
+      hits = res.Counter + 1;
+      if (only.empty()) bestGrep = std::min(bestGrep, Grep(dir, c.grepTerm));
+    }
+    if (!only.empty()) bestGrep = Grep(dir, c.grepTerm);
+    std::printf("%-10s %10.3f %10.3f %7.2f %7d\n", c.name, best, bestGrep, best / bestGrep, hits);
+    return best / bestGrep;
+  };
+
   std::mt19937 rng(7);
+  if (only.starts_with("six")) archives = 0;  // the six-hit folder alone
+  if (archives > 0) std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
   std::uniform_int_distribution<int> lines(30000, 60000);
   uintmax_t bytes = 0;
   for (int i = 0; i < archives; ++i) {
@@ -74,28 +140,31 @@ int main(int argc, char** argv) {
     bytes += std::filesystem::file_size(p);
   }
   std::printf("%d archives, %.0f MB\n", archives, double(bytes) / 1e6);
-  const AnsiString winDir = WinPath(dir) + "\\";
-  struct Case {
-    const char* name;
-    const char* term;
-    const char* grepTerm;
-  } cases[] = {{"nowhere", "ZQXJWVUTS", "ZQXJWVUTS"},
-               {"some hits", "ARBEIT_57.TXT", "ARBEIT_57.TXT"},
-               {"mask", "*.JPG", ".JPG"}};
   std::printf("%-10s %10s %10s %7s %7s\n", "term", "ours (s)", "grep (s)", "ratio", "hits");
-  for (const Case& c : cases) {
-    double best = 1e9, bestGrep = 1e9;
-    int hits = 0;
-    for (int r = 0; r < 5; ++r) {
-      TSuchSearch s;
-      auto t0 = std::chrono::steady_clock::now();
-      TSuchResult res = s.Search(winDir, c.term, 0);
-      best = std::min(best, Seconds(t0, std::chrono::steady_clock::now()));
-      hits = res.Counter + 1;
-      bestGrep = std::min(bestGrep, Grep(dir, c.grepTerm));
+  const double nowhere = run({"nowhere", "ZQXJWVUTS", "ZQXJWVUTS"});
+  const double some = run({"some", "ARBEIT_57.TXT", "ARBEIT_57.TXT"});
+  run({"mask", "*.JPG", ".JPG"});
+
+  dir = base + "/six";
+  const bool reuse = std::getenv("PELORIN_BENCH_KEEP") && std::filesystem::exists(dir + "/SIX99.plr");
+  if (!reuse) std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  bytes = 0;
+  for (int i = 0; i < 100; ++i) {
+    if (reuse) {
+      bytes += std::filesystem::file_size(dir + "/SIX" + std::to_string(i) + ".plr");
+      continue;
     }
-    std::printf("%-10s %10.3f %10.3f %7.2f %7d\n", c.name, best, bestGrep, best / bestGrep, hits);
+    std::string p = dir + "/SIX" + std::to_string(i) + ".plr";
+    WriteSixHitArchive(p, 50000, rng, i);
+    bytes += std::filesystem::file_size(p);
   }
-  std::filesystem::remove_all(dir);
+  std::printf("100 archives of 50,000 names, %.0f MB\n", double(bytes) / 1e6);
+  const double six = run({"six", "zaunkoenig", "zaunkoenig"});
+  const double sixNowhere = run({"six-none", "ZQXJWVUTS", "ZQXJWVUTS"});
+  if (only.empty())
+    std::printf("ratio to grep: found nowhere %.2f / %.2f, with hits %.2f (444 hits) / %.2f (600 hits)\n",
+                nowhere, sixNowhere, some, six);
+  if (!std::getenv("PELORIN_BENCH_KEEP")) std::filesystem::remove_all(base);
   return 0;
 }

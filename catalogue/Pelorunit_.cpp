@@ -1,8 +1,12 @@
 #include "catalogue/Pelorunit_.h"
 
 #include <algorithm>
+#include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 #include <unordered_map>
 #include <unordered_set>
@@ -72,54 +76,133 @@ std::string JoinArchiveLines(const plr::ArchiveLines& lines) {
 }
 
 namespace {
-size_t CountLineFeeds(std::string_view s) {
+#if defined(__x86_64__)
+bool HaveAvx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+// CountLineFeeds 32 bytes at a time.
+__attribute__((target("avx2"))) size_t CountLineFeedsAvx2(std::string_view s, bool& nul) {
+  const char* p = s.data();
+  const size_t n = s.size();
+  size_t count = 0, k = 0;
+  const __m256i lf = _mm256_set1_epi8('\n'), zero = _mm256_setzero_si256();
+  __m256i nuls = zero;
+  while (k + 32 <= n) {
+    __m256i lanes = zero;  // up to 255 matches a byte lane before they are summed
+    const size_t stop = k + std::min<size_t>((n - k) / 32, 255) * 32;
+    for (; k < stop; k += 32) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k));
+      lanes = _mm256_sub_epi8(lanes, _mm256_cmpeq_epi8(x, lf));
+      nuls = _mm256_or_si256(nuls, _mm256_cmpeq_epi8(x, zero));
+    }
+    const __m256i sums = _mm256_sad_epu8(lanes, zero);
+    count += static_cast<size_t>(_mm256_extract_epi64(sums, 0) + _mm256_extract_epi64(sums, 1) +
+                                 _mm256_extract_epi64(sums, 2) + _mm256_extract_epi64(sums, 3));
+  }
+  nul = _mm256_movemask_epi8(nuls) != 0;
+  for (; k < n; ++k) {
+    count += p[k] == '\n';
+    nul = nul || p[k] == '\0';
+  }
+  return count;
+}
+#endif
+
+// Line feeds of a piece, and whether it holds a NUL byte, in one pass.
+size_t CountLineFeeds(std::string_view s, bool& nul) {
+#if defined(__x86_64__)
+  if (HaveAvx2()) return CountLineFeedsAvx2(s, nul);
+#endif
   const char* p = s.data();
   const size_t n = s.size();
   size_t count = 0, k = 0;
 #if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (; k + 16 <= n; k += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
-    count += static_cast<size_t>(__builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, lf)))));
+  const __m128i lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  __m128i nuls = zero;
+  while (k + 16 <= n) {
+    // Byte lanes count up to 255 matches before they are summed.
+    __m128i lanes = zero;
+    const size_t stop = k + std::min<size_t>((n - k) / 16, 255) * 16;
+    for (; k < stop; k += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(x, lf));
+      nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(x, zero));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    count += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
   }
+  nul = _mm_movemask_epi8(nuls) != 0;
+#else
+  nul = false;
 #endif
-  for (; k < n; ++k) count += p[k] == '\n';
+  for (; k < n; ++k) {
+    count += p[k] == '\n';
+    nul = nul || p[k] == '\0';
+  }
   return count;
 }
 }  // namespace
 
 TArchiveRead ReadArchiveText(const AnsiString& fileName, std::string& bytes) {
-  bytes.clear();
+  return ReadArchiveText(fileName, bytes, {});
+}
+
+TArchiveRead ReadArchiveText(const AnsiString& fileName, std::string& bytes, const ArchivePieceProc& onPiece) {
   plr::HostByteFile f;
-  if (!f.Open(HostPath(fileName))) return TArchiveRead::Failed;
+  if (!f.Open(HostPath(fileName))) {
+    bytes.clear();
+    return TArchiveRead::Failed;
+  }
   const int64_t size = f.Size();
-  if (size > kMaxArchiveBytes) return TArchiveRead::TooLarge;
-  bytes.reserve(static_cast<size_t>(size));
-  // Piece by piece, so that a NUL byte ends the read before the rest is loaded.
-  constexpr size_t kPiece = size_t(1) << 20;
-  size_t lines = 0;
-  while (bytes.size() < static_cast<size_t>(size)) {
-    const size_t at = bytes.size();
+  if (size > kMaxArchiveBytes) {
+    bytes.clear();
+    return TArchiveRead::TooLarge;
+  }
+  if (bytes.capacity() < static_cast<size_t>(size)) {
+    bytes.clear();
+    bytes.reserve(static_cast<size_t>(size));
+  }
+  // Piece by piece, so that a NUL byte ends the read before the rest is loaded, and each piece is
+  // checked while it is in the cache. The string only grows where an earlier file did not reach,
+  // so a reused buffer is not filled with zeros before every read.
+  constexpr size_t kPiece = size_t(256) << 10;
+  size_t lines = 0, at = 0;
+  while (at < static_cast<size_t>(size)) {
     const size_t want = std::min(kPiece, static_cast<size_t>(size) - at);
-    bytes.resize(at + want);
+    if (bytes.size() < at + want) bytes.resize(at + want);
     const size_t got = f.ReadAt(static_cast<int64_t>(at), bytes.data() + at, want);
     if (got != want) {
       bytes.clear();
       return TArchiveRead::Failed;
     }
     const std::string_view piece(bytes.data() + at, got);
-    if (piece.find('\0') != std::string_view::npos) {
+    const TPieceNul seen = onPiece ? onPiece(std::string_view(bytes.data(), at + got), at) : TPieceNul::NotLooked;
+    // A file of at most kMaxArchiveLines bytes cannot hold too many lines: only NULs are looked
+    // for, unless onPiece did.
+    bool nul = seen == TPieceNul::Found;
+    if (static_cast<size_t>(size) > kMaxArchiveLines) {
+      bool counted = false;
+      lines += CountLineFeeds(piece, counted);
+      nul = nul || counted;
+    } else if (seen == TPieceNul::NotLooked) {
+      nul = std::memchr(piece.data(), '\0', piece.size()) != nullptr;
+    }
+    if (nul) {
       bytes.clear();
       bytes.shrink_to_fit();
       return TArchiveRead::NotText;
     }
-    lines += CountLineFeeds(piece);
     if (lines > kMaxArchiveLines) {
       bytes.clear();
       bytes.shrink_to_fit();
       return TArchiveRead::TooManyLines;
     }
+    at += got;
   }
+  bytes.resize(static_cast<size_t>(size));
   return TArchiveRead::Ok;
 }
 
@@ -169,7 +252,11 @@ bool Refused(TArchiveRead r, const AnsiString& fileName) {
 }  // namespace
 
 bool LoadArchiveText(const AnsiString& fileName, std::string& bytes) {
-  const TArchiveRead r = ReadArchiveText(fileName, bytes);
+  return LoadArchiveText(fileName, bytes, {});
+}
+
+bool LoadArchiveText(const AnsiString& fileName, std::string& bytes, const ArchivePieceProc& onPiece) {
+  const TArchiveRead r = ReadArchiveText(fileName, bytes, onPiece);
   Refused(r, fileName);
   return r == TArchiveRead::Ok;
 }

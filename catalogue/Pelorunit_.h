@@ -2,6 +2,7 @@
 // The archive file: validity test, conversion of the older "Daten" layout, whole-file load
 // and save. The text of the lines is built and read in Pelorunit_lines.h.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,12 +59,19 @@ inline constexpr size_t kMaxArchiveLines = 40'000'000;
 // at all) or TooManyLines (above kMaxArchiveLines).
 enum class TArchiveRead { Ok, Failed, NotText, TooLarge, TooManyLines };
 TArchiveRead ReadArchiveText(const AnsiString& fileName, std::string& bytes);
+// The same, calling onPiece after each piece is read, with the bytes read so far and the start of
+// the piece among them: a reader can look at the piece while it is in the cache. It may look for
+// NUL bytes in the piece as well and say so (Found or None), in place of the read's own look.
+enum class TPieceNul { NotLooked, None, Found };
+using ArchivePieceProc = std::function<TPieceNul(std::string_view read, size_t pieceStart)>;
+TArchiveRead ReadArchiveText(const AnsiString& fileName, std::string& bytes, const ArchivePieceProc& onPiece);
 // The German message of a refusal; empty for Ok and Failed.
 AnsiString ArchiveRefusalText(TArchiveRead result, const AnsiString& fileName);
 
 // Whole archive files: read as bytes, written CR LF through a temporary file and a rename.
 // A refused file gives false and its message through ArchiveInfoMessage, once a file name.
 bool LoadArchiveText(const AnsiString& fileName, std::string& bytes);
+bool LoadArchiveText(const AnsiString& fileName, std::string& bytes, const ArchivePieceProc& onPiece);
 bool LoadArchiveLines(const AnsiString& fileName, plr::ArchiveLines& lines);
 TArchiveRead LoadArchiveLinesEx(const AnsiString& fileName, plr::ArchiveLines& lines);
 bool SaveArchiveLines(const AnsiString& fileName, const plr::ArchiveLines& lines,

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "catalogue/Pelor_collection.h"
@@ -23,6 +27,17 @@ AnsiString LastSearchTerm;
 namespace {
 
 constexpr const char* kSection = "Suchen";
+
+#if defined(__x86_64__)
+bool HaveAvx2() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+bool HaveAvx512() {
+  static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return yes;
+}
+#endif
 
 const std::array<unsigned char, 256>& UpperTable() {
   static const std::array<unsigned char, 256> table = [] {
@@ -60,16 +75,25 @@ bool ContainsUpper(std::string_view line, std::string_view upperTerm) {
 }
 
 // Finds an upper-cased term case-blind in a whole buffer: the bytes that fold to the term's
-// rarest character (counted in the buffer's first 64 KiB) are looked for with memchr, or 16 at
-// a time when more than two fold to it, and each candidate is compared through the table. Same
-// hits as ContainsUpper line by line, since a term holds no line break.
+// rarest character (counted in the buffer's first 16 KiB) are looked for with memchr, or 16 at
+// a time when more than two fold to it or it is frequent (then together with the second rarest
+// character), and each candidate is compared through the table. Same hits as ContainsUpper
+// line by line, since a term holds no line break.
 class TTermFinder {
  public:
   TTermFinder(std::string_view upperTerm, std::string_view sample) : term_(upperTerm) {
     if (term_.empty() || term_.find_first_of("\r\n") != std::string_view::npos) return;
     const auto& up = UpperTable();
-    std::array<uint32_t, 256> folded{};  // sample bytes by their upper-case form
-    for (char c : sample.substr(0, 65536)) ++folded[up[static_cast<unsigned char>(c)]];
+    // Sample bytes by their upper-case form, four tables apart so that the counts do not wait
+    // for each other.
+    std::array<std::array<uint32_t, 256>, 4> part{};
+    const std::string_view head = sample.substr(0, 16384);
+    size_t k0 = 0;
+    for (; k0 + 4 <= head.size(); k0 += 4)
+      for (int j = 0; j < 4; ++j) ++part[j][up[static_cast<unsigned char>(head[k0 + j])]];
+    for (; k0 < head.size(); ++k0) ++part[0][up[static_cast<unsigned char>(head[k0])]];
+    std::array<uint32_t, 256> folded{};
+    for (int c = 0; c < 256; ++c) folded[c] = part[0][c] + part[1][c] + part[2][c] + part[3][c];
     for (size_t k = 1; k < term_.size(); ++k)
       if (folded[static_cast<unsigned char>(term_[k])] < folded[static_cast<unsigned char>(term_[key_])])
         key_ = k;
@@ -79,8 +103,34 @@ class TTermFinder {
         ++count_;
       }
     usable_ = count_ >= 1 && count_ <= 4;
+    // A key byte met more than once in 2 KiB: candidates must also show the second rarest
+    // character at its place, both tested 16 bytes at a time.
+    rare_ = folded[static_cast<unsigned char>(term_[key_])] * 2048 <= head.size();
+    if (term_.size() < 2) return;
+    // The second character is the one least often in its place beside the key byte's
+    // occurrences in the sample (a word's letters come together, so rarity alone misleads).
+    std::vector<uint32_t> beside(term_.size(), 0);
+    const unsigned char keyChar = static_cast<unsigned char>(term_[key_]);
+    for (size_t p = key_; p + term_.size() - key_ <= head.size(); ++p) {
+      if (up[static_cast<unsigned char>(head[p])] != keyChar) continue;
+      for (size_t k = 0; k < term_.size(); ++k)
+        beside[k] += up[static_cast<unsigned char>(head[p - key_ + k])] == static_cast<unsigned char>(term_[k]);
+    }
+    key2_ = key_ == 0 ? 1 : 0;
+    for (size_t k = 0; k < term_.size(); ++k)
+      if (k != key_ && beside[k] < beside[key2_]) key2_ = k;
+    for (int c = 0; c < 256; ++c)
+      if (up[c] == static_cast<unsigned char>(term_[key2_])) {
+        if (count2_ < 4) bytes2_[count2_] = static_cast<char>(c);
+        ++count2_;
+      }
+    pair_ = count2_ >= 1 && count2_ <= 4;
+    fold_ = FoldOf(bytes_, count_);
+    fold2_ = FoldOf(bytes2_, count2_);
   }
   bool Usable() const { return usable_; }
+  size_t Size() const { return term_.size(); }
+  size_t Key() const { return key_; }
 
   // Start of the first match at or after from; npos when none.
   size_t Find(std::string_view buf, size_t from) const {
@@ -90,6 +140,10 @@ class TTermFinder {
     const size_t n = buf.size();
     const size_t lastKey = n - m + key_;  // the key byte of the last possible match
     size_t q = from + key_;
+#if defined(__x86_64__)
+    if (pair_ && !rare_ && fold_.simple && fold2_.simple && HaveAvx512()) return FindPairAvx512(b, q, lastKey);
+    if (pair_ && !rare_ && HaveAvx2()) return FindPairAvx2(b, q, lastKey);
+#endif
     if (count_ <= 2) {
       auto next = [&](int v, size_t at) -> size_t {
         if (at > lastKey) return std::string_view::npos;
@@ -125,38 +179,231 @@ class TTermFinder {
     return std::string_view::npos;
   }
 
- private:
+  // The bytes that fold to a character as a test of one OR and one compare: x | bit == value
+  // (one byte: bit 0; two bytes a bit apart, as a letter's two cases: that bit).
+  struct TFold {
+    bool simple = false;
+    char bit = 0, value = 0;
+  };
+  static TFold FoldOf(const char* bytes, int count) {
+    TFold f;
+    if (count == 1) {
+      f.simple = true;
+      f.value = bytes[0];
+    } else if (count == 2 && __builtin_popcount(static_cast<unsigned char>(bytes[0] ^ bytes[1])) == 1) {
+      f.simple = true;
+      f.bit = static_cast<char>(bytes[0] ^ bytes[1]);
+      f.value = static_cast<char>(bytes[0] | bytes[1]);
+    }
+    return f;
+  }
+
+#if defined(__x86_64__)
+  // FindPairAvx2 64 bytes at a time, for letters and single bytes.
+  __attribute__((target("avx512f,avx512bw"))) size_t FindPairAvx512(const char* b, size_t q, size_t lastKey) const {
+    const char* second = b + key2_ - key_;
+    const __m512i ab = _mm512_set1_epi8(fold_.bit), av = _mm512_set1_epi8(fold_.value);
+    const __m512i cb = _mm512_set1_epi8(fold2_.bit), cv = _mm512_set1_epi8(fold2_.value);
+    for (; q + 64 <= lastKey + 1; q += 64) {
+      const __m512i x = _mm512_loadu_si512(b + q);
+      const __m512i y = _mm512_loadu_si512(second + q);
+      const __mmask64 ex = _mm512_cmpeq_epi8_mask(_mm512_or_si512(x, ab), av);
+      for (uint64_t mask = _mm512_mask_cmpeq_epi8_mask(ex, _mm512_or_si512(y, cb), cv); mask; mask &= mask - 1) {
+        const size_t at = q + static_cast<size_t>(__builtin_ctzll(mask));
+        if (Matches(b + at - key_)) return at - key_;
+      }
+    }
+    return FindPairAvx2(b, q, lastKey);
+  }
+  // The candidates of Find whose second rarest character is in place too, 32 at a time.
+  __attribute__((target("avx2"))) size_t FindPairAvx2(const char* b, size_t q, size_t lastKey) const {
+    const char* second = b + key2_ - key_;  // the second character's byte for a key byte at q
+    if (fold_.simple && fold2_.simple) {
+      const __m256i ab = _mm256_set1_epi8(fold_.bit), av = _mm256_set1_epi8(fold_.value);
+      const __m256i cb = _mm256_set1_epi8(fold2_.bit), cv = _mm256_set1_epi8(fold2_.value);
+      for (; q + 32 <= lastKey + 1; q += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + q));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + q));
+        const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(x, ab), av),
+                                              _mm256_cmpeq_epi8(_mm256_or_si256(y, cb), cv));
+        for (unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(both)); mask; mask &= mask - 1) {
+          const size_t at = q + static_cast<size_t>(__builtin_ctz(mask));
+          if (Matches(b + at - key_)) return at - key_;
+        }
+      }
+    }
+    const __m256i a0 = _mm256_set1_epi8(bytes_[0]), a1 = _mm256_set1_epi8(bytes_[count_ > 1 ? 1 : 0]);
+    const __m256i a2 = _mm256_set1_epi8(bytes_[count_ > 2 ? 2 : 0]);
+    const __m256i a3 = _mm256_set1_epi8(bytes_[count_ > 3 ? 3 : 0]);
+    const __m256i c0 = _mm256_set1_epi8(bytes2_[0]), c1 = _mm256_set1_epi8(bytes2_[count2_ > 1 ? 1 : 0]);
+    const __m256i c2 = _mm256_set1_epi8(bytes2_[count2_ > 2 ? 2 : 0]);
+    const __m256i c3 = _mm256_set1_epi8(bytes2_[count2_ > 3 ? 3 : 0]);
+    for (; q + 32 <= lastKey + 1; q += 32) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + q));
+      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + q));
+      const __m256i ex = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(x, a0), _mm256_cmpeq_epi8(x, a1)),
+                                         _mm256_or_si256(_mm256_cmpeq_epi8(x, a2), _mm256_cmpeq_epi8(x, a3)));
+      const __m256i ey = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(y, c0), _mm256_cmpeq_epi8(y, c1)),
+                                         _mm256_or_si256(_mm256_cmpeq_epi8(y, c2), _mm256_cmpeq_epi8(y, c3)));
+      for (unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(ex, ey))); mask;
+           mask &= mask - 1) {
+        const size_t at = q + static_cast<size_t>(__builtin_ctz(mask));
+        if (Matches(b + at - key_)) return at - key_;
+      }
+    }
+    for (; q <= lastKey; ++q)
+      if (Matches(b + q - key_)) return q - key_;
+    return std::string_view::npos;
+  }
+#endif
+
   bool Matches(const char* at) const {
     const auto& up = UpperTable();
     for (size_t k = 0; k < term_.size(); ++k)
       if (up[static_cast<unsigned char>(at[k])] != static_cast<unsigned char>(term_[k])) return false;
     return true;
   }
+
+ private:
   std::string_view term_;
   size_t key_ = 0;  // index of the rarest byte
   char bytes_[4] = {0, 0, 0, 0};
   int count_ = 0;
   bool usable_ = false;
+  bool rare_ = true;  // the key byte alone finds few candidates
+  size_t key2_ = 0;   // index of the second rarest byte
+  char bytes2_[4] = {0, 0, 0, 0};
+  int count2_ = 0;
+  bool pair_ = false;
+  TFold fold_, fold2_;
 };
 
-// True when every CR of the buffer stands before an LF: its lines then end at the LFs alone.
-bool NoLoneCr(std::string_view buf) {
-  const char* b = buf.data();
-  const size_t n = buf.size();
-  size_t k = 0;
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  for (; k + 17 <= n; k += 16) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
-    const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k + 1));
-    const __m128i lone = _mm_andnot_si128(_mm_cmpeq_epi8(y, lf), _mm_cmpeq_epi8(x, cr));
-    if (_mm_movemask_epi8(lone)) return false;
+// What the search needs to know of a file before it walks it, gathered piece by piece while
+// the file is read, while each piece is in the cache: the term's matches (the first few
+// thousand), the lines beginning with "\\" (up to a million) and the first line beginning with
+// "-".
+class TPieceScan {
+ public:
+  static constexpr size_t kKeptMatches = 4096, kKeptHeaders = size_t(1) << 20;
+  TPieceScan(const TTermFinder& finder, std::vector<size_t>& matches, std::vector<size_t>& headers)
+      : f_(finder), matches_(matches), headers_(headers) {
+    matches_.clear();
+    headers_.clear();
+  }
+  bool complete = true;         // every match is in matches_
+  bool headersComplete = true;  // every "\\" line is in headers_
+  size_t dash = std::string_view::npos;
+
+  // The bytes read so far. With AVX-512 the new piece is looked at for NUL bytes as well.
+  TPieceNul Scan(std::string_view read) {
+    const size_t size = read.size();
+    if (complete) {
+      for (size_t q = f_.Find(read, matchFrom_); q != std::string_view::npos; q = f_.Find(read, q + 1)) {
+        if (matches_.size() >= kKeptMatches) {
+          complete = false;
+          break;
+        }
+        matches_.push_back(q);
+      }
+      // Matches starting before this end within the bytes read: they are found.
+      matchFrom_ = std::max(matchFrom_, size + 1 - std::min(size + 1, f_.Size()));
+    }
+    read_ = read;
+    auto lineStart = [&](size_t q) { return read[q - 1] == '\n' || read[q - 1] == '\r'; };
+    const size_t pieceStart = from_;
+    size_t q = std::max<size_t>(from_, 1);
+    from_ = size;
+    if (done_ || size == 0) return TPieceNul::NotLooked;
+#if defined(__x86_64__)
+    if (HaveAvx512()) {
+      nul_ = pieceStart == 0 && read[0] == '\0';
+      for (q = LineStartsAvx512(read.data(), q, size); q < size && !done_; ++q) {
+        nul_ = nul_ || read[q] == '\0';
+        if ((read[q] == '\\' || read[q] == '-') && lineStart(q)) LineStart(read[q], q);
+      }
+      if (nul_) return TPieceNul::Found;
+      return done_ ? TPieceNul::NotLooked : TPieceNul::None;
+    }
+    if (HaveAvx2()) {
+      for (q = LineStartsAvx2(read.data(), q, size); q < size && !done_; ++q)
+        if ((read[q] == '\\' || read[q] == '-') && lineStart(q)) LineStart(read[q], q);
+      return TPieceNul::NotLooked;
+    }
+#endif
+    for (const char c : {'\\', '-'})
+      for (size_t at = q; at < size && !done_ && (c == '\\' ? headersComplete : dash == std::string_view::npos);) {
+        const void* hit = std::memchr(read.data() + at, c, size - at);
+        if (!hit) break;
+        at = size_t(static_cast<const char*>(hit) - read.data());
+        if (lineStart(at)) LineStart(c, at);
+        ++at;
+      }
+    return TPieceNul::NotLooked;
+  }
+
+ private:
+  size_t PrevLineStart(size_t q) const {
+    if (read_[q - 1] == '\n') --q;
+    if (q > 0 && read_[q - 1] == '\r') --q;
+    while (q > 0 && read_[q - 1] != '\n' && read_[q - 1] != '\r') --q;
+    return q;
+  }
+  void LineStart(char c, size_t q) {
+    if (c == '-') {
+      if (dash == std::string_view::npos) dash = q;
+      // "--" after a header and a line that is none: the end marker. The lines after it are no
+      // listing.
+      if (q + 1 < read_.size() && read_[q + 1] == '-' && !headers_.empty() && headers_.front() < q &&
+          read_[PrevLineStart(q)] != '\\')
+        done_ = true;
+    } else if (headersComplete) {
+      if (headers_.size() >= kKeptHeaders)
+        headersComplete = false;
+      else
+        headers_.push_back(q);
+    }
+  }
+#if defined(__x86_64__)
+  // LineStartsAvx2 64 bytes at a time, noting NUL bytes.
+  __attribute__((target("avx512f,avx512bw"))) size_t LineStartsAvx512(const char* b, size_t q, size_t size) {
+    const __m512i bs = _mm512_set1_epi8('\\'), dash = _mm512_set1_epi8('-'), zero = _mm512_setzero_si512();
+    for (; q + 64 <= size; q += 64) {
+      const __m512i x = _mm512_loadu_si512(b + q);
+      uint64_t mask = _mm512_cmpeq_epi8_mask(x, bs) | _mm512_cmpeq_epi8_mask(x, dash);
+      if (_mm512_cmpeq_epi8_mask(x, zero)) nul_ = true;
+      for (; mask; mask &= mask - 1) {
+        const size_t at = q + static_cast<size_t>(__builtin_ctzll(mask));
+        if (b[at - 1] == '\n' || b[at - 1] == '\r') LineStart(b[at], at);
+        if (done_) return size;
+      }
+    }
+    return q;
+  }
+  // Lines beginning with "\\" or "-" from q on, 32 bytes at a time; returns where it stopped.
+  __attribute__((target("avx2"))) size_t LineStartsAvx2(const char* b, size_t q, size_t size) {
+    const __m256i bs = _mm256_set1_epi8('\\'), dash = _mm256_set1_epi8('-');
+    for (; q + 32 <= size; q += 32) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + q));
+      const __m256i marks = _mm256_or_si256(_mm256_cmpeq_epi8(x, bs), _mm256_cmpeq_epi8(x, dash));
+      for (unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(marks)); mask; mask &= mask - 1) {
+        const size_t at = q + static_cast<size_t>(__builtin_ctz(mask));
+        if (b[at - 1] == '\n' || b[at - 1] == '\r') LineStart(b[at], at);
+        if (done_) return size;
+      }
+    }
+    return q;
   }
 #endif
-  for (; k < n; ++k)
-    if (b[k] == '\r' && (k + 1 == n || b[k + 1] != '\n')) return false;
-  return true;
-}
+
+ private:
+  const TTermFinder& f_;
+  std::vector<size_t>& matches_;
+  std::vector<size_t>& headers_;
+  size_t matchFrom_ = 0, from_ = 0;
+  std::string_view read_;
+  bool done_ = false;  // the end marker is passed
+  bool nul_ = false;   // a NUL byte in the piece
+};
 
 // Texts shown in labels and the status bar: translated, templates filled. Texts for message
 // boxes go to the seams as templates; the boxes translate and fill them.
@@ -202,6 +449,9 @@ struct TSuchSearch::Walk {
   Walk(TSuchSearch& s, const std::vector<std::string_view>& lines, const AnsiString& a,
        const AnsiString& t)
       : self(s), L(lines), archive(a), term(t), mask(IsMaskTerm(t)), finder(t, s.buffer_), buffer(s.buffer_) {}
+  Walk(TSuchSearch& s, const std::vector<std::string_view>& lines, const AnsiString& a,
+       const AnsiString& t, const TTermFinder& f)
+      : self(s), L(lines), archive(a), term(t), mask(IsMaskTerm(t)), finder(f), buffer(s.buffer_) {}
   TSuchSearch& self;
   const std::vector<std::string_view>& L;
   const AnsiString& archive;
@@ -221,6 +471,9 @@ struct TSuchSearch::Walk {
   // Listing entries by upper header and name: the last one above the end marker.
   std::unordered_map<AnsiString, size_t> entries;
   bool entriesBuilt = false;
+  int lookups_ = 0;  // entries looked for in the buffer's listing
+  // Starts of every line beginning with "\\" in the buffer, when known.
+  const std::vector<size_t>* headers = nullptr;
 
   size_t n() const { return L.size(); }
 
@@ -356,64 +609,233 @@ struct TSuchSearch::Walk {
     Attach(keyFolder, keyName, desc);
   }
 
-  // Run for a text term over the buffer itself (lines end at LFs only), from the first block
-  // header at offset p: of the listing only the lines holding the term, the block headers
-  // (each with the line after it) and the end marker are looked at, the same lines the line
-  // walk acts on. False when the term occurs after the end marker: the line walk takes the file.
-  bool RunOnBuffer(size_t p) {
+  // ---- the walk over the buffer itself (lines end at CR LF, LF or a lone CR) ----
+
+  // End of the line starting at `start`: its CR or LF, or the size.
+  size_t LineEnd(size_t start) const {
+    const char* b = buffer.data();
+    const size_t n = buffer.size();
+    size_t k = start;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; k + 16 <= n; k += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+      const unsigned bits = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, cr), _mm_cmpeq_epi8(x, lf))));
+      if (bits) return k + static_cast<size_t>(__builtin_ctz(bits));
+    }
+#endif
+    while (k < n && b[k] != '\r' && b[k] != '\n') ++k;
+    return k;
+  }
+  std::string_view BufLine(size_t start) const { return buffer.substr(start, LineEnd(start) - start); }
+  // Start of the line after the one starting at `start`; the size at the end.
+  size_t NextLine(size_t start) const {
+    const size_t e = LineEnd(start);
+    if (e >= buffer.size()) return buffer.size();
+    return buffer[e] == '\r' && e + 1 < buffer.size() && buffer[e + 1] == '\n' ? e + 2 : e + 1;
+  }
+  bool LineBreakBefore(size_t at) const { return buffer[at - 1] == '\n' || buffer[at - 1] == '\r'; }
+  // Start of the line holding offset `at`, a byte of the line (at most `floor`, a line start, back).
+  size_t LineStart(size_t at, size_t floor) const {
+    while (at > floor && !LineBreakBefore(at)) --at;
+    return at;
+  }
+  // Start of the line before the one starting at `start`, at most `floor`.
+  size_t PrevLine(size_t start, size_t floor) const {
+    if (start <= floor) return floor;
+    size_t q = start;
+    if (buffer[q - 1] == '\n') --q;
+    if (q > floor && buffer[q - 1] == '\r') --q;
+    return LineStart(q, floor);
+  }
+  bool StartsWith(size_t start, char c) const { return start < buffer.size() && buffer[start] == c; }
+  bool IsDashLine(size_t start) const {
+    return start + 1 < buffer.size() && buffer[start] == '-' && buffer[start + 1] == '-';
+  }
+
+  // The listing's block headers: a header takes the line after it, so of a run of lines
+  // beginning with "\" the first, third, ... are headers. Whether the "\" line at h is one;
+  // the run is counted back no further than floor (the first header, or a line known not to
+  // begin with "\").
+  bool TakenHeader(size_t h, size_t floor) const {
+    bool taken = true;
+    while (h > floor) {
+      const size_t before = PrevLine(h, floor);
+      if (!StartsWith(before, '\\')) break;
+      taken = !taken;
+      h = before;
+    }
+    return taken;
+  }
+
+  // The first line beginning "--" from `from` on that no header takes: the end marker.
+  size_t FindMarker(size_t from, size_t listStart) const {
     const char* b = buffer.data();
     const size_t size = buffer.size();
-    auto lineEnd = [&](size_t at) {
-      const void* q = std::memchr(b + at, '\n', size - at);
-      return q ? size_t(static_cast<const char*>(q) - b) : size;
+    for (size_t q = from; q < size;) {
+      const void* hit = std::memchr(b + q, '-', size - q);
+      if (!hit) break;
+      const size_t at = size_t(static_cast<const char*>(hit) - b);
+      q = at + 1;
+      if (at <= listStart || !LineBreakBefore(at) || !IsDashLine(at)) continue;
+      const size_t before = PrevLine(at, listStart);
+      if (StartsWith(before, '\\') && TakenHeader(before, listStart)) continue;
+      return at;
+    }
+    return size;
+  }
+
+  // The listing entry of a described file that the listing hits did not give: the last entry
+  // of that name below a header equal to the key's folder (headers compared upper-cased). The
+  // first few are looked for in the listing itself, then an index of every entry is built.
+  size_t FindEntry(std::string_view keyFolder, std::string_view keyName, size_t listStart, size_t marker) {
+    if (keyName.empty()) return SIZE_MAX;
+    const AnsiString upperName = Upper(keyName);
+    auto nameIs = [&](std::string_view line) {
+      const std::string_view name = plr::EntryName(line);
+      return !name.empty() && name.size() == upperName.size() && ContainsUpper(name, upperName);
     };
-    auto after = [&](size_t end) { return end < size ? end + 1 : size; };
-    // The next line at or after `from` that begins with c (and c2 when given).
-    auto nextLineWith = [&](size_t from, char c, char c2) {
-      for (size_t q = from; q < size;) {
-        const void* hit = std::memchr(b + q, c, size - q);
-        if (!hit) break;
-        const size_t at = size_t(static_cast<const char*>(hit) - b);
-        if ((at == 0 || b[at - 1] == '\n') && (c2 == 0 || (at + 1 < size && b[at + 1] == c2))) return at;
-        q = at + 1;
+    const std::string_view listing = buffer.substr(0, marker);
+    if (!entriesBuilt && lookups_ < 16 && headers && !keyFolder.empty()) {
+      ++lookups_;
+      size_t found = SIZE_MAX;
+      const std::vector<size_t>& h = *headers;
+      const auto& up = UpperTable();
+      const size_t len = keyFolder.size();
+      for (size_t j = size_t(std::lower_bound(h.begin(), h.end(), listStart) - h.begin()); j < h.size() && h[j] < marker;
+           ++j) {
+        const size_t end = h[j] + len;  // where the header must end
+        if (end > marker || (end < marker && buffer[end] != '\r' && buffer[end] != '\n') ||
+            up[static_cast<unsigned char>(buffer[end - 1])] != static_cast<unsigned char>(keyFolder.back()))
+          continue;
+        const std::string_view line = BufLine(h[j]);
+        if (line.size() != len || !ContainsUpper(line, keyFolder)) continue;
+        const size_t blockEnd = j + 1 < h.size() ? std::min(h[j + 1], marker) : marker;
+        for (size_t k = NextLine(h[j]); k < blockEnd; k = NextLine(k))
+          if (nameIs(BufLine(k))) found = k;
+      }
+      return found;
+    }
+    const TTermFinder headerFinder(keyFolder, headers || lookups_ >= 4 ? std::string_view() : listing.substr(listStart));
+    if (!entriesBuilt && !headers && lookups_ < 4 && headerFinder.Usable()) {
+      ++lookups_;
+      size_t found = SIZE_MAX;
+      for (size_t q = headerFinder.Find(listing, listStart); q != std::string_view::npos;
+           q = headerFinder.Find(listing, q + 1)) {
+        if ((q > 0 && !LineBreakBefore(q)) || !StartsWith(q, '\\') || BufLine(q).size() != keyFolder.size())
+          continue;
+        for (size_t k = NextLine(q); k < marker && !StartsWith(k, '\\'); k = NextLine(k))
+          if (nameIs(BufLine(k))) found = k;
+      }
+      return found;
+    }
+    if (!entriesBuilt) {
+      entriesBuilt = true;
+      AnsiString header;
+      for (size_t k = listStart; k < marker; k = NextLine(k)) {
+        const std::string_view line = BufLine(k);
+        if (line.empty()) continue;
+        if (plr::IsBlockHeader(line)) {
+          header = Upper(line);
+          continue;
+        }
+        const std::string_view name = plr::EntryName(line);
+        if (!name.empty()) entries[HitKey(header, Upper(name))] = k;
+      }
+    }
+    auto it = entries.find(HitKey(keyFolder, upperName));
+    return it == entries.end() ? SIZE_MAX : it->second;
+  }
+
+  // A line of the description part at s holds the term: the key above its text lines gets the
+  // hit (or the earlier listing hit of that file its text). Returns the start of the first line
+  // after the key's text lines.
+  size_t BufferDescriptionHit(size_t s, size_t descStart, size_t listStart, size_t marker) {
+    size_t k = s;
+    while (StartsWith(k, ' ')) {
+      if (k == descStart) {  // text lines without a key
+        size_t q = NextLine(s);
+        while (StartsWith(q, ' ')) q = NextLine(q);
+        return q;
+      }
+      k = PrevLine(k, descStart);
+    }
+    std::string_view keyFolder, keyName;
+    SplitKey(BufLine(k), keyFolder, keyName);
+    AnsiString desc;
+    size_t q = NextLine(k);
+    for (; StartsWith(q, ' ') && desc.size() < 80; q = NextLine(q)) {
+      desc.append(BufLine(q).substr(1));
+      desc += "  ";
+    }
+    while (StartsWith(q, ' ')) q = NextLine(q);
+    if (ContainsUpper(keyName, term)) {  // the listing gave this file already
+      Attach(keyFolder, keyName, desc);
+      return q;
+    }
+    const size_t entry = FindEntry(keyFolder, keyName, listStart, marker);
+    if (entry == SIZE_MAX) return q;
+    const std::string_view line = BufLine(entry);
+    Tname& h = NewHit();
+    h.Folder = AnsiString(keyFolder);
+    h.Name = AnsiString(plr::EntryName(line));
+    h.Date = EntryDateTime(line);
+    h.Text = desc;
+    Remember(self.hits_.size() - 1);
+    return q;
+  }
+
+  // Run for a text term over the buffer itself (no CR without LF), from the first block header
+  // at offset listStart: only the lines holding the term are looked at, with the header above
+  // each listing hit found backwards; the hits are those of the line walk. `matches` are the
+  // term's first matches in buffer order (all of them when complete), `dash` the first line
+  // beginning with "-" (the size when there is none).
+  void RunOnBuffer(size_t listStart, const std::vector<size_t>& matches, bool complete, size_t dash) {
+    const size_t size = buffer.size();
+    size_t marker = dash;
+    if (marker < size && (marker <= listStart || !IsDashLine(marker) ||
+                          (StartsWith(PrevLine(marker, listStart), '\\') &&
+                           TakenHeader(PrevLine(marker, listStart), listStart))))
+      marker = FindMarker(std::max(marker + 1, listStart), listStart);
+    const size_t descStart = marker < size ? NextLine(marker) : size;
+    size_t p = listStart;   // lines before p are done
+    size_t known = listStart;  // a line start up to which the folder is known
+    size_t m = 0;
+    auto nextMatch = [&](size_t from) -> size_t {
+      while (m < matches.size() && matches[m] < from) ++m;
+      if (m < matches.size()) return matches[m];
+      if (!complete) {
+        const size_t at = finder.Find(buffer, std::max(from, matches.empty() ? 0 : matches.back() + 1));
+        return at == std::string_view::npos ? size : at;
       }
       return size;
     };
-    size_t header = 0, marker = 0, match = 0;
-    bool known = false;
     while (p < size && static_cast<int>(self.hits_.size()) - 1 < kSearchHitLimit) {
-      if (!known || header < p) header = nextLineWith(p, '\\', 0);
-      if (!known || marker < p) marker = nextLineWith(p, '-', '-');
-      if (!known || match < p) {
-        match = finder.Find(buffer, p);
-        if (match == std::string_view::npos) match = size;
+      const size_t at = nextMatch(p);
+      if (at >= size) break;
+      if (at >= marker && at < descStart) {  // the marker line itself
+        p = descStart;
+        continue;
       }
-      known = true;
-      size_t start = size;
-      if (match < size) {
-        start = p;
-        for (size_t q = match; q > p; --q)
-          if (b[q - 1] == '\n') {
-            start = q;
-            break;
-          }
+      if (at >= descStart) {
+        p = BufferDescriptionHit(LineStart(at, p), descStart, listStart, marker);
+        continue;
       }
-      start = std::min({start, header, marker});
-      if (start >= size) break;
-      const size_t end = lineEnd(start);
-      const std::string_view line(b + start, end > start && b[end - 1] == '\r' ? end - 1 - start : end - start);
-      if (start == header) {
-        folder = line;
-        p = after(end);
-        if (p < size) p = after(lineEnd(p));  // the line after a header
-      } else if (start == marker) {
-        return finder.Find(buffer, after(end)) == std::string_view::npos;
-      } else {
-        ListingHit(line);
-        p = after(end);
+      const size_t s = LineStart(at, p);
+      p = NextLine(s);
+      if (StartsWith(s, '\\') || IsDashLine(s)) continue;  // a header, or a line one takes
+      // The nearest line beginning with "\" above, back to the last line whose folder is known.
+      size_t h = PrevLine(s, known);
+      while (h > known && !StartsWith(h, '\\')) h = PrevLine(h, known);
+      if (StartsWith(h, '\\')) {
+        const bool taken = TakenHeader(h, std::max(known, listStart));
+        if (taken && NextLine(h) == s) continue;  // the line after a header
+        folder = BufLine(taken ? h : PrevLine(h, listStart));
       }
+      ListingHit(BufLine(s));
+      known = s;
     }
-    return true;
   }
 
   void Run(size_t i) {
@@ -452,24 +874,33 @@ bool TSuchSearch::SearchLines(const std::vector<std::string_view>& Lines, const 
 
 bool TSuchSearch::SearchFile(const AnsiString& FileName, const AnsiString& ArchiveName,
                              const AnsiString& UpperTerm) {
-  if (!LoadArchiveText(FileName, bytes_)) {
+  // A text term is looked for in each piece as it is read, while the piece is in the cache.
+  const bool textTerm = !IsMaskTerm(UpperTerm);
+  std::optional<TTermFinder> finder;
+  std::optional<TPieceScan> scan;
+  auto onPiece = [&](std::string_view read, size_t) {
+    if (!textTerm || read.starts_with(plr::kOldPrefix)) return TPieceNul::NotLooked;
+    if (!finder) {
+      finder.emplace(UpperTerm, read);
+      if (finder->Usable()) scan.emplace(*finder, matches_, headers_);
+    }
+    return scan ? scan->Scan(read) : TPieceNul::NotLooked;
+  };
+  if (!LoadArchiveText(FileName, bytes_, onPiece)) {
     LogLine("Suche: Datei kann nicht gelesen werden: " + FileName, 0);
     return false;
   }
   // A term found nowhere in the file gives no hit: only the test that the file is an archive
   // the search takes is left, which the first lines answer.
-  if (!bytes_.starts_with(plr::kOldPrefix) && !IsMaskTerm(UpperTerm)) {
-    const TTermFinder finder(UpperTerm, bytes_);
-    if (finder.Usable() && finder.Find(bytes_, 0) == std::string_view::npos) {
-      constexpr size_t kHead = 64;
-      lines_ = plr::SplitLines(bytes_, kHead);
-      size_t i = 1;
-      while (i < lines_.size() && !plr::IsBlockHeader(lines_[i])) ++i;
-      if (i + 2 < lines_.size() || lines_.size() < kHead)
-        return !lines_.empty() && lines_[0].starts_with(plr::kValidPrefix) && i + 2 < lines_.size();
-    }
+  if (scan && matches_.empty()) {
+    constexpr size_t kHead = 64;
+    lines_ = plr::SplitLines(bytes_, kHead);
+    size_t i = 1;
+    while (i < lines_.size() && !plr::IsBlockHeader(lines_[i])) ++i;
+    if (i + 2 < lines_.size() || lines_.size() < kHead)
+      return !lines_.empty() && lines_[0].starts_with(plr::kValidPrefix) && i + 2 < lines_.size();
   }
-  if (!bytes_.starts_with(plr::kOldPrefix) && !IsMaskTerm(UpperTerm) && NoLoneCr(bytes_)) {
+  if (scan) {
     // The archive test of SearchLines on the first lines, then the walk over the buffer.
     plr::LineReader reader(bytes_);
     std::string_view line;
@@ -489,16 +920,12 @@ bool TSuchSearch::SearchFile(const AnsiString& FileName, const AnsiString& Archi
     }
     buffer_ = bytes_;
     static const std::vector<std::string_view> kNoLines;
-    Walk w(*this, kNoLines, ArchiveName, UpperTerm);
+    Walk w(*this, kNoLines, ArchiveName, UpperTerm, *finder);
     w.firstHit = hits_.size();
-    if (w.finder.Usable()) {
-      const bool done = w.RunOnBuffer(after);
-      if (done) {
-        buffer_ = {};
-        return true;
-      }
-      hits_.resize(w.firstHit);  // the line walk takes the file from its start
-    }
+    if (scan->headersComplete) w.headers = &headers_;
+    w.RunOnBuffer(after, matches_, scan->complete, scan->dash == std::string_view::npos ? bytes_.size() : scan->dash);
+    buffer_ = {};
+    return true;
   }
   lines_ = plr::SplitLines(bytes_);
   buffer_ = bytes_;

@@ -109,6 +109,8 @@ class TSuchSearch {
   plr::ArchiveLines converted_;          // lines of a converted older-layout file
   std::vector<std::string_view> lines_;  // views into bytes_ or converted_
   std::string_view buffer_;              // bytes_ while lines_ are views into it
+  // Offsets of the term's matches and of the lines beginning with "\\", found while reading.
+  std::vector<size_t> matches_, headers_;
 };
 
 // The print window's job interface as the search uses it.
