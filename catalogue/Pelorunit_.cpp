@@ -1,6 +1,7 @@
 #include "catalogue/Pelorunit_.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -76,11 +77,26 @@ std::string JoinArchiveLines(const plr::ArchiveLines& lines) {
 }
 
 namespace {
+TVectorLevel HostVectorLevel() {
 #if defined(__x86_64__)
-bool HaveAvx2() {
-  static const bool yes = __builtin_cpu_supports("avx2");
-  return yes;
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return TVectorLevel::Avx512;
+  if (__builtin_cpu_supports("avx2")) return TVectorLevel::Avx2;
+#endif
+  return TVectorLevel::Sse2;
 }
+std::atomic<TVectorLevel> g_vectorLimit{TVectorLevel::Avx512};
+}  // namespace
+
+TVectorLevel VectorLevel() {
+  static const TVectorLevel host = HostVectorLevel();
+  return std::min(host, g_vectorLimit.load(std::memory_order_relaxed));
+}
+
+void LimitVectorLevel(TVectorLevel most) { g_vectorLimit.store(most, std::memory_order_relaxed); }
+
+namespace {
+#if defined(__x86_64__)
+bool HaveAvx2() { return VectorLevel() >= TVectorLevel::Avx2; }
 
 // CountLineFeeds 32 bytes at a time.
 __attribute__((target("avx2"))) size_t CountLineFeedsAvx2(std::string_view s, bool& nul) {

@@ -65,6 +65,11 @@ TArchiveRead ReadArchiveText(const AnsiString& fileName, std::string& bytes);
 enum class TPieceNul { NotLooked, None, Found };
 using ArchivePieceProc = std::function<TPieceNul(std::string_view read, size_t pieceStart)>;
 TArchiveRead ReadArchiveText(const AnsiString& fileName, std::string& bytes, const ArchivePieceProc& onPiece);
+// The widest vector instructions the reading and the search take: what the processor has, or
+// less after LimitVectorLevel (so that a test takes every path the machine offers).
+enum class TVectorLevel { Sse2, Avx2, Avx512 };
+TVectorLevel VectorLevel();
+void LimitVectorLevel(TVectorLevel most);
 // The German message of a refusal; empty for Ok and Failed.
 AnsiString ArchiveRefusalText(TArchiveRead result, const AnsiString& fileName);
 

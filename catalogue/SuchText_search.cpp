@@ -29,14 +29,8 @@ namespace {
 constexpr const char* kSection = "Suchen";
 
 #if defined(__x86_64__)
-bool HaveAvx2() {
-  static const bool yes = __builtin_cpu_supports("avx2");
-  return yes;
-}
-bool HaveAvx512() {
-  static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-  return yes;
-}
+bool HaveAvx2() { return VectorLevel() >= TVectorLevel::Avx2; }
+bool HaveAvx512() { return VectorLevel() >= TVectorLevel::Avx512; }
 #endif
 
 const std::array<unsigned char, 256>& UpperTable() {

@@ -15,6 +15,7 @@
 #include "catalogue/abziehen_logic.h"
 #include "catalogue/tool_zip_.h"
 #include "platform/system/Paths.h"
+#include "tests/catalogue/VectorLevels.h"
 #include "tests/catalogue/fixtures/ContainerFixtures.h"
 #include "tests/support/TestSupport.h"
 
@@ -282,6 +283,30 @@ int64_t PeakRssBytes() {
   return int64_t(u.ru_maxrss) * 1024;
 }
 }  // namespace
+
+// Line ends are counted exactly on every vector level: a file of 40,000,000 line ends (and some
+// text between them, at every alignment) is read, one more line end refuses it.
+TEST_F(ArchiveFile, LineEndsAreCountedExactlyUpToTheLimit) {
+  std::string bytes;
+  bytes.reserve(kMaxArchiveLines + 3000);
+  for (size_t k = 0; k < 3000; ++k) {
+    bytes.append(12000 + k % 97, '\n');
+    bytes += 'x';
+  }
+  bytes.append(kMaxArchiveLines - (bytes.size() - 3000), '\n');
+  const std::string path = Host("GRENZE.plr");
+  testsupport::WriteBytes(path, bytes);
+  ForEachVectorLevel([&] {
+    std::string read;
+    EXPECT_EQ(TArchiveRead::Ok, ReadArchiveText(Win("GRENZE.plr"), read));
+    EXPECT_EQ(bytes.size(), read.size());
+  });
+  testsupport::WriteBytes(path, bytes + "\n");
+  ForEachVectorLevel([&] {
+    std::string read;
+    EXPECT_EQ(TArchiveRead::TooManyLines, ReadArchiveText(Win("GRENZE.plr"), read));
+  });
+}
 
 // Files named like archives whose first lines pass the archive test but whose rest is none: a
 // sparse run of NUL bytes, a size far beyond any archive, line ends only. Opening, the

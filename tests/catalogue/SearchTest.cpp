@@ -9,6 +9,7 @@
 
 #include "catalogue/Pelor_collection.h"
 #include "catalogue/Pelorunit_.h"
+#include "tests/catalogue/VectorLevels.h"
 #include "catalogue/SuchText_search.h"
 #include "platform/system/Drives.h"
 #include "platform/system/Paths.h"
@@ -417,110 +418,116 @@ TEST_F(Search, ArchivesNamedOutside1252AreSearchedAndTheirHitsLeadBackToThem) {
 // file, text without a key, no end marker, the hit limit), for terms whose bytes are rare or
 // frequent, and for files larger than the pieces they are read in.
 TEST_F(Search, WalkOverTheBufferGivesTheHitsOfTheLineWalk) {
-  std::mt19937 rng(44);
-  const char* pieces[] = {"\\A\\",   "\\ab\\x\\", "--",     "-- ab",  "-ab",  "",       " ab",
-                          "x\\ab",   "ab",        "xAbx",   "a-b",    "\\",   "<Verz> ab"};
-  const char* terms[] = {"ab", "ab.jpg", "b", "-- ab", "\\a"};
-  for (int round = 0; round < 330; ++round) {
-    SCOPED_TRACE(round);
-    const bool large = round >= 300;  // beyond the read's pieces
-    std::uniform_int_distribution<int> kind(0, 20), count(0, large ? 30000 : round % 7 == 0 ? 2500 : 60);
-    std::string text = std::string(plr::kHeaderPrefix) + "Pelorin http://h\r\nSource:AB\r\n";
-    const char* end = round % 3 == 0 ? "\n" : "\r\n";
-    const int lines = large ? 12000 + count(rng) : count(rng);
-    for (int k = 0; k < lines; ++k) {
-      const int c = kind(rng);
-      if (c < 13 && !(large && c != 0 && c != 1 && c != 5 && kind(rng) < 17)) {
-        text += pieces[c];
-      } else {
-        const char* names[] = {"datei.txt", "ab.jpg", "fotoAB", "Ab", "x"};
-        text += plr::FileEntryLine(k, "24.03.03 09:05", names[c % 5]);
+  ForEachVectorLevel([&] {
+    std::mt19937 rng(44);
+    const char* pieces[] = {"\\A\\",   "\\ab\\x\\", "--",     "-- ab",  "-ab",  "",       " ab",
+                            "x\\ab",   "ab",        "xAbx",   "a-b",    "\\",   "<Verz> ab"};
+    const char* terms[] = {"ab", "ab.jpg", "b", "-- ab", "\\a"};
+    for (int round = 0; round < 330; ++round) {
+      SCOPED_TRACE(round);
+      const bool large = round >= 300;  // beyond the read's pieces
+      std::uniform_int_distribution<int> kind(0, 20), count(0, large ? 30000 : round % 7 == 0 ? 2500 : 60);
+      std::string text = std::string(plr::kHeaderPrefix) + "Pelorin http://h\r\nSource:AB\r\n";
+      const char* end = round % 3 == 0 ? "\n" : "\r\n";
+      const int lines = large ? 12000 + count(rng) : count(rng);
+      for (int k = 0; k < lines; ++k) {
+        const int c = kind(rng);
+        if (c < 13 && !(large && c != 0 && c != 1 && c != 5 && kind(rng) < 17)) {
+          text += pieces[c];
+        } else {
+          const char* names[] = {"datei.txt", "ab.jpg", "fotoAB", "Ab", "x"};
+          text += plr::FileEntryLine(k, "24.03.03 09:05", names[c % 5]);
+        }
+        text += (round % 11 == 5 || large) && k % 997 == lines / 2 % 997 ? "\r" : end;  // now and then a lone CR
       }
-      text += (round % 11 == 5 || large) && k % 997 == lines / 2 % 997 ? "\r" : end;  // now and then a lone CR
+      if (round % 2 || large) {  // descriptions of listed files, some holding the term
+        text += std::string("-------- http://h") + end;
+        const char* desc[] = {"\\A\\AB.JPG", "\\A\\DATEI.TXT", " Am See ab", " nichts", "\\AB\\X\\FOTOAB",
+                              "\\A\\X",      "--",              "\\AB\\X\\DATEI.TXT", "\\ab\\x\\x", ""};
+        for (int k = count(rng) / 4; k > 0; --k)
+          text += std::string(desc[kind(rng) % 10]) + (k % 101 == 50 ? "\r" : end);
+      }
+      testsupport::WriteBytes(root + "/PLR/T.plr", text);
+      ClearPathCache();
+      const char* term = terms[round % 5];
+      search.Search(dir, term, 0);
+      const std::vector<Tname> fast = search.Hits();
+      TSuchSearch lineWalk;
+      const std::vector<std::string_view> split = plr::SplitLines(text);
+      lineWalk.SearchLines(split, "T", AnsiUpperCase(term));
+      const std::vector<Tname>& want = lineWalk.Hits();
+      ASSERT_EQ(want.size(), fast.size());
+      for (size_t k = 0; k < want.size(); ++k) {
+        EXPECT_EQ(want[k].Folder, fast[k].Folder) << k;
+        EXPECT_EQ(want[k].Name, fast[k].Name) << k;
+        EXPECT_EQ(want[k].Text, fast[k].Text) << k;
+        EXPECT_EQ(want[k].Attr, fast[k].Attr) << k;
+        EXPECT_EQ(want[k].Date, fast[k].Date) << k;
+        EXPECT_EQ(want[k].Archive, fast[k].Archive) << k;
+      }
     }
-    if (round % 2 || large) {  // descriptions of listed files, some holding the term
-      text += std::string("-------- http://h") + end;
-      const char* desc[] = {"\\A\\AB.JPG", "\\A\\DATEI.TXT", " Am See ab", " nichts", "\\AB\\X\\FOTOAB",
-                            "\\A\\X",      "--",              "\\AB\\X\\DATEI.TXT", "\\ab\\x\\x", ""};
-      for (int k = count(rng) / 4; k > 0; --k)
-        text += std::string(desc[kind(rng) % 10]) + (k % 101 == 50 ? "\r" : end);
-    }
-    testsupport::WriteBytes(root + "/PLR/T.plr", text);
-    ClearPathCache();
-    const char* term = terms[round % 5];
-    search.Search(dir, term, 0);
-    const std::vector<Tname> fast = search.Hits();
-    TSuchSearch lineWalk;
-    const std::vector<std::string_view> split = plr::SplitLines(text);
-    lineWalk.SearchLines(split, "T", AnsiUpperCase(term));
-    const std::vector<Tname>& want = lineWalk.Hits();
-    ASSERT_EQ(want.size(), fast.size());
-    for (size_t k = 0; k < want.size(); ++k) {
-      EXPECT_EQ(want[k].Folder, fast[k].Folder) << k;
-      EXPECT_EQ(want[k].Name, fast[k].Name) << k;
-      EXPECT_EQ(want[k].Text, fast[k].Text) << k;
-      EXPECT_EQ(want[k].Attr, fast[k].Attr) << k;
-      EXPECT_EQ(want[k].Date, fast[k].Date) << k;
-      EXPECT_EQ(want[k].Archive, fast[k].Archive) << k;
-    }
-  }
+  });
 }
 
 // A term across the place where two pieces of the read meet, or a header or the end marker
 // there, is found as anywhere else.
 TEST_F(Search, TermWherePiecesOfTheReadMeetIsFound) {
-  const size_t piece = 256 * 1024;
-  const std::string head = std::string(plr::kHeaderPrefix) + "Pelorin http://h\r\nSource:AB\r\n\\ORDNER\\\r\n\r\n";
-  std::string body;
-  while (head.size() + body.size() < piece - 400) body += plr::FileEntryLine(1, "24.03.03 09:05", "datei.txt") + "\r\n";
-  // The hit line's name starts at column 30: the term starts `shift` bytes before the piece's end.
-  for (int shift = -2; shift <= 12; ++shift) {
-    SCOPED_TRACE(shift);
-    const size_t before = head.size() + body.size();
-    const size_t fill = piece - static_cast<size_t>(shift) - plr::kNameColumn - before - plr::kNameColumn - 2;
-    std::string text = head + body + plr::FileEntryLine(2, "24.03.03 09:05", std::string(fill, 'f')) + "\r\n" +
-                       plr::FileEntryLine(3, "25.03.03 10:05", "Zaunkoenig.jpg") + "\r\n";
-    // A header and the end marker at the next piece's end.
-    while (text.size() < 2 * piece - 1 - static_cast<size_t>(shift + 2)) text += "\r\n";
-    text += "\\NEST\\\r\n\r\n" + plr::FileEntryLine(4, "26.03.03 11:05", "zaunkoenig2.jpg") + "\r\n";
-    while (text.size() < 3 * piece - static_cast<size_t>(shift + 2)) text += "\r\n";
-    text += plr::EndMarkerLine(kHome) + "\r\n\\ORDNER\\ZAUNKOENIG.JPG\r\n Vogel\r\n";
-    testsupport::WriteBytes(root + "/PLR/T.plr", text);
-    ClearPathCache();
-    search.Search(dir, "ZAUNKOENIG", 0);
-    ASSERT_EQ(2u, search.Hits().size());
-    EXPECT_EQ("\\ORDNER\\", search.Hits()[0].Folder);
-    EXPECT_EQ("Zaunkoenig.jpg", search.Hits()[0].Name);
-    EXPECT_EQ("Vogel  ", search.Hits()[0].Text);
-    EXPECT_EQ("\\NEST\\", search.Hits()[1].Folder);
-    EXPECT_EQ("zaunkoenig2.jpg", search.Hits()[1].Name);
-  }
+  ForEachVectorLevel([&] {
+    const size_t piece = 256 * 1024;
+    const std::string head = std::string(plr::kHeaderPrefix) + "Pelorin http://h\r\nSource:AB\r\n\\ORDNER\\\r\n\r\n";
+    std::string body;
+    while (head.size() + body.size() < piece - 400) body += plr::FileEntryLine(1, "24.03.03 09:05", "datei.txt") + "\r\n";
+    // The hit line's name starts at column 30: the term starts `shift` bytes before the piece's end.
+    for (int shift = -2; shift <= 12; ++shift) {
+      SCOPED_TRACE(shift);
+      const size_t before = head.size() + body.size();
+      const size_t fill = piece - static_cast<size_t>(shift) - plr::kNameColumn - before - plr::kNameColumn - 2;
+      std::string text = head + body + plr::FileEntryLine(2, "24.03.03 09:05", std::string(fill, 'f')) + "\r\n" +
+                         plr::FileEntryLine(3, "25.03.03 10:05", "Zaunkoenig.jpg") + "\r\n";
+      // A header and the end marker at the next piece's end.
+      while (text.size() < 2 * piece - 1 - static_cast<size_t>(shift + 2)) text += "\r\n";
+      text += "\\NEST\\\r\n\r\n" + plr::FileEntryLine(4, "26.03.03 11:05", "zaunkoenig2.jpg") + "\r\n";
+      while (text.size() < 3 * piece - static_cast<size_t>(shift + 2)) text += "\r\n";
+      text += plr::EndMarkerLine(kHome) + "\r\n\\ORDNER\\ZAUNKOENIG.JPG\r\n Vogel\r\n";
+      testsupport::WriteBytes(root + "/PLR/T.plr", text);
+      ClearPathCache();
+      search.Search(dir, "ZAUNKOENIG", 0);
+      ASSERT_EQ(2u, search.Hits().size());
+      EXPECT_EQ("\\ORDNER\\", search.Hits()[0].Folder);
+      EXPECT_EQ("Zaunkoenig.jpg", search.Hits()[0].Name);
+      EXPECT_EQ("Vogel  ", search.Hits()[0].Text);
+      EXPECT_EQ("\\NEST\\", search.Hits()[1].Folder);
+      EXPECT_EQ("zaunkoenig2.jpg", search.Hits()[1].Name);
+    }
+  });
 }
 
 // A NUL byte anywhere refuses the file, also where the read's pieces meet and in the last bytes,
 // which the look for the term's matches leaves for the end.
 TEST_F(Search, FileWithANulByteAnywhereIsSkipped) {
-  std::string text = std::string(plr::kHeaderPrefix) + "Pelorin http://h\r\nSource:AB\r\n";
-  for (int block = 0; text.size() < 700000; ++block) {
-    text += "\\ORDNER " + std::to_string(block) + "\\\r\n\r\n";
-    for (int k = 0; k < 40; ++k) text += plr::FileEntryLine(k, "24.03.03 09:05", "zaunkoenig_" + std::to_string(k) + ".jpg") + "\r\n";
-    text += "\r\n";
-  }
-  text += plr::EndMarkerLine(kHome) + "\r\n\\ORDNER 0\\ZAUNKOENIG_1.JPG\r\n Nest\r\n";
-  const size_t piece = 256 * 1024;
-  const size_t positions[] = {100, piece - 1, piece, piece + 1, 2 * piece + 63, text.size() - 70,
-                              text.size() - 2, text.size() - 1};
-  for (const size_t at : positions) {
-    SCOPED_TRACE(at);
-    std::string bad = text;
-    bad[at] = '\0';
-    testsupport::WriteBytes(root + "/PLR/NUL.plr", bad);
-    testsupport::WriteBytes(root + "/PLR/ZUM.plr", text.substr(0, 2000));
-    ClearPathCache();
-    const TSuchResult r = search.Search(dir, "zaunkoenig_1.", 0);
-    EXPECT_EQ(1, r.FilesSkipped);
-    EXPECT_EQ(1, r.FilesSearched);
-    for (const Tname& h : search.Hits()) EXPECT_EQ("ZUM", h.Archive);
-    EXPECT_FALSE(search.Hits().empty());
-  }
+  ForEachVectorLevel([&] {
+    std::string text = std::string(plr::kHeaderPrefix) + "Pelorin http://h\r\nSource:AB\r\n";
+    for (int block = 0; text.size() < 700000; ++block) {
+      text += "\\ORDNER " + std::to_string(block) + "\\\r\n\r\n";
+      for (int k = 0; k < 40; ++k) text += plr::FileEntryLine(k, "24.03.03 09:05", "zaunkoenig_" + std::to_string(k) + ".jpg") + "\r\n";
+      text += "\r\n";
+    }
+    text += plr::EndMarkerLine(kHome) + "\r\n\\ORDNER 0\\ZAUNKOENIG_1.JPG\r\n Nest\r\n";
+    const size_t piece = 256 * 1024;
+    const size_t positions[] = {100, piece - 1, piece, piece + 1, 2 * piece + 63, text.size() - 70,
+                                text.size() - 2, text.size() - 1};
+    for (const size_t at : positions) {
+      SCOPED_TRACE(at);
+      std::string bad = text;
+      bad[at] = '\0';
+      testsupport::WriteBytes(root + "/PLR/NUL.plr", bad);
+      testsupport::WriteBytes(root + "/PLR/ZUM.plr", text.substr(0, 2000));
+      ClearPathCache();
+      const TSuchResult r = search.Search(dir, "zaunkoenig_1.", 0);
+      EXPECT_EQ(1, r.FilesSkipped);
+      EXPECT_EQ(1, r.FilesSearched);
+      for (const Tname& h : search.Hits()) EXPECT_EQ("ZUM", h.Archive);
+      EXPECT_FALSE(search.Hits().empty());
+    }
+  });
 }
