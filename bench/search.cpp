@@ -121,9 +121,8 @@ int main(int argc, char** argv) {
       TSuchResult res = s.Search(winDir, c.term, 0);
       best = std::min(best, Seconds(t0, std::chrono::steady_clock::now()));
       hits = res.Counter + 1;
-      if (only.empty()) bestGrep = std::min(bestGrep, Grep(dir, c.grepTerm));
+      bestGrep = std::min(bestGrep, Grep(dir, c.grepTerm));
     }
-    if (!only.empty()) bestGrep = Grep(dir, c.grepTerm);
     std::printf("%-10s %10.3f %10.3f %7.2f %7d\n", c.name, best, bestGrep, best / bestGrep, hits);
     return best / bestGrep;
   };
