@@ -711,18 +711,20 @@ struct TSuchSearch::Walk {
       }
       return found;
     }
-    const TTermFinder headerFinder(keyFolder, headers || lookups_ >= 4 ? std::string_view() : listing.substr(listStart));
-    if (!entriesBuilt && !headers && lookups_ < 4 && headerFinder.Usable()) {
-      ++lookups_;
-      size_t found = SIZE_MAX;
-      for (size_t q = headerFinder.Find(listing, listStart); q != std::string_view::npos;
-           q = headerFinder.Find(listing, q + 1)) {
-        if ((q > 0 && !LineBreakBefore(q)) || !StartsWith(q, '\\') || BufLine(q).size() != keyFolder.size())
-          continue;
-        for (size_t k = NextLine(q); k < marker && !StartsWith(k, '\\'); k = NextLine(k))
-          if (nameIs(BufLine(k))) found = k;
+    if (!entriesBuilt && !headers && lookups_ < 4) {
+      const TTermFinder headerFinder(keyFolder, listing.substr(listStart));
+      if (headerFinder.Usable()) {
+        ++lookups_;
+        size_t found = SIZE_MAX;
+        for (size_t q = headerFinder.Find(listing, listStart); q != std::string_view::npos;
+             q = headerFinder.Find(listing, q + 1)) {
+          if ((q > 0 && !LineBreakBefore(q)) || !StartsWith(q, '\\') || BufLine(q).size() != keyFolder.size())
+            continue;
+          for (size_t k = NextLine(q); k < marker && !StartsWith(k, '\\'); k = NextLine(k))
+            if (nameIs(BufLine(k))) found = k;
+        }
+        return found;
       }
-      return found;
     }
     if (!entriesBuilt) {
       entriesBuilt = true;
