@@ -886,18 +886,9 @@ bool TSuchSearch::SearchFile(const AnsiString& FileName, const AnsiString& Archi
     LogLine("Suche: Datei kann nicht gelesen werden: " + FileName, 0);
     return false;
   }
-  // A term found nowhere in the file gives no hit: only the test that the file is an archive
-  // the search takes is left, which the first lines answer.
-  if (scan && matches_.empty()) {
-    constexpr size_t kHead = 64;
-    lines_ = plr::SplitLines(bytes_, kHead);
-    size_t i = 1;
-    while (i < lines_.size() && !plr::IsBlockHeader(lines_[i])) ++i;
-    if (i + 2 < lines_.size() || lines_.size() < kHead)
-      return !lines_.empty() && lines_[0].starts_with(plr::kValidPrefix) && i + 2 < lines_.size();
-  }
   if (scan) {
-    // The archive test of SearchLines on the first lines, then the walk over the buffer.
+    // The archive test of SearchLines on the first lines, then the walk over the buffer; a term
+    // found nowhere in the file gives no hit, so the test is all that is left.
     plr::LineReader reader(bytes_);
     std::string_view line;
     size_t index = 0, first = SIZE_MAX, after = 0;
@@ -914,6 +905,7 @@ bool TSuchSearch::SearchFile(const AnsiString& FileName, const AnsiString& Archi
       lines_.clear();
       return false;
     }
+    if (matches_.empty()) return true;
     buffer_ = bytes_;
     static const std::vector<std::string_view> kNoLines;
     Walk w(*this, kNoLines, ArchiveName, UpperTerm, *finder);
