@@ -110,8 +110,12 @@ int main(int argc, char** argv) {
     const char* term;
     const char* grepTerm;
   };
+  struct Figure {
+    double ratio = 0;
+    int hits = 0;
+  };
   auto run = [&](const Case& c) {
-    if (!only.empty() && only != c.name) return 0.0;
+    if (!only.empty() && only != c.name) return Figure{};
     const AnsiString winDir = WinPath(dir) + "\\";
     double best = 1e9, bestGrep = 1e9;
     int hits = 0;
@@ -124,7 +128,7 @@ int main(int argc, char** argv) {
       bestGrep = std::min(bestGrep, Grep(dir, c.grepTerm));
     }
     std::printf("%-10s %10.3f %10.3f %7.2f %7d\n", c.name, best, bestGrep, best / bestGrep, hits);
-    return best / bestGrep;
+    return Figure{best / bestGrep, hits};
   };
 
   std::mt19937 rng(7);
@@ -140,8 +144,8 @@ int main(int argc, char** argv) {
   }
   std::printf("%d archives, %.0f MB\n", archives, double(bytes) / 1e6);
   std::printf("%-10s %10s %10s %7s %7s\n", "term", "ours (s)", "grep (s)", "ratio", "hits");
-  const double nowhere = run({"nowhere", "ZQXJWVUTS", "ZQXJWVUTS"});
-  const double some = run({"some", "ARBEIT_57.TXT", "ARBEIT_57.TXT"});
+  const Figure nowhere = run({"nowhere", "ZQXJWVUTS", "ZQXJWVUTS"});
+  const Figure some = run({"some", "ARBEIT_57.TXT", "ARBEIT_57.TXT"});
   run({"mask", "*.JPG", ".JPG"});
 
   dir = base + "/six";
@@ -159,11 +163,11 @@ int main(int argc, char** argv) {
     bytes += std::filesystem::file_size(p);
   }
   std::printf("100 archives of 50,000 names, %.0f MB\n", double(bytes) / 1e6);
-  const double six = run({"six", "zaunkoenig", "zaunkoenig"});
-  const double sixNowhere = run({"six-none", "ZQXJWVUTS", "ZQXJWVUTS"});
+  const Figure six = run({"six", "zaunkoenig", "zaunkoenig"});
+  const Figure sixNowhere = run({"six-none", "ZQXJWVUTS", "ZQXJWVUTS"});
   if (only.empty())
-    std::printf("ratio to grep: found nowhere %.2f / %.2f, with hits %.2f (444 hits) / %.2f (600 hits)\n",
-                nowhere, sixNowhere, some, six);
+    std::printf("ratio to grep: found nowhere %.2f / %.2f, with hits %.2f (%d hits) / %.2f (%d hits)\n",
+                nowhere.ratio, sixNowhere.ratio, some.ratio, some.hits, six.ratio, six.hits);
   if (!std::getenv("PELORIN_BENCH_KEEP")) std::filesystem::remove_all(base);
   return 0;
 }
