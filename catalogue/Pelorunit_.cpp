@@ -20,6 +20,7 @@
 #include "services/Utili2_text.h"
 #include "services/Utili2_log.h"
 #include "services/Utili2_start.h"
+#include "services/tools_translate.h"
 
 void LogArchiveMessage(const AnsiString& text) { LogLine(text, 0); }
 
@@ -236,18 +237,11 @@ AnsiString ArchiveRefusalText(TArchiveRead result, const AnsiString& fileName) {
       break;
     default: return AnsiString();
   }
-  auto put = [&text](const char* tag, const AnsiString& value) {
-    const size_t at = text.find(tag);
-    if (at != AnsiString::npos) text.replace(at, 2, value);
-  };
-  put("%a", fileName);
-  if (result == TArchiveRead::TooLarge) {
-    put("%b", FormatByteSize(FileSize64(AnsiToWide(fileName))));
-    put("%c", FormatByteSize(kMaxArchiveBytes));
-  } else {
-    put("%c", FormatInt(true, static_cast<int64_t>(kMaxArchiveLines)));
-  }
-  return text;
+  const bool tooLarge = result == TArchiveRead::TooLarge;
+  const AnsiString size = tooLarge ? FormatByteSize(FileSize64(AnsiToWide(fileName))) : AnsiString();
+  const AnsiString most =
+      tooLarge ? FormatByteSize(kMaxArchiveBytes) : FormatInt(true, static_cast<int64_t>(kMaxArchiveLines));
+  return WideToAnsi(FillTemplate(AnsiToWide(text), AnsiToWide(fileName), AnsiToWide(size), AnsiToWide(most), false));
 }
 
 namespace {

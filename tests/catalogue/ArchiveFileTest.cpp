@@ -380,3 +380,22 @@ TEST_F(ArchiveFile, FilesThatCannotBeArchivesAreRefusedUnloadedWithAMessage) {
   (void)peakBefore;
 #endif
 }
+
+// A refused file whose name holds "%b" or "%c" is named as it is: the message's own figures
+// go to the message's places, not into the name.
+TEST_F(ArchiveFile, RefusalNamesAFileWhoseNameHoldsAPlaceholderAsItIs) {
+  const std::string head = JoinArchiveLines({plr::HeaderLine("Pelorin", "http://h"), "Source:D:\\|Changed:1", "\\",
+                                             "", plr::FileEntryLine(1, "01.01.05 10:00", "suchmich.txt"), ""});
+  testsupport::WriteBytes(Host("Rabatt%b%c.plr"), head + std::string(1, '\0'));
+  TSuchSearch search;
+  const TSuchResult r = search.Search(WinPath(dir) + "\\", "suchmich", 1);
+  EXPECT_EQ(1, r.FilesSkipped);
+  EXPECT_EQ((std::vector<AnsiString>{
+                A((std::string("Die Datei ") + std::string(Win("Rabatt%b%c.plr")) +
+                   " ist keine Textdatei und damit kein Archiv. Sie wird nicht gelesen.").c_str())}),
+            g_messages);
+  EXPECT_EQ(A((std::string("Die Datei D:\\%c.plr hat mehr als 40.000.000 Zeilen und ist damit kein Archiv. Sie "
+                           "wird nicht gelesen."))
+                  .c_str()),
+            ArchiveRefusalText(TArchiveRead::TooManyLines, "D:\\%c.plr"));
+}
