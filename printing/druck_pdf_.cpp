@@ -127,11 +127,7 @@ WideString PdfSaveName(const WideString& chosen) {
 }
 
 AnsiString PdfDialogStart(const AnsiString& lastName, const AnsiString& personalDir) {
-  if (lastName.empty()) return personalDir;
-  if (lastName.size() >= 4 && UpperStr(lastName.substr(lastName.size() - 4)) == ".PDF")
-    return lastName;
-  const size_t slash = lastName.find_last_of("\\:");
-  return slash == AnsiString::npos ? AnsiString() : lastName.substr(0, slash + 1);
+  return WideToAnsi(PdfDialogStart(AnsiToWide(lastName), AnsiToWide(personalDir)));
 }
 
 WideString PdfDialogStart(const WideString& lastName, const WideString& personalDir) {
