@@ -96,22 +96,25 @@ size_t ListedFiles(const AnsiString& archive) {
   return ListedFiles(lines);
 }
 
-// The description files a scan left out, named in the message (the log may not be written).
-AnsiString SkippedText(size_t n, const std::vector<AnsiString>& names) {
-  AnsiString s = n == 1 ? A(" 1 Beschreibungsdatei wurde nicht übernommen: ")
-                        : " " + std::to_string(n) + A(" Beschreibungsdateien wurden nicht übernommen: ");
+// A count of files with the first of their names: one and many are the texts before the names.
+AnsiString NamedFilesText(size_t n, const std::vector<AnsiString>& names, const AnsiString& one,
+                          const AnsiString& many) {
+  AnsiString s = n == 1 ? " 1 " + one : " " + std::to_string(n) + " " + many;
   for (size_t i = 0; i < names.size(); ++i) s += (i ? ", " : "") + names[i];
   if (n > names.size()) s += " und " + std::to_string(n - names.size()) + " weitere";
   return s + ".";
 }
 
+// The description files a scan left out, named in the message (the log may not be written).
+AnsiString SkippedText(size_t n, const std::vector<AnsiString>& names) {
+  return NamedFilesText(n, names, A("Beschreibungsdatei wurde nicht übernommen: "),
+                        A("Beschreibungsdateien wurden nicht übernommen: "));
+}
+
 // The zip and ARJ files a scan listed only in part.
 AnsiString CutText(size_t n, const std::vector<AnsiString>& names) {
-  AnsiString s = n == 1 ? A(" 1 Zip- oder ARJ-Datei wurde nur teilweise aufgenommen: ")
-                        : " " + std::to_string(n) + A(" Zip- oder ARJ-Dateien wurden nur teilweise aufgenommen: ");
-  for (size_t i = 0; i < names.size(); ++i) s += (i ? ", " : "") + names[i];
-  if (n > names.size()) s += " und " + std::to_string(n - names.size()) + " weitere";
-  return s + ".";
+  return NamedFilesText(n, names, A("Zip- oder ARJ-Datei wurde nur teilweise aufgenommen: "),
+                        A("Zip- oder ARJ-Dateien wurden nur teilweise aufgenommen: "));
 }
 
 }  // namespace
