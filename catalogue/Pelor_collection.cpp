@@ -103,16 +103,6 @@ AnsiString CapitalizedCategory(const AnsiString& Name) {
 
 namespace {
 
-const char kHex[] = "0123456789ABCDEF";
-
-bool HasOwnByte(WideChar c) { return c != u'?' && AnsiCharToWide(static_cast<unsigned char>(WideCharToAnsi(c))) == c; }
-
-void AppendKept(AnsiString& out, WideChar c) {
-  out += "?{";
-  for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
-  out += '}';
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -138,8 +128,8 @@ AnsiString ArchiveTitleOf(const WideString& FileTitle) {
   AnsiString out;
   out.reserve(FileTitle.size());
   for (WideChar c : FileTitle) {
-    if (HasOwnByte(c)) out += WideCharToAnsi(c);
-    else AppendKept(out, c);
+    if (HasOwnAnsiByte(c)) out += WideCharToAnsi(c);
+    else AppendUnitHex(out, '?', c);
   }
   return out;
 }
@@ -176,7 +166,7 @@ AnsiString ArchiveTitleKey(const AnsiString& Title) {
   for (size_t i = 0; i < Title.size(); ++i) {
     const int kept = KeptAt(Title, i);
     if (kept >= 0) {
-      AppendKept(out, WideUpperChar(static_cast<WideChar>(kept)));
+      AppendUnitHex(out, '?', WideUpperChar(static_cast<WideChar>(kept)));
       i += 6;
     } else {
       out += AnsiUpperChar(Title[i]);

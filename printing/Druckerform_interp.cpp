@@ -67,10 +67,6 @@ AnsiString JobData(const AnsiString& text) {
 namespace {
 bool Escapable(WideChar c) { return c == kDeg || c == u'|' || c == kCellBreak; }
 
-const char kHex[] = "0123456789ABCDEF";
-
-bool HasOwnByte(WideChar c) { return c != u'?' && AnsiCharToWide(static_cast<unsigned char>(WideCharToAnsi(c))) == c; }
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -86,7 +82,7 @@ int WideUnitAt(const AnsiString& s, size_t i) {
     if (h < 0) return -1;
     v = v * 16 + h;
   }
-  return HasOwnByte(static_cast<WideChar>(v)) ? -1 : v;
+  return HasOwnAnsiByte(static_cast<WideChar>(v)) ? -1 : v;
 }
 }  // namespace
 
@@ -94,10 +90,8 @@ AnsiString JobDataW(const WideString& text) {
   AnsiString out;
   out.reserve(text.size());
   for (WideChar c : text) {
-    if (!HasOwnByte(c) && c != u'?') {
-      out += "\xB0{";
-      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
-      out += '}';
+    if (!HasOwnAnsiByte(c) && c != u'?') {
+      AppendUnitHex(out, '\xB0', c);
       continue;
     }
     const char b = WideCharToAnsi(c);

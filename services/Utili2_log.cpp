@@ -85,18 +85,11 @@ void LogLineCat(const AnsiString& Category, const AnsiString& Text, int Step) {
 void LogLine(const AnsiString& Text, int Step) { LogLineCat(AnsiString(), Text, Step); }
 
 AnsiString LogTextOf(const WideString& Text) {
-  static const char hex[] = "0123456789ABCDEF";
   AnsiString out;
   out.reserve(Text.size());
   for (WideChar c : Text) {
-    const char b = WideCharToAnsi(c);
-    if (c == u'?' || AnsiCharToWide(static_cast<unsigned char>(b)) == c) {
-      out += b;
-      continue;
-    }
-    out += "?{";
-    for (int shift = 12; shift >= 0; shift -= 4) out += hex[(c >> shift) & 0xF];
-    out += '}';
+    if (c == u'?' || HasOwnAnsiByte(c)) out += WideCharToAnsi(c);
+    else AppendUnitHex(out, '?', c);
   }
   return out;
 }

@@ -191,6 +191,18 @@ AnsiString IntToHex8(uint32_t Value) {
   return s;
 }
 
+bool HasOwnAnsiByte(WideChar c) {
+  return c != u'?' && AnsiCharToWide(static_cast<unsigned char>(WideCharToAnsi(c))) == c;
+}
+
+void AppendUnitHex(AnsiString& Out, char Mark, WideChar c) {
+  static const char digits[] = "0123456789ABCDEF";
+  Out += Mark;
+  Out += '{';
+  for (int shift = 12; shift >= 0; shift -= 4) Out += digits[(c >> shift) & 0xF];
+  Out += '}';
+}
+
 double RoundToDigits(int Digits, double Value) {
   double f = std::pow(10.0, Digits);
   return std::nearbyint(Value * f) / f;

@@ -27,6 +27,10 @@ AnsiString IntToStrZero(int Width, int64_t Value);
 // Two characters of "0123456789ABCDEF"; anything else gives 0.
 uint8_t HexByteValue(const AnsiString& Text);
 AnsiString IntToHex8(uint32_t Value);
+// True when c has a 1252 byte of its own; '?' has none, it stands for what does not fit.
+bool HasOwnAnsiByte(WideChar c);
+// Appends Mark, "{", the UTF-16 unit c in four hex digits and "}" (a kept character).
+void AppendUnitHex(AnsiString& Out, char Mark, WideChar c);
 // Halves go to the even neighbour.
 double RoundToDigits(int Digits, double Value);
 // Smallest member of 2, 5, 10, 15, 20, 30, 50, 75, 100, 150, ... not below |x|, signed.
