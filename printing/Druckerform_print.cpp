@@ -153,8 +153,9 @@ void TDruck::DruckenbtnClick() {
     if (dlg.PrintFileName.empty() || from > to) return;
     LogLine("Drucken in Datei", 0);
     std::vector<int> pages;  // collated: the run once per copy, else each page once per copy
-    for (int c = 0; c < copies; ++c)
-      for (int n = from; n <= to; ++n) pages.push_back(dlg.Collate ? n : from + int(pages.size()) / copies);
+    const int runs = dlg.Collate ? copies : 1, repeats = dlg.Collate ? 1 : copies;
+    for (int r = 0; r < runs; ++r)
+      for (int n = from; n <= to; ++n) pages.insert(pages.end(), size_t(repeats), n);
     SavePdfTo(dlg.PrintFileName, &pages);
     return;
   }
