@@ -731,7 +731,7 @@ void TCustomEdit::MoveCaret(int pos, bool extend) {
 }
 
 void TCustomEdit::EditKey(uint16_t key, TShiftState shift) {
-  int caret = caretAtEnd_ ? selStart_ + selLength_ : selStart_;
+  int caret = CaretIndex();
   bool ext = shift & ssShift;
   int n = static_cast<int>(text_.size());
   const bool ctrl = shift & ssCtrl;
@@ -808,7 +808,7 @@ int TCustomEdit::PosFromPoint(int x, int y) {
   TCanvas* c = layer::DcCanvas(this);
   c->SetFont(*Font());
   int tx = x - 3 + scrollX_;
-  AnsiString shown = PasswordChar ? AnsiString(text_.size(), PasswordChar) : text_;
+  const AnsiString shown = ShownText();
   int best = 0;
   for (int i = 1; i <= static_cast<int>(shown.size()); ++i) {
     int w = c->TextWidth(shown.substr(0, static_cast<size_t>(i)));
@@ -824,7 +824,7 @@ int TCustomEdit::CharFromPoint(int x, int y) {
   TCanvas* c = layer::DcCanvas(this);
   c->SetFont(*Font());
   const int tx = x - 3 + scrollX_;
-  AnsiString shown = PasswordChar ? AnsiString(text_.size(), PasswordChar) : text_;
+  const AnsiString shown = ShownText();
   const int n = static_cast<int>(shown.size());
   int i = 0;
   while (i < n && c->TextWidth(shown.substr(0, static_cast<size_t>(i + 1))) <= tx) ++i;
@@ -834,8 +834,8 @@ int TCustomEdit::CharFromPoint(int x, int y) {
 TPoint TCustomEdit::CaretMenuPoint() {
   TCanvas* c = layer::DcCanvas(this);
   c->SetFont(*Font());
-  AnsiString shown = PasswordChar ? AnsiString(text_.size(), PasswordChar) : text_;
-  const int caret = caretAtEnd_ ? selStart_ + selLength_ : selStart_;
+  const AnsiString shown = ShownText();
+  const int caret = CaretIndex();
   const int th = c->TextHeight("Wg");
   const int x = 3 - scrollX_ + c->TextWidth(shown.substr(0, static_cast<size_t>(caret)));
   return TPoint{std::clamp(x, 0, std::max(0, Width() - 1)), std::min(Height() - 1, (Height() + th) / 2)};
@@ -923,10 +923,10 @@ void TCustomEdit::PaintWindow(HDC dc) {
   c->FillRect(r);
   if (BorderStyle != bsNone) Frame3D(*c, r, true);
   c->SetFont(*Font());
-  AnsiString shown = PasswordChar ? AnsiString(text_.size(), PasswordChar) : text_;
+  const AnsiString shown = ShownText();
   int th = c->TextHeight("Wg");
   int y = (r.Height() - th) / 2;
-  int caretX = c->TextWidth(shown.substr(0, static_cast<size_t>(caretAtEnd_ ? selStart_ + selLength_ : selStart_)));
+  int caretX = c->TextWidth(shown.substr(0, static_cast<size_t>(CaretIndex())));
   int inner = r.Width() - 6;
   if (caretX - scrollX_ > inner) scrollX_ = caretX - inner;
   if (caretX - scrollX_ < 0) scrollX_ = caretX;

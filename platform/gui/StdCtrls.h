@@ -203,6 +203,9 @@ class TCustomEdit : public TWinControl {
   virtual int CharFromPoint(int x, int y);
   // Client point below the caret, where a text menu opened by keys shows.
   virtual TPoint CaretMenuPoint();
+  int CaretIndex() const { return caretAtEnd_ ? selStart_ + selLength_ : selStart_; }
+  // The text as drawn: the password character for each character when one is set.
+  AnsiString ShownText() const { return PasswordChar ? AnsiString(text_.size(), PasswordChar) : text_; }
   virtual void TextChangedInternally() {}
   void ShowTextMenu(TPoint screen);
   // True between the CR and the LF of a line break.
@@ -313,7 +316,6 @@ class TCustomMemo : public TCustomEdit {
   int MaxCol(const TMemoLine& l) const { return l.soft && l.len > 0 ? l.len - 1 : l.len; }
   int AlignOffset(const TMemoLine& l, int areaWidth) const;
   void DrawCols(TCanvas* c, const TMemoLine& l, int ox, int y, int from, int to) const;
-  int CaretIndex() const { return caretAtEnd_ ? selStart_ + selLength_ : selStart_; }
   TCanvas* MeasureCanvas();
   // Layout, scroll to a moved caret, clamp, scroll bars.
   void UpdateView();
