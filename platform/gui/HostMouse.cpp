@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QWidget>
+#include <memory>
 
 #include "platform/gui/Dispatch.h"
 #include "platform/gui/Forms.h"
@@ -15,27 +16,34 @@ Qt::MouseButton QtButton(TMouseButton b) {
   return b == mbRight ? Qt::RightButton : b == mbMiddle ? Qt::MiddleButton : Qt::LeftButton;
 }
 
+// The host event of an action at a point of the target's client area, for its form's window
+// (nullptr when the target is on no form). held: the buttons held before the action, updated.
+std::unique_ptr<QMouseEvent> HostEvent(TControl* target, testhooks::THostMouseAction action, int x, int y,
+                                       TMouseButton b, Qt::MouseButtons& held, QWidget*& w) {
+  TCustomForm* form = target ? GetParentForm(target) : nullptr;
+  if (!form) return nullptr;
+  const TPoint o = target == form ? TPoint{} : layer::OriginInForm(target);
+  w = qthost::HostWidget(form);
+  const QPointF p(o.X + x, o.Y + y + layer::MenuBarHeight(form));
+  QEvent::Type type = QEvent::MouseMove;
+  Qt::MouseButton button = Qt::NoButton;
+  switch (action) {
+    case testhooks::hmaPress: type = QEvent::MouseButtonPress; button = QtButton(b); held |= button; break;
+    case testhooks::hmaDoubleClick: type = QEvent::MouseButtonDblClick; button = QtButton(b); held |= button; break;
+    case testhooks::hmaRelease: type = QEvent::MouseButtonRelease; button = QtButton(b); held &= ~button; break;
+    case testhooks::hmaMove: break;
+  }
+  return std::make_unique<QMouseEvent>(type, p, w->mapToGlobal(p), button, held, Qt::NoModifier);
+}
+
 }  // namespace
 
 namespace testhooks {
 
 void HostMouseEvent(TControl* target, THostMouseAction action, int x, int y, TMouseButton b) {
-  TCustomForm* form = target ? GetParentForm(target) : nullptr;
-  if (!form) return;
-  const TPoint o = target == form ? TPoint{} : layer::OriginInForm(target);
-  QWidget* w = qthost::HostWidget(form);
-  const QPoint p(o.X + x, o.Y + y + layer::MenuBarHeight(form));
   static Qt::MouseButtons held;
-  QEvent::Type type = QEvent::MouseMove;
-  Qt::MouseButton button = Qt::NoButton;
-  switch (action) {
-    case hmaPress: type = QEvent::MouseButtonPress; button = QtButton(b); held |= button; break;
-    case hmaDoubleClick: type = QEvent::MouseButtonDblClick; button = QtButton(b); held |= button; break;
-    case hmaRelease: type = QEvent::MouseButtonRelease; button = QtButton(b); held &= ~button; break;
-    case hmaMove: break;
-  }
-  QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, held, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &e);
+  QWidget* w = nullptr;
+  if (auto e = HostEvent(target, action, x, y, b, held, w)) QCoreApplication::sendEvent(w, e.get());
 }
 
 void HostDblClick(TControl* target, int x, int y) {
@@ -43,26 +51,11 @@ void HostDblClick(TControl* target, int x, int y) {
   for (THostMouseAction a : {hmaPress, hmaRelease, hmaDoubleClick, hmaRelease}) HostMouseEvent(target, a, x, y);
 }
 
-}  // namespace testhooks
-
-namespace testhooks {
-
 void HostQueueMouse(TControl* target, THostMouseAction action, int x, int y, TMouseButton b) {
-  TCustomForm* form = target ? (target->Is<TCustomForm>() ? static_cast<TCustomForm*>(target) : GetParentForm(target)) : nullptr;
-  if (!form) return;
-  const TPoint o = target == form ? TPoint{} : layer::OriginInForm(target);
-  QWidget* w = qthost::HostWidget(form);
-  const QPointF p(o.X + x, o.Y + y + layer::MenuBarHeight(form));
-  QEvent::Type type = QEvent::MouseMove;
-  Qt::MouseButton button = Qt::NoButton;
+  // A queued event holds only its own button.
   Qt::MouseButtons held = Qt::NoButton;
-  switch (action) {
-    case hmaPress: type = QEvent::MouseButtonPress; button = QtButton(b); held = button; break;
-    case hmaDoubleClick: type = QEvent::MouseButtonDblClick; button = QtButton(b); held = button; break;
-    case hmaRelease: type = QEvent::MouseButtonRelease; button = QtButton(b); break;
-    case hmaMove: break;
-  }
-  QCoreApplication::postEvent(w, new QMouseEvent(type, p, w->mapToGlobal(p), button, held, Qt::NoModifier));
+  QWidget* w = nullptr;
+  if (auto e = HostEvent(target, action, x, y, b, held, w)) QCoreApplication::postEvent(w, e.release());
 }
 
 void HostQueueClick(TControl* target, int x, int y) {
