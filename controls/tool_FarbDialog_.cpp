@@ -415,11 +415,11 @@ void TForm_Farbdialog::clipbtnClick(TObject*) {
   const int w = img->Picture()->Width(), h = img->Picture()->Height();
   const int maxW = Screen()->Width() * 3 / 4, maxH = Screen()->Height() * 3 / 4;
   const int bar = box->VertScrollBar()->Size;
-  bool across = w > maxW, down = h > maxH;
-  for (int pass = 0; pass < 2; ++pass) {
-    across = across || (down && w + bar > maxW);
-    down = down || (across && h + bar > maxH);
-  }
+  TControlScrollBar horz, vert;
+  horz.Range = w;
+  vert.Range = h;
+  bool across = false, down = false;
+  ScrollBarsNeeded(horz, vert, maxW, maxH, bar, bar, across, down);
   form->SetClientSize(std::min(w + (down ? bar : 0), maxW), std::min(h + (across ? bar : 0), maxH));
   form->SetActiveControl(box);
   CenterForm(form, true);
