@@ -32,13 +32,11 @@ class XDialogInput {
   void Start(const std::string& title, std::vector<Step> steps) {
     Join();
     found_ = false;
-    done_ = false;
     thread_ = std::thread([this, title, steps = std::move(steps)] {
       const std::string win = WaitFor(title);
       if (win.empty()) {
         // Whatever has the focus gets Escape, so that a dialog under another title ends.
         XServer::Output({"/usr/bin/xdotool", "key", "Escape"});
-        done_ = true;
         return;
       }
       found_ = true;
@@ -54,7 +52,6 @@ class XDialogInput {
           XServer::Output({"/usr/bin/xdotool", "key", "--clearmodifiers", s.what});
         std::this_thread::sleep_for(std::chrono::milliseconds(s.x >= 0 ? 800 : 150));
       }
-      done_ = true;
     });
   }
   // True when the window was found and the steps were sent.
@@ -79,7 +76,7 @@ class XDialogInput {
 
  private:
   std::thread thread_;
-  std::atomic<bool> found_{false}, done_{false};
+  std::atomic<bool> found_{false};
 };
 
 }  // namespace testsupport
