@@ -125,6 +125,10 @@ class TTermFinder {
   bool Usable() const { return usable_; }
   size_t Size() const { return term_.size(); }
   size_t Key() const { return key_; }
+  size_t Key2() const { return key2_; }
+  // The vector finders' pair test is one OR and one compare for each of the two bytes, so that a
+  // scan looking at other bytes of the same blocks can take it over.
+  bool PairSimple() const { return pair_ && !rare_ && fold_.simple && fold2_.simple; }
 
   // Start of the first match at or after from; npos when none.
   size_t Find(std::string_view buf, size_t from) const {
@@ -172,6 +176,11 @@ class TTermFinder {
       if (Matches(b + q - key_)) return q - key_;
     return std::string_view::npos;
   }
+
+  // The key byte's and the second byte's tests of PairSimple.
+  struct TFold;
+  const TFold& KeyFold() const { return fold_; }
+  const TFold& SecondFold() const { return fold2_; }
 
   // The bytes that fold to a character as a test of one OR and one compare: x | bit == value
   // (one byte: bit 0; two bytes a bit apart, as a letter's two cases: that bit).
@@ -249,6 +258,7 @@ class TTermFinder {
       if (Matches(b + q - key_)) return q - key_;
     return std::string_view::npos;
   }
+
 #endif
 
   bool Matches(const char* at) const {
@@ -288,9 +298,13 @@ class TPieceScan {
   bool headersComplete = true;  // every "\\" line is in headers_
   size_t dash = std::string_view::npos;
 
-  // The bytes read so far. With AVX-512 the new piece is looked at for NUL bytes as well.
+  // The bytes read so far. With AVX-512, or where the piece is looked at in one pass, it is
+  // looked at for NUL bytes as well.
   TPieceNul Scan(std::string_view read) {
     const size_t size = read.size();
+#if defined(__x86_64__)
+    if (complete && f_.PairSimple() && HaveAvx2()) return ScanOnce(read);
+#endif
     if (complete) {
       for (size_t q = f_.Find(read, matchFrom_); q != std::string_view::npos; q = f_.Find(read, q + 1)) {
         if (matches_.size() >= kKeptMatches) {
@@ -357,7 +371,121 @@ class TPieceScan {
         headers_.push_back(q);
     }
   }
+  void Match(size_t s) {
+    if (matches_.size() >= kKeptMatches)
+      complete = false;
+    else
+      matches_.push_back(s);
+  }
 #if defined(__x86_64__)
+  // The new piece in one look at each block: the term's pair test, the lines beginning with "\\"
+  // or "-" and NUL bytes; the few bytes at the piece's ends one by one.
+  TPieceNul ScanOnce(std::string_view read) {
+    const char* b = read.data();
+    const size_t size = read.size(), m = f_.Size(), key = f_.Key();
+    const size_t pieceStart = from_;
+    read_ = read;
+    from_ = size;
+    // Matches begun before this piece whose key byte came before it too.
+    for (size_t s = matchFrom_; complete && s + key < pieceStart && s + m <= size; ++s)
+      if (f_.Matches(b + s)) Match(s);
+    const size_t firstKey = matchFrom_ + key;  // a key byte before it starts no match left to find
+    bool nul = false;
+    auto byteAt = [&](size_t q) {
+      const char c = b[q];
+      nul = nul || c == '\0';
+      if ((c == '\\' || c == '-') && q > 0 && !done_ && (b[q - 1] == '\n' || b[q - 1] == '\r')) LineStart(c, q);
+      if (complete && q >= firstKey && q - key + m <= size && f_.Matches(b + q - key)) Match(q - key);
+    };
+    // The second byte of the pair test lies shift bytes from the key byte.
+    const ptrdiff_t shift = static_cast<ptrdiff_t>(f_.Key2()) - static_cast<ptrdiff_t>(key);
+    size_t q = pieceStart;
+    for (; q < size && static_cast<ptrdiff_t>(q) + shift < 0; ++q) byteAt(q);
+    const size_t end = size - std::min(size, static_cast<size_t>(std::max<ptrdiff_t>(shift, 0)));
+    q = HaveAvx512() ? OnceAvx512(b, q, end, shift, firstKey, nul) : OnceAvx2(b, q, end, shift, firstKey, nul);
+    for (; q < size; ++q) byteAt(q);
+    matchFrom_ = std::max(matchFrom_, size + 1 - std::min(size + 1, m));
+    return nul ? TPieceNul::Found : TPieceNul::None;
+  }
+  // The line starts and candidates of one block at q.
+  void Block(const char* b, size_t q, uint64_t marks, uint64_t keys, size_t firstKey) {
+    for (; marks && !done_; marks &= marks - 1) {
+      const size_t at = q + static_cast<size_t>(__builtin_ctzll(marks));
+      if (at > 0 && (b[at - 1] == '\n' || b[at - 1] == '\r')) LineStart(b[at], at);
+    }
+    const size_t m = f_.Size(), key = f_.Key();
+    for (; keys && complete; keys &= keys - 1) {
+      const size_t k = q + static_cast<size_t>(__builtin_ctzll(keys));
+      if (k < firstKey) continue;
+      if (k - key + m > read_.size()) break;  // ends in the next piece: looked at then
+      if (f_.Matches(b + k - key)) Match(k - key);
+    }
+  }
+  // Blocks with a possible line start or candidate, noted by the vector loops for the chunk
+  // they are in and looked at after it, so that the loops call nothing.
+  struct TBits {
+    size_t q;
+    uint64_t marks, keys;
+  };
+  static constexpr size_t kChunk = 16384;
+  void Blocks(const char* b, const TBits* bits, size_t n, size_t firstKey) {
+    for (size_t k = 0; k < n; ++k) Block(b, bits[k].q, done_ ? 0 : bits[k].marks, bits[k].keys, firstKey);
+  }
+  // ScanOnce's blocks, 64 bytes at a time, up to end (where the second byte's block ends).
+  __attribute__((target("avx512f,avx512bw"))) size_t OnceAvx512(const char* b, size_t q, size_t end, ptrdiff_t shift,
+                                                                size_t firstKey, bool& nul) {
+    const __m512i bs = _mm512_set1_epi8('\\'), dash = _mm512_set1_epi8('-');
+    const __m512i ab = _mm512_set1_epi8(f_.KeyFold().bit), av = _mm512_set1_epi8(f_.KeyFold().value);
+    const __m512i cb = _mm512_set1_epi8(f_.SecondFold().bit), cv = _mm512_set1_epi8(f_.SecondFold().value);
+    const char* second = b + shift;
+    uint64_t zeros = 0;
+    TBits bits[kChunk / 64];
+    while (q + 64 <= end) {
+      const uint64_t lines = done_ ? 0 : ~uint64_t(0);  // no line starts after the end marker
+      const size_t stop = std::min(end, q + kChunk);
+      size_t n = 0;
+      for (; q + 64 <= stop; q += 64) {
+        const __m512i x = _mm512_loadu_si512(b + q);
+        zeros |= _mm512_testn_epi8_mask(x, x);
+        const uint64_t marks = (_mm512_cmpeq_epi8_mask(x, bs) | _mm512_cmpeq_epi8_mask(x, dash)) & lines;
+        const uint64_t keys = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(_mm512_or_si512(x, ab), av),
+                                                          _mm512_or_si512(_mm512_loadu_si512(second + q), cb), cv);
+        if (marks | keys) bits[n++] = {q, marks, keys};
+      }
+      Blocks(b, bits, n, firstKey);
+    }
+    nul = nul || zeros != 0;
+    return q;
+  }
+  // The same 32 bytes at a time.
+  __attribute__((target("avx2"))) size_t OnceAvx2(const char* b, size_t q, size_t end, ptrdiff_t shift,
+                                                  size_t firstKey, bool& nul) {
+    const __m256i bs = _mm256_set1_epi8('\\'), dash = _mm256_set1_epi8('-'), zero = _mm256_setzero_si256();
+    const __m256i ab = _mm256_set1_epi8(f_.KeyFold().bit), av = _mm256_set1_epi8(f_.KeyFold().value);
+    const __m256i cb = _mm256_set1_epi8(f_.SecondFold().bit), cv = _mm256_set1_epi8(f_.SecondFold().value);
+    const char* second = b + shift;
+    __m256i zeros = zero;
+    TBits bits[kChunk / 32];
+    while (q + 32 <= end) {
+      const unsigned lines = done_ ? 0 : ~0u;
+      const size_t stop = std::min(end, q + kChunk);
+      size_t n = 0;
+      for (; q + 32 <= stop; q += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + q));
+        zeros = _mm256_or_si256(zeros, _mm256_cmpeq_epi8(x, zero));
+        const unsigned marks = static_cast<unsigned>(_mm256_movemask_epi8(
+                                   _mm256_or_si256(_mm256_cmpeq_epi8(x, bs), _mm256_cmpeq_epi8(x, dash)))) &
+                               lines;
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + q));
+        const unsigned keys = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
+            _mm256_cmpeq_epi8(_mm256_or_si256(x, ab), av), _mm256_cmpeq_epi8(_mm256_or_si256(y, cb), cv))));
+        if (marks | keys) bits[n++] = {q, marks, keys};
+      }
+      Blocks(b, bits, n, firstKey);
+    }
+    nul = nul || _mm256_movemask_epi8(zeros) != 0;
+    return q;
+  }
   // LineStartsAvx2 64 bytes at a time, noting NUL bytes.
   __attribute__((target("avx512f,avx512bw"))) size_t LineStartsAvx512(const char* b, size_t q, size_t size) {
     const __m512i bs = _mm512_set1_epi8('\\'), dash = _mm512_set1_epi8('-'), zero = _mm512_setzero_si512();
@@ -699,6 +827,8 @@ struct TSuchSearch::Walk {
       const size_t len = keyFolder.size();
       for (size_t j = size_t(std::lower_bound(h.begin(), h.end(), listStart) - h.begin()); j < h.size() && h[j] < marker;
            ++j) {
+        // The headers lie far apart: the bytes of one a few headers on are asked for ahead.
+        if (j + 8 < h.size() && h[j + 8] + len < buffer.size()) __builtin_prefetch(buffer.data() + h[j + 8] + len);
         const size_t end = h[j] + len;  // where the header must end
         if (end > marker || (end < marker && buffer[end] != '\r' && buffer[end] != '\n') ||
             up[static_cast<unsigned char>(buffer[end - 1])] != static_cast<unsigned char>(keyFolder.back()))
@@ -868,16 +998,23 @@ bool TSuchSearch::SearchLines(const std::vector<std::string_view>& Lines, const 
   return true;
 }
 
+struct TSuchSearch::TermFinder {
+  TermFinder(const AnsiString& upperTerm, std::string_view sample) : term(upperTerm), finder(term, sample) {}
+  const AnsiString term;
+  const TTermFinder finder;
+};
+
 bool TSuchSearch::SearchFile(const AnsiString& FileName, const AnsiString& ArchiveName,
                              const AnsiString& UpperTerm) {
   // A text term is looked for in each piece as it is read, while the piece is in the cache.
   const bool textTerm = !IsMaskTerm(UpperTerm);
-  std::optional<TTermFinder> finder;
+  const TTermFinder* finder = nullptr;
   std::optional<TPieceScan> scan;
   auto onPiece = [&](std::string_view read, size_t) {
     if (!textTerm || read.starts_with(plr::kOldPrefix)) return TPieceNul::NotLooked;
     if (!finder) {
-      finder.emplace(UpperTerm, read);
+      if (!termFinder_ || termFinder_->term != UpperTerm) termFinder_ = std::make_shared<TermFinder>(UpperTerm, read);
+      finder = &termFinder_->finder;
       if (finder->Usable()) scan.emplace(*finder, matches_, headers_);
     }
     return scan ? scan->Scan(read) : TPieceNul::NotLooked;
@@ -934,6 +1071,7 @@ TSuchResult TSuchSearch::Search(const AnsiString& ArchiveDir, const AnsiString& 
   LogLine("Suchstart", 0);
   TSuchResult r;
   hits_.clear();
+  termFinder_.reset();
   const AnsiString term = AnsiUpperCase(Term);
   LastSearchTerm = term;
 

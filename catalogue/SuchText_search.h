@@ -16,6 +16,7 @@
 // linear in the number of lines.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -111,6 +112,9 @@ class TSuchSearch {
   std::string_view buffer_;              // bytes_ while lines_ are views into it
   // Offsets of the term's matches and of the lines beginning with "\\", found while reading.
   std::vector<size_t> matches_, headers_;
+  // The term's finder, made from the first archive of a search and kept for the others.
+  struct TermFinder;
+  std::shared_ptr<const TermFinder> termFinder_;
 };
 
 // The print window's job interface as the search uses it.

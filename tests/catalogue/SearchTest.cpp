@@ -472,34 +472,44 @@ TEST_F(Search, WalkOverTheBufferGivesTheHitsOfTheLineWalk) {
 // A term across the place where two pieces of the read meet, or a header or the end marker
 // there, is found as anywhere else.
 TEST_F(Search, TermWherePiecesOfTheReadMeetIsFound) {
-  ForEachVectorLevel([&] {
-    const size_t piece = 256 * 1024;
-    const std::string head = std::string(plr::kHeaderPrefix) + "Pelorin http://h\r\nSource:AB\r\n\\ORDNER\\\r\n\r\n";
-    std::string body;
-    while (head.size() + body.size() < piece - 400) body += plr::FileEntryLine(1, "24.03.03 09:05", "datei.txt") + "\r\n";
-    // The hit line's name starts at column 30: the term starts `shift` bytes before the piece's end.
-    for (int shift = -2; shift <= 12; ++shift) {
-      SCOPED_TRACE(shift);
-      const size_t before = head.size() + body.size();
-      const size_t fill = piece - static_cast<size_t>(shift) - plr::kNameColumn - before - plr::kNameColumn - 2;
-      std::string text = head + body + plr::FileEntryLine(2, "24.03.03 09:05", std::string(fill, 'f')) + "\r\n" +
-                         plr::FileEntryLine(3, "25.03.03 10:05", "Zaunkoenig.jpg") + "\r\n";
-      // A header and the end marker at the next piece's end.
-      while (text.size() < 2 * piece - 1 - static_cast<size_t>(shift + 2)) text += "\r\n";
-      text += "\\NEST\\\r\n\r\n" + plr::FileEntryLine(4, "26.03.03 11:05", "zaunkoenig2.jpg") + "\r\n";
-      while (text.size() < 3 * piece - static_cast<size_t>(shift + 2)) text += "\r\n";
-      text += plr::EndMarkerLine(kHome) + "\r\n\\ORDNER\\ZAUNKOENIG.JPG\r\n Vogel\r\n";
-      testsupport::WriteBytes(root + "/PLR/T.plr", text);
-      ClearPathCache();
-      search.Search(dir, "ZAUNKOENIG", 0);
-      ASSERT_EQ(2u, search.Hits().size());
-      EXPECT_EQ("\\ORDNER\\", search.Hits()[0].Folder);
-      EXPECT_EQ("Zaunkoenig.jpg", search.Hits()[0].Name);
-      EXPECT_EQ("Vogel  ", search.Hits()[0].Text);
-      EXPECT_EQ("\\NEST\\", search.Hits()[1].Folder);
-      EXPECT_EQ("zaunkoenig2.jpg", search.Hits()[1].Name);
-    }
-  });
+  // Filled with names that never hold the term: without its letters (the rarest one alone finds
+  // the candidates), and with all of them, its first or its last one the least often (two bytes
+  // tested together, in the same look as the line starts and NUL bytes).
+  for (const std::string name : {"datei.txt", "gZaunkoeni.txt", "zzaauunnkkooeeiig.txt"})
+    ForEachVectorLevel([&] {
+      SCOPED_TRACE(name);
+      const size_t piece = 256 * 1024;
+      const std::string head = std::string(plr::kHeaderPrefix) + "Pelorin http://h\r\nSource:AB\r\n\\ORDNER\\\r\n\r\n";
+      std::string body;
+      while (head.size() + body.size() < piece - 400) body += plr::FileEntryLine(1, "24.03.03 09:05", name) + "\r\n";
+      // The hit line's name starts at column 30: the term starts `shift` bytes before the piece's end.
+      for (int shift = -2; shift <= 12; ++shift) {
+        SCOPED_TRACE(shift);
+        const size_t before = head.size() + body.size();
+        const size_t fill = piece - static_cast<size_t>(shift) - plr::kNameColumn - before - plr::kNameColumn - 2;
+        std::string text = head + body + plr::FileEntryLine(2, "24.03.03 09:05", std::string(fill, 'f')) + "\r\n" +
+                           plr::FileEntryLine(3, "25.03.03 10:05", "Zaunkoenig.jpg") + "\r\n";
+        // A header after a lone CR and the end marker at the next pieces' ends.
+        while (text.size() < 2 * piece - 1 - static_cast<size_t>(shift + 2)) text += "\r\n";
+        text += "\r\\NEST\\\r\n\r\n" + plr::FileEntryLine(4, "26.03.03 11:05", "zaunkoenig2.jpg") + "\r\n" +
+                plr::FileEntryLine(5, "27.03.03 12:05", "ei.jpg") + "\r\n";
+        while (text.size() < 3 * piece - static_cast<size_t>(shift + 2)) text += "\r\n";
+        // The text of a file whose name does not hold the term: its entry is found through the headers.
+        text += plr::EndMarkerLine(kHome) + "\r\n\\ORDNER\\ZAUNKOENIG.JPG\r\n Vogel\r\n\\NEST\\EI.JPG\r\n vom Zaunkoenig\r\n";
+        testsupport::WriteBytes(root + "/PLR/T.plr", text);
+        ClearPathCache();
+        search.Search(dir, "ZAUNKOENIG", 0);
+        ASSERT_EQ(3u, search.Hits().size());
+        EXPECT_EQ("\\ORDNER\\", search.Hits()[0].Folder);
+        EXPECT_EQ("Zaunkoenig.jpg", search.Hits()[0].Name);
+        EXPECT_EQ("Vogel  ", search.Hits()[0].Text);
+        EXPECT_EQ("\\NEST\\", search.Hits()[1].Folder);
+        EXPECT_EQ("zaunkoenig2.jpg", search.Hits()[1].Name);
+        EXPECT_EQ("\\NEST\\", search.Hits()[2].Folder);
+        EXPECT_EQ("ei.jpg", search.Hits()[2].Name);
+        EXPECT_EQ("vom Zaunkoenig  ", search.Hits()[2].Text);
+      }
+    });
 }
 
 // A NUL byte anywhere refuses the file, also where the read's pieces meet and in the last bytes,
