@@ -90,8 +90,10 @@ void WriteSixHitArchive(const std::string& path, int names, std::mt19937& rng, i
   std::ofstream(path, std::ios::binary) << text;
 }
 
-double Grep(const std::string& dir, const std::string& term) {
-  std::string cmd = "cd '" + dir + "' && LC_ALL=C grep -F -i -c '" + term + "' *.plr > /dev/null";
+// grep's counts go to a file: with its output on /dev/null GNU grep reads each file only up to
+// its first match (as -q does), so it would not count the hits the search has to list.
+double Grep(const std::string& dir, const std::string& term, const char* out) {
+  std::string cmd = "cd '" + dir + "' && LC_ALL=C grep -F -i -c '" + term + "' *.plr > " + out;
   auto t0 = std::chrono::steady_clock::now();
   if (std::system(cmd.c_str()) < 0) std::printf("grep failed\n");
   return Seconds(t0, std::chrono::steady_clock::now());
@@ -111,13 +113,14 @@ int main(int argc, char** argv) {
     const char* grepTerm;
   };
   struct Figure {
-    double ratio = 0;
+    double ratio = 0, firstMatchRatio = 0;
     int hits = 0;
   };
+  const std::string counts = "'" + base + "/grep-counts.txt'";
   auto run = [&](const Case& c) {
     if (!only.empty() && only != c.name) return Figure{};
     const AnsiString winDir = WinPath(dir) + "\\";
-    double best = 1e9, bestGrep = 1e9;
+    double best = 1e9, bestGrep = 1e9, bestFirst = 1e9;
     int hits = 0;
     for (int r = 0; r < runs; ++r) {
       TSuchSearch s;
@@ -125,10 +128,12 @@ int main(int argc, char** argv) {
       TSuchResult res = s.Search(winDir, c.term, 0);
       best = std::min(best, Seconds(t0, std::chrono::steady_clock::now()));
       hits = res.Counter + 1;
-      bestGrep = std::min(bestGrep, Grep(dir, c.grepTerm));
+      bestGrep = std::min(bestGrep, Grep(dir, c.grepTerm, counts.c_str()));
+      bestFirst = std::min(bestFirst, Grep(dir, c.grepTerm, "/dev/null"));
     }
-    std::printf("%-10s %10.3f %10.3f %7.2f %7d\n", c.name, best, bestGrep, best / bestGrep, hits);
-    return Figure{best / bestGrep, hits};
+    std::printf("%-10s %10.3f %10.3f %7.2f %7d %12.3f %7.2f\n", c.name, best, bestGrep, best / bestGrep, hits, bestFirst,
+                best / bestFirst);
+    return Figure{best / bestGrep, best / bestFirst, hits};
   };
 
   std::mt19937 rng(7);
@@ -142,8 +147,11 @@ int main(int argc, char** argv) {
     WriteArchive(p, lines(rng), rng, i);
     bytes += std::filesystem::file_size(p);
   }
+  // The new files are written back before the runs, so that the write-back does not share them.
+  if (std::system("sync") != 0) std::printf("sync failed\n");
   std::printf("%d archives, %.0f MB\n", archives, double(bytes) / 1e6);
-  std::printf("%-10s %10s %10s %7s %7s\n", "term", "ours (s)", "grep (s)", "ratio", "hits");
+  std::printf("%-10s %10s %10s %7s %7s %12s %7s\n", "term", "ours (s)", "grep (s)", "ratio", "hits", "1st match (s)",
+              "ratio");
   const Figure nowhere = run({"nowhere", "ZQXJWVUTS", "ZQXJWVUTS"});
   const Figure some = run({"some", "ARBEIT_57.TXT", "ARBEIT_57.TXT"});
   run({"mask", "*.JPG", ".JPG"});
@@ -162,12 +170,16 @@ int main(int argc, char** argv) {
     WriteSixHitArchive(p, 50000, rng, i);
     bytes += std::filesystem::file_size(p);
   }
+  if (!reuse && std::system("sync") != 0) std::printf("sync failed\n");
   std::printf("100 archives of 50,000 names, %.0f MB\n", double(bytes) / 1e6);
   const Figure six = run({"six", "zaunkoenig", "zaunkoenig"});
   const Figure sixNowhere = run({"six-none", "ZQXJWVUTS", "ZQXJWVUTS"});
-  if (only.empty())
+  if (only.empty()) {
     std::printf("ratio to grep: found nowhere %.2f / %.2f, with hits %.2f (%d hits) / %.2f (%d hits)\n",
                 nowhere.ratio, sixNowhere.ratio, some.ratio, some.hits, six.ratio, six.hits);
+    std::printf("ratio to grep reading each file up to its first match: with hits %.2f / %.2f\n",
+                some.firstMatchRatio, six.firstMatchRatio);
+  }
   if (!std::getenv("PELORIN_BENCH_KEEP")) std::filesystem::remove_all(base);
   return 0;
 }
