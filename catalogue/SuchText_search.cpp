@@ -258,7 +258,6 @@ class TTermFinder {
       if (Matches(b + q - key_)) return q - key_;
     return std::string_view::npos;
   }
-
 #endif
 
   bool Matches(const char* at) const {
@@ -437,7 +436,6 @@ class TPieceScan {
     const __m512i bs = _mm512_set1_epi8('\\'), dash = _mm512_set1_epi8('-');
     const __m512i ab = _mm512_set1_epi8(f_.KeyFold().bit), av = _mm512_set1_epi8(f_.KeyFold().value);
     const __m512i cb = _mm512_set1_epi8(f_.SecondFold().bit), cv = _mm512_set1_epi8(f_.SecondFold().value);
-    const char* second = b + shift;
     uint64_t zeros = 0;
     TBits bits[kChunk / 64];
     while (q + 64 <= end) {
@@ -449,7 +447,7 @@ class TPieceScan {
         zeros |= _mm512_testn_epi8_mask(x, x);
         const uint64_t marks = (_mm512_cmpeq_epi8_mask(x, bs) | _mm512_cmpeq_epi8_mask(x, dash)) & lines;
         const uint64_t keys = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(_mm512_or_si512(x, ab), av),
-                                                          _mm512_or_si512(_mm512_loadu_si512(second + q), cb), cv);
+                                                          _mm512_or_si512(_mm512_loadu_si512(b + q + shift), cb), cv);
         if (marks | keys) bits[n++] = {q, marks, keys};
       }
       Blocks(b, bits, n, firstKey);
@@ -463,7 +461,6 @@ class TPieceScan {
     const __m256i bs = _mm256_set1_epi8('\\'), dash = _mm256_set1_epi8('-'), zero = _mm256_setzero_si256();
     const __m256i ab = _mm256_set1_epi8(f_.KeyFold().bit), av = _mm256_set1_epi8(f_.KeyFold().value);
     const __m256i cb = _mm256_set1_epi8(f_.SecondFold().bit), cv = _mm256_set1_epi8(f_.SecondFold().value);
-    const char* second = b + shift;
     __m256i zeros = zero;
     TBits bits[kChunk / 32];
     while (q + 32 <= end) {
@@ -476,7 +473,7 @@ class TPieceScan {
         const unsigned marks = static_cast<unsigned>(_mm256_movemask_epi8(
                                    _mm256_or_si256(_mm256_cmpeq_epi8(x, bs), _mm256_cmpeq_epi8(x, dash)))) &
                                lines;
-        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second + q));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + q + shift));
         const unsigned keys = static_cast<unsigned>(_mm256_movemask_epi8(_mm256_and_si256(
             _mm256_cmpeq_epi8(_mm256_or_si256(x, ab), av), _mm256_cmpeq_epi8(_mm256_or_si256(y, cb), cv))));
         if (marks | keys) bits[n++] = {q, marks, keys};
