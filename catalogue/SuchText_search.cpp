@@ -281,6 +281,9 @@ class TTermFinder {
   TFold fold_, fold2_;
 };
 
+// The byte before at ends a line (LF, or CR alone or before LF).
+bool AfterLineBreak(const char* b, size_t at) { return b[at - 1] == '\n' || b[at - 1] == '\r'; }
+
 // What the search needs to know of a file before it walks it, gathered piece by piece while
 // the file is read, while each piece is in the cache: the term's matches (the first few
 // thousand), the lines beginning with "\\" (up to a million) and the first line beginning with
@@ -316,7 +319,7 @@ class TPieceScan {
       matchFrom_ = std::max(matchFrom_, size + 1 - std::min(size + 1, f_.Size()));
     }
     read_ = read;
-    auto lineStart = [&](size_t q) { return read[q - 1] == '\n' || read[q - 1] == '\r'; };
+    auto lineStart = [&](size_t q) { return AfterLineBreak(read.data(), q); };
     const size_t pieceStart = from_;
     size_t q = std::max<size_t>(from_, 1);
     from_ = size;
@@ -393,7 +396,7 @@ class TPieceScan {
     auto byteAt = [&](size_t q) {
       const char c = b[q];
       nul = nul || c == '\0';
-      if ((c == '\\' || c == '-') && q > 0 && !done_ && (b[q - 1] == '\n' || b[q - 1] == '\r')) LineStart(c, q);
+      if ((c == '\\' || c == '-') && q > 0 && !done_ && AfterLineBreak(b, q)) LineStart(c, q);
       if (complete && q >= firstKey && q - key + m <= size && f_.Matches(b + q - key)) Match(q - key);
     };
     // The second byte of the pair test lies shift bytes from the key byte.
@@ -410,7 +413,7 @@ class TPieceScan {
   void Block(const char* b, size_t q, uint64_t marks, uint64_t keys, size_t firstKey) {
     for (; marks && !done_; marks &= marks - 1) {
       const size_t at = q + static_cast<size_t>(__builtin_ctzll(marks));
-      if (at > 0 && (b[at - 1] == '\n' || b[at - 1] == '\r')) LineStart(b[at], at);
+      if (at > 0 && AfterLineBreak(b, at)) LineStart(b[at], at);
     }
     const size_t m = f_.Size(), key = f_.Key();
     for (; keys && complete; keys &= keys - 1) {
@@ -428,7 +431,7 @@ class TPieceScan {
   };
   static constexpr size_t kChunk = 16384;
   void Blocks(const char* b, const TBits* bits, size_t n, size_t firstKey) {
-    for (size_t k = 0; k < n; ++k) Block(b, bits[k].q, done_ ? 0 : bits[k].marks, bits[k].keys, firstKey);
+    for (size_t k = 0; k < n; ++k) Block(b, bits[k].q, bits[k].marks, bits[k].keys, firstKey);
   }
   // ScanOnce's blocks, 64 bytes at a time, up to end (where the second byte's block ends).
   __attribute__((target("avx512f,avx512bw"))) size_t OnceAvx512(const char* b, size_t q, size_t end, ptrdiff_t shift,
@@ -492,7 +495,7 @@ class TPieceScan {
       if (_mm512_cmpeq_epi8_mask(x, zero)) nul_ = true;
       for (; mask; mask &= mask - 1) {
         const size_t at = q + static_cast<size_t>(__builtin_ctzll(mask));
-        if (b[at - 1] == '\n' || b[at - 1] == '\r') LineStart(b[at], at);
+        if (AfterLineBreak(b, at)) LineStart(b[at], at);
         if (done_) return size;
       }
     }
@@ -506,7 +509,7 @@ class TPieceScan {
       const __m256i marks = _mm256_or_si256(_mm256_cmpeq_epi8(x, bs), _mm256_cmpeq_epi8(x, dash));
       for (unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(marks)); mask; mask &= mask - 1) {
         const size_t at = q + static_cast<size_t>(__builtin_ctz(mask));
-        if (b[at - 1] == '\n' || b[at - 1] == '\r') LineStart(b[at], at);
+        if (AfterLineBreak(b, at)) LineStart(b[at], at);
         if (done_) return size;
       }
     }
@@ -754,7 +757,7 @@ struct TSuchSearch::Walk {
     if (e >= buffer.size()) return buffer.size();
     return buffer[e] == '\r' && e + 1 < buffer.size() && buffer[e + 1] == '\n' ? e + 2 : e + 1;
   }
-  bool LineBreakBefore(size_t at) const { return buffer[at - 1] == '\n' || buffer[at - 1] == '\r'; }
+  bool LineBreakBefore(size_t at) const { return AfterLineBreak(buffer.data(), at); }
   // Start of the line holding offset `at`, a byte of the line (at most `floor`, a line start, back).
   size_t LineStart(size_t at, size_t floor) const {
     while (at > floor && !LineBreakBefore(at)) --at;
@@ -1010,7 +1013,7 @@ bool TSuchSearch::SearchFile(const AnsiString& FileName, const AnsiString& Archi
   auto onPiece = [&](std::string_view read, size_t) {
     if (!textTerm || read.starts_with(plr::kOldPrefix)) return TPieceNul::NotLooked;
     if (!finder) {
-      if (!termFinder_ || termFinder_->term != UpperTerm) termFinder_ = std::make_shared<TermFinder>(UpperTerm, read);
+      if (!termFinder_) termFinder_ = std::make_shared<TermFinder>(UpperTerm, read);  // Search resets it
       finder = &termFinder_->finder;
       if (finder->Usable()) scan.emplace(*finder, matches_, headers_);
     }

@@ -13,10 +13,8 @@
 #include "catalogue/Pelorunit_lines.h"
 #include "catalogue/SuchText_search.h"
 #include "fuzz/support/FuzzSupport.h"
-#include "platform/classes/Classes.h"
 #include "platform/system/Paths.h"
 #include "services/Utili2_start.h"
-#include "services/Utili2_text.h"
 
 namespace {
 
@@ -49,12 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (size_t k = 0; k < repeats && text.size() < 1500000; ++k) text += body;
   text += tail;
 
-  static const std::string dir = fuzz::ScratchDir() + "/search";
-  std::filesystem::create_directories(dir);
-  const AnsiString file = fuzz::WriteScratch("search/T.plr", reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  (void)file;
+  static const std::string dir = [] {
+    const std::string d = fuzz::ScratchDir() + "/search";
+    std::filesystem::create_directories(d);
+    return d;
+  }();
+  fuzz::WriteScratch("search/T.plr", reinterpret_cast<const uint8_t*>(text.data()), text.size());
   ArchiveInfoMessage = [](const AnsiString&) {};
-  const AnsiString winDir = WinPath(dir) + "\\";
+  static const AnsiString winDir = WinPath(dir) + "\\";
 
   TSuchSearch lineWalk;
   const std::vector<std::string_view> lines = plr::SplitLines(text);
