@@ -1,7 +1,9 @@
 #include "platform/system/Drives.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/system/HostFile.h"
 #include "platform/system/Internal.h"
 #include "platform/system/Paths.h"
 
@@ -31,6 +34,16 @@ struct Table {
 
 std::mutex tableMutex;
 Table table;
+// Open on /proc/self/mountinfo: poll reports POLLPRI once after each change of the mounts.
+int mountsFd = -1;
+DriveDeviceSource deviceSource;
+
+// The letter each carrier had last (letter -> carrier key), kept across runs in the config folder.
+struct LetterMemory {
+  bool Loaded = false;
+  std::map<char, std::string> Keys;
+};
+LetterMemory memory;
 
 std::string Unescape(const std::string& s) {  // "\040" -> " "
   std::string out;
@@ -53,6 +66,20 @@ std::string UnescapeHexName(const std::string& s) {  // udev "\x20" -> " "
       i += 3;
     } else {
       out += s[i];
+    }
+  }
+  return out;
+}
+
+std::string Escape(const std::string& s) {  // the reverse of Unescape for "\\", "=", line ends
+  std::string out;
+  for (char c : s) {
+    if (c == '\\' || c == '\n' || c == '\r' || c == '=') {
+      char buf[5];
+      snprintf(buf, sizeof buf, "\\%03o", static_cast<unsigned char>(c));
+      out += buf;
+    } else {
+      out += c;
     }
   }
   return out;
@@ -124,10 +151,11 @@ std::string RealPath(const std::string& p) {
 }
 
 // Label or UUID from /dev/disk/by-label or by-uuid for a device.
-bool DiskLink(const char* dir, const std::string& device, std::string& out) {
+bool DiskLink(const char* kind, const std::string& device, std::string& out) {
   if (device.rfind("/dev/", 0) != 0) return false;
   std::string dev = RealPath(device);
-  DIR* d = opendir(dir);
+  std::string dir = JoinPath(deviceSource.DiskLinks, kind);
+  DIR* d = opendir(dir.c_str());
   if (!d) return false;
   bool found = false;
   while (dirent* e = readdir(d)) {
@@ -250,7 +278,107 @@ void ApplyIni(const IniSections& ini, std::map<char, DriveEntry>& drives, const 
   }
 }
 
+std::string MemoryFile() {
+  return JoinPath(JoinPath(XdgDir("XDG_CONFIG_HOME", ".config"), "pelorin"), "drive-letters");
+}
+
+// Lines "E=UUID:1234-ABCD", "F=LABEL:STICK", "G=PATH:/media/anna/x", "H=DEVICE:/dev/sr0".
+void LoadMemory() {
+  if (memory.Loaded) return;
+  memory = LetterMemory{};
+  memory.Loaded = true;
+  std::string text;
+  if (!ReadTextFile(MemoryFile(), text)) return;
+  for (auto& line : SplitLines(text)) {
+    if (line.size() < 3 || line[1] != '=' || line[0] < 'D' || line[0] > 'Z') continue;
+    memory.Keys[line[0]] = Unescape(line.substr(2));
+  }
+}
+
+void SaveMemory() {
+  std::string text;
+  for (auto& [l, key] : memory.Keys) text += std::string(1, l) + "=" + Escape(key) + "\n";
+  std::string path = MemoryFile();
+  std::string error;
+  MakeDirs(ParentDir(path), 0700);
+  if (!WriteFileAtomic(path, text, &error)) Log("Laufwerksbuchstaben nicht gespeichert: " + path + ": " + error);
+}
+
+// What names a carrier again at its next mount: the file system's UUID, else its label, else the
+// mount point. An optical drive keeps its letter for whatever disc it holds.
+std::string CarrierKey(const DriveEntry& d, const std::string& uuid, const std::string& label, bool optical) {
+  if (optical) return "DEVICE:" + d.Device;
+  if (!uuid.empty()) return "UUID:" + uuid;
+  if (!label.empty()) return "LABEL:" + label;
+  return "PATH:" + d.Root;
+}
+
+std::vector<std::string> OpticalDevices() {
+  if (deviceSource.OpticalDevices) return deviceSource.OpticalDevices();
+  std::vector<std::string> out;
+  if (DIR* d = opendir("/sys/block")) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name).rfind("sr", 0) == 0) out.push_back(std::string("/dev/") + e->d_name);
+    closedir(d);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Host carriers get the letter they had last when it is free; a new one the lowest letter that
+// is neither used nor remembered for another carrier (else the lowest unused one).
+void GiveLetters(std::vector<std::pair<DriveEntry, std::string>>& carriers, std::set<char> taken) {
+  LoadMemory();
+  bool changed = false;
+  std::vector<bool> placed(carriers.size(), false);
+  for (size_t i = 0; i < carriers.size(); ++i)
+    for (auto& [l, key] : memory.Keys)
+      if (key == carriers[i].second && !taken.count(l)) {
+        carriers[i].first.Letter = l;
+        taken.insert(l);
+        placed[i] = true;
+        break;
+      }
+  for (size_t i = 0; i < carriers.size(); ++i) {
+    if (placed[i]) continue;
+    char pick = 0;
+    for (char l = 'D'; l <= 'Z' && !pick; ++l)
+      if (!taken.count(l) && !memory.Keys.count(l)) pick = l;
+    for (char l = 'D'; l <= 'Z' && !pick; ++l)
+      if (!taken.count(l)) pick = l;
+    if (!pick) continue;  // more carriers than letters
+    carriers[i].first.Letter = pick;
+    taken.insert(pick);
+    memory.Keys[pick] = carriers[i].second;
+    changed = true;
+  }
+  if (changed) SaveMemory();
+}
+
+// Letters a drive file gives a folder of its own: host carriers stay off them.
+void FileLetters(const IniSections& ini, std::set<char>& out) {
+  for (auto& [name, keys] : ini) {
+    std::string n = UpperAscii(name);
+    if (n.size() == 2 && n[1] == ':') n.pop_back();
+    if (n.size() != 1 || n[0] < 'A' || n[0] > 'Z') continue;
+    for (auto& [k, v] : keys)
+      if (k == "PATH") out.insert(n[0]);
+  }
+}
+
+bool MountsChanged() {
+  if (mountsFd < 0) return false;
+  pollfd p{mountsFd, POLLPRI, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLPRI | POLLERR));
+}
+
+// The table as the host's mounts are now: read again whenever mountinfo changed since.
 void Load() {
+  if (mountsFd < 0) mountsFd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+  if (MountsChanged()) {
+    table.Loaded = false;
+    ClearPathCache();
+  }
   if (table.Loaded) return;
   table = Table{};
   table.Loaded = true;
@@ -282,36 +410,61 @@ void Load() {
       }
       real[m.Point] = m;
     }
+    auto volumeFacts = [](DriveEntry& d, std::string& uuid, std::string& label) {
+      if (DiskLink("by-label", d.Device, label)) {
+        d.HasLabel = true;
+        d.Label = Utf8ToWide(label);
+      }
+      if (DiskLink("by-uuid", d.Device, uuid)) {
+        d.HasSerial = true;
+        d.Serial = SerialFromUuid(uuid);
+      }
+    };
+    std::string uuid, label;
+    volumeFacts(c, uuid, label);
     table.Drives['C'] = c;
-    char letter = 'D';
+    std::vector<std::pair<DriveEntry, std::string>> carriers;  // in mount-point order
+    const std::vector<std::string> opticalDevices = OpticalDevices();
+    std::set<std::string> opticals, mountedOpticals;
+    for (auto& dev : opticalDevices) opticals.insert(RealPath(dev));
     for (auto& [point, m] : real) {
-      if (letter > 'Z') break;
       if (!IsDir(point)) continue;  // bind mounts of single files
       DriveEntry d;
-      d.Letter = letter++;
       d.Root = point;
       d.Device = m.Source;
       d.FsType = m.FsType;
       d.Type = TypeOf(m);
       d.DevId = DevOf(point);
-      table.Drives[d.Letter] = d;
-    }
-    for (auto& [l, d] : table.Drives) {
-      std::string v;
-      if (DiskLink("/dev/disk/by-label", d.Device, v)) {
-        d.HasLabel = true;
-        d.Label = Utf8ToWide(v);
+      uuid.clear();
+      label.clear();
+      volumeFacts(d, uuid, label);
+      const bool optical = d.Device.rfind("/dev/", 0) == 0 && opticals.count(RealPath(d.Device));
+      if (optical) {
+        d.Type = DRIVE_CDROM;
+        mountedOpticals.insert(RealPath(d.Device));
       }
-      if (DiskLink("/dev/disk/by-uuid", d.Device, v)) {
-        d.HasSerial = true;
-        d.Serial = SerialFromUuid(v);
-      }
+      carriers.push_back({d, CarrierKey(d, uuid, label, optical)});
     }
+    // An optical drive without a mounted disc keeps its letter, not ready.
+    for (auto& dev : opticalDevices) {
+      if (mountedOpticals.count(RealPath(dev))) continue;
+      DriveEntry d;
+      d.Device = dev;
+      d.Type = DRIVE_CDROM;
+      d.Ready = 0;
+      carriers.push_back({d, CarrierKey(d, "", "", true)});
+    }
+    std::set<char> taken = {'A', 'B', 'C'};
+    FileLetters(user, taken);
+    FileLetters(env, taken);
+    GiveLetters(carriers, taken);
+    for (auto& [d, key] : carriers)
+      if (d.Letter) table.Drives[d.Letter] = d;
   }
   ApplyIni(user, table.Drives, userFile);
   if (envFile && *envFile) ApplyIni(env, table.Drives, envFile);
   for (auto it = table.Drives.begin(); it != table.Drives.end();)
-    it = it->second.Root.empty() ? table.Drives.erase(it) : std::next(it);
+    it = it->second.Root.empty() && it->second.FromFile ? table.Drives.erase(it) : std::next(it);
 }
 
 char LetterOfRoot(LPCWSTR root) {
@@ -336,6 +489,7 @@ bool Statvfs(const DriveEntry& d, uint64_t& freeBytes, uint64_t& total, uint64_t
 }
 
 bool ReadyOf(const DriveEntry& d) {
+  if (d.Root.empty()) return false;
   if (d.Ready >= 0) return d.Ready == 1;
   return IsDir(d.Root);
 }
@@ -375,6 +529,7 @@ char DriveOfHostPath(const std::string& hostPath, std::string* rest) {
   size_t bestLen = 0;
   for (auto& [l, d] : table.Drives) {
     const std::string& r = d.Root;
+    if (r.empty()) continue;
     bool inside = r == "/" ? (!hostPath.empty() && hostPath[0] == '/')
                            : (hostPath == r || (hostPath.size() > r.size() && hostPath.compare(0, r.size(), r) == 0 &&
                                                 hostPath[r.size()] == '/'));
@@ -410,6 +565,16 @@ char FirstCdDrive() {
 void ReloadDriveTable() {
   {
     std::lock_guard<std::mutex> g(tableMutex);
+    table = Table{};
+    memory = LetterMemory{};
+  }
+  ClearPathCache();
+}
+
+void SetDriveDeviceSource(const DriveDeviceSource& source) {
+  {
+    std::lock_guard<std::mutex> g(tableMutex);
+    deviceSource = source;
     table = Table{};
   }
   ClearPathCache();

@@ -1,10 +1,14 @@
 #pragma once
-// The drive table: C: is the host's root file system, D: upward the other real file systems in
-// mount-point order, A: and B: kept for floppies. The per-user drive file
+// The drive table: C: is the host's root file system, D: upward the other real file systems and
+// the optical drives (with or without a disc), A: and B: kept for floppies. The table follows the
+// host's mounts as they are now. A carrier gets the letter it had last (kept by its UUID, else its
+// label, else its mount point, in ~/.config/pelorin/drive-letters), a new one the lowest free
+// letter, in mount-point order. The per-user drive file
 // (~/.config/pelorin/drives.ini) and the file named by PELORIN_DRIVES add or override letters:
 //   [Host]  Mounts=0        host mounts off (C: included)
 //   [Q]     Path=/some/folder  Label=FOTOS  Type=5  Serial=0x1234ABCD  Free=1000  Size=5000  Ready=1
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +24,8 @@ constexpr UINT DRIVE_RAMDISK = 6;
 
 struct DriveEntry {
   char Letter = 0;          // 'A'..'Z'
-  std::string Root;         // host folder of the drive root ("/" or without trailing '/')
+  std::string Root;         // host folder of the drive root ("/" or without trailing '/');
+                            // empty for an optical drive without a disc
   std::string Device;       // mount source (/dev/sr0, server:/share, ...)
   std::string FsType;       // host file-system type
   uint64_t DevId = 0;       // st_dev of the root (0 when unknown)
@@ -49,6 +54,13 @@ std::string DriveDevice(char letter);
 char FirstCdDrive();
 // Test hook: forget the table; the next call reads mountinfo and the drive files again.
 void ReloadDriveTable();
+// Where the device facts come from: the udev links (by-uuid, by-label below DiskLinks) and the
+// optical devices (/dev/sr* of /sys/block). Tests point them at their own; this reloads the table.
+struct DriveDeviceSource {
+  std::string DiskLinks = "/dev/disk";
+  std::function<std::vector<std::string>()> OpticalDevices;  // null: the host's
+};
+void SetDriveDeviceSource(const DriveDeviceSource& source);
 
 // Bit 0 = A:, bit 25 = Z:.
 DWORD GetLogicalDrives();

@@ -187,9 +187,10 @@ std::string HostPathW(const WideString& winPath) {
   if (w.size() < 3 || w[1] != u':') return "";
   DriveEntry d;
   std::string root;
-  if (FindDrive(static_cast<char>(w[0]), d)) root = d.Root;
+  if (FindDrive(static_cast<char>(w[0]), d)) root = d.Root;  // empty: a drive without a disc
   else if (w[0] == u'C') root.assign(1, '/');
   else return "";
+  if (root.empty()) return "";
   std::string host = root;
   bool exists = true;
   size_t pos = 3;

@@ -17,6 +17,7 @@
 #include "platform/system/Paths.h"
 #include "platform/system/Temp.h"
 #include "tests/platform/system/SystemTestEnv.h"
+#include "tests/support/MountFixture.h"
 #include "tests/support/TestSupport.h"
 
 using testsupport::ReadBytes;
@@ -524,4 +525,171 @@ TEST(HostDrives, RootListingStaysOnTheRootFileSystem) {
     EXPECT_NE(d.FsType, "proc");
     EXPECT_NE(d.FsType, "sysfs");
   }
+}
+
+// Carriers mounted and unmounted while this process runs, with the host's mounts on.
+class LiveMounts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("PELORIN_DRIVES");
+    ReloadDriveTable();
+  }
+  void TearDown() override {
+    SetDriveDeviceSource(DriveDeviceSource{});
+    ReloadDriveTable();
+  }
+  static char LetterOf(const std::string& root) {
+    for (auto& d : DriveTable())
+      if (d.Root == root) return d.Letter;
+    return 0;
+  }
+  static WideString RootOf(char letter) { return WideString{static_cast<char16_t>(letter), u':', u'\\'}; }
+  // The drive table of a second run of the program, "L<TAB>root" lines.
+  static std::string NextRun(const std::string& diskLinks = "") {
+    char buf[4096] = {};
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    std::string helper = exe.substr(0, exe.rfind('/')) + "/platform_system_drive_helper";
+    EXPECT_EQ(access(helper.c_str(), X_OK), 0) << helper;
+    return testsupport::Shell("'" + helper + "'" + (diskLinks.empty() ? "" : " '" + diskLinks + "'"));
+  }
+};
+
+// A stick plugged in now gets a letter at once; unplugged, the letter goes; another carrier does
+// not take it, and the stick plugged in again has it back, here and in the next run.
+TEST_F(LiveMounts, ACarrierMountedNowHasALetterThatComesBackWithIt) {
+  const std::string a = testsupport::ScratchDir("stick-a"), b = testsupport::ScratchDir("stick-b");
+  const DWORD before = GetLogicalDrives();
+  ASSERT_EQ(LetterOf(a), 0);
+  testsupport::TestMount ma, mb;
+  std::string why;
+  if (!ma.Tmpfs(a, why)) GTEST_SKIP() << why;
+  WriteBytes(a + "/urlaub.jpg", "bild");
+  const char la = LetterOf(a);
+  ASSERT_NE(la, 0) << "a carrier mounted while the program runs has no letter";
+  EXPECT_EQ(GetLogicalDrives(), before | (1u << (la - 'A')));
+  EXPECT_EQ(GetDriveTypeW(RootOf(la).c_str()), DRIVE_RAMDISK);
+  EXPECT_EQ(Names(List(RootOf(la) + u"*")), std::vector<std::string>{"urlaub.jpg"});
+  EXPECT_EQ(WinPathW(a + "/urlaub.jpg"), RootOf(la) + u"urlaub.jpg");
+  EXPECT_EQ(ReadBytes(HostPathW(RootOf(la) + u"URLAUB.JPG")), "bild");
+
+  ma.Unmount();
+  EXPECT_EQ(GetLogicalDrives(), before);
+  EXPECT_EQ(GetDriveTypeW(RootOf(la).c_str()), DRIVE_NO_ROOT_DIR);
+  EXPECT_EQ(WinPathW(a + "/urlaub.jpg").substr(0, 3), u"C:\\");
+
+  ASSERT_TRUE(mb.Tmpfs(b, why)) << why;
+  const char lb = LetterOf(b);
+  ASSERT_NE(lb, 0);
+  EXPECT_NE(lb, la);
+  ASSERT_TRUE(ma.Tmpfs(a, why)) << why;
+  EXPECT_EQ(LetterOf(a), la);
+  EXPECT_EQ(LetterOf(b), lb);
+
+  const std::string next = NextRun();
+  EXPECT_NE(next.find(std::string(1, la) + "\t" + a + "\n"), std::string::npos) << next;
+  EXPECT_NE(next.find(std::string(1, lb) + "\t" + b + "\n"), std::string::npos) << next;
+  // The next run after a carrier came while the other was away keeps both letters too.
+  mb.Unmount();
+  ma.Unmount();
+  ASSERT_TRUE(mb.Tmpfs(b, why)) << why;
+  ASSERT_TRUE(ma.Tmpfs(a, why)) << why;
+  const std::string later = NextRun();
+  EXPECT_NE(later.find(std::string(1, la) + "\t" + a + "\n"), std::string::npos) << later;
+  EXPECT_NE(later.find(std::string(1, lb) + "\t" + b + "\n"), std::string::npos) << later;
+}
+
+// A carrier is known by its file system's UUID: mounted at another place it keeps its letter and
+// its volume facts, in this run and in the next.
+TEST_F(LiveMounts, ACarrierKeepsItsLetterByItsUuidWhereverItIsMounted) {
+  const std::string image = testsupport::ScratchDir("image") + "/stick.img";
+  testsupport::TestMount stick, other;
+  std::string why;
+  const std::string uuid = "1234abcd-5678-4def-9012-3456789abcde";
+  if (!testsupport::TestMount::MakeExt2Image(image, "URLAUB", uuid, why) || !stick.Attach(image, why))
+    GTEST_SKIP() << why;
+  // The links the desktop's device manager keeps for the device.
+  const std::string links = testsupport::ScratchDir("disk");
+  std::filesystem::create_directories(links + "/by-uuid");
+  std::filesystem::create_directories(links + "/by-label");
+  std::filesystem::create_symlink(stick.Device(), links + "/by-uuid/" + uuid);
+  std::filesystem::create_symlink(stick.Device(), links + "/by-label/URLAUB");
+  DriveDeviceSource source;
+  source.DiskLinks = links;
+  SetDriveDeviceSource(source);
+
+  const std::string first = testsupport::ScratchDir("media-urlaub"), second = testsupport::ScratchDir("media-2");
+  if (!stick.MountDevice("ext2", first, why)) GTEST_SKIP() << why;
+  const char letter = LetterOf(first);
+  ASSERT_NE(letter, 0);
+  WCHAR label[64] = {};
+  DWORD serial = 0;
+  ASSERT_TRUE(GetVolumeInformationW(RootOf(letter).c_str(), label, 64, &serial, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(WideString(label), u"URLAUB");
+  EXPECT_EQ(serial, 0x1234ABCDu);
+  stick.Unmount();
+  // Another carrier comes first now, at the place the stick had.
+  ASSERT_TRUE(other.Tmpfs(first, why)) << why;
+  EXPECT_NE(LetterOf(first), letter);
+  ASSERT_TRUE(stick.MountDevice("ext2", second, why)) << why;
+  EXPECT_EQ(LetterOf(second), letter);
+  const std::string next = NextRun(links);
+  EXPECT_NE(next.find(std::string(1, letter) + "\t" + second + "\n"), std::string::npos) << next;
+}
+
+// An optical drive has its letter with or without a disc: empty, it is "not ready" and reaches
+// nothing on the host; once the desktop has mounted the disc, the same letter reads it. The
+// drive is a loop device named as the optical drive: the only part not real here.
+TEST_F(LiveMounts, AnOpticalDriveKeepsItsLetterAndIsNotReadyWithoutADisc) {
+  const std::string image = testsupport::ScratchDir("disc") + "/disc.img";
+  const std::string uuid = "0badc0de-1111-4222-8333-444455556666";
+  testsupport::TestMount drive;
+  std::string why;
+  if (!testsupport::TestMount::MakeExt2Image(image, "FERIEN", uuid, why) || !drive.Attach(image, why))
+    GTEST_SKIP() << why;
+  const std::string links = testsupport::ScratchDir("disk");
+  std::filesystem::create_directories(links + "/by-label");
+  std::filesystem::create_symlink(drive.Device(), links + "/by-label/FERIEN");
+  DriveDeviceSource source;
+  source.DiskLinks = links;
+  const std::string device = drive.Device();
+  source.OpticalDevices = [device] { return std::vector<std::string>{device}; };
+  SetDriveDeviceSource(source);
+
+  auto letterOfDevice = [&] {
+    for (auto& d : DriveTable())
+      if (d.Device == device) return d.Letter;
+    return '\0';
+  };
+  const char letter = letterOfDevice();
+  ASSERT_NE(letter, 0) << "an optical drive without a disc has no letter";
+  const WideString root = RootOf(letter);
+  auto notReady = [&] {
+    EXPECT_TRUE(GetLogicalDrives() & (1u << (letter - 'A')));
+    EXPECT_EQ(GetDriveTypeW(root.c_str()), DRIVE_CDROM);
+    EXPECT_FALSE(DriveReady(letter));
+    WCHAR label[64] = {};
+    EXPECT_FALSE(GetVolumeInformationW(root.c_str(), label, 64, nullptr, nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_READY));
+    uint64_t total = 0;
+    EXPECT_FALSE(GetDiskFreeSpaceExW(root.c_str(), nullptr, &total, nullptr));
+    EXPECT_EQ(HostPathW(root + u"x.txt"), "");
+    EXPECT_TRUE(List(root + u"*").empty());
+    EXPECT_EQ(DriveDevice(letter), device);
+  };
+  notReady();
+
+  const std::string media = testsupport::ScratchDir("media-ferien");
+  if (!drive.MountDevice("ext2", media, why)) GTEST_SKIP() << why;
+  WriteBytes(media + "/bild.jpg", "bild");
+  EXPECT_EQ(letterOfDevice(), letter);
+  EXPECT_TRUE(DriveReady(letter));
+  WCHAR label[64] = {};
+  ASSERT_TRUE(GetVolumeInformationW(root.c_str(), label, 64, nullptr, nullptr, nullptr, nullptr, 0));
+  EXPECT_EQ(WideString(label), u"FERIEN");
+  EXPECT_EQ(ReadBytes(HostPathW(root + u"bild.jpg")), "bild");
+
+  drive.Unmount();
+  EXPECT_EQ(letterOfDevice(), letter);
+  notReady();
 }

@@ -1,0 +1,92 @@
+#pragma once
+// Real mounts made by a test while it runs (as root): a tmpfs, or a file-system image on a loop
+// device, on a scratch folder. Each guard undoes what it made when it ends. Where the host
+// refuses, the call gives false and the reason, for GTEST_SKIP.
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "tests/support/TestSupport.h"
+
+namespace testsupport {
+
+class TestMount {
+ public:
+  TestMount() = default;
+  TestMount(const TestMount&) = delete;
+  TestMount& operator=(const TestMount&) = delete;
+  ~TestMount() {
+    Unmount();
+    Detach();
+  }
+
+  // A tmpfs on dir.
+  bool Tmpfs(const std::string& dir, std::string& why) {
+    if (mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=4m") != 0) {
+      why = "tmpfs cannot be mounted here: " + std::string(strerror(errno));
+      return false;
+    }
+    dir_ = dir;
+    return true;
+  }
+
+  // An ext2 image of 8 MiB with a label and a UUID.
+  static bool MakeExt2Image(const std::string& image, const std::string& label, const std::string& uuid,
+                            std::string& why) {
+    if (!HaveTool("mkfs.ext2")) {
+      why = "mkfs.ext2 is missing (e2fsprogs)";
+      return false;
+    }
+    if (Shell("truncate -s 8M '" + image + "' && mkfs.ext2 -q -F -L '" + label + "' -U " + uuid + " '" + image +
+              "' >/dev/null 2>&1 && echo made") != "made\n") {
+      why = "the ext2 image could not be made";
+      return false;
+    }
+    return true;
+  }
+
+  // Attaches the image to a free loop device (kept until the guard ends); the device's path.
+  bool Attach(const std::string& image, std::string& why) {
+    if (!HaveTool("losetup")) {
+      why = "losetup is missing";
+      return false;
+    }
+    std::string dev = Shell("losetup --find --show '" + image + "' 2>/dev/null");
+    while (!dev.empty() && (dev.back() == '\n' || dev.back() == ' ')) dev.pop_back();
+    if (dev.rfind("/dev/loop", 0) != 0) {
+      why = "no loop device could be had for the image";
+      return false;
+    }
+    device_ = dev;
+    return true;
+  }
+  const std::string& Device() const { return device_; }
+
+  // The attached device's file system on dir.
+  bool MountDevice(const std::string& fsType, const std::string& dir, std::string& why) {
+    if (mount(device_.c_str(), dir.c_str(), fsType.c_str(), 0, nullptr) != 0) {
+      why = "the loop device cannot be mounted here: " + std::string(strerror(errno));
+      return false;
+    }
+    dir_ = dir;
+    return true;
+  }
+
+  void Unmount() {
+    if (dir_.empty()) return;
+    if (umount2(dir_.c_str(), 0) != 0) umount2(dir_.c_str(), MNT_DETACH);
+    dir_.clear();
+  }
+
+ private:
+  void Detach() {
+    if (device_.empty()) return;
+    Shell("losetup -d '" + device_ + "' 2>/dev/null");
+    device_.clear();
+  }
+  std::string dir_, device_;
+};
+
+}  // namespace testsupport
