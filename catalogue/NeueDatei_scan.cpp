@@ -190,7 +190,8 @@ bool TFolderScan::ScanFolder(const WideString& folder) {
     while (!found && f.next < f.entries.size()) {
       const size_t i = f.next++;
       const Entry& e = f.entries[i];
-      if (!e.folder() || e.name().empty() || e.name()[0] == u'.') continue;
+      // Every listed folder is scanned, hidden ones (".git") too; only "." and ".." are not.
+      if (!e.folder() || e.name().empty() || e.name() == u"." || e.name() == u"..") continue;
       if (!f.dir.IsOpen() && !f.dir.Suspended()) continue;
       if (f.dir.IsOpen()) sub.dir.OpenSub(f.dir, e.f);
       if (depth >= kHeldFolders && sub.dir.IsOpen()) f.dir.Suspend();

@@ -48,7 +48,7 @@ TEST_F(ScanFolder, FixtureTreeGivesExactBlocksDescriptionsAndSteps) {
   EXPECT_EQ(expected, lines);
   EXPECT_EQ(ExpectedDescriptions(), desc);
   // Each container before it is read, then once per folder (root last).
-  EXPECT_EQ((Lines{"daten.zip", "alt1.zip", "", "", "", "", ""}), steps);
+  EXPECT_EQ((Lines{"daten.zip", "", "alt1.zip", "", "", "", "", ""}), steps);
 }
 
 TEST_F(ScanFolder, KeptEmptyFoldersKeepTheirBlocksAndLines) {
