@@ -78,12 +78,18 @@ int64_t ClampSize(uint64_t v) {
   return v > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(v);
 }
 
-// Container names: "/" becomes "\", control characters and "|" become "?".
+// Container names: "/" becomes "\\", control characters and "|" become "?". A part ".." would
+// lead out of the container in the view: it is kept as a name of its own, "\x85" (an ellipsis).
 AnsiString ContainerName(const unsigned char* p, size_t n) {
   AnsiString s(reinterpret_cast<const char*>(p), n);
   for (char& c : s)
     if (c == '/') c = '\\';
   plr::MakeSafeName(s);
+  for (size_t at = 0; (at = s.find("..", at)) != AnsiString::npos;) {
+    const bool alone = (at == 0 || s[at - 1] == '\\') && (at + 2 == s.size() || s[at + 2] == '\\');
+    if (alone) s.replace(at, 2, 1, '\x85');
+    at += alone ? 1 : 2;
+  }
   return s;
 }
 
@@ -128,6 +134,13 @@ bool IsUtf8Beyond7Bit(const unsigned char* p, size_t n) {
 // Windows-1252 bytes of a UTF-8 name; "?" for what 1252 lacks.
 std::string FromUtf8(const unsigned char* p, size_t n) {
   return Utf8ToAnsi(std::string(reinterpret_cast<const char*>(p), n));
+}
+
+// An entry's name; utf8: its bytes are UTF-8 (checked by the caller).
+AnsiString EntryName(const unsigned char* p, size_t n, bool utf8) {
+  if (!utf8) return ContainerName(p, n);
+  const std::string a = FromUtf8(p, n);
+  return ContainerName(reinterpret_cast<const unsigned char*>(a.data()), a.size());
 }
 
 bool HasSignature(const AnsiString& fileName, const unsigned char* sig, size_t n) {
@@ -359,12 +372,10 @@ int ZipDirReader::FindNext(tcompdata& entry) {
         return kCompNoMore;
       }
       n = ContainerName(reinterpret_cast<const unsigned char*>(unicodeName.data()), unicodeName.size());
-    } else if (IsUtf8Beyond7Bit(name.data(), name.size()) &&
-               ((flags & 0x800) != 0 || MadeOnUnix(static_cast<uint64_t>(at)))) {
-      const std::string a = FromUtf8(name.data(), name.size());
-      n = ContainerName(reinterpret_cast<const unsigned char*>(a.data()), a.size());
     } else {
-      n = ContainerName(name.data(), name.size());
+      n = EntryName(name.data(), name.size(),
+                    IsUtf8Beyond7Bit(name.data(), name.size()) &&
+                        ((flags & 0x800) != 0 || MadeOnUnix(static_cast<uint64_t>(at))));
     }
     if (!n.empty() && n.back() == '\\') continue;  // folder entries are passed over
     entry.Name = std::move(n);
@@ -485,7 +496,8 @@ int ArjDirReader::FindNext(tcompdata& entry) {
     return kCompNoMore;
   }
   file_.Skip(packed);
-  entry.Name = ContainerName(&header_[p], e - p);
+  // Unix packers write UTF-8 names.
+  entry.Name = EntryName(&header_[p], e - p, host == kArjHostUnix && IsUtf8Beyond7Bit(&header_[p], e - p));
   entry.Date = host == kArjHostUnix ? UnixToDateTime(stamp) : DosToDateTime(stamp);
   entry.Size = unpacked;
   entry.PackedSize = packed;

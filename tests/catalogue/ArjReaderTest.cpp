@@ -1,6 +1,8 @@
 // ARJ directory reader, on archives made by the arj tool and by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/catalogue/fixtures/ContainerFixtures.h"
 
 using namespace ctest;
@@ -121,4 +123,21 @@ TEST_F(ArjDir, FortyNineBytesAreNoArjFiftyAre) {
   ArjFindClose();
   EXPECT_EQ(kCompNoMore, ArjFindFirst(Win(P("50.arj")), e));
   ArjFindClose();
+}
+
+// Names of an archive made on Unix are UTF-8: read as such, as the zip reader does; a DOS-made
+// name keeps its bytes, and bytes that are no UTF-8 stay as they are.
+TEST_F(ArjDir, UnixMadeNamesAreTakenAsUtf8) {
+  File("Gr\xc3\xbc\xc3\x9f" "e.txt", "hallo", "2003-03-24 09:05:00");
+  File("Z\xc3\xa9ro/\xe2\x82\xac.txt", "euro", "2003-03-24 09:05:00");
+  ASSERT_EQ(0, Shell(dir, "LC_ALL=C.UTF-8 arj a -y -r tool.arj 'Gr\xc3\xbc\xc3\x9f" "e.txt' 'Z\xc3\xa9ro'"));
+  std::vector<std::string> tool = Names(ListArj(P("tool.arj")));
+  std::sort(tool.begin(), tool.end());
+  EXPECT_EQ((std::vector<std::string>{"Gr\xfc\xdf" "e.txt", "Z\xe9ro\\\x80.txt"}), tool);
+
+  const int unix = 2;
+  testsupport::WriteBytes(P("hand.arj"), ArjMain() + ArjHeader("\xc3\x96l.txt", 0, "x", unix) +
+                                             ArjHeader("\xc3\x96l2.txt", 0, "x") +
+                                             ArjHeader("M\x84rz.txt", 0, "x", unix) + ArjEnd());
+  EXPECT_EQ((std::vector<std::string>{"\xd6l.txt", "\xc3\x96l2.txt", "M\x84rz.txt"}), Names(ListArj(P("hand.arj"))));
 }

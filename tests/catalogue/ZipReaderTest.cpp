@@ -1,6 +1,7 @@
 // Zip directory reader and the container blocks, on zips made by the zip tool and by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/catalogue/fixtures/ContainerFixtures.h"
@@ -243,4 +244,22 @@ TEST_F(ZipDir, NamesAreTakenAsUtf8WhereTheEntrySaysSoOrAUnixPackerWroteThem) {
   const auto tool = ListZip(P("tool.zip"));
   ASSERT_EQ(1u, tool.size());
   EXPECT_EQ("Gr\xfcn.txt", tool[0].Name);
+}
+
+// ".." parts of a stranger's zip stay inside the container: each is a folder or file of its own
+// name ("\x85", an ellipsis) that the view enters like any other, never the way up.
+TEST_F(ZipDir, DotDotPartsAreNamesInsideTheContainer) {
+  const std::vector<HandEntry> entries = {{"../../evil.txt", ""}, {"a/../b.txt", ""}, {"x/..", ""}, {"..a/b..c/...txt", ""}};
+  testsupport::WriteBytes(P("dots.zip"), HandZip(entries));
+  std::vector<std::string> names;
+  for (const tcompdata& e : ListZip(P("dots.zip"))) names.push_back(e.Name);
+  EXPECT_EQ((std::vector<std::string>{"\x85\\\x85\\evil.txt", "a\\\x85\\b.txt", "x\\\x85", "..a\\b..c\\...txt"}),
+            names);
+  const std::vector<std::string> blocks = Blocks(P("dots.zip"));
+  for (const std::string& l : blocks) {
+    EXPECT_EQ(l.find("\\..\\"), std::string::npos) << l;
+    EXPECT_FALSE(l.size() > plr::kNameColumn && l.substr(plr::kNameColumn) == "..") << l;
+  }
+  for (const char* header : {"\\X\\\x85\\", "\\X\\\x85\\\x85\\", "\\X\\a\\\x85\\"})
+    EXPECT_NE(std::find(blocks.begin(), blocks.end(), header), blocks.end()) << header;
 }
