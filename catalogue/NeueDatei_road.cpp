@@ -142,7 +142,8 @@ void TNeueDateiForm::starttxtButtonClick() {
   WideString path = starttxt;
   if (!DirDialog || !DirDialog(path)) return;
   starttxt = path;
-  Edit2.clear();
+  // A title the user typed stays; only the label proposed before gives way to the new one.
+  if (Edit2 == ProposedTitle) Edit2.clear();
   starttxtChange();
   Edit2Change();
   starttxtExit();
@@ -168,6 +169,7 @@ void TNeueDateiForm::starttxtExit() {
     }
   }
   Edit2 = GetVolumeLabel(WideUpperCase(starttxt));
+  ProposedTitle = Edit2;
   TitleSelected = true;
   Edit2Change();
 }
@@ -217,6 +219,7 @@ void PrepareNeueDateiForm(TNeueDateiForm& d, TRoadSettings& settings,
                           const TRoadHost& host) {
   d.ModalResult = mrNone;
   d.TitleSelected = false;
+  d.ProposedTitle.clear();
   d.zipchk = settings.Zipadd;
   if (host.Update) {
     d.Caption = "Archiv aktualisieren";

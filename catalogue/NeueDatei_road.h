@@ -63,6 +63,7 @@ class TNeueDateiForm {
   bool zipchk = true, cdcheck = false;
   bool OkEnabled = false;
   bool TitleSelected = false;
+  WideString ProposedTitle;  // the volume label last put into the title
   TModalResult ModalResult = mrNone;  // set when a handler closes the dialog
 
   // The shared folder dialog: starts at the path, gives the chosen folder; false on Cancel.

@@ -183,6 +183,36 @@ TEST_F(NeueDateiWindow, EmptyPathOpensTheFolderChooserAndChecksTheForm) {
   EXPECT_EQ(2, dirDialogs);
 }
 
+// The browse button proposes the chosen drive's label as the title only in place of an empty or
+// proposed title: a title the user typed stays.
+TEST_F(NeueDateiWindow, ChoosingAFolderKeepsATypedTitle) {
+  const std::string stick = testsupport::ScratchDir("stick");
+  std::filesystem::create_directories(stick + "/Bilder");
+  testsupport::UseDriveFile(drives, "[Host]\nMounts=0\n\n[Q]\nPath=" + root + "\nLabel=Urlaub 2003\nType=3\n"
+                                    "[R]\nPath=" + stick + "\nLabel=STICK\nType=2\n");
+  auto browse = [&](const WideString& folder) {
+    chosen = folder;
+    testhooks::Click(window->starttxt->ImageButton(), 3, 3);
+  };
+  Run([&](TModalRequest& r) {
+    EXPECT_EQ(u"Urlaub 2003", window->Edit2->Text());
+    browse(u"R:\\Bilder\\");  // the proposal follows the drive
+    EXPECT_EQ(u"R:\\Bilder\\", window->starttxt->Text());
+    EXPECT_EQ(u"STICK", window->Edit2->Text());
+    window->SetActiveControl(window->Edit2);
+    window->Edit2->SelectAll();
+    testhooks::HostType(window, u"Meine Fotos");
+    browse(u"Q:\\");
+    EXPECT_EQ(u"Q:\\", window->starttxt->Text());
+    EXPECT_EQ(u"Meine Fotos", window->Edit2->Text());
+    EXPECT_TRUE(window->Okbutton1->Enabled());
+    return testhooks::ClickButton("Okbutton1")(r);
+  });
+  EXPECT_EQ(mrOk, model.ModalResult);
+  EXPECT_EQ(u"Meine Fotos", model.Edit2);
+  EXPECT_EQ(2, dirDialogs);
+}
+
 TEST_F(NeueDateiWindow, DriveNotReadyAsksAgainAndCancelClosesTheDialog) {
   // Not ready when the field is left: Retry asks the drive again, then the label is taken.
   Run([&](TModalRequest&) {
