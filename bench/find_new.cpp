@@ -73,7 +73,7 @@ int main() {
     logic.ArchiveDir = "R:\\";
     logic.FormShow();
     logic.CheckAll();
-    AnsiString path = "Q:\\";
+    WideString path = u"Q:\\";
     logic.ScanSource(path);
     if (logic.ReadArchives()) logic.Compare(TAbziehOptions{});
     remaining = logic.RemainingCount();

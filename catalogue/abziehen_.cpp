@@ -459,7 +459,7 @@ void TAbziehForm::FitArchiveColumns() {
 }
 
 void TAbziehForm::scan1btnClick() {
-  AnsiString path = WideToAnsi(starttxt->Text());
+  WideString path = starttxt->Text();
   Screen()->SetCursor(crHourGlass);
   const bool ok = logic_.ScanSource(path);
   starttxt->SetText(path);

@@ -27,11 +27,12 @@ constexpr int kScanStep = 200;      // directory entries between two progress sh
 constexpr int kArchiveStep = 2000;  // archive lines
 constexpr int kCompareStep = 1000;  // files compared
 
-AnsiString Normalized(const AnsiString& path) {
-  AnsiString p = WideToAnsi(NormalizeDir(AnsiToWide(path)));
-  if (!p.empty() && p.back() != '\\') p += '\\';
+WideString Normalized(const WideString& path) {
+  WideString p = NormalizeDir(path);
+  if (!p.empty() && p.back() != u'\\') p += u'\\';
   return p;
 }
+AnsiString Normalized(const AnsiString& path) { return WideToAnsi(Normalized(AnsiToWide(path))); }
 
 // Label texts: translated, templates filled. Message-box texts go to the seams as templates.
 AnsiString Tr(const AnsiString& text) { return WideToAnsi(TranslateTextZ(AnsiToWide(text))); }
@@ -162,7 +163,7 @@ void TAbziehLogic::InvertChecks() {
 // ---- step 1 --------------------------------------------------------------------------------
 
 WideString TAbziehLogic::SourcePath(const TAbziehName& f) const {
-  return AnsiToWide(rootTyped_) + f.WFolder.substr(std::min(rootUpper_.size(), f.WFolder.size())) + f.WName;
+  return rootTyped_ + f.WFolder.substr(std::min(rootUpper_.size(), f.WFolder.size())) + f.WName;
 }
 
 void TAbziehLogic::ScanFolder(const WideString& access, const WideString& shown, int& entries) {
@@ -193,10 +194,10 @@ void TAbziehLogic::ScanFolder(const WideString& access, const WideString& shown,
   FindCloseW(rec);
 }
 
-bool TAbziehLogic::ScanSource(AnsiString& Path) {
+bool TAbziehLogic::ScanSource(WideString& Path) {
   Path = Normalized(Path);
   if (Path.empty() || !DirectoryExists(Path)) {
-    if (Ui.ShowInfo) Ui.ShowInfo("Der Pfad %a existiert nicht.|" + Path);
+    if (Ui.ShowInfo) Ui.ShowInfo("Der Pfad %a existiert nicht.|" + WideToAnsi(Path));
     return false;
   }
   EnableStep(1, false, true);
@@ -211,9 +212,9 @@ bool TAbziehLogic::ScanSource(AnsiString& Path) {
   sourceCount_ = sourceSize_ = remainingSize_ = 0;
   Running = true;
   rootTyped_ = Path;
-  rootUpper_ = AnsiUpperCase(Path);
+  rootUpper_ = WideUpperCase(Path);
   int entries = 0;
-  ScanFolder(AnsiToWide(rootTyped_), AnsiToWide(rootUpper_), entries);
+  ScanFolder(rootTyped_, rootUpper_, entries);
   // Equal names keep the order of the file system.
   std::stable_sort(source_.begin(), source_.end(), ByUpperName);
   if (Ui.ShowSourceProgress) Ui.ShowSourceProgress();

@@ -135,7 +135,7 @@ class TAbziehLogic {
 
   // Step 1: Path (starttxt) is normalised in place; false when the folder does not exist
   // (information box "Der Pfad %a existiert nicht.|").
-  bool ScanSource(AnsiString& Path);
+  bool ScanSource(WideString& Path);
   // Step 2: reads the ticked rows not read yet; true when step 3 is to run now (the read
   // archives hold files). A cancelled archive is dropped whole and its row stays unread.
   bool ReadArchives();
@@ -198,5 +198,5 @@ class TAbziehLogic {
   int64_t archiveCount_ = 0, archiveSize_ = 0;
   int64_t remainingSize_ = 0;
   size_t left_ = 0;  // files not found in an archive so far
-  AnsiString rootTyped_, rootUpper_;  // the scanned folder as typed and upper-cased
+  WideString rootTyped_, rootUpper_;  // the scanned folder as typed and upper-cased
 };

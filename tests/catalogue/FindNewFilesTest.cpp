@@ -91,7 +91,7 @@ struct FindNew : ::testing::Test {
   // Scan of d:\daten, both archives read, compared with the options.
   void Prepare(const TAbziehOptions& o) {
     logic.FormShow();
-    AnsiString path = "d:\\daten";
+    WideString path = u"d:\\daten";
     ASSERT_TRUE(logic.ScanSource(path));
     logic.CheckAll();
     ASSERT_TRUE(logic.ReadArchives());
@@ -104,9 +104,9 @@ struct FindNew : ::testing::Test {
 
 TEST_F(FindNew, ScanListsFilesSortedWithTheRootUpperCasedAndLeavesDotNamesOut) {
   logic.FormShow();
-  AnsiString path = "d:\\daten";
+  WideString path = u"d:\\daten";
   ASSERT_TRUE(logic.ScanSource(path));
-  EXPECT_EQ("D:\\daten\\", path);
+  EXPECT_EQ(u"D:\\daten\\", path);
   ASSERT_EQ(4u, logic.Source().size());
   const char* want[][2] = {{"D:\\DATEN\\X\\", "a.txt"},
                            {"D:\\DATEN\\Briefe\\", "brief.doc"},
@@ -125,7 +125,7 @@ TEST_F(FindNew, ScanListsFilesSortedWithTheRootUpperCasedAndLeavesDotNamesOut) {
   EXPECT_FALSE(logic.Busy);
 
   // A missing folder changes nothing.
-  AnsiString missing = "D:\\NICHTDA";
+  WideString missing = u"D:\\NICHTDA";
   EXPECT_FALSE(logic.ScanSource(missing));
   ASSERT_EQ(1u, infos.size());
   EXPECT_EQ("Der Pfad %a existiert nicht.|D:\\NICHTDA\\", infos[0]);
@@ -138,7 +138,7 @@ TEST_F(FindNew, StatusBarClickStopsTheScanAndTheLabelSaysSo) {
   logic.Ui.ShowSourceProgress = [this] {
     if (++sourceShows == 1) logic.StatusBarClick();
   };
-  AnsiString path = "D:\\DATEN\\";
+  WideString path = u"D:\\DATEN\\";
   ASSERT_TRUE(logic.ScanSource(path));
   EXPECT_LT(logic.SourceCount(), 454);
   EXPECT_GT(logic.SourceCount(), 0);
@@ -162,7 +162,7 @@ TEST_F(FindNew, ArchiveRowsAreReadOnceWithCountsAndKiloBytes) {
   for (const TAbziehRow& r : logic.Rows) captions.push_back(r.Caption);
   EXPECT_EQ((std::vector<AnsiString>{"BIG", "CD1", "CD2", "kaputt"}), captions);
 
-  AnsiString path = "D:\\DATEN";
+  WideString path = u"D:\\DATEN";
   ASSERT_TRUE(logic.ScanSource(path));
   Tick("BIG", true);
   Tick("kaputt", true);
@@ -192,7 +192,7 @@ TEST_F(FindNew, CancelInsideAnArchiveLeavesItUnread) {
   big.push_back("");
   WriteArchive("BIG.plr", Archive(big));
   logic.FormShow();
-  AnsiString path = "D:\\DATEN";
+  WideString path = u"D:\\DATEN";
   ASSERT_TRUE(logic.ScanSource(path));
   logic.CheckAll();
   logic.Ui.ShowArchiveProgress = [this] {
@@ -250,7 +250,7 @@ TEST_F(FindNew, OnlyTickedArchivesTakePartAndProgressCountsTickedRows) {
   // A ticked row that step 2 has not read keeps the progress below 100 %.
   WriteArchive("CD3.plr", Archive({"\\", "", plr::FileEntryLine(4, "01.01.05 10:00", "neu.txt"), ""}));
   logic.FormShow();
-  AnsiString path = "D:\\DATEN";
+  WideString path = u"D:\\DATEN";
   ASSERT_TRUE(logic.ScanSource(path));
   Tick("CD2", true);
   ASSERT_TRUE(logic.ReadArchives());

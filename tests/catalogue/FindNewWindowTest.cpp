@@ -14,6 +14,7 @@
 #include "controls/tools_checkbox.h"
 #include "controls/tools_radiobutton.h"
 #include "listview/tool_view_.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
@@ -145,6 +146,33 @@ TEST_F(FindNewWindow, MissingSourceFolderIsReportedAndNothingOpens) {
   window->ShowModal();
   ASSERT_EQ(1u, boxes.size());
   EXPECT_EQ(A("Der Pfad D:\\gibtsnicht\\ existiert nicht."), boxes[0]);
+}
+
+// A path copied from a file manager, with a name outside 1252, pasted into "Lokaler Pfad" is
+// scanned and kept as pasted.
+TEST_F(FindNewWindow, APastedWidePathIsScanned) {
+  testsupport::WriteBytes(src + "/\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82/a.txt", "aaa");  // Привет
+  const WideString path = W("D:\\Привет\\");
+  std::vector<AnsiString> boxes;
+  testhooks::SetModalHandler([&](TModalRequest& r) {
+    if (r.Form)
+      if (auto* l = As<TControl>(r.Form->FindComponent("lblText"))) boxes.push_back(l->Caption());
+    return mrOk;
+  });
+  testhooks::PushModalAnswer([&](TModalRequest&) {
+    window->SetActiveControl(window->starttxt);
+    window->starttxt->SetText(AnsiString());
+    Clipboard()->SetAsWideText(path);
+    testhooks::HostKey(window, 'V', ssCtrl);
+    EXPECT_EQ(path, window->starttxt->Text());
+    testhooks::HostKey(window, VK_RETURN);
+    EXPECT_TRUE(window->Panel2->Visible());
+    EXPECT_EQ(path, window->starttxt->Text());
+    EXPECT_EQ(1, window->Logic().SourceCount());
+    return mrCancel;
+  });
+  window->ShowModal();
+  EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0]);
 }
 
 TEST_F(FindNewWindow, RemainingFilesWindowListsEveryFile) {
