@@ -7,6 +7,8 @@
 #include "controls/tool_button_panel.h"
 #include "controls/tool_inputdialog_.h"
 #include "platform/system/Drives.h"
+#include "platform/system/Files.h"
+#include "platform/system/Process.h"
 #include "services/Utili2_files.h"
 #include "services/Utili2_log.h"
 #include "services/tools_msgbox.h"
@@ -166,6 +168,12 @@ AnsiString NetworkName(const std::string& device) {
 
 bool Exists(const WideString& path) { return PathExists(path); }
 
+// Why a folder cannot be listed: it is there but refuses to be read, or its drive is not ready.
+WideString NotReadyText(const WideString& path) {
+  if (path.size() > 3 && DirectoryExists(path)) return W("Der Ordner %a kann nicht gelesen werden.|") + path;
+  return W("Laufwerk %a ist nicht bereit.|") + path;
+}
+
 // The chosen path, drawn from its wide form.
 class TPathLabel : public TLabel {
  public:
@@ -197,16 +205,45 @@ void FillFileImages(TImageList& list) {
 
 TDirList::TDirList(TComponent* owner) : TCustomControl(owner) {
   TabStop = true;
+  UnicodeChars = true;
   ControlStyle |= csDoubleClicks;
   SetColor(clWindow);
   SetParentColor(false);
+  vbar_ = new TScrollBar(this);
+  vbar_->SetKind(sbVertical);
+  vbar_->TabStop = false;
+  vbar_->SetParent(this);
+  vbar_->SetVisible(false);
+  vbar_->OnScroll = [this](TObject*, TScrollCode, int& pos) {
+    top_ = std::clamp(pos, 0, std::max(0, Count() - RowsVisible()));
+    Invalidate();
+  };
+}
+
+void TDirList::Changed() {
+  TControlScrollBar rows;
+  rows.Range = Count();
+  rows.ClientSize = RowsVisible();
+  rows.Increment = 1;
+  rows.SetPosition(top_);
+  const bool shown = Count() > RowsVisible();
+  if (shown) vbar_->SetBounds(ClientWidth() - 2 - kBarWidth, 2, kBarWidth, std::max(0, ClientHeight() - 4));
+  SyncScrollBar(vbar_, rows, shown);
+  Invalidate();
+}
+
+void TDirList::Resize() {
+  TCustomControl::Resize();
+  top_ = std::clamp(top_, 0, std::max(0, Count() - RowsVisible()));
+  Changed();
 }
 
 void TDirList::Clear() {
   items_.clear();
   selected_ = -1;
   top_ = 0;
-  Invalidate();
+  typed_.clear();  // a new listing starts a new search
+  Changed();
 }
 
 void TDirList::Add(const AnsiString& caption, int imageIndex) { Add(AnsiToWide(caption), imageIndex); }
@@ -214,7 +251,7 @@ void TDirList::Add(const AnsiString& caption, int imageIndex) { Add(AnsiToWide(c
 void TDirList::Add(const WideString& name, int imageIndex) {
   items_.push_back(TDirListItem{WideToAnsi(name), imageIndex, name});
   if (sortOn_) SetSortOn(true);
-  Invalidate();
+  Changed();
 }
 
 void TDirList::SetSortOn(bool on) {
@@ -224,13 +261,13 @@ void TDirList::SetSortOn(bool on) {
   std::stable_sort(items_.begin(), items_.end(),
                    [this](const TDirListItem& a, const TDirListItem& b) { return OnCompare(a, b) < 0; });
   if (selected_ >= 0) selected_ = IndexWhere([&](const TDirListItem& i) { return i.Caption == sel; });
-  Invalidate();
+  Changed();
 }
 
 void TDirList::SetSelected(int i) {
   selected_ = (i >= 0 && i < Count()) ? i : -1;
   ScrollIntoView();
-  Invalidate();
+  Changed();
 }
 
 int TDirList::IndexWhere(const std::function<bool(const TDirListItem&)>& pred) const {
@@ -254,7 +291,7 @@ void TDirList::Paint() {
   c->FillRect(all);
   DrawFrame3DRect(c, all, clBtnShadow, clBtnHighlight);
   c->SetFont(*Font());
-  const int width = all.Width() - 4;
+  const int width = all.Width() - 4 - (vbar_->Visible() ? kBarWidth : 0);
   for (int i = top_, y = 2; i < Count() && y < all.Bottom - 2; ++i, y += kRowHeight) {
     const TDirListItem& it = items_[static_cast<size_t>(i)];
     const bool sel = i == selected_;
@@ -287,9 +324,38 @@ void TDirList::WndProc(TMessage& m) {
 
 void TDirList::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
   if (CanFocus()) SetFocus();
+  // The second press of a double click comes after the double click has acted (a folder
+  // entered): it selects nothing in what is listed now.
   const int row = (y - 2) / kRowHeight + top_;
-  if (y >= 2 && row < Count()) SetSelected(row);
+  if (!(s & ssDouble) && y >= 2 && row < Count()) SetSelected(row);
   TCustomControl::MouseDown(b, s, x, y);
+}
+
+void TDirList::KeyPressW(WideChar& key) {
+  TCustomControl::KeyPressW(key);  // OnKeyPress first: Enter, "\\" and "n" are the dialog's
+  if (key >= 0x20 && Count() > 0) TypeAhead(key);
+}
+
+void TDirList::TypeAhead(WideChar c) {
+  const uint32_t now = GetTickCount();
+  if (now - typedAt_ > kTypeAheadMs) typed_.clear();
+  typedAt_ = now;
+  typed_ += c;
+  auto find = [this](const WideString& typed, int start) {
+    const WideString prefix = WideUpperCase(typed);
+    for (int k = 0; k < Count(); ++k) {
+      const int i = (start + k) % Count();
+      if (WideUpperCase(items_[static_cast<size_t>(i)].Name).rfind(prefix, 0) == 0) return i;
+    }
+    return -1;
+  };
+  // One character looks from the next item on; more go on matching from the selected one. The
+  // same character again steps to the next item that begins with it.
+  int i = find(typed_, typed_.size() == 1 ? selected_ + 1 : std::max(selected_, 0));
+  if (i < 0 && typed_.find_first_not_of(typed_[0]) == WideString::npos) i = find(typed_.substr(0, 1), selected_ + 1);
+  if (i < 0) return;
+  SetSelected(i);
+  Click();
 }
 
 void TDirList::KeyDown(uint16_t& key, TShiftState s) {
@@ -311,7 +377,7 @@ bool TDirList::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) 
   if (TCustomControl::DoMouseWheel(shift, wheelDelta, mousePos)) return true;
   const int maxTop = std::max(0, Count() - RowsVisible());
   top_ = std::clamp(top_ - wheelDelta / 120 * 3, 0, maxTop);
-  Invalidate();
+  Changed();
   return true;
 }
 
@@ -440,12 +506,12 @@ void TDirDialog::FormCloseQuery(TObject*, bool& canClose) {
   }
   if (Exists(PfadW)) return;
   for (;;) {
-    const int r = MessageDialogButtons(A("Laufwerk %a ist nicht bereit.|") + Pfad, mtError,
-                                       AnsiString("bi_retry wiederholen|a"));
+    const int r = MessageDialogButtons(NotReadyText(PfadW), mtError, WideString(u"bi_retry wiederholen|a"));
     if (r != 0) break;
     if (Exists(PfadW)) return;
   }
-  SetPath(WideString());
+  // The dialog stays in the folder it lists.
+  SetPath(listed);
   canClose = false;
 }
 
@@ -485,6 +551,7 @@ void TDirDialog::ReadFolder() {
       }
     } else {
       const WideString root = path.substr(0, 3);
+      if (DirectoryExists(path)) ShowInfoMessage(NotReadyText(path));
       if (Exists(root)) {
         // The deepest existing folder on the way.
         WideString deepest = root;

@@ -33,7 +33,8 @@ int FileImageIndex(const WideString& fileName, uint32_t attributes);
 void FillFileImages(TImageList& list);
 
 // The folder list: one column of captions with small images, a selected (and focused) item,
-// sorting through a compare function. Report style and list style look alike here.
+// sorting through a compare function. Report style and list style look alike here. A vertical
+// bar shows while the items do not fit; typed characters select the next item beginning with them.
 struct TDirListItem {
   AnsiString Caption;  // the name in 8-bit form (for sorting and the callers of old)
   int ImageIndex = 0;
@@ -62,23 +63,34 @@ class TDirList : public TCustomControl {
   // The first item whose caption satisfies pred; -1 when none.
   int IndexWhere(const std::function<bool(const TDirListItem&)>& pred) const;
   int TopIndex() const { return top_; }
+  TScrollBar* VertBar() const { return vbar_; }
   static constexpr int kRowHeight = 18;
+  static constexpr int kBarWidth = 17;
+  static constexpr uint32_t kTypeAheadMs = 1000;  // a pause this long starts a new search
 
   void Paint() override;
   void WndProc(TMessage& m) override;
+  void KeyPressW(WideChar& key) override;
 
  protected:
   void MouseDown(TMouseButton b, TShiftState s, int x, int y) override;
   void KeyDown(uint16_t& key, TShiftState s) override;
   bool DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos) override;
+  void Resize() override;
   int RowsVisible() const;
   void ScrollIntoView();
 
  private:
+  // The bar after the items, the room or the top row changed; then a repaint.
+  void Changed();
+  void TypeAhead(WideChar c);
   std::vector<TDirListItem> items_;
   int selected_ = -1;
   int top_ = 0;
   bool sortOn_ = false;
+  TScrollBar* vbar_ = nullptr;
+  WideString typed_;
+  uint32_t typedAt_ = 0;
 };
 
 class TDirDialog : public TForm {

@@ -15,10 +15,12 @@
 #include "platform/gui/TestHooks.h"
 #include "platform/system/Drives.h"
 #include "platform/system/Find.h"
+#include "platform/system/Process.h"
 #include "resources/Resources_.h"
 #include "services/tools_msgbox.h"
 #include "services/tools_style.h"
 #include "services/tools_translate.h"
+#include "tests/support/MountFixture.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -308,7 +310,8 @@ TEST_F(DirDialogTest, OkOnAVanishedFolderAsksAndStaysOpen) {
   dlg->Pfad = "Q:\\";
   dlg->ShowModal();
   EXPECT_EQ(asked, 1);
-  EXPECT_TRUE(dlg->Pfad.empty());
+  // The dialog stayed in the folder it listed.
+  EXPECT_EQ(dlg->Pfad, "Q:\\");
 }
 
 TEST_F(DirDialogTest, KeysBackslashShowsDrivesAndEnterOpens) {
@@ -534,6 +537,172 @@ TEST_F(DirDialogTest, NewFolderKeepsAPastedNameOrRefusesIt) {
       EXPECT_TRUE(made.empty());
     }
   }
+}
+
+// A folder of 600 entries: the list gets its bar, typing selects by the first letters, and the
+// bar moves the rows.
+TEST_F(DirDialogTest, ALargeFolderHasABarAndTypingSelects) {
+  for (int i = 0; i < 600; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Ordner %03d", i);
+    std::filesystem::create_directories(root + "/Viele/" + name);
+  }
+  SetFakeTickCount(true, 1000);
+  Screen()->SetTestScreenSize(900, 640);
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* form = static_cast<TCustomForm*>(r.Form);
+    EXPECT_FALSE(dlg->List->VertBar()->Visible());  // Q:\ fits
+    testhooks::HostType(form, u"V");
+    EXPECT_EQ(SelectedCaption(), "Viele");
+    EXPECT_EQ(dlg->Label1->Caption(), "Q:\\Viele\\");
+    testhooks::HostKey(form, VK_RETURN);
+    EXPECT_EQ(dlg->Pfad, "Q:\\Viele\\");
+    EXPECT_EQ(dlg->List->Count(), 601);
+    TScrollBar* bar = dlg->List->VertBar();
+    EXPECT_TRUE(bar->Visible());
+    EXPECT_GT(bar->Height(), dlg->List->Height() / 2);
+    EXPECT_TRUE(testhooks::RenderToPNG(r.Form, testsupport::ScreenshotDir() + "/dirdialog_bar.png"));
+    // Letters typed in a row go on matching; after a pause a new search starts. ("n" is the
+    // new-folder key.)
+    testhooks::HostType(form, u"ORDNER 45");
+    EXPECT_EQ(SelectedCaption(), "Ordner 450");
+    EXPECT_EQ(dlg->Label1->Caption(), "Q:\\Viele\\Ordner 450\\");
+    EXPECT_EQ(bar->Position(), dlg->List->TopIndex());
+    EXPECT_GT(bar->Position(), 400);
+    testhooks::HostType(form, u"7");
+    EXPECT_EQ(SelectedCaption(), "Ordner 457");
+    ::AdvanceFakeClock(1500);
+    testhooks::HostType(form, u"O");
+    EXPECT_EQ(SelectedCaption(), "Ordner 458");
+    // The bar scrolls the rows: a click below its thumb goes a page down.
+    testhooks::HostKey(form, VK_HOME);
+    EXPECT_EQ(dlg->List->TopIndex(), 0);
+    testhooks::Click(bar, bar->Width() / 2, bar->Height() - 30);
+    EXPECT_GT(dlg->List->TopIndex(), 10);
+    EXPECT_EQ(bar->Position(), dlg->List->TopIndex());
+    return mrCancel;
+  });
+  dlg->Pfad = "Q:\\";
+  dlg->ShowModal();
+  SetFakeTickCount(false);
+}
+
+// A folder that exists but cannot be read is named as such; after "Abbrechen" the dialog stays
+// in the folder it lists and the next choice is a whole path.
+TEST_F(DirDialogTest, AnUnreadableFolderIsSaidSoAndTheListedFolderStays) {
+  std::filesystem::create_directories(root + "/Viele/Ordner 000");
+  std::filesystem::create_directories(root + "/Viele/Gesperrt/innen");
+  if (!testsupport::DropPermissionOverride() || !testsupport::MakeUnreadable(root + "/Viele/Gesperrt"))
+    GTEST_SKIP() << "file modes do not hold here";
+  std::vector<std::string> boxes;
+  testhooks::SetModalHandler([&](TModalRequest& r) {
+    boxes.push_back(Filled(BoxText(r)));
+    return r.Form && FindButton(r.Form, "abbr") ? Press(r, "abbr") : mrOk;
+  });
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* form = static_cast<TCustomForm*>(r.Form);
+    testhooks::HostType(form, u"G");
+    EXPECT_EQ(SelectedCaption(), "Gesperrt");
+    // Entering it: the box says why, the list stays.
+    testhooks::HostKey(form, VK_RETURN);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Der Ordner Q:\\Viele\\Gesperrt\\ kann nicht gelesen werden."});
+    EXPECT_EQ(dlg->Pfad, "Q:\\Viele\\");
+    // Choosing it: the same words, with retry; cancelled, the dialog stays where it was.
+    testhooks::HostType(form, u"G");
+    testhooks::HostKey(form, 'O', ssAlt);
+    if (form->ModalResult() == mrOk && !form->CloseQuery()) form->SetModalResult(mrNone);
+    EXPECT_EQ(boxes, std::vector<std::string>(2, "Der Ordner Q:\\Viele\\Gesperrt\\ kann nicht gelesen werden."));
+    EXPECT_EQ(form->ModalResult(), mrNone);
+    EXPECT_EQ(dlg->Pfad, "Q:\\Viele\\");
+    ::AdvanceFakeClock(1500);
+    testhooks::HostType(form, u"O");
+    EXPECT_EQ(dlg->Label1->Caption(), "Q:\\Viele\\Ordner 000\\");
+    testhooks::HostKey(form, 'O', ssAlt);
+    return mrNone;
+  });
+  SetFakeTickCount(true, 1000);
+  dlg->Pfad = "Q:\\Viele\\";
+  EXPECT_EQ(dlg->ShowModal(), mrOk);
+  SetFakeTickCount(false);
+  EXPECT_EQ(dlg->Pfad, "Q:\\Viele\\Ordner 000\\");
+  EXPECT_EQ(boxes.size(), 2u);
+}
+
+// A double click on a folder enters it; its second press selects nothing of the new listing, so
+// the selection and the label agree.
+TEST_F(DirDialogTest, TheSecondPressOfADoubleClickSelectsNothingInTheNewListing) {
+  std::filesystem::create_directories(root + "/archiv/a1");
+  std::filesystem::create_directories(root + "/archiv/a2");
+  testhooks::PushModalAnswer([&](TModalRequest&) {
+    const int y = 2 + TDirList::kRowHeight * 1 + 5;  // "archiv", the second row
+    testhooks::HostDblClick(dlg->List, 40, y);
+    EXPECT_EQ(dlg->Pfad, "Q:\\archiv\\");
+    EXPECT_EQ(SelectedCaption(), "..");
+    EXPECT_EQ(dlg->Label1->Caption(), "Q:\\archiv\\");
+    return mrCancel;
+  });
+  dlg->Pfad = "Q:\\";
+  dlg->ShowModal();
+}
+
+// A stick mounted while the dialog is open: the drive list shows it at once, it can be entered,
+// and unmounted it is gone from the list again.
+TEST(DirDialogLive, AStickMountedWhileTheProgramRunsIsListed) {
+  testsupport::LoadStyleImages();
+  SetDefaultStil();
+  unsetenv("PELORIN_DRIVES");
+  ReloadDriveTable();
+  const std::string stick = testsupport::ScratchDir("stick");
+  testsupport::TestMount mount;
+  std::string why;
+  TDirDialog* dlg = new TDirDialog(nullptr);
+  dlg->AfterConstruction();
+  auto captions = [&] {
+    std::vector<AnsiString> v;
+    for (int i = 0; i < dlg->List->Count(); ++i) v.push_back(dlg->List->Item(i).Caption);
+    return v;
+  };
+  char letter = 0;
+  bool skipped = false;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* form = static_cast<TCustomForm*>(r.Form);
+    EXPECT_TRUE(dlg->DriveView());
+    const size_t before = captions().size();
+    if (!mount.Tmpfs(stick, why)) {
+      skipped = true;
+      return mrCancel;
+    }
+    std::filesystem::create_directories(stick + "/Urlaub");
+    for (auto& d : DriveTable())
+      if (d.Root == stick) letter = d.Letter;
+    if (letter == 0) {
+      ADD_FAILURE() << "no letter for the stick";
+      return mrCancel;
+    }
+    const AnsiString caption = AnsiString(1, letter) + ": ";
+    testhooks::HostType(form, u"\\");  // "Arbeitsplatz": the drives again
+    EXPECT_EQ(captions().size(), before + 1);
+    const int row = dlg->List->IndexWhere([&](const TDirListItem& i) { return i.Caption == caption; });
+    EXPECT_GE(row, 0);
+    if (row < 0) return mrCancel;
+    EXPECT_EQ(dlg->List->Item(row).ImageIndex, fiRamdisk);
+    testhooks::HostType(form, WideString(1, static_cast<char16_t>(letter)));
+    EXPECT_EQ(dlg->List->Selected(), row);
+    testhooks::HostKey(form, VK_RETURN);
+    EXPECT_EQ(dlg->Pfad, caption.substr(0, 2) + "\\");
+    EXPECT_EQ(captions(), (std::vector<AnsiString>{"..", "Urlaub"}));
+    mount.Unmount();
+    testhooks::HostType(form, u"\\");
+    EXPECT_EQ(captions().size(), before);
+    return mrCancel;
+  });
+  dlg->Pfad.clear();
+  dlg->ShowModal();
+  delete dlg;
+  testhooks::ClearModalHooks();
+  ReloadDriveTable();
+  testsupport::FreeStyleImages();
+  if (skipped) GTEST_SKIP() << why;
 }
 
 TEST_F(DirDialogTest, Screenshot) {
