@@ -19,6 +19,7 @@
 #include "services/Utili2_start.h"
 #include "services/tools_style.h"
 #include "tests/support/DriveFixture.h"
+#include "tests/support/MountFixture.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -244,6 +245,51 @@ TEST_F(NeueDateiWindow, DriveNotReadyAsksAgainAndCancelClosesTheDialog) {
   EXPECT_TRUE(reachedUser);
   EXPECT_FALSE(ok);
   EXPECT_EQ(2u, asked.size());
+}
+
+// The CD drive chosen before the disc is in: the dialog asks, the disc goes in, the desktop
+// mounts it, and "Wiederholen" finds it under the drive's letter with its label. The drive is a
+// loop device named as the optical drive; the mount is real.
+TEST_F(NeueDateiWindow, AnEmptyOpticalDriveIsRetriedUntilTheDiscIsMounted) {
+  const std::string image = testsupport::ScratchDir("disc") + "/disc.img";
+  testsupport::TestMount disc;
+  std::string why;
+  if (!testsupport::TestMount::MakeExt2Image(image, "FERIEN", "0badc0de-1111-4222-8333-444455556666", why) ||
+      !disc.Attach(image, why))
+    GTEST_SKIP() << why;
+  const std::string links = testsupport::ScratchDir("disk");
+  std::filesystem::create_directories(links + "/by-label");
+  std::filesystem::create_symlink(disc.Device(), links + "/by-label/FERIEN");
+  DriveDeviceSource source;
+  source.DiskLinks = links;
+  const std::string device = disc.Device();
+  source.OpticalDevices = [device] { return std::vector<std::string>{device}; };
+  testsupport::DropDriveFile();  // the host's drives
+  SetDriveDeviceSource(source);
+  char letter = 0;
+  for (auto& d : DriveTable())
+    if (d.Device == device) letter = d.Letter;
+  ASSERT_NE(letter, 0);
+  const WideString root = {static_cast<char16_t>(letter), u':', u'\\'};
+
+  const std::string media = testsupport::ScratchDir("media");
+  bool mounted = false;
+  ui.Ask = [&](TRoadQuestion q, const AnsiString& text) {
+    asked.push_back(text);
+    EXPECT_EQ(TRoadQuestion::DriveNotReady, q);
+    if (!mounted) mounted = disc.MountDevice("ext2", media, why);  // the disc goes in
+    return mounted ? mrRetry : mrCancel;
+  };
+  settings.Scanpfad = root;
+  chosen = root;
+  Run([&](TModalRequest&) {
+    EXPECT_EQ(root, window->starttxt->Text());
+    EXPECT_EQ(u"FERIEN", window->Edit2->Text());
+    return mrCancel;
+  });
+  SetDriveDeviceSource(DriveDeviceSource{});
+  ASSERT_TRUE(mounted) << why;
+  EXPECT_EQ(std::vector<AnsiString>{"Laufwerk %a: nicht bereit.|" + AnsiString(1, letter)}, asked);
 }
 
 TEST_F(NeueDateiWindow, UpdateWithoutCategoriesHidesTheListAndKeepsItsText) {
