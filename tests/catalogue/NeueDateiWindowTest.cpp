@@ -257,15 +257,9 @@ TEST_F(NeueDateiWindow, AnEmptyOpticalDriveIsRetriedUntilTheDiscIsMounted) {
   if (!testsupport::TestMount::MakeExt2Image(image, "FERIEN", "0badc0de-1111-4222-8333-444455556666", why) ||
       !disc.Attach(image, why))
     GTEST_SKIP() << why;
-  const std::string links = testsupport::ScratchDir("disk");
-  std::filesystem::create_directories(links + "/by-label");
-  std::filesystem::create_symlink(disc.Device(), links + "/by-label/FERIEN");
-  DriveDeviceSource source;
-  source.DiskLinks = links;
   const std::string device = disc.Device();
-  source.OpticalDevices = [device] { return std::vector<std::string>{device}; };
   testsupport::DropDriveFile();  // the host's drives
-  SetDriveDeviceSource(source);
+  SetDriveDeviceSource(testsupport::DeviceFacts(device, "FERIEN", "", true));
   char letter = 0;
   for (auto& d : DriveTable())
     if (d.Device == device) letter = d.Letter;

@@ -667,7 +667,6 @@ TEST(DirDialogLive, AStickMountedWhileTheProgramRunsIsListed) {
   testhooks::PushModalAnswer([&](TModalRequest& r) {
     auto* form = static_cast<TCustomForm*>(r.Form);
     EXPECT_TRUE(dlg->DriveView());
-    const size_t before = captions().size();
     if (!mount.Tmpfs(stick, why)) {
       skipped = true;
       return mrCancel;
@@ -680,8 +679,13 @@ TEST(DirDialogLive, AStickMountedWhileTheProgramRunsIsListed) {
       return mrCancel;
     }
     const AnsiString caption = AnsiString(1, letter) + ": ";
+    auto listed = [&] {
+      const std::vector<AnsiString> v = captions();
+      return std::find(v.begin(), v.end(), caption) != v.end();
+    };
+    EXPECT_FALSE(listed());
     testhooks::HostType(form, u"\\");  // "Arbeitsplatz": the drives again
-    EXPECT_EQ(captions().size(), before + 1);
+    EXPECT_TRUE(listed());
     const int row = dlg->List->IndexWhere([&](const TDirListItem& i) { return i.Caption == caption; });
     EXPECT_GE(row, 0);
     if (row < 0) return mrCancel;
@@ -693,7 +697,7 @@ TEST(DirDialogLive, AStickMountedWhileTheProgramRunsIsListed) {
     EXPECT_EQ(captions(), (std::vector<AnsiString>{"..", "Urlaub"}));
     mount.Unmount();
     testhooks::HostType(form, u"\\");
-    EXPECT_EQ(captions().size(), before);
+    EXPECT_FALSE(listed());
     return mrCancel;
   });
   dlg->Pfad.clear();

@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/system/Drives.h"
 #include "tests/support/TestSupport.h"
 
 namespace testsupport {
@@ -88,5 +91,22 @@ class TestMount {
   }
   std::string dir_, device_;
 };
+
+// The device facts a desktop's device manager gives for device: its links by label and (when
+// given) by UUID in a scratch folder, and with optical the device as the optical drive.
+inline DriveDeviceSource DeviceFacts(const std::string& device, const std::string& label, const std::string& uuid,
+                                     bool optical) {
+  const std::string links = ScratchDir("disk");
+  std::filesystem::create_directories(links + "/by-label");
+  std::filesystem::create_symlink(device, links + "/by-label/" + label);
+  if (!uuid.empty()) {
+    std::filesystem::create_directories(links + "/by-uuid");
+    std::filesystem::create_symlink(device, links + "/by-uuid/" + uuid);
+  }
+  DriveDeviceSource source;
+  source.DiskLinks = links;
+  if (optical) source.OpticalDevices = [device] { return std::vector<std::string>{device}; };
+  return source;
+}
 
 }  // namespace testsupport

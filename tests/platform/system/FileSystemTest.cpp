@@ -559,7 +559,7 @@ class LiveMounts : public ::testing::Test {
 // not take it, and the stick plugged in again has it back, here and in the next run.
 TEST_F(LiveMounts, ACarrierMountedNowHasALetterThatComesBackWithIt) {
   const std::string a = testsupport::ScratchDir("stick-a"), b = testsupport::ScratchDir("stick-b");
-  const DWORD before = GetLogicalDrives();
+  // Other processes may mount beside this one: only the stick's own letter is looked at.
   ASSERT_EQ(LetterOf(a), 0);
   testsupport::TestMount ma, mb;
   std::string why;
@@ -567,14 +567,14 @@ TEST_F(LiveMounts, ACarrierMountedNowHasALetterThatComesBackWithIt) {
   WriteBytes(a + "/urlaub.jpg", "bild");
   const char la = LetterOf(a);
   ASSERT_NE(la, 0) << "a carrier mounted while the program runs has no letter";
-  EXPECT_EQ(GetLogicalDrives(), before | (1u << (la - 'A')));
+  EXPECT_TRUE(GetLogicalDrives() & (1u << (la - 'A')));
   EXPECT_EQ(GetDriveTypeW(RootOf(la).c_str()), DRIVE_RAMDISK);
   EXPECT_EQ(Names(List(RootOf(la) + u"*")), std::vector<std::string>{"urlaub.jpg"});
   EXPECT_EQ(WinPathW(a + "/urlaub.jpg"), RootOf(la) + u"urlaub.jpg");
   EXPECT_EQ(ReadBytes(HostPathW(RootOf(la) + u"URLAUB.JPG")), "bild");
 
   ma.Unmount();
-  EXPECT_EQ(GetLogicalDrives(), before);
+  EXPECT_FALSE(GetLogicalDrives() & (1u << (la - 'A')));
   EXPECT_EQ(GetDriveTypeW(RootOf(la).c_str()), DRIVE_NO_ROOT_DIR);
   EXPECT_EQ(WinPathW(a + "/urlaub.jpg").substr(0, 3), u"C:\\");
 
@@ -608,14 +608,7 @@ TEST_F(LiveMounts, ACarrierKeepsItsLetterByItsUuidWhereverItIsMounted) {
   const std::string uuid = "1234abcd-5678-4def-9012-3456789abcde";
   if (!testsupport::TestMount::MakeExt2Image(image, "URLAUB", uuid, why) || !stick.Attach(image, why))
     GTEST_SKIP() << why;
-  // The links the desktop's device manager keeps for the device.
-  const std::string links = testsupport::ScratchDir("disk");
-  std::filesystem::create_directories(links + "/by-uuid");
-  std::filesystem::create_directories(links + "/by-label");
-  std::filesystem::create_symlink(stick.Device(), links + "/by-uuid/" + uuid);
-  std::filesystem::create_symlink(stick.Device(), links + "/by-label/URLAUB");
-  DriveDeviceSource source;
-  source.DiskLinks = links;
+  const DriveDeviceSource source = testsupport::DeviceFacts(stick.Device(), "URLAUB", uuid, false);
   SetDriveDeviceSource(source);
 
   const std::string first = testsupport::ScratchDir("media-urlaub"), second = testsupport::ScratchDir("media-2");
@@ -633,7 +626,7 @@ TEST_F(LiveMounts, ACarrierKeepsItsLetterByItsUuidWhereverItIsMounted) {
   EXPECT_NE(LetterOf(first), letter);
   ASSERT_TRUE(stick.MountDevice("ext2", second, why)) << why;
   EXPECT_EQ(LetterOf(second), letter);
-  const std::string next = NextRun(links);
+  const std::string next = NextRun(source.DiskLinks);
   EXPECT_NE(next.find(std::string(1, letter) + "\t" + second + "\n"), std::string::npos) << next;
 }
 
@@ -647,14 +640,8 @@ TEST_F(LiveMounts, AnOpticalDriveKeepsItsLetterAndIsNotReadyWithoutADisc) {
   std::string why;
   if (!testsupport::TestMount::MakeExt2Image(image, "FERIEN", uuid, why) || !drive.Attach(image, why))
     GTEST_SKIP() << why;
-  const std::string links = testsupport::ScratchDir("disk");
-  std::filesystem::create_directories(links + "/by-label");
-  std::filesystem::create_symlink(drive.Device(), links + "/by-label/FERIEN");
-  DriveDeviceSource source;
-  source.DiskLinks = links;
   const std::string device = drive.Device();
-  source.OpticalDevices = [device] { return std::vector<std::string>{device}; };
-  SetDriveDeviceSource(source);
+  SetDriveDeviceSource(testsupport::DeviceFacts(device, "FERIEN", "", true));
 
   auto letterOfDevice = [&] {
     for (auto& d : DriveTable())
