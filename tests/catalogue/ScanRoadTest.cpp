@@ -113,7 +113,7 @@ TEST_F(Road, NewArchiveIsWrittenToTheByteAndEntered) {
                    "tray:/dev/sr9 auf", "index:URLAUB 2003|FOTOS", "show:Urlaub 2003", "stop",
                    "beep", "info:Fertig."}),
             events);
-  EXPECT_EQ(7, steps);
+  EXPECT_EQ(8, steps);  // once per container and folder, .cache included
   EXPECT_EQ(u"Q:\\", settings.Scanpfad);
   EXPECT_TRUE(settings.CDauswurf);  // the dialog's box, taken back when it closed
   EXPECT_FALSE(std::filesystem::exists(archiveDir + "/Urlaub 2003.ICO"));
