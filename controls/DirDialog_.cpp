@@ -169,7 +169,7 @@ AnsiString NetworkName(const std::string& device) {
 bool Exists(const WideString& path) { return PathExists(path); }
 
 // Why a folder cannot be listed: it is there but refuses to be read, or its drive is not ready.
-WideString NotReadyText(const WideString& path) {
+WideString UnlistedText(const WideString& path) {
   if (path.size() > 3 && DirectoryExists(path)) return W("Der Ordner %a kann nicht gelesen werden.|") + path;
   return W("Laufwerk %a ist nicht bereit.|") + path;
 }
@@ -506,7 +506,7 @@ void TDirDialog::FormCloseQuery(TObject*, bool& canClose) {
   }
   if (Exists(PfadW)) return;
   for (;;) {
-    const int r = MessageDialogButtons(NotReadyText(PfadW), mtError, WideString(u"bi_retry wiederholen|a"));
+    const int r = MessageDialogButtons(UnlistedText(PfadW), mtError, WideString(u"bi_retry wiederholen|a"));
     if (r != 0) break;
     if (Exists(PfadW)) return;
   }
@@ -551,7 +551,7 @@ void TDirDialog::ReadFolder() {
       }
     } else {
       const WideString root = path.substr(0, 3);
-      if (DirectoryExists(path)) ShowInfoMessage(NotReadyText(path));
+      if (DirectoryExists(path)) ShowInfoMessage(UnlistedText(path));
       if (Exists(root)) {
         // The deepest existing folder on the way.
         WideString deepest = root;
