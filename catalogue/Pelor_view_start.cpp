@@ -134,7 +134,7 @@ void TMainform::FormClose() {
   if (closed_) return;
   closed_ = true;
   LogLine("Mainclose", 0);
-  if (Application()->HostEnding()) LogLine("Programmende durch " + Application()->HostEndReason(), 0);
+  if (Application()->HostEnding()) LogLine("Sitzungsende: " + Application()->HostEndReason(), 0);
   InstanceTimer->SetEnabled(false);
   std::unique_ptr<TIniFile2> ini = SaveFormIni(this, true, "");
   settings_.SaveSettings(*ini);

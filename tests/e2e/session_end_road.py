@@ -6,16 +6,16 @@ session_end_road.py PROGRAM OUTDIR [--only CASE]...
 Each case starts the program in a data folder of its own as a user has it (the setup done,
 two archives in the category "Filme"), renames "Filme" to "Kino" (F6), drags one archive
 into "Musik" and types a description into the other, opened, without saving. Then the
-session ends: SIGTERM (twice, the second during the end) or SIGHUP from a second process,
+session ends: SIGTERM (twice in a row) or SIGHUP from a second process,
 or the X server ends under the program. Afterwards the ini file holds the rename and the
 move, the archive the description, the trace log its closing lines, and the next start is
-not handed over to a copy that is gone. Last, the main window is closed from its title bar
-while a scan runs: the new archive gets its index entry and its category.
+not handed over to a copy that is gone. Then the main window is closed from its title bar
+while a scan runs: the new archive gets its index entry and its category. Last, SIGTERM
+while the start's box is up ends the run and leaves the ini file as it was.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
 """
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -279,12 +279,32 @@ class SessionEndRoad(road.Road):
                              % (index, key))
         self.expect_end_lines(os.path.join(folder, "Pelorin.log"))
 
+    def step_signal_before_the_window(self):
+        """SIGTERM while the start's log box is up: the run ends without a main window and
+        leaves the ini file as it was."""
+        folder, program = self.prepare("early")
+        ini = os.path.join(folder, "Pelorin.ini")
+        with open(ini, "rb") as f:
+            before = f.read()
+        p = self.start(program, "/L", name="early")
+        self.expect_active("Bestätigen")
+        subprocess.run(["kill", "-TERM", str(p.pid)], check=True)
+        try:
+            p.wait(road.WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise StepFailed("SIGTERM during the start's box does not end the program")
+        with open(ini, "rb") as f:
+            if f.read() != before:
+                raise StepFailed("SIGTERM before the main window was shown rewrote the ini file")
+        self.expect_next_start(program, "early")
+
     def run(self):
         steps = [
             (1, "SIGTERM twice keeps the day's work", self.step_sigterm),
             (2, "SIGHUP keeps the day's work", self.step_sighup),
             (3, "the X server ends under the program", self.step_display_lost),
             (4, "closed from the title bar during a scan", self.step_close_during_scan),
+            (5, "SIGTERM before the main window is shown", self.step_signal_before_the_window),
         ]
         if self.only:
             steps = [s for s in steps if s[0] in self.only]
