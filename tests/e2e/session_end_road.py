@@ -278,6 +278,7 @@ class SessionEndRoad(road.Road):
             raise StepFailed("after the close during the scan the index is %r: %s has no entry in ARBEIT"
                              % (index, key))
         self.expect_end_lines(os.path.join(folder, "Pelorin.log"))
+        shutil.rmtree(big)   # 150,000 files a passed step needs no more
 
     def step_signal_before_the_window(self):
         """SIGTERM while the start's log box is up: the run ends without a main window and
