@@ -121,13 +121,20 @@ AnsiString TMainform::ResolveCommandLineArchive(const WideString& Tail) {
 }
 
 void TMainform::FormCloseQuery(bool& CanClose) {
-  if (viewMode_ == kViewArchive && (model_.Modified() || model_.MemoModified())) CanClose = QuerySaveArchive();
+  if (viewMode_ != kViewArchive || (!model_.Modified() && !model_.MemoModified())) return;
+  // The host ends the run and nobody can answer: the changes are kept as "Ja" keeps them.
+  if (Application()->HostEnding()) {
+    SaveArchive();
+    return;
+  }
+  CanClose = QuerySaveArchive();
 }
 
 void TMainform::FormClose() {
   if (closed_) return;
   closed_ = true;
   LogLine("Mainclose", 0);
+  if (Application()->HostEnding()) LogLine("Sitzungsende: " + Application()->HostEndReason(), 0);
   InstanceTimer->SetEnabled(false);
   std::unique_ptr<TIniFile2> ini = SaveFormIni(this, true, "");
   settings_.SaveSettings(*ini);

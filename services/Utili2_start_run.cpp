@@ -1,6 +1,7 @@
 // The start sequence and the end of a run, wired to the layer.
 #include "platform/classes/Classes.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Timer.h"
 #include "platform/system/Drives.h"
 #include "platform/system/Files.h"
 #include "platform/system/Paths.h"
@@ -228,6 +229,12 @@ void ProgramStart(bool SingleInstance) {
     if (!p.LogSilent && StartHooks.Confirm) {
       const WideString msg = u"Logbuch wird gespeichert in: " + WideLowerCase(RealPathW(p.DataDir)) +
                              AnsiToWide(p.Name) + u".log";
+      // No window of the program is up yet: a second start brings the box forward.
+      TTimer front(nullptr);
+      front.SetInterval(200);
+      front.OnTimer = [](TObject*) {
+        if (PollActivation()) Application()->BringToFront();
+      };
       if (StartHooks.Confirm(msg, "Pfad im Explorer anzeigen|weiter") == 0)
         StarteDateiP(u"explorer", AnsiToWide(p.DataDir), true);
     }

@@ -498,7 +498,7 @@ void RecordModal(TModalKind kind, const AnsiString& caption, const AnsiString& t
 }
 
 bool NoUserInput() {
-  if (testhooks::FakeClockOn()) return true;
+  if (testhooks::FakeClockOn() || Application()->HostEnding()) return true;
   const char* p = std::getenv("QT_QPA_PLATFORM");
   return p && std::strcmp(p, "offscreen") == 0;
 }

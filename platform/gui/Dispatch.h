@@ -27,8 +27,13 @@ void DispatchWheel(TControl* target, int delta, TShiftState shift, TPoint screen
 // Modal hook: answered is false when no script is set.
 int RunModalHook(TModalRequest& req, bool& answered);
 void RecordModal(TModalKind kind, const AnsiString& caption, const AnsiString& text, int result);
-// No person can answer (offscreen platform or fake clock).
+// No person can answer (offscreen platform, fake clock, or the host ends the run).
 bool NoUserInput();
+// The X display is gone: no more events are taken from the host (HostEnd.cpp).
+bool DisplayLost();
+// How many rounds of the loop run inside each other: 1 in the loop of Run or of a test,
+// more while a handler's work (a scan, a modal form) takes the events itself.
+int LoopDepth();
 void LogLine(const AnsiString& text);
 
 // Forms freed after the current event (Release, caFree).

@@ -539,6 +539,11 @@ void FormWidget::closeEvent(QCloseEvent* e) {
     e->ignore();
     // A form disabled by a modal one is not closed: the modal form comes to the front.
     if (FormAccess::ForwardToModal(form_)) return;
+    // The main form's end waits for the work that takes the events now (a scan).
+    if (form_ == Application()->MainForm() && layer::LoopDepth() > 1) {
+      Application()->DeferMainFormClose();
+      return;
+    }
     form_->Close();
   });
 }
@@ -1291,7 +1296,10 @@ TModalResult TCustomForm::ShowModal() {
       if (modalResult_ == mrNone) modalResult_ = mrCancel;
     }
     for (;;) {
-      while (modalResult_ == mrNone && !Application()->Terminated()) {
+      // The program ends, or the host ends it: the loop ends without asking the form, which
+      // could refuse forever.
+      const auto ending = [] { return Application()->Terminated() || Application()->HostEnding(); };
+      while (modalResult_ == mrNone && !ending()) {
         Application()->HandleMessage();
         if (modalResult_ == mrNone && layer::NoUserInput()) {
           // Offscreen or on the fake clock nobody can answer: closed without a result.
@@ -1299,8 +1307,7 @@ TModalResult TCustomForm::ShowModal() {
           modalResult_ = mrCancel;
         }
       }
-      if (Application()->Terminated()) {
-        // The program ends: the loop ends without asking the form, which could refuse forever.
+      if (ending()) {
         if (modalResult_ == mrNone) modalResult_ = mrCancel;
         TModalResult result = modalResult_;
         restore();
@@ -1364,30 +1371,48 @@ TApplication* Application() {
   return app;
 }
 
-void TApplication::Initialize() { EnsureGuiApplication(); }
+void TApplication::Initialize() {
+  EnsureGuiApplication();
+  WatchHostEnd();
+}
+
+namespace {
+int g_loopDepth = 0;
+// One round of the host's events, counted in the loop depth.
+void HostEvents(int maxMs) {
+  ++g_loopDepth;
+  if (maxMs < 0) QCoreApplication::processEvents(QEventLoop::AllEvents);
+  else QCoreApplication::processEvents(QEventLoop::AllEvents, maxMs);
+  --g_loopDepth;
+}
+}  // namespace
+
+int layer::LoopDepth() { return g_loopDepth; }
 
 AnsiString TApplication::ExeName() const { return Title; }
 
 void TApplication::ProcessMessages() {
   EnsureGuiApplication();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  if (layer::DisplayLost()) return;
+  HostEvents(-1);
   layer::DeliverDueTimers();
   layer::FreeReleased();
 }
 
 void TApplication::HandleMessage() {
   EnsureGuiApplication();
+  if (layer::DisplayLost()) return;
   if (testhooks::FakeClockOn()) {
     // Nothing arrives by itself under the fake clock: one round, and the loop stops when it
     // waits for the user (the script must have ended the modal state).
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    HostEvents(-1);
     layer::FreeReleased();
     bool done = true;
     if (OnIdle) OnIdle(this, done);
     return;
   }
   uint32_t wait = layer::MsUntilNextTimer();
-  QCoreApplication::processEvents(QEventLoop::AllEvents, static_cast<int>(std::min<uint32_t>(wait, 50)));
+  HostEvents(static_cast<int>(std::min<uint32_t>(wait, 50)));
   if (wait > 0) QThread::msleep(std::min<uint32_t>(wait, 10));
   layer::DeliverDueTimers();
   layer::FreeReleased();
@@ -1410,13 +1435,22 @@ void TApplication::BringToFront() {
 
 void TApplication::Run() {
   EnsureGuiApplication();
-  if (mainForm_ && ShowMainForm) mainForm_->Show();
-  if (layer::NoUserInput()) {
+  if (mainForm_ && ShowMainForm && !HostEnding()) mainForm_->Show();
+  if (layer::NoUserInput() && !HostEnding()) {
     // Offscreen or on the fake clock nobody can act: one round, then back to the caller.
     ProcessMessages();
     return;
   }
   while (!terminated_) {
+    if (HostEnding()) {
+      RunHostEnd();
+      break;
+    }
+    if (closeDeferred_) {
+      closeDeferred_ = false;
+      if (mainForm_ && mainForm_->Visible()) mainForm_->Close();
+      continue;
+    }
     HandleMessage();
     if (mainForm_ && !mainForm_->Visible() && !ShowMainForm && FormAccess::Forms().empty()) break;
   }

@@ -178,6 +178,19 @@ class TApplication : public TComponent {
   // One round of the loop; waits for something to happen when nothing is pending.
   void HandleMessage();
   void Terminate() { terminated_ = true; }
+  // The host ends the run: SIGTERM or SIGHUP (a logout, a shutdown, a closed terminal) or a
+  // lost X display. WatchHostEnd takes the signals (Initialize calls it); their handler only
+  // notes them, modal states end, and the loop of Run closes the main form while nobody can
+  // be asked (HostEnding). When the host's platform ends the process because its display is
+  // gone, the same close runs on the way out, without a display, with the finalisations.
+  void WatchHostEnd();
+  bool HostEnding() const { return !hostEnd_.empty(); }
+  // "SIGTERM", "SIGHUP" or "Anzeige verloren"; empty while the host does not end the run.
+  const AnsiString& HostEndReason() const { return hostEnd_; }
+  void NoteHostEnd(const AnsiString& Reason);
+  // The main form's close from the host while work runs below the loop (a scan keeps the
+  // windows alive): the loop runs it once that work has returned.
+  void DeferMainFormClose() { closeDeferred_ = true; }
   // Brings the program's front window forward: the active modal window (a form or a box of
   // the host), else the active form, else the main form.
   void BringToFront();
@@ -206,8 +219,13 @@ class TApplication : public TComponent {
   TNotifyEvent OnActivate, OnDeactivate;
 
  private:
+  friend void RunHostEndAtExit();
+  void RunHostEnd();
   TCustomForm* mainForm_ = nullptr;
   bool terminated_ = false;
+  AnsiString hostEnd_;
+  bool hostEndRun_ = false;
+  bool closeDeferred_ = false;
   bool hintShown_ = false;
   std::unique_ptr<TIcon> icon_;
 };

@@ -174,6 +174,23 @@ TEST_F(SecondStartX, SecondStartDuringTheSetupBringsTheWizardForwardAndNoMainWin
   EXPECT_EQ(0, waitpid(first, nullptr, WNOHANG)) << "the first copy ended";
 }
 
+TEST_F(SecondStartX, SecondStartDuringTheLogBoxBringsTheBoxForward) {
+  // With "/L" the first copy names its log file in a box before any window of its own.
+  const pid_t first = Start(program, {"/L"});
+  unsigned long box = 0;
+  ASSERT_TRUE(WaitFor([&] { return (box = WindowNamed(first, "Bestätigen")) != 0; })) << "no log box";
+  const pid_t other = Start("/usr/bin/xmessage", {"-geometry", "300x120+600+500", "Anderes Fenster"});
+  ASSERT_TRUE(WaitFor([&] { return ActiveWindow() != box && ActiveWindow() != 0; })) << "the other program did not get the focus";
+  ASSERT_EQ(0, WaitExit(Start(program))) << "the second start did not end with 0";
+  EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == box; })) << "the log box stays behind the other program";
+  kill(other, SIGTERM);
+  WaitExit(other);
+  // "weiter": the run goes on to its wizard.
+  Keys("Tab");
+  Keys("Return");
+  EXPECT_NE(0ul, WaitForWizard(first)) << "after the box the first copy shows no wizard";
+}
+
 TEST_F(SecondStartX, EveryWayOutOfTheWizardAfterASecondStartEndsTheRun) {
   struct Way {
     const char* what;

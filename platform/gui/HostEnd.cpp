@@ -1,0 +1,98 @@
+// The host ends the run: SIGTERM and SIGHUP through a pipe the loop watches, and the X display
+// that goes away under the program.
+#include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QtGui/qguiapplication_platform.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include "platform/gui/Dispatch.h"
+#include "platform/gui/Forms.h"
+#include "platform/system/Process.h"
+
+namespace {
+
+int g_pipe[2] = {-1, -1};
+bool g_displayLost = false;
+
+// Only notes the signal: the loop does the work.
+void OnEndSignal(int sig) {
+  const int saved = errno;
+  const char c = static_cast<char>(sig);
+  if (write(g_pipe[1], &c, 1) < 0) {
+    // A full pipe already holds an end.
+  }
+  errno = saved;
+}
+
+void TakeEndSignals() {
+  char buf[16];
+  AnsiString reason;
+  ssize_t n;
+  while ((n = read(g_pipe[0], buf, sizeof buf)) > 0)
+    if (reason.empty()) reason = buf[0] == SIGHUP ? "SIGHUP" : "SIGTERM";
+  if (reason.empty()) return;
+  Application()->NoteHostEnd(reason);
+}
+
+bool XConnectionBroken() {
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 && x11->connection() && xcb_connection_has_error(x11->connection());
+}
+
+}  // namespace
+
+// Qt's xcb platform ends the process with exit(1) from inside its event handling once the X
+// connection broke: the program's end runs here, before the process is gone, without
+// events from the host (there is no display to draw on or to ask through).
+void RunHostEndAtExit() {
+  if (g_displayLost || !XConnectionBroken()) return;
+  g_displayLost = true;
+  layer::LogLine("Die Verbindung zur Anzeige ist abgebrochen: Programmende");
+  Application()->NoteHostEnd("Anzeige verloren");
+  Application()->RunHostEnd();
+  RunFinalizations();
+}
+
+bool layer::DisplayLost() { return g_displayLost; }
+
+void TApplication::WatchHostEnd() {
+  if (g_pipe[0] >= 0 || !QCoreApplication::instance()) return;
+  if (pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    layer::LogLine("Keine Pipe für die Signale des Programmendes");
+    return;
+  }
+  auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(notifier, &QSocketNotifier::activated, [] { TakeEndSignals(); });
+  struct sigaction sa = {};
+  sa.sa_handler = OnEndSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  std::atexit([] { RunHostEndAtExit(); });
+}
+
+void TApplication::NoteHostEnd(const AnsiString& Reason) {
+  if (HostEnding()) return;
+  hostEnd_ = Reason;
+  // A host dialog's own loop ends; the layer's modal forms end in theirs (nobody answers).
+  if (!g_displayLost && qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->reject();
+}
+
+// The main form closes as at a close by the user (its handlers see HostEnding); it is not
+// closed when it was never shown, so settings it never read are not written.
+void TApplication::RunHostEnd() {
+  if (hostEndRun_) return;
+  hostEndRun_ = true;
+  if (mainForm_ && mainForm_->Visible()) mainForm_->Close();
+  terminated_ = true;
+}

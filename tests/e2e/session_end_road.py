@@ -1,0 +1,333 @@
+#!/usr/bin/python3
+"""The end of a session through the real program under Xvfb and openbox.
+
+session_end_road.py PROGRAM OUTDIR [--only CASE]...
+
+Each case starts the program in a data folder of its own as a user has it (the setup done,
+two archives in the category "Filme"), renames "Filme" to "Kino" (F6), drags one archive
+into "Musik" and types a description into the other, opened, without saving. Then the
+session ends: SIGTERM (twice in a row) or SIGHUP from a second process,
+or the X server ends under the program. Afterwards the ini file holds the rename and the
+move, the archive the description, the trace log its closing lines, and the next start is
+not handed over to a copy that is gone. Then the main window is closed from its title bar
+while a scan runs: the new archive gets its index entry and its category. Last, SIGTERM
+while the start's box is up ends the run and leaves the ini file as it was.
+
+Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
+"""
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import road  # noqa: E402
+from road import MAIN_TITLE, StepFailed, cp1252  # noqa: E402
+
+DATE = "24.03.03 09:05"
+DESCRIPTION = "Abends am Strand, 30° und große Wellen"
+KEY = "\\STRAND.JPG"
+WAIT_TITLE = "Bitte warten..."
+SCAN_TITLE = "Stapel Übung"
+
+
+def write_archive(path, label, kat, names):
+    """A small archive as the scan writes it: the root with the files `names`."""
+    out = ["PLR-Datei erstellt mit Pelorin https://www.pelorin.de",
+           "Source:Q:\\|ID:1234-5678|Label:%s|TYPE:3|Free:1000|Size:90000000|"
+           "Create:24.03.2003  9:05:07|Kat:%s|FilIn:*.*|FilEx:|EmptyDir:0|Changed:1" % (label, kat),
+           "\\", ""]
+    out += ["%13d %s %s" % (100 + i, DATE, n) for i, n in enumerate(names)]
+    out.append("")
+    out.append("-------- https://www.pelorin.de")
+    with open(path, "wb") as f:
+        f.write(("\r\n".join(out) + "\r\n").encode("cp1252"))
+
+
+def read_ini(path):
+    """Sections of a 1252 ini file: {section: {key: value}}; raises on a torn file."""
+    with open(path, "rb") as f:
+        text = f.read().decode("cp1252")
+    sections, current = {}, None
+    for line in text.split("\r\n"):
+        if line.startswith("[") and line.endswith("]"):
+            current = sections.setdefault(line[1:-1], {})
+        elif "=" in line and current is not None:
+            k, v = line.split("=", 1)
+            current[k] = v
+        elif line.strip():
+            raise StepFailed("the ini file holds the stray line %r" % line)
+    return sections
+
+
+def index_of(ini):
+    """{archive name: category} of the ini's collection index."""
+    count = int(ini.get("Gruppe", {}).get("Anzahl", "-1"))
+    return {ini["File%d" % n]["Name"]: ini["File%d" % n].get("Gruppe", "")
+            for n in range(count + 1) if "File%d" % n in ini}
+
+
+class SessionEndRoad(road.Road):
+    only = ()
+
+    # ---- a data folder as a user has it -------------------------------------------------
+
+    def prepare(self, case):
+        """The program in a folder of its own, set up, with two archives in "Filme"."""
+        folder = os.path.join(self.out, case)
+        os.makedirs(folder)
+        program = os.path.join(folder, "pelorin")
+        try:
+            os.link(self.program, program)
+        except OSError:
+            shutil.copy2(self.program, program)
+        write_archive(os.path.join(folder, "Urlaub.plr"), "URLAUB", "Filme", ["Strand.jpg", "Hafen.jpg"])
+        write_archive(os.path.join(folder, "Sommer.plr"), "SOMMER", "Filme", ["Garten.jpg"])
+        lines = ["[Lizenzvertrag]", "Lizenzvertrag=akzeptiert",
+                 "[FensterMainform]", "Links=60", "VonOben=40", "Breite=800", "Hoehe=600",
+                 "[Gruppe]", "Namen=Arbeit#Festplatte#Filme#Freunde#Musik#Neu#Magazin#Sicherung#Spiele#Treiber#ZIP#",
+                 "Anzahl=1",
+                 "[File0]", "Name=URLAUB", "Gruppe=FILME",
+                 "[File1]", "Name=SOMMER", "Gruppe=FILME", ""]
+        with open(os.path.join(folder, "Pelorin.ini"), "wb") as f:
+            f.write("\r\n".join(lines).encode("cp1252"))
+        return folder, program
+
+    def start_program(self, program, name):
+        p = self.start(program, "/L", name=name)
+        self.answer_log_box()
+        self.expect_active(MAIN_TITLE)
+        return p
+
+    # ---- the user's edits -----------------------------------------------------------------
+
+    def tree_row(self, n):
+        """Window point of the n-th visible row of the overview's tree (rows of 17 pixels)."""
+        return (60, 61 + 17 * n)
+
+    def expand(self, n):
+        """A click on the plus box of the n-th row."""
+        self.click(self.main_window(), 7, self.tree_row(n)[1])
+        time.sleep(0.8)   # the next press is no double click
+
+    def edits(self):
+        """Rename "Filme" to "Kino", drag "Sommer" into "Musik", open "Urlaub" and describe a
+        file without saving."""
+        main = self.main_window()
+        # Rows: Arbeit, Festplatte, Filme (closed), Freunde, ...
+        self.click(main, *self.tree_row(2))
+        self.key("F6")
+        self.expect_active("Kategorie umbenennen")
+        self.key("ctrl+a")
+        self.type("Kino")
+        self.key("Return")
+        self.gone("Kategorie umbenennen")
+        self.expect_active(MAIN_TITLE)
+        # Sorted: Arbeit, Festplatte, Freunde, Kino (opened: Sommer, Urlaub), Magazin, Musik.
+        self.expand(3)
+        x, y = self.tree_row(4)
+        tx, ty = self.tree_row(7)
+        self.x("xdotool", "mousemove", "--window", str(main), str(x), str(y), "mousedown", "1", check=True)
+        for step in range(1, 11):
+            self.x("xdotool", "mousemove", "--window", str(main), str(x + step),
+                   str(y + (ty - y) * step // 10), check=True)
+            time.sleep(0.05)
+        self.x("xdotool", "mouseup", "1", check=True)
+        time.sleep(0.8)
+        # Kino is closed again: Kino (opened: Urlaub).
+        self.expand(3)
+        self.click(main, *self.tree_row(4))
+        self.key("Return")            # opens Urlaub
+        self.poll(self.memo_shown, "Return on Urlaub did not open the archive")
+        self.key("Home", "Down", "Down")   # .. -> Hafen.jpg -> Strand.jpg
+        _, _, w, h = self.geometry(main)
+        self.click_main(w // 2, h - 30)    # the memo
+        self.type(DESCRIPTION)
+        text = self.memo_text()
+        if text != DESCRIPTION:
+            raise StepFailed("the memo holds %r after typing" % text)
+
+    def memo_shown(self):
+        x, y, w, h = self.geometry(self.main_window())
+        out = self.x("import", "-window", "root", "-crop", "1x1+%d+%d" % (x + w // 2 + 100, y + h - 50),
+                     "-depth", "8", "txt:-")
+        return "#000000" in out
+
+    # ---- what the end kept ---------------------------------------------------------------
+
+    def expect_kept(self, folder, how):
+        ini = read_ini(os.path.join(folder, "Pelorin.ini"))
+        names = ini.get("Gruppe", {}).get("Namen", "")
+        cats = names.split("#")
+        if "Kino" not in cats or "Filme" in cats:
+            raise StepFailed("after %s the ini's category list is %r: the rename is lost" % (how, names))
+        index = index_of(ini)
+        if index.get("SOMMER") != "MUSIK" or index.get("URLAUB") != "KINO":
+            raise StepFailed("after %s the ini's index is %r (SOMMER should be in MUSIK, URLAUB in KINO)"
+                             % (how, index))
+        with open(os.path.join(folder, "Urlaub.plr"), "rb") as f:
+            data = f.read()
+        if cp1252(KEY + "\r\n " + DESCRIPTION + "\r\n") not in data:
+            raise StepFailed("after %s the archive lacks the typed description" % how)
+        self.expect_end_lines(os.path.join(folder, "Pelorin.log"))
+
+    def expect_next_start(self, program, case):
+        """The lock is free: the next start shows its own main window."""
+        p = self.start(program, name=case + "-next")
+        try:
+            self.expect_active(MAIN_TITLE)
+        except StepFailed:
+            raise StepFailed("after the end the next start shows no main window (exit %r)" % p.poll())
+        if p.poll() is not None:
+            raise StepFailed("after the end the next start ended at once: the lock was not released")
+        self.key("alt+F4")
+        self.wait_exit(program, "the next start did not end")
+
+    # ---- the cases -------------------------------------------------------------------------
+
+    def signal_case(self, case, signals):
+        folder, program = self.prepare(case)
+        p = self.start_program(program, case)
+        self.edits()
+        for s in signals:
+            subprocess.run(["kill", "-" + s, str(p.pid)], check=True)
+        try:
+            p.wait(road.WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise StepFailed("the program did not end after SIG%s" % signals[0])
+        self.expect_kept(folder, "SIG" + signals[0])
+        self.expect_next_start(program, case)
+
+    def step_sigterm(self):
+        self.signal_case("sigterm", ["TERM", "TERM"])
+
+    def step_sighup(self):
+        self.signal_case("sighup", ["HUP", "TERM"])
+
+    def step_display_lost(self):
+        folder, program = self.prepare("display")
+        p = self.start_program(program, "display")
+        self.edits()
+        self.xvfb.terminate()
+        self.xvfb.wait(road.WAIT_SECONDS)
+        try:
+            p.wait(road.WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise StepFailed("the program did not end when the X server ended")
+        if self.wm.poll() is None:
+            self.wm.wait(road.WAIT_SECONDS)
+        # A new X server for what follows.
+        if not self.start_x():
+            raise StepFailed("no new X server")
+        self.make_env()
+        self.german_keyboard()
+        self.start_wm()
+        self.expect_kept(folder, "the end of the X server")
+        self.expect_next_start(program, "display")
+
+    def step_close_during_scan(self):
+        folder, program = self.prepare("scan")
+        # A carrier of many files: the scan runs for a while.
+        big = os.path.join(self.out, "big")
+        for d in range(150):
+            sub = os.path.join(big, "Ordner %03d" % d)
+            os.makedirs(sub)
+            for i in range(1000):
+                open(os.path.join(sub, "Datei %03d.txt" % i), "wb").close()
+        with open(os.path.join(self.out, "drives.ini"), "w") as f:
+            f.write("[Host]\nMounts=0\n[Q]\nPath=%s\nLabel=STAPEL\nType=Fixed\n" % big)
+        p = self.start_program(program, "scan")
+        self.key("ctrl+n")
+        self.expect_active("Verzeichnis wählen...")
+        self.key("End")
+        self.key("alt+o")
+        dialog = "Neues Archiv erstellen"
+        self.expect_active(dialog)
+        self.type(SCAN_TITLE)
+        self.key("Tab", "Down", "Down", "Return")   # category: Neu -> Arbeit
+        time.sleep(0.5)
+        started = time.monotonic()
+        self.key("alt+o")
+        self.window(WAIT_TITLE)
+        print("the wait window after %.1f s" % (time.monotonic() - started))
+        main = self.main_window()
+        x, y, w, _ = self.geometry(main)
+        # The close button of openbox's title bar (layout NLIMC): the rightmost.
+        subprocess.run(["xdotool", "mousemove", str(x + w - 10), str(y - 10), "click", "1"],
+                       env=self.env, timeout=20)
+        if not self.windows(WAIT_TITLE):
+            raise StepFailed("the scan ended before the close reached the program: a larger carrier is needed")
+        # The scan's end box, when it shows, is answered.
+        def ended():
+            if p.poll() is not None:
+                return True
+            if self.windows("Information") and self.active() == "Information":
+                self.key("Return")
+            return False
+        self.poll(ended, "the program did not end after the close during the scan")
+        archive = os.path.join(folder, SCAN_TITLE + ".plr")
+        if not os.path.isfile(archive):
+            raise StepFailed("the scan left no archive")
+        with open(archive, "rb") as f:
+            if b"|Kat:Arbeit|" not in f.read():
+                raise StepFailed("the scanned archive lacks its category")
+        index = index_of(read_ini(os.path.join(folder, "Pelorin.ini")))
+        key = SCAN_TITLE.upper()
+        if index.get(key) != "ARBEIT":
+            raise StepFailed("after the close during the scan the index is %r: %s has no entry in ARBEIT"
+                             % (index, key))
+        self.expect_end_lines(os.path.join(folder, "Pelorin.log"))
+        shutil.rmtree(big)   # 150,000 files a passed step needs no more
+
+    def step_signal_before_the_window(self):
+        """SIGTERM while the start's log box is up: the run ends without a main window and
+        leaves the ini file as it was."""
+        folder, program = self.prepare("early")
+        ini = os.path.join(folder, "Pelorin.ini")
+        with open(ini, "rb") as f:
+            before = f.read()
+        p = self.start(program, "/L", name="early")
+        self.expect_active("Bestätigen")
+        subprocess.run(["kill", "-TERM", str(p.pid)], check=True)
+        try:
+            p.wait(road.WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise StepFailed("SIGTERM during the start's box does not end the program")
+        with open(ini, "rb") as f:
+            if f.read() != before:
+                raise StepFailed("SIGTERM before the main window was shown rewrote the ini file")
+        self.expect_next_start(program, "early")
+
+    def run(self):
+        steps = [
+            (1, "SIGTERM twice keeps the day's work", self.step_sigterm),
+            (2, "SIGHUP keeps the day's work", self.step_sighup),
+            (3, "the X server ends under the program", self.step_display_lost),
+            (4, "closed from the title bar during a scan", self.step_close_during_scan),
+            (5, "SIGTERM before the main window is shown", self.step_signal_before_the_window),
+        ]
+        if self.only:
+            steps = [s for s in steps if s[0] in self.only]
+        return self.walk(steps)
+
+
+def main():
+    args = sys.argv[1:]
+    only = []
+    while "--only" in args:
+        i = args.index("--only")
+        only.append(int(args[i + 1]))
+        del args[i:i + 2]
+    if len(args) != 2:
+        print(__doc__)
+        return 2
+    program, out = args[0], os.path.abspath(args[1])
+    road.clear_out(out)
+    r = SessionEndRoad(program, out)
+    r.only = tuple(only)
+    return road.drive(r)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
