@@ -78,6 +78,43 @@ TEST(CollectionIni, IndexSurvivesSaveAndLoadByteForByte) {
   EXPECT_EQ(testsupport::ReadBytes(Host(dir, "pelorin.ini")), first);
 }
 
+// The settings file opened and saved by another editor as UTF-16 or as UTF-8 without a mark
+// keeps its categories and index, and the program's next save writes the same 1252 file again.
+TEST(CollectionIni, AFileSavedByAnotherEditorKeepsItsIndexAndIsWrittenAs1252Again) {
+  const std::string dir = testsupport::ScratchDir("coll-editor");
+  const std::string host = Host(dir, "pelorin.ini");
+  const AnsiString file = WinPath(host);
+  TArchiveCollection c;
+  c.SetCategories(A("Arbeit#Hörbücher#Musik#Neu#"));
+  c.SetIndex(SampleIndex());
+  {
+    TIniFile2 ini(file);
+    c.Save(ini);
+    ASSERT_TRUE(ini.Save());
+  }
+  const std::string ansi = testsupport::ReadBytes(host);
+  const std::string utf8 = AnsiToUtf8(ansi);
+  std::string utf16 = "\xFF\xFE";
+  for (char16_t ch : AnsiToWide(ansi)) utf16 += std::string{char(ch & 0xFF), char(ch >> 8)};
+  // What loading and saving the program's own file gives.
+  std::string again;
+  for (const std::string& edited : {ansi, utf8, utf16}) {
+    SCOPED_TRACE(edited == ansi ? "1252" : edited == utf8 ? "UTF-8" : "UTF-16");
+    testsupport::WriteBytes(host, edited);
+    TArchiveCollection back;
+    {
+      TIniFile2 ini(file);
+      back.Load(ini);
+      back.Save(ini);
+      ASSERT_TRUE(ini.Save());
+    }
+    EXPECT_EQ(back.Index(), SampleIndex());
+    EXPECT_EQ(back.Categories(), A("Arbeit#Hörbücher#Musik#Neu#"));
+    if (again.empty()) again = testsupport::ReadBytes(host);
+    EXPECT_EQ(testsupport::ReadBytes(host), again);
+  }
+}
+
 // Save walks the lines once; it must leave them exactly as erasing and writing key by key does.
 TEST(CollectionIni, SaveMatchesKeyByKeyWriting) {
   const char* files[] = {
