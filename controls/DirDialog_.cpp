@@ -431,8 +431,9 @@ void TDirDialog::FormCloseQuery(TObject*, bool& canClose) {
   if (ModalResult() != mrOk) return;
   if (!WidePathTaken && AnsiToWide(Pfad) != PfadW) {
     // The caller keeps the 8-bit form, which would name a folder that does not exist.
-    ShowInfoMessage(W("Der Ordner %a kann hier nicht gewählt werden: sein Name enthält Zeichen, "
-                      "die dieses Feld nicht speichern kann.|") + PfadW);
+    ShowInfoMessage(TemplateText(W("Der Ordner %a kann hier nicht gewählt werden: sein Name enthält Zeichen, "
+                                   "die dieses Feld nicht speichern kann."),
+                                 PfadW));
     // The dialog stays in the folder it lists, with the choice it showed.
     SetPath(listed);
     canClose = false;
@@ -440,7 +441,7 @@ void TDirDialog::FormCloseQuery(TObject*, bool& canClose) {
   }
   if (Exists(PfadW)) return;
   for (;;) {
-    const int r = MessageDialogButtons(A("Laufwerk %a ist nicht bereit.|") + Pfad, mtError,
+    const int r = MessageDialogButtons(TemplateText(A("Laufwerk %a ist nicht bereit."), Pfad), mtError,
                                        AnsiString("bi_retry wiederholen|a"));
     if (r != 0) break;
     if (Exists(PfadW)) return;
@@ -476,7 +477,7 @@ void TDirDialog::ReadFolder() {
   if (!path.empty() && !Exists(path)) {
     if (path.size() <= 3) {
       for (;;) {
-        const int r = MessageDialog(A("Laufwerk %a ist nicht bereit.|") + WideToAnsi(path), mtError, mbRetry | mbCancel);
+        const int r = MessageDialog(TemplateText(A("Laufwerk %a ist nicht bereit."), WideToAnsi(path)), mtError, mbRetry | mbCancel);
         if (r != mrRetry) {
           path.clear();
           break;
@@ -684,13 +685,14 @@ void TDirDialog::NeuerOrdnerBtnClick(TObject*) {
   }
   // A name of dots only would name this folder or its parent.
   if (name.find_first_not_of(u'.') == WideString::npos) {
-    ShowInfoMessage(WideString(u"Name darf kein \"%a\" enthalten.|") + name);
+    ShowInfoMessage(TemplateText(u"Name darf kein \"%a\" enthalten.", name));
     return;
   }
   if (!WidePathTaken && AnsiToWide(WideToAnsi(name)) != name) {
     // The caller keeps the 8-bit form, which would name another folder.
-    ShowInfoMessage(W("Das Verzeichnis \"%a\" kann hier nicht angelegt werden: sein Name enthält "
-                      "Zeichen, die dieses Feld nicht speichern kann.|") + name);
+    ShowInfoMessage(TemplateText(W("Das Verzeichnis \"%a\" kann hier nicht angelegt werden: sein Name enthält "
+                                   "Zeichen, die dieses Feld nicht speichern kann."),
+                                 name));
     return;
   }
   TakeCallerPath();
