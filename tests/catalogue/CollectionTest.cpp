@@ -36,6 +36,19 @@ std::vector<TDatinf> SampleIndex() {
           Entry("ÄRGER", "NEU", 0, "", "Regal 3"), Entry("SICHERUNG", "", 0, "gestern")};
 }
 
+// The collection of the ini file loaded and saved again holds the sample index and categories.
+void ExpectSampleAfterLoadAndSave(const AnsiString& file) {
+  TArchiveCollection back;
+  {
+    TIniFile2 ini(file);
+    back.Load(ini);
+    back.Save(ini);
+    EXPECT_TRUE(ini.Save());
+  }
+  EXPECT_EQ(back.Index(), SampleIndex());
+  EXPECT_EQ(back.Categories(), A("Arbeit#Hörbücher#Musik#Neu#"));
+}
+
 }  // namespace
 
 void PrintTo(const TDatinf& e, std::ostream* os) {
@@ -66,15 +79,7 @@ TEST(CollectionIni, IndexSurvivesSaveAndLoadByteForByte) {
   // Keys are written only when they carry something.
   EXPECT_NE(first.find("[File0]\r\nName=CD1\r\nGruppe=MUSIK\r\n\r\n[File1]"), std::string::npos);
 
-  TArchiveCollection back;
-  {
-    TIniFile2 ini(file);
-    back.Load(ini);
-    back.Save(ini);
-    ASSERT_TRUE(ini.Save());
-  }
-  EXPECT_EQ(back.Index(), SampleIndex());
-  EXPECT_EQ(back.Categories(), A("Arbeit#Hörbücher#Musik#Neu#"));
+  ExpectSampleAfterLoadAndSave(file);
   EXPECT_EQ(testsupport::ReadBytes(Host(dir, "pelorin.ini")), first);
 }
 
@@ -101,15 +106,7 @@ TEST(CollectionIni, AFileSavedByAnotherEditorKeepsItsIndexAndIsWrittenAs1252Agai
   for (const std::string& edited : {ansi, utf8, utf16}) {
     SCOPED_TRACE(edited == ansi ? "1252" : edited == utf8 ? "UTF-8" : "UTF-16");
     testsupport::WriteBytes(host, edited);
-    TArchiveCollection back;
-    {
-      TIniFile2 ini(file);
-      back.Load(ini);
-      back.Save(ini);
-      ASSERT_TRUE(ini.Save());
-    }
-    EXPECT_EQ(back.Index(), SampleIndex());
-    EXPECT_EQ(back.Categories(), A("Arbeit#Hörbücher#Musik#Neu#"));
+    ExpectSampleAfterLoadAndSave(file);
     if (again.empty()) again = testsupport::ReadBytes(host);
     EXPECT_EQ(testsupport::ReadBytes(host), again);
   }
