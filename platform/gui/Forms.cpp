@@ -806,13 +806,18 @@ void FormWidget::mouseMoveEvent(QMouseEvent* e) {
 }
 void FormWidget::wheelEvent(QWheelEvent* e) {
   Guarded([&] {
+    // A horizontal wheel scrolls across as the wheel with Shift does.
     int delta = e->angleDelta().y();
+    TShiftState shift = QtShift(e->modifiers()) | QtButtons(e->buttons());
+    if (delta == 0) {
+      delta = e->angleDelta().x();
+      shift |= ssShift;
+    }
     if (delta == 0) return;
     TWinControl* target = layer::FocusWindow();
     if (!target || GetParentForm(target) != form_) target = form_;
     QPoint p = e->position().toPoint() - QPoint(0, layer::MenuBarHeight(form_));
-    layer::DispatchWheel(target, delta, QtShift(e->modifiers()) | QtButtons(e->buttons()),
-                         form_->ClientToScreen(TPoint{p.x(), p.y()}));
+    layer::DispatchWheel(target, delta, shift, form_->ClientToScreen(TPoint{p.x(), p.y()}));
   });
 }
 
