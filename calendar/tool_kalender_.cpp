@@ -101,7 +101,7 @@ void tKalender::SetDatum(TDateTime value) {
   }
   if (v == datum_) return;
   datum_ = v;
-  if (v > 500) ansicht_ = v;
+  ansicht_ = v;
   Invalidate();
   if (OnChangeDatum) OnChangeDatum(this);
 }

@@ -176,7 +176,9 @@ long double DateTimeToDays(TDateTime date) {
 TDateTime DaysToDateTime(long double days) {
   if (days >= 0) return static_cast<TDateTime>(days);
   const long double day = std::floor(days);
-  return static_cast<TDateTime>(day - (days - day));
+  const auto value = static_cast<TDateTime>(day - (days - day));
+  // A time of day that rounds up to a whole day is the next day's midnight, not a day earlier.
+  return std::trunc(value) == day ? value : static_cast<TDateTime>(day + 1);
 }
 
 long double DateTimeToJD(TDateTime date) { return DateTimeToDays(date) + JD_DateTimeZero; }

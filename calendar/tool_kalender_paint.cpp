@@ -49,22 +49,24 @@ void tKalender::Aufbauen() {
   const int kwW = wochenZahlen_ ? 20 : 0;
   const int dayLeft = wochenZahlen_ ? 40 : 20;
 
-  auto firstShown = [this](TDateTime v, int& year, int& month) {
+  // The Monday before the shown year or month; false where that lies before the first year.
+  auto firstShown = [this](TDateTime v, int& year, int& month, TDateTime& first) {
     int day;
     DecodeDate(v, year, month, day);
     TDateTime start = 0;
     if (ganzesJahr_) {
-      if (!TryEncodeDate(year - 1, 12, 31, start)) return TDateTime(-1);
+      if (!TryEncodeDate(year - 1, 12, 31, start)) return false;
     } else {
       start = FirstOfMonth(v);
     }
-    return static_cast<TDateTime>(MondayOfWeek(start));
+    first = static_cast<TDateTime>(MondayOfWeek(start));
+    return true;
   };
   int year = 0, month = 0;
-  TDateTime first = firstShown(view, year, month);
-  if (first < 100) {
+  TDateTime first = 0;
+  if (!firstShown(view, year, month, first)) {
     view = Today();
-    first = firstShown(view, year, month);
+    firstShown(view, year, month, first);
   }
   if (aufgebaut_ && first == ersterTag_ && cw == layoutW_ && d == layoutH_ && year == jahr_ &&
       (ganzesJahr_ || month == layoutMonat_))

@@ -12,6 +12,7 @@
 #include "platform/gui/Messages.h"
 #include "platform/system/Process.h"
 #include "services/Utili2_start.h"
+#include "services/tools_msgbox.h"
 #include "services/tools_style.h"
 #include "services/tools_translate.h"
 
@@ -82,13 +83,13 @@ TRangeLinks& Links() {
 // The picker behind the date fields' button.
 bool FieldPicker(TEdit2* field, TDateTime& date) {
   TEdit2* partner = field ? Links().Partner(field) : nullptr;
-  if (!partner) return PickDate(date);
+  if (!partner) return PickDate(date, TEdit2::FirstDate, TEdit2::LastDate);
   const bool fieldIsVon = Links().IsVon(field);
   TEdit2* von = fieldIsVon ? field : partner;
   TEdit2* bis = fieldIsVon ? partner : field;
   TDateTime a = fieldIsVon ? date : von->GetDateTime();
   TDateTime b = fieldIsVon ? bis->GetDateTime() : date;
-  if (!PickDateRange(a, b)) return false;
+  if (!PickDateRange(a, b, TEdit2::FirstDate, TEdit2::LastDate)) return false;
   if (b <= 0) b = a;
   if (fieldIsVon) {
     date = a;
@@ -187,7 +188,26 @@ void tKalender_form::BuildWindow() {
       key = 0;
     }
   };
+  Form->OnCloseQuery = [this](TObject*, bool& canClose) {
+    if (Form->ModalResult() != mrOk) return;
+    TDateTime refused = 0;
+    if (!Refuses(refused)) return;
+    canClose = false;
+    MessageDialog("Das Datum " + DateToStr(refused) + A(" kann hier nicht eingetragen werden: möglich sind Daten vom ") +
+                      DateToStr(Erstes) + " bis zum " + DateToStr(Letztes) + ".",
+                  mtInformation, mbOK);
+  };
   Form->SetActiveControl(Kalender);
+}
+
+bool tKalender_form::Refuses(TDateTime& date) const {
+  if (Letztes <= 0) return false;
+  const TDateTime b = Kalender->DatumEnde();
+  for (TDateTime d : {Kalender->Datum(), b > 0 ? b : Kalender->Datum()}) {
+    date = d;
+    if (d < Erstes || d > Letztes) return true;
+  }
+  return false;
 }
 
 bool tKalender_form::Execute() {
@@ -195,7 +215,8 @@ bool tKalender_form::Execute() {
   BuildWindow();
   ApplyFormStyle(Form);
   CenterForm(Form, true);
-  const bool ok = Form->ShowModal() == mrOk;
+  TDateTime refused = 0;
+  const bool ok = Form->ShowModal() == mrOk && !Refuses(refused);
   if (ok) {
     TDateTime a = Kalender->Datum();
     TDateTime b = Kalender->DatumEnde();
@@ -208,17 +229,21 @@ bool tKalender_form::Execute() {
   return ok;
 }
 
-bool PickDate(TDateTime& date) {
+bool PickDate(TDateTime& date, TDateTime erstes, TDateTime letztes) {
   tKalender_form picker;
   picker.Datum = date;
+  picker.Erstes = erstes;
+  picker.Letztes = letztes;
   if (!picker.Execute()) return false;
   date = picker.Datum;
   return true;
 }
 
-bool PickDateRange(TDateTime& von, TDateTime& bis) {
+bool PickDateRange(TDateTime& von, TDateTime& bis, TDateTime erstes, TDateTime letztes) {
   tKalender_form picker;
   picker.Zeitraum = true;
+  picker.Erstes = erstes;
+  picker.Letztes = letztes;
   picker.Datum = von;
   picker.DatumEnde = bis > 0 ? bis : 0;
   if (!picker.Execute()) return false;

@@ -25,15 +25,20 @@ class tKalender_form : public TObject {
   TDateTime Datum = 0;
   TDateTime DatumEnde = 0;  // 0: none
   bool Zeitraum = false;    // range mode
+  // The dates the caller can hold (Letztes 0: any); OK on another one says so and keeps the window.
+  TDateTime Erstes = 0, Letztes = 0;
 
  private:
   void BuildWindow();
   void FreeWindow();
+  // True when a chosen date lies outside Erstes ... Letztes; date is that one.
+  bool Refuses(TDateTime& date) const;
 };
 
-// Opens the picker for one date (range: with an end date as well). True on OK.
-bool PickDate(TDateTime& date);
-bool PickDateRange(TDateTime& von, TDateTime& bis);
+// Opens the picker for one date (range: with an end date as well), handing back only dates from
+// erstes to letztes (letztes 0: any). True on OK.
+bool PickDate(TDateTime& date, TDateTime erstes = 0, TDateTime letztes = 0);
+bool PickDateRange(TDateTime& von, TDateTime& bis, TDateTime erstes = 0, TDateTime letztes = 0);
 
 // Couples two date fields: the button of either opens the range picker with both dates and
 // fills both. A field freed later is uncoupled by itself. nullptr for bis uncouples von.

@@ -293,9 +293,9 @@ void TInfoForm::BuildPage() {
       ca2->SetCaption(T("Weitere Informationen finden Sie auf unserer Homepage:") + u" " +
                       AnsiToWide(facts_.Homepage) + kBreak + kBreak +
                       T("Wir möchten uns gerne schon jetzt für Ihr Interesse bedanken.") + kBreak + kBreak +
-                      TranslateText(W("Wählen Sie \"Ende\", um das Setup zu beenden und das Programm \"%a\" zu "
-                                      "starten.|") +
-                                    AnsiToWide(facts_.Title)));
+                      TranslateText(TemplateText(W("Wählen Sie \"Ende\", um das Setup zu beenden und das Programm "
+                                                 "\"%a\" zu starten."),
+                                               AnsiToWide(facts_.Title))));
       break;
     }
     default: {

@@ -15,6 +15,7 @@
 #include "services/Utili2_text.h"
 #include "services/tool_inifile_.h"
 #include "services/tools_msgbox.h"
+#include "services/tools_translate.h"
 
 const char* const kLicenceSection = "Lizenzvertrag";
 const char* const kLicenceAccepted = "akzeptiert";
@@ -48,7 +49,7 @@ bool SameText(const AnsiString& a, const AnsiString& b) { return UpperStr(a) == 
 
 void Trace(const AnsiString& text) { LogLine(text, 0); }
 
-WideString Msg(const char* utf8Template, const AnsiString& arg) { return W(utf8Template) + AnsiToWide(arg); }
+WideString Msg(const char* utf8Template, const AnsiString& arg) { return TemplateText(W(utf8Template), AnsiToWide(arg)); }
 
 void Inform(TSetupHooks& h, const WideString& text) {
   if (h.Inform) h.Inform(text);
@@ -271,7 +272,7 @@ TInstallResult InstallProgram(const TSetupFacts& f, AnsiString folder, bool star
   TInstallResult r;
   folder = WithSlash(TrimStr(folder));
   if (folder.size() < 3 || !ForceDir(AnsiToWide(folder)) || !DirectoryExists(folder)) {
-    Inform(h, Msg("Konnte das Verzeichnis %a nicht erstellen|", folder));
+    Inform(h, Msg("Konnte das Verzeichnis %a nicht erstellen", folder));
     return r;
   }
   const AnsiString target = folder + f.ProgramFileName;
@@ -280,7 +281,7 @@ TInstallResult InstallProgram(const TSetupFacts& f, AnsiString folder, bool star
     // Never through a link or over a folder: only a plain file of that name is replaced.
     const bool refused = PathEntryExists(target) && !IsPlainFile(target);
     if (refused || !CopyFile(f.ProgramFile, target, false)) {
-      Inform(h, Msg("Das Programm konnte nicht nach %a kopiert werden.|", target));
+      Inform(h, Msg("Das Programm konnte nicht nach %a kopiert werden.", target));
       return r;
     }
   }
@@ -396,7 +397,7 @@ TSetupOutcome RunSetupCheck(const TSetupFacts& f, TSetupHooks& h, TSetupState* s
         const bool copyThere = !stored.empty() && DirectoryExists(folder) && IsPlainProgramFile(installed);
         if (order < 0) {
           if (copyThere) {
-            if (Confirm(h, Msg("Sie haben bereits eine ältere Version dieses Produktes installiert. Möchten Sie auf %a aktualisieren?|",
+            if (Confirm(h, Msg("Sie haben bereits eine ältere Version dieses Produktes installiert. Möchten Sie auf %a aktualisieren?",
                                f.VersionShort))) {
               if (CopyFile(f.ProgramFile, installed, false))
                 Inform(h, W("Ihr Produkt wurde aktualisiert."));
@@ -417,7 +418,7 @@ TSetupOutcome RunSetupCheck(const TSetupFacts& f, TSetupHooks& h, TSetupState* s
           s.RegistryMarker = true;
           if (UpperStr(TrimStr(folder)) != f.ExeDir && copyThere) {
             Trace("-instB");
-            Inform(h, Msg("Sie haben bereits dieses Produkt in Pfad \"%a\" installiert, welches nun gestartet wird.|", P));
+            Inform(h, Msg("Sie haben bereits dieses Produkt in Pfad \"%a\" installiert, welches nun gestartet wird.", P));
             HandOverTo(h, installed);
             Halt(h);
             return TSetupOutcome::HandedOver;
@@ -426,7 +427,7 @@ TSetupOutcome RunSetupCheck(const TSetupFacts& f, TSetupHooks& h, TSetupState* s
           Trace("-neuer");
           if (copyThere) {
             Trace("-instN");
-            Inform(h, Msg("Neuere Version existiert schon in Pfad \"%a\". Wird jetzt gestartet...|", folder));
+            Inform(h, Msg("Neuere Version existiert schon in Pfad \"%a\". Wird jetzt gestartet...", folder));
             HandOverTo(h, installed);
             Halt(h);
             return TSetupOutcome::HandedOver;
@@ -477,7 +478,7 @@ bool RunUninstall(const TSetupFacts& f, TSetupHooks& h) {
   struct TLeave {
     ~TLeave() { LogLine("Deinstallation", -1); }
   } leave;
-  if (!Confirm(h, Msg("Möchten Sie %a und alle seine Komponenten von Ihrem Computer entfernen?|", f.Title)))
+  if (!Confirm(h, Msg("Möchten Sie %a und alle seine Komponenten von Ihrem Computer entfernen?", f.Title)))
     return false;
 
   AnsiString program, links, dataDir;
@@ -522,7 +523,7 @@ bool RunUninstall(const TSetupFacts& f, TSetupHooks& h) {
   const AnsiString data = dataDir.empty() ? f.DataDir : WithSlash(dataDir);
   const AnsiString ini = data + f.Name + ".ini";
   if (FileExists(ini) || FileExists(LogFileNameFor(data, f.Name))) {
-    if (Confirm(h, Msg("Sollen auch Ihre Einstellungen im Verzeichnis %a gelöscht werden?|", data))) {
+    if (Confirm(h, Msg("Sollen auch Ihre Einstellungen im Verzeichnis %a gelöscht werden?", data))) {
       DeleteFile(ini);
       DeleteFile(LogFileNameFor(data, f.Name));
     } else if (FileExists(ini)) {
@@ -541,6 +542,6 @@ bool RunUninstall(const TSetupFacts& f, TSetupHooks& h) {
   }
 
   RemoveDirectory(data);  // only when empty
-  Inform(h, Msg("%a wurde von Ihrem Computer entfernt.|", f.Title));
+  Inform(h, Msg("%a wurde von Ihrem Computer entfernt.", f.Title));
   return true;
 }

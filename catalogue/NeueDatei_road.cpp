@@ -17,6 +17,7 @@
 #include "services/Utili2_log.h"
 #include "services/Utili2_start.h"
 #include "services/tool_inifile_.h"
+#include "services/tools_translate.h"
 
 namespace {
 
@@ -326,8 +327,8 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
   const WideString title =
       host.Update && dialog.Edit2 == host.SelectedTitle ? host.SelectedTitle : ArchiveFileTitle(dialog.Edit2);
   if (title.empty() || path.size() < 3) {
-    Call(ui.ShowError, A("Aus dem Titel \"%a\" lässt sich kein Dateiname bilden.|") +
-                           WideToAnsi(dialog.Edit2));
+    Call(ui.ShowError, TemplateText(A("Aus dem Titel \"%a\" lässt sich kein Dateiname bilden."),
+                                        WideToAnsi(dialog.Edit2)));
     return TRoadResult::Failed;
   }
   // A typed category: "#" separates the category list, "\\" the tree path, "|" the
@@ -356,8 +357,8 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
     }
     if (!probe.Open(path)) {
       Call(ui.ShowError,
-           A("Der Pfad %a wurde nicht gefunden. Das Archiv wurde nicht geschrieben.|") +
-               WideToAnsi(path));
+           TemplateText(A("Der Pfad %a wurde nicht gefunden. Das Archiv wurde nicht geschrieben."),
+                        WideToAnsi(path)));
       return TRoadResult::Failed;
     }
   }
@@ -367,21 +368,21 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
   if (FileExists(folder + fileName)) {
     const TModalResult r =
         Ask(&ui, TRoadQuestion::ExistingArchive,
-            A("Das Archiv %a existiert schon. Beschreibungen übernehmen?|") + WideToAnsi(fileName));
+            TemplateText(A("Das Archiv %a existiert schon. Beschreibungen übernehmen?"), WideToAnsi(fileName)));
     if (r != mrYes && r != mrNo) return TRoadResult::Ended;
     if (r == mrYes) {
       plr::ArchiveLines old;
       if (!LoadArchiveLines(archive, old)) {
         Call(ui.ShowError,
-             A("Das Archiv %a konnte nicht gelesen werden.|") + WideToAnsi(fileName));
+             TemplateText(A("Das Archiv %a konnte nicht gelesen werden."), WideToAnsi(fileName)));
         return TRoadResult::Failed;
       }
       if (std::string_view(old.empty() ? AnsiString() : old[0]).starts_with(plr::kOldPrefix) &&
           !ConvertOldArchive(old, archive)) {
         Call(ui.ShowError,
-             A("Das Archiv %a konnte nicht in das neue Format umgewandelt werden und bleibt "
-               "unverändert.|") +
-                 WideToAnsi(fileName));
+             TemplateText(A("Das Archiv %a konnte nicht in das neue Format umgewandelt werden und bleibt "
+                            "unverändert."),
+                          WideToAnsi(fileName)));
         return TRoadResult::Failed;
       }
       size_t i = 0;
@@ -419,13 +420,12 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
       const size_t now = ListedFiles(lines);
       if (before > 0 && now < before - before / 2 &&
           Ask(&ui, TRoadQuestion::EmptyScan,
-              now == 0 ? A("Im Pfad %a wurde keine Datei gefunden, das bisherige Archiv listet %b "
-                           "Dateien. Archiv trotzdem überschreiben?|") +
-                             WideToAnsi(path) + "|" + std::to_string(before)
-                       : A("Im Pfad %a wurden nur %b Dateien gefunden, das bisherige Archiv listet "
-                           "%c Dateien. Archiv trotzdem überschreiben?|") +
-                             WideToAnsi(path) + "|" + std::to_string(now) + "|" +
-                             std::to_string(before)) != mrYes) {
+              now == 0 ? TemplateText(A("Im Pfad %a wurde keine Datei gefunden, das bisherige Archiv listet %b "
+                                            "Dateien. Archiv trotzdem überschreiben?"),
+                                          WideToAnsi(path), std::to_string(before))
+                       : TemplateText(A("Im Pfad %a wurden nur %b Dateien gefunden, das bisherige Archiv listet "
+                                            "%c Dateien. Archiv trotzdem überschreiben?"),
+                                          WideToAnsi(path), std::to_string(now), std::to_string(before))) != mrYes) {
         Stop(ui);
         return TRoadResult::Ended;
       }
@@ -455,7 +455,7 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
     std::string error;
     if (!SaveArchiveLines(archive, lines, &error)) {
       LogLine(AnsiString("Speichern: ") + Utf8ToAnsi(error), 0);
-      return Fail(ui, A("Das Archiv %a konnte nicht gespeichert werden.|") + archive);
+      return Fail(ui, TemplateText(A("Das Archiv %a konnte nicht gespeichert werden."), archive));
     }
     lines.clear();
 

@@ -5,6 +5,7 @@
 #include "services/Utili2_files.h"
 #include "services/Utili2_log.h"
 #include "services/tools_msgbox.h"
+#include "services/tools_translate.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TCommandResult TCollectionCommands::NewCategory() {
   }
   const AnsiString existing = c_.SpelledCategory(name);
   if (!existing.empty()) {
-    Show(A("Die Kategorie \"%a\" existiert schon.|") + name);
+    Show(TemplateText(A("Die Kategorie \"%a\" existiert schon."), name));
     r.Select = existing;
     return r;
   }
@@ -183,10 +184,10 @@ TCommandResult TCollectionCommands::DeleteCategory(const AnsiString& Name) {
   const TOverview ov = c_.BuildOverview();
   const TOverviewCategory* cat = ov.FindCategory(Name);
   if (cat && !cat->Rows.empty()) {
-    Show(A("Die Kategorie \"%a\" ist nicht leer.|") + Name);
+    Show(TemplateText(A("Die Kategorie \"%a\" ist nicht leer."), Name));
     return r;
   }
-  if (!Ask(TPromptType::Warnung, A("Kategorie \"%a\" löschen?|") + Name)) return r;
+  if (!Ask(TPromptType::Warnung, TemplateText(A("Kategorie \"%a\" löschen?"), Name))) return r;
   c_.RemoveCategory(Name);
   c_.RecategorizeEntries(Name, "NEU");
   r.Changed = true;
@@ -201,7 +202,7 @@ TCommandResult TCollectionCommands::DeleteArchiveFile(const AnsiString& Title) {
     return r;
   }
   const AnsiString path = ArchiveFileName(c_.ArchiveDir, ShownArchiveTitle(Title));
-  if (!Ask(TPromptType::Warnung, A("Archiv \"%a\" löschen?|") + path)) return r;
+  if (!Ask(TPromptType::Warnung, TemplateText(A("Archiv \"%a\" löschen?"), path))) return r;
   size_t matches = 0;
   const WideString file = ArchivePathW(c_.ArchiveDir, Title, matches);
   if (Title.find('?') != AnsiString::npos && matches != 1) {
@@ -240,7 +241,7 @@ TCommandResult TCollectionCommands::RenameArchive(const AnsiString& Title) {
   }
   const AnsiString target = ArchiveFileName(c_.ArchiveDir, title);
   if (FileExists(target)) {
-    Show(A("Das Archiv \"%a\" existiert schon.|") + title);
+    Show(TemplateText(A("Das Archiv \"%a\" existiert schon."), title));
     return r;
   }
   size_t matches = 0;

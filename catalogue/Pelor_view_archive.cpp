@@ -324,7 +324,7 @@ void TMainform::Lschen1Click() {
   const AnsiString cur = model_.CurrentFolder();
   TDeleteResult result;
   if (IsFolderRow(*n)) {
-    if (MessageDialog(W("Verzeichnis \"%a\" löschen?|") + AnsiToWide(name), mtWarning, mbYes | mbNo) != mrYes)
+    if (MessageDialog(TemplateText(W("Verzeichnis \"%a\" löschen?"), AnsiToWide(name)), mtWarning, mbYes | mbNo) != mrYes)
       return;
     result = model_.DeleteFolderEntry(AnsiUpperCase(cur.substr(2)) + name);
   } else {

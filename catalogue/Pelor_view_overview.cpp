@@ -285,7 +285,7 @@ void TMainform::StammwechselbtnClick() {
   if (DirectoryExists(archiveDir_)) {
     overviewFolder_ = archiveDir_;
   } else {
-    ShowInfoMessage(W("Der Pfad %a existiert nicht.|") + AnsiToWide(archiveDir_));
+    ShowInfoMessage(TemplateText(W("Der Pfad %a existiert nicht."), AnsiToWide(archiveDir_)));
   }
   RefreshView();
   SelectOverviewItem(title);

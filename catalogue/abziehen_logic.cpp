@@ -19,6 +19,7 @@
 #include "services/Utili2_log.h"
 #include "services/Utili2_text.h"
 #include "services/tool_inifile_.h"
+#include "services/tools_translate.h"
 
 namespace {
 
@@ -197,7 +198,7 @@ void TAbziehLogic::ScanFolder(const WideString& access, const WideString& shown,
 bool TAbziehLogic::ScanSource(WideString& Path) {
   Path = Normalized(Path);
   if (Path.empty() || !DirectoryExists(Path)) {
-    if (Ui.ShowInfo) Ui.ShowInfo("Der Pfad %a existiert nicht.|" + WideToAnsi(Path));
+    if (Ui.ShowInfo) Ui.ShowInfo(TemplateText(AnsiString("Der Pfad %a existiert nicht."), WideToAnsi(Path)));
     return false;
   }
   EnableStep(1, false, true);
@@ -439,7 +440,7 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, AnsiString& Zieltxt
     if (DirectoryExists(Dateitxt) ||
         (FileExists(Dateitxt) &&
          !(Ui.AskOverwrite &&
-           Ui.AskOverwrite(A("Die Datei %a existiert schon. Überschreiben?|") + Dateitxt)))) {
+           Ui.AskOverwrite(TemplateText(A("Die Datei %a existiert schon. Überschreiben?"), Dateitxt))))) {
       allOn();
       res.FocusListFile = true;
       return res;
@@ -449,7 +450,7 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, AnsiString& Zieltxt
       res.Done = static_cast<int>(remaining_.size());
       if (Ui.WaitMs) Ui.WaitMs(1000);
     } else if (Ui.ShowInfo) {
-      Ui.ShowInfo("Die Datei %a kann nicht geschrieben werden.|" + Dateitxt);
+      Ui.ShowInfo(TemplateText("Die Datei %a kann nicht geschrieben werden.", Dateitxt));
     }
     allOn();
     return res;
@@ -462,7 +463,7 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, AnsiString& Zieltxt
   }
   Zieltxt = Normalized(Zieltxt);
   if (!DirectoryExists(Zieltxt)) {
-    if (Ui.ShowInfo) Ui.ShowInfo("Der Pfad %a existiert nicht.|" + Zieltxt);
+    if (Ui.ShowInfo) Ui.ShowInfo(TemplateText("Der Pfad %a existiert nicht.", Zieltxt));
     allOn();
     res.FocusTarget = true;
     return res;
@@ -471,8 +472,8 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, AnsiString& Zieltxt
   Busy = true;
   Progress = 0;
   const AnsiString failText = Action == TAbziehAction::Copy
-                                  ? AnsiString("Die Datei \"%a\" kann nicht kopiert werden.|")
-                                  : AnsiString("Die Datei \"%a\" kann nicht verschoben werden.|");
+                                  ? AnsiString("Die Datei \"%a\" kann nicht kopiert werden.")
+                                  : AnsiString("Die Datei \"%a\" kann nicht verschoben werden.");
   const size_t total = remaining_.size();
   for (size_t k = 0; k < total && Running && !res.Aborted; ++k) {
     const TAbziehName& f = source_[remaining_[k]];
@@ -490,7 +491,7 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, AnsiString& Zieltxt
           ++res.Done;
           break;
         }
-        const TModalResult answer = Ui.AskFileFailure ? Ui.AskFileFailure(failText + f.Name) : mrAbort;
+        const TModalResult answer = Ui.AskFileFailure ? Ui.AskFileFailure(TemplateText(failText, f.Name)) : mrAbort;
         if (answer == mrAbort) {
           res.Aborted = true;
           break;
@@ -518,7 +519,7 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, AnsiString& Zieltxt
         res.Failed == 1 ? AnsiString(copy ? "Eine Datei konnte nicht kopiert werden:" : "Eine Datei konnte nicht verschoben werden:")
                         : FormatInt(true, res.Failed) +
                               (copy ? " Dateien konnten nicht kopiert werden:" : " Dateien konnten nicht verschoben werden:");
-    Ui.ShowInfo("%a%b|" + head + "|" + list);
+    Ui.ShowInfo(TemplateText("%a%b", head, list));
   }
   res.Close = Action == TAbziehAction::Move && res.Failed == 0 && !res.Aborted;
   return res;

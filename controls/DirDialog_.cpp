@@ -170,8 +170,8 @@ bool Exists(const WideString& path) { return PathExists(path); }
 
 // Why a folder cannot be listed: it is there but refuses to be read, or its drive is not ready.
 WideString UnlistedText(const WideString& path) {
-  if (path.size() > 3 && DirectoryExists(path)) return W("Der Ordner %a kann nicht gelesen werden.|") + path;
-  return W("Laufwerk %a ist nicht bereit.|") + path;
+  if (path.size() > 3 && DirectoryExists(path)) return TemplateText(W("Der Ordner %a kann nicht gelesen werden."), path);
+  return TemplateText(W("Laufwerk %a ist nicht bereit."), path);
 }
 
 // The chosen path, drawn from its wide form.
@@ -497,8 +497,9 @@ void TDirDialog::FormCloseQuery(TObject*, bool& canClose) {
   if (ModalResult() != mrOk) return;
   if (!WidePathTaken && AnsiToWide(Pfad) != PfadW) {
     // The caller keeps the 8-bit form, which would name a folder that does not exist.
-    ShowInfoMessage(W("Der Ordner %a kann hier nicht gewählt werden: sein Name enthält Zeichen, "
-                      "die dieses Feld nicht speichern kann.|") + PfadW);
+    ShowInfoMessage(TemplateText(W("Der Ordner %a kann hier nicht gewählt werden: sein Name enthält Zeichen, "
+                                   "die dieses Feld nicht speichern kann."),
+                                 PfadW));
     // The dialog stays in the folder it lists, with the choice it showed.
     SetPath(listed);
     canClose = false;
@@ -542,7 +543,7 @@ void TDirDialog::ReadFolder() {
   if (!path.empty() && !Exists(path)) {
     if (path.size() <= 3) {
       for (;;) {
-        const int r = MessageDialog(A("Laufwerk %a ist nicht bereit.|") + WideToAnsi(path), mtError, mbRetry | mbCancel);
+        const int r = MessageDialog(TemplateText(A("Laufwerk %a ist nicht bereit."), WideToAnsi(path)), mtError, mbRetry | mbCancel);
         if (r != mrRetry) {
           path.clear();
           break;
@@ -751,13 +752,14 @@ void TDirDialog::NeuerOrdnerBtnClick(TObject*) {
   }
   // A name of dots only would name this folder or its parent.
   if (name.find_first_not_of(u'.') == WideString::npos) {
-    ShowInfoMessage(WideString(u"Name darf kein \"%a\" enthalten.|") + name);
+    ShowInfoMessage(TemplateText(u"Name darf kein \"%a\" enthalten.", name));
     return;
   }
   if (!WidePathTaken && AnsiToWide(WideToAnsi(name)) != name) {
     // The caller keeps the 8-bit form, which would name another folder.
-    ShowInfoMessage(W("Das Verzeichnis \"%a\" kann hier nicht angelegt werden: sein Name enthält "
-                      "Zeichen, die dieses Feld nicht speichern kann.|") + name);
+    ShowInfoMessage(TemplateText(W("Das Verzeichnis \"%a\" kann hier nicht angelegt werden: sein Name enthält "
+                                   "Zeichen, die dieses Feld nicht speichern kann."),
+                                 name));
     return;
   }
   TakeCallerPath();

@@ -131,7 +131,10 @@ class TEdit2 : public tmycontrol {
   double valc();  // rounded to Na_Stellen decimals
   void Setvalc(double x) { Setvalr(x); }
   TDateTime GetDateTime();
+  // A date outside FirstDate ... LastDate empties a date field: 0 and below stand for "none".
   void SetDateTime(TDateTime x);
+  static constexpr TDateTime FirstDate = 1;       // 31.12.1899
+  static constexpr TDateTime LastDate = 401768;   // 31.12.2999, the mask's last year
   bool GetBool();
   void SetBool(bool on);
   // The image button's action when no OnButtonClick is set.

@@ -1432,19 +1432,11 @@ TDateTime TEdit2::GetDateTime() {
 }
 
 void TEdit2::SetDateTime(TDateTime x) {
-  // No date before the start of the calendar or after 31.12.9999; the date mask holds the years
-  // 1000 to 2999.
-  if (!std::isfinite(x) || x < 0 || (x == 0 && typ_ == na_datum) || (typ_ != na_zeit && x >= kPastLastDay)) {
+  // No date before the start of the calendar or after 31.12.9999.
+  if (!std::isfinite(x) || x < 0 || (typ_ != na_zeit && x >= kPastLastDay) ||
+      (typ_ == na_datum && (x < FirstDate || std::floor(x) > LastDate))) {
     Clear();
     return;
-  }
-  if (typ_ == na_datum) {
-    int y, m, d;
-    DecodeDate(std::floor(x), y, m, d);
-    if (y < 1000 || y > 2999) {
-      Clear();
-      return;
-    }
   }
   SetText(typ_ == na_zeit ? MinutesText(MinuteOfDay(x)) : DateText(x));
 }

@@ -466,7 +466,7 @@ bool TDruck::SavePdfTo(const AnsiString& fileName) { return SavePdfTo(AnsiToWide
 bool TDruck::SavePdfTo(const WideString& fileName, const std::vector<int>* pages) {
   AnsiString err;
   if (SaveAsPDF(PP, fileName, &err, pages)) return true;
-  const WideString text = TranslateText(u"Fehler beim Speichern der Datei %a|" + fileName);
+  const WideString text = TranslateText(TemplateText(u"Fehler beim Speichern der Datei %a", fileName));
   if (ShowInfo) ShowInfo(text);
   else ShowInfoMessage(text);
   if (!err.empty()) LogLine("PDF: " + err, 0);

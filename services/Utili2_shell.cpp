@@ -10,6 +10,7 @@
 #include "services/Utili2_log.h"
 #include "services/Utili2_start.h"
 #include "services/Utili2_text.h"
+#include "services/tools_translate.h"
 
 bool UseMapiMail = false;
 TSendMapiProc SendMapiMailProc = nullptr;
@@ -200,7 +201,7 @@ int StarteDateiP(const WideString& File, const WideString& Parameters, bool Asyn
   info.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExW(&info) || info.hProcess == nullptr) {
     LogLine("Exitcode:" + std::to_string(info.hInstApp), 0);
-    ShowInfoMessageZ(WideString(), TranslateTextZ(u"Fehler beim Starten von: %a|" + File));
+    ShowInfoMessageZ(WideString(), TranslateTextZ(TemplateText(u"Fehler beim Starten von: %a", File)));
     return -1;
   }
   // Poll the exit code, keeping the windows alive without spinning.

@@ -153,15 +153,8 @@ void TIniFile2::Load(std::string bytes) {
     lines_->SetText(text);
     return;
   }
-  // An editor's UTF-8 mark: the text after it is UTF-8.
-  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    bytes.erase(0, 3);
-    const WideString wide = Utf8ToWide(bytes);
-    bool valid = true;
-    for (WideChar c : wide) valid = valid && !(c >= 0xDC80 && c <= 0xDCFF);
-    if (valid) bytes = WideToAnsi(wide);
-  }
-  lines_->SetText(bytes);
+  // Another editor may have saved it as UTF-16 or UTF-8; the next save writes 1252.
+  lines_->SetText(TextFileToAnsi(std::move(bytes)));
 }
 
 void TIniFile2::KeepDamaged(const std::string& bytes) {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/Monitors.h"
 #include "platform/system/Files.h"
 #include "services/Utili2_log.h"
 #include "services/Utili2_start.h"
@@ -98,8 +99,14 @@ std::unique_ptr<TIniFile2> OpenFormIni(TCustomForm* Form, bool Restore, const An
       height = WindowKey(*ini, sec, "Hoehe", height, true);
       width = WindowKey(*ini, sec, "Breite", width, true);
     }
-    FitWindowToScreen(left, top, width, height, Screen()->Width(), Screen()->Height());
-    FitWindowToWorkArea(left, top, width, height, Screen()->WorkAreaRect());
+    // Inside the whole desktop, then on the work area of the screen the window lies on.
+    const TRect desk = DesktopRect();
+    left -= desk.Left;
+    top -= desk.Top;
+    FitWindowToScreen(left, top, width, height, desk.Width(), desk.Height());
+    left += desk.Left;
+    top += desk.Top;
+    FitWindowToWorkArea(left, top, width, height, MonitorFromRect(Bounds(left, top, width, height)).WorkareaRect);
     Form->SetBounds(left, top, width, height);
   }
   return ini;

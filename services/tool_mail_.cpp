@@ -13,6 +13,7 @@
 #include "services/Utili2_shell.h"
 #include "services/Utili2_start.h"
 #include "services/tools_msgbox.h"
+#include "services/tools_translate.h"
 
 TMapiSettings MapiSettings;
 
@@ -136,18 +137,18 @@ void TmyMapiClient::LoadClientLib() {
   LogLine("LoadClientLib", 0);
   const AnsiString file = GetDllName();
   if (!BuiltinLibraryExists(file)) {
-    Info(A("E-Mail-Library \"%a\" existiert nicht. Bitte E-Mailprogramm reparieren oder neu installieren.|") + file);
+    Info(TemplateText(A("E-Mail-Library \"%a\" existiert nicht. Bitte E-Mailprogramm reparieren oder neu installieren."), file));
     return;
   }
   Library = LoadLibraryA(file.c_str());
   if (!Library) {
-    Info(A("E-Mail-Library \"%a\" konnte nicht geladen werden.|") + file);
+    Info(TemplateText(A("E-Mail-Library \"%a\" konnte nicht geladen werden."), file));
     return;
   }
   for (int i = 0; i < SimpleMapiFunctionCount; ++i) {
     Procs[i] = GetProcAddress(Library, SimpleMapiFunctionNames[i]);
     if (!Procs[i]) {
-      Info(A("E-Mail-Library \"%a\" Funktion \"%b\" fehlt.|") + file + "|" + SimpleMapiFunctionNames[i]);
+      Info(TemplateText(A("E-Mail-Library \"%a\" Funktion \"%b\" fehlt."), file, SimpleMapiFunctionNames[i]));
       UnloadClientLib();
       return;
     }

@@ -364,8 +364,8 @@ WideString ErrorReportText(const WideString& Text) {
 void ShowErrorReport(const WideString& Text, int Image) {
   const WideString report = ErrorReportText(Text);
   const WideString message =
-      W("Bitte schicken Sie uns die folgende Fehlermeldung, damit wir diese beheben können: %a|\r\n\r\n") +
-      TranslateText(Text);
+      TemplateText(W("Bitte schicken Sie uns die folgende Fehlermeldung, damit wir diese beheben können: %a"),
+                   u"\r\n\r\n" + TranslateText(Text));
   const int pressed = MessageDialogCore(W("Fehler"), message, mtWarning, Image,
                                         u"bi_mail per E-Mail|bi_copy in die Zwischenablage kopieren|a");
   if (pressed == 0) {

@@ -9,6 +9,7 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Monitors.h"
 #include "platform/gui/ImageList.h"
 #include "platform/gui/StdCtrls.h"
 #include "services/Utili2_start.h"
@@ -648,13 +649,14 @@ void ClipboardSetTextW(const WideString& Text) {
 
 void GetWorkArea(bool UseSystem, TRect& R) {
   (void)UseSystem;
-  R = Screen()->WorkAreaRect();
+  // That of the screen the active window is on.
+  R = OwnerMonitor(nullptr).WorkareaRect;
 }
 
 void CenterForm(TCustomForm* Form, bool OnScreen) {
   if (!Form) return;
   TRect area;
-  if (OnScreen || !Form->Parent()) GetWorkArea(true, area);
+  if (OnScreen || !Form->Parent()) area = OwnerMonitor(Form).WorkareaRect;
   else area = Rect(0, 0, Form->Parent()->Width(), Form->Parent()->Height());
   Form->SetBounds(area.Left + area.Width() / 2 - Form->Width() / 2,
                   area.Top + area.Height() / 2 - Form->Height() / 2, Form->Width(), Form->Height());

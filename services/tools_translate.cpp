@@ -165,14 +165,13 @@ bool SplitTemplate(const WideString& Text, WideString& Template, WideString& Arg
   Arg3.clear();
   const size_t a = Text.find(u"%a");
   if (a == WideString::npos) return false;
-  WideChar sep = 0;
-  size_t p = Text.find(u'|');
-  if (p != WideString::npos && p > a) {
+  // BEL first: TemplateText joins with it, and an argument may hold "|".
+  WideChar sep = u'\x07';
+  size_t p = Text.find(sep);
+  if (p == WideString::npos || p < a) {
     sep = u'|';
-  } else {
-    p = Text.find(u'\x07');
+    p = Text.find(sep);
     if (p == WideString::npos || p < a) return false;
-    sep = u'\x07';
   }
   Template = Text.substr(0, p);
   size_t start = p + 1;
@@ -215,6 +214,19 @@ WideString FillTemplate(const WideString& Template, const WideString& Arg1, cons
     r += Template[i];
   }
   return r;
+}
+
+WideString TemplateText(const WideString& Template, const WideString& Arg1, const WideString& Arg2,
+                        const WideString& Arg3) {
+  WideString r = Template + u'\x07' + Arg1;
+  if (!Arg2.empty() || !Arg3.empty()) r += u'\x07' + Arg2;
+  if (!Arg3.empty()) r += u'\x07' + Arg3;
+  return r;
+}
+
+AnsiString TemplateText(const AnsiString& Template, const AnsiString& Arg1, const AnsiString& Arg2,
+                        const AnsiString& Arg3) {
+  return WideToAnsi(TemplateText(AnsiToWide(Template), AnsiToWide(Arg1), AnsiToWide(Arg2), AnsiToWide(Arg3)));
 }
 
 WideString FillTemplate(const WideString& Text) {

@@ -61,12 +61,19 @@ AnsiString TranslateTextA(const AnsiString& Text, const AnsiString& Context = An
                           TComponent* Control = nullptr);
 
 // The template split: true when Text is a template; then Template and the three arguments
-// are set (missing arguments empty).
+// are set (missing arguments empty). The separator is the first BEL behind the first "%a", or
+// failing that the first "|" behind it.
 bool SplitTemplate(const WideString& Text, WideString& Template, WideString& Arg1,
                    WideString& Arg2, WideString& Arg3);
 // "%a", "%b", "%c" replaced in one pass (a placeholder inside an argument stays as typed);
 // with KeepEmpty a placeholder whose argument is empty is left standing.
 WideString FillTemplate(const WideString& Template, const WideString& Arg1, const WideString& Arg2,
                         const WideString& Arg3, bool KeepEmpty);
+// A template and its arguments as one text for TranslateText, joined by BEL (which no name holds),
+// so that an argument holding "|" arrives whole.
+WideString TemplateText(const WideString& Template, const WideString& Arg1, const WideString& Arg2 = WideString(),
+                        const WideString& Arg3 = WideString());
+AnsiString TemplateText(const AnsiString& Template, const AnsiString& Arg1, const AnsiString& Arg2 = AnsiString(),
+                        const AnsiString& Arg3 = AnsiString());
 // A whole "template|arg1|arg2|arg3" text filled (empty arguments too); other texts unchanged.
 WideString FillTemplate(const WideString& Text);

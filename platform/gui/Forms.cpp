@@ -1,4 +1,5 @@
 #include "platform/gui/Forms.h"
+#include "platform/gui/Monitors.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -810,13 +811,18 @@ void FormWidget::mouseMoveEvent(QMouseEvent* e) {
 }
 void FormWidget::wheelEvent(QWheelEvent* e) {
   Guarded([&] {
+    // A horizontal wheel scrolls across as the wheel with Shift does.
     int delta = e->angleDelta().y();
+    TShiftState shift = QtShift(e->modifiers()) | QtButtons(e->buttons());
+    if (delta == 0) {
+      delta = e->angleDelta().x();
+      shift |= ssShift;
+    }
     if (delta == 0) return;
     TWinControl* target = layer::FocusWindow();
     if (!target || GetParentForm(target) != form_) target = form_;
     QPoint p = e->position().toPoint() - QPoint(0, layer::MenuBarHeight(form_));
-    layer::DispatchWheel(target, delta, QtShift(e->modifiers()) | QtButtons(e->buttons()),
-                         form_->ClientToScreen(TPoint{p.x(), p.y()}));
+    layer::DispatchWheel(target, delta, shift, form_->ClientToScreen(TPoint{p.x(), p.y()}));
   });
 }
 
@@ -933,7 +939,9 @@ void TCustomForm::SetVisible(bool v) {
       shownOnce_ = true;
       if (Position == poScreenCenter || Position == poDesktopCenter ||
           (Position == poMainFormCenter && !Application()->MainForm())) {
-        SetBounds((Screen()->Width() - Width()) / 2, (Screen()->Height() - Height()) / 2, Width(), Height());
+        // On the screen of the window it belongs to.
+        const TRect b = OwnerMonitor(this).BoundsRect;
+        SetBounds(b.Left + (b.Width() - Width()) / 2, b.Top + (b.Height() - Height()) / 2, Width(), Height());
       } else if (Position == poMainFormCenter || Position == poOwnerFormCenter) {
         TCustomForm* m = Application()->MainForm();
         if (Position == poOwnerFormCenter && Owner() && Owner()->Is<TCustomForm>())
@@ -942,7 +950,7 @@ void TCustomForm::SetVisible(bool v) {
           SetBounds(m->Left() + (m->Width() - Width()) / 2, m->Top() + (m->Height() - Height()) / 2, Width(), Height());
       }
       if (windowState_ == wsMaximized) {
-        TRect wa = Screen()->WorkAreaRect();
+        TRect wa = MonitorFromRect(BoundsRect()).WorkareaRect;
         SetBounds(wa.Left, wa.Top, wa.Width(), wa.Height());
       }
     }
@@ -1534,6 +1542,49 @@ TMonitor TScreen::Monitors(int i) const {
   m.WorkareaRect = Bounds(a.x(), a.y(), a.width(), a.height());
   return m;
 }
+TRect DesktopRect() {
+  TRect d = Screen()->Monitors(0).BoundsRect;
+  for (int i = 1; i < Screen()->MonitorCount(); ++i) {
+    const TRect b = Screen()->Monitors(i).BoundsRect;
+    d = Rect(std::min(d.Left, b.Left), std::min(d.Top, b.Top), std::max(d.Right, b.Right), std::max(d.Bottom, b.Bottom));
+  }
+  return d;
+}
+
+TMonitor MonitorFromRect(const TRect& r) {
+  TMonitor best = Screen()->Monitors(0);
+  long long bestArea = -1, bestDistance = -1;
+  for (int i = 0; i < Screen()->MonitorCount(); ++i) {
+    const TMonitor m = Screen()->Monitors(i);
+    const TRect& b = m.BoundsRect;
+    const long long w = std::min(r.Right, b.Right) - std::max(r.Left, b.Left);
+    const long long h = std::min(r.Bottom, b.Bottom) - std::max(r.Top, b.Top);
+    const long long area = w > 0 && h > 0 ? w * h : 0;
+    // Off every monitor: the one whose edge is nearest to the rectangle.
+    const long long dx = std::max<long long>({0, b.Left - r.Right, r.Left - b.Right});
+    const long long dy = std::max<long long>({0, b.Top - r.Bottom, r.Top - b.Bottom});
+    const long long distance = dx * dx + dy * dy;
+    if (area > bestArea || (area == 0 && bestArea == 0 && distance < bestDistance)) {
+      best = m;
+      bestArea = area;
+      bestDistance = distance;
+    }
+  }
+  return best;
+}
+
+TMonitor OwnerMonitor(const TCustomForm* form) {
+  const TCustomForm* owner = form && form->Owner() && form->Owner()->Is<TCustomForm>()
+                                 ? static_cast<const TCustomForm*>(form->Owner())
+                                 : nullptr;
+  for (const TCustomForm* f : {owner, static_cast<const TCustomForm*>(Screen()->ActiveForm()),
+                               static_cast<const TCustomForm*>(Application()->MainForm())})
+    if (f && f != form && f->Visible()) return MonitorFromRect(f->BoundsRect());
+  for (int i = 0; i < Screen()->MonitorCount(); ++i)
+    if (Screen()->Monitors(i).Primary) return Screen()->Monitors(i);
+  return Screen()->Monitors(0);
+}
+
 TWinControl* TScreen::ActiveControl() const { return activeForm_ ? layer::FocusWindow() : nullptr; }
 
 static Qt::CursorShape QtCursor(TCursor c) {

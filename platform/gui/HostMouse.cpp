@@ -1,6 +1,7 @@
 // Test hooks: the mouse events the host gives a form's window.
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QWidget>
 #include <memory>
 
@@ -56,6 +57,20 @@ void HostQueueMouse(TControl* target, THostMouseAction action, int x, int y, TMo
   Qt::MouseButtons held = Qt::NoButton;
   QWidget* w = nullptr;
   if (auto e = HostEvent(target, action, x, y, b, held, w)) QCoreApplication::postEvent(w, e.release());
+}
+
+void HostWheel(TControl* target, int x, int y, int dx, int dy, TShiftState shift) {
+  TCustomForm* form = target ? GetParentForm(target) : nullptr;
+  if (!form) return;
+  const TPoint o = target == form ? TPoint{} : layer::OriginInForm(target);
+  QWidget* w = qthost::HostWidget(form);
+  const QPointF p(o.X + x, o.Y + y + layer::MenuBarHeight(form));
+  Qt::KeyboardModifiers mods;
+  if (shift & ssShift) mods |= Qt::ShiftModifier;
+  if (shift & ssCtrl) mods |= Qt::ControlModifier;
+  if (shift & ssAlt) mods |= Qt::AltModifier;
+  QWheelEvent e(p, w->mapToGlobal(p), QPoint(), QPoint(dx, dy), Qt::NoButton, mods, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(w, &e);
 }
 
 void HostQueueClick(TControl* target, int x, int y) {

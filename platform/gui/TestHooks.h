@@ -114,6 +114,10 @@ void HostQueueMouse(TControl* target, THostMouseAction action, int x, int y, TMo
 void HostQueueClick(TControl* target, int x, int y);
 void HostQueueDblClick(TControl* target, int x, int y);
 
+// A host wheel event on the form's window over a point of the control's client area: dy the
+// vertical, dx the horizontal turn (120 a notch, positive away from the user or to the left).
+void HostWheel(TControl* target, int x, int y, int dx, int dy, TShiftState shift = 0);
+
 // Drops files (Windows-form names) on a control at a point, as the desktop does.
 bool DropFiles(TControl* target, const std::vector<AnsiString>& names, int x = 0, int y = 0);
 

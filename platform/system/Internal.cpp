@@ -212,9 +212,10 @@ std::string DesktopExecQuote(const std::string& arg) {
 
 std::string DesktopExecProgram(const std::string& program) {
   // Desktop environments look the first word up as a file before they turn "%%" back into
-  // "%": a program whose path holds "%" starts through env, which they find.
+  // "%": a program whose path holds "%" starts through one they find. Not env, which takes a
+  // path holding "=" for a variable; nice with the increment 0 runs it as it is.
   const std::string quoted = DesktopExecQuote(program);
-  return program.find('%') == std::string::npos ? quoted : "env " + quoted;
+  return program.find('%') == std::string::npos ? quoted : "nice -n 0 " + quoted;
 }
 
 }  // namespace sysimpl

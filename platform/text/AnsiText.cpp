@@ -147,6 +147,43 @@ std::string WideToUtf8(const WideString& s) {
 std::string AnsiToUtf8(const AnsiString& s) { return WideToUtf8(AnsiToWide(s)); }
 AnsiString Utf8ToAnsi(const std::string& s) { return WideToAnsi(Utf8ToWide(s)); }
 
+namespace {
+
+// The UTF-16 text from its second character on; big says the byte order.
+AnsiString Utf16ToAnsi(const std::string& bytes, bool big) {
+  WideString wide;
+  wide.reserve(bytes.size() / 2);
+  for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    const auto hi = static_cast<unsigned char>(bytes[big ? i : i + 1]);
+    const auto lo = static_cast<unsigned char>(bytes[big ? i + 1 : i]);
+    wide.push_back(static_cast<char16_t>(hi << 8 | lo));
+  }
+  return WideToAnsi(wide);
+}
+
+// The UTF-8 text as UTF-16 when every byte belongs to a valid sequence.
+bool ValidUtf8(const std::string& bytes, WideString& wide) {
+  wide = Utf8ToWide(bytes);
+  // An escaped byte, unlike the low half of a pair, follows no high half.
+  for (size_t i = 0; i < wide.size(); ++i)
+    if (wide[i] >= 0xDC80 && wide[i] <= 0xDCFF && (i == 0 || wide[i - 1] < 0xD800 || wide[i - 1] > 0xDBFF))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+AnsiString TextFileToAnsi(std::string bytes) {
+  if (bytes.compare(0, 2, "\xFF\xFE") == 0) return Utf16ToAnsi(bytes, false);
+  if (bytes.compare(0, 2, "\xFE\xFF") == 0) return Utf16ToAnsi(bytes, true);
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+  bool multiByte = false;
+  for (char c : bytes) multiByte = multiByte || static_cast<unsigned char>(c) >= 0x80;
+  WideString wide;
+  if (multiByte && ValidUtf8(bytes, wide)) return WideToAnsi(wide);
+  return bytes;
+}
+
 char AnsiUpperChar(char c) { return static_cast<char>(UpperByte(static_cast<unsigned char>(c))); }
 char AnsiLowerChar(char c) { return static_cast<char>(LowerByte(static_cast<unsigned char>(c))); }
 

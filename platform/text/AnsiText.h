@@ -23,6 +23,13 @@ std::string WideToUtf8(const WideString& s);
 std::string AnsiToUtf8(const AnsiString& s);
 AnsiString Utf8ToAnsi(const std::string& s);
 
+// The bytes of a text file another editor may have saved, as 1252: after a UTF-16 mark (either
+// byte order) the UTF-16 text; after a UTF-8 mark the UTF-8 text when it is valid; without a mark
+// UTF-8 only when the bytes are valid UTF-8 and hold at least one multi-byte sequence. 1252 text
+// is seldom that: a 1252 "ä", "ö", "ü" or "ß" followed by a letter never is. Anything else stays
+// as it is. Characters without a 1252 byte become "?".
+AnsiString TextFileToAnsi(std::string bytes);
+
 // Case rules of Windows for 1252 (a-z, accented letters, š/Š, œ/Œ, ž/Ž, ÿ/Ÿ; ß and µ stay).
 char AnsiUpperChar(char c);
 char AnsiLowerChar(char c);

@@ -204,15 +204,19 @@ TEST_F(KalenderTest, DatumWriter) {
   k->SetDatumEnde(D(2021, 5, 9));
   EXPECT_EQ(k->DatumEnde(), D(2021, 5, 3));
   EXPECT_EQ(changes, 1);
-  // Small values keep the view where it was.
+  // The view follows any date, also the first ones after 1899 and those before.
   k->SetDatum(200);
   EXPECT_EQ(k->Datum(), 200);
-  EXPECT_EQ(k->AnsichtDatum(), D(2021, 5, 3));
+  EXPECT_EQ(k->AnsichtDatum(), 200);
+  k->SetDatum(D(1850, 7, 1));
+  EXPECT_EQ(k->AnsichtDatum(), D(1850, 7, 1));
+  EXPECT_GT(k->DayRect(D(1850, 7, 1)).Width(), 0);
+  k->SetDatum(200);
 
   // Values outside the calendar are passed over.
   for (TDateTime bad : {1e12, -1e9, std::nan("")}) k->SetDatum(bad);
   EXPECT_EQ(k->Datum(), 200);
-  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(changes, 4);
 
   k->Zeitraum = true;
   k->SetDatum(D(2021, 6, 1));
@@ -221,7 +225,7 @@ TEST_F(KalenderTest, DatumWriter) {
   EXPECT_EQ(k->DatumEnde(), 200);
   k->SetDatumEnde(D(2021, 6, 9));
   EXPECT_EQ(k->DatumEnde(), D(2021, 6, 9));
-  EXPECT_EQ(changes, 4);
+  EXPECT_EQ(changes, 6);
 }
 
 TEST_F(KalenderTest, WeekBarSelectsMondayToSunday) {

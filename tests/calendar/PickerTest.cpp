@@ -19,6 +19,12 @@ namespace {
 
 TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
 
+// The text of a library box shown by a modal request.
+AnsiString BoxText(TModalRequest& r) {
+  auto* l = r.Form ? dynamic_cast<TControl*>(r.Form->FindComponent("lblText")) : nullptr;
+  return l ? l->Caption() : r.Text;
+}
+
 tKalender* CalendarOf(TModalRequest& r) {
   return dynamic_cast<tKalender*>(r.Form->FindComponent("Kalender"));
 }
@@ -140,6 +146,78 @@ TEST_F(PickerTest, DoubleClickClosesWithTheDayClicked) {
   });
   testhooks::SendKeyDown(von_, VK_F4);
   EXPECT_EQ(von_->Text(), u"21.05.2021");
+}
+
+// The calendar shows the field's date, also one of the first days the field can hold.
+TEST_F(PickerTest, TheViewFollowsAnyDateOfTheField) {
+  for (TDateTime day : {D(1900, 3, 15), D(1899, 12, 31), D(2999, 12, 31)}) {
+    SCOPED_TRACE(DateToStr(day));
+    von_->SetDateTime(day);
+    ASSERT_EQ(von_->GetDateTime(), day);
+    testhooks::PushModalAnswer([day](TModalRequest& r) {
+      tKalender* k = CalendarOf(r);
+      EXPECT_DOUBLE_EQ(k->Datum(), day);
+      EXPECT_DOUBLE_EQ(k->AnsichtDatum(), day);
+      k->Aufbauen();
+      const TRect cell = k->DayRect(day);
+      EXPECT_GT(cell.Right, cell.Left) << "the selected day is shown";
+      if (day == D(1900, 3, 15)) {
+        EXPECT_TRUE(testhooks::RenderToPNG(r.Form, testsupport::ScreenshotDir() + "/picker_1900.png"));
+      }
+      // Stepping on keeps it in view.
+      testhooks::SendChar(k, '-');
+      EXPECT_DOUBLE_EQ(k->AnsichtDatum(), day - 1);
+      testhooks::SendChar(k, '+');
+      testhooks::SendKey(k, VK_RETURN);
+      return mrNone;
+    });
+    testhooks::SendKeyDown(von_, VK_F4);
+    EXPECT_EQ(von_->GetDateTime(), day);
+  }
+}
+
+// A date the field cannot hold is not handed back: OK says why and the field keeps its date.
+TEST_F(PickerTest, ADateTheFieldCannotHoldIsRefusedWithAReason) {
+  struct Case {
+    TDateTime start;
+    char step;
+    const char* refused;
+  } cases[] = {{D(1900, 1, 1), '-', "30.12.1899"}, {D(2999, 12, 30), '+', "01.01.3000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    von_->SetDateTime(c.start);
+    AnsiString said;
+    testhooks::PushModalAnswer([&](TModalRequest& r) {
+      tKalender* k = CalendarOf(r);
+      testhooks::SendChar(k, c.step);
+      testhooks::SendChar(k, c.step);
+      EXPECT_EQ(DateToStr(k->Datum()), c.refused);
+      testhooks::SendKey(k, VK_RETURN);
+      return mrNone;
+    });
+    testhooks::PushModalAnswer([&](TModalRequest& r) {
+      said = BoxText(r);
+      return mrOk;
+    });
+    testhooks::SendKeyDown(von_, VK_F4);
+    EXPECT_EQ(von_->GetDateTime(), c.start);
+    EXPECT_EQ(said, "Das Datum " + std::string(c.refused) +
+                        A(" kann hier nicht eingetragen werden: möglich sind Daten vom 31.12.1899 bis zum 31.12.2999."));
+  }
+  // Coupled fields: an end date past the last one is refused as well.
+  SetDateRangeFields(von_, bis_);
+  von_->SetDateTime(D(2999, 12, 1));
+  bis_->SetDateTime(D(2999, 12, 31));
+  testhooks::PushModalAnswer([](TModalRequest& r) {
+    CalendarOf(r)->SetDatumEnde(D(3000, 1, 5));
+    testhooks::SendKey(CalendarOf(r), VK_RETURN);
+    return mrNone;
+  });
+  testhooks::PushModalAnswer([](TModalRequest&) { return mrOk; });
+  testhooks::SendKeyDown(von_, VK_F4);
+  EXPECT_EQ(bis_->GetDateTime(), D(2999, 12, 31));
+  EXPECT_EQ(von_->GetDateTime(), D(2999, 12, 1));
+  SetDateRangeFields(von_, nullptr);
 }
 
 TEST_F(PickerTest, EmptyFieldStartsAtToday) {

@@ -97,6 +97,14 @@ TEST(SkyTime, InstantsBeforeTheDateTimeZeroInTheLibrarysForm) {
     EXPECT_EQ(Shown(c.libraryForm), c.shown) << c.libraryForm;
     EXPECT_EQ(Shown(DaysToDateTime(c.days)), c.shown) << c.libraryForm;
   }
+  // An instant a hair below a whole day is that day's midnight or the evening before, never a
+  // day earlier: midnight of 1.1.1700 taken back an hour and forward again is that midnight.
+  const long double day = DateTimeToDays(EncodeDate(1700, 1, 1));
+  for (long double days : {-1e-15L, -1 - 1e-13L, day - 1e-12L, day - 1.0L / 24 + 1.0L / 24}) {
+    const TDateTime t = DaysToDateTime(days);
+    EXPECT_NEAR(static_cast<double>(DateTimeToDays(t)), static_cast<double>(days), 1e-9) << static_cast<double>(days);
+  }
+  EXPECT_EQ(Shown(DaysToDateTime(day - 1.0L / 24 + 1.0L / 24)), "01.01.1700 00:00");
   // Results read back as the instants they are (PyEphem: 22.12.1899 00:56:10 UT).
   EXPECT_EQ(Shown(EquinoxSolstice(1899, 0)), "22.12.1899 00:56");
   EXPECT_EQ(Shown(SunRise(kBerlinLon, kBerlinLat, EncodeDate(1582, 10, 15))), "15.10.1582 05:31");

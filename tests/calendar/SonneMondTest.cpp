@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "calendar/tool_kalender_Time_.h"
 #include "platform/system/Process.h"
@@ -195,6 +196,63 @@ TEST(SonneMond, MoonPhaseClassesAroundKnownPhases) {
   }
   s.Mondphase = 4;
   EXPECT_EQ(s.GetMondphaseText(), "-");
+}
+
+// Every day of 1700 against the full and new moons found from the illuminated fraction itself:
+// each of the 13 full moons and 12 new moons lands on its own local day (CET), the days between
+// wax or wane. The instants are built from whole hours, not through the day arithmetic.
+TEST(SonneMond, MoonPhasesOfTheYear1700LandOnTheirDays) {
+  // The date-time of a whole UT hour counted from 30.12.1899 00:00 (negative: the library form).
+  auto atHour = [](long long h) {
+    const long long day = h >= 0 ? h / 24 : -((-h + 23) / 24);
+    const double rest = static_cast<double>(h - day * 24) / 24.0;
+    return day >= 0 ? day + rest : day - rest;
+  };
+  const long long first = static_cast<long long>(EncodeDate(1700, 1, 1)) * 24;
+  const long long last = static_cast<long long>(EncodeDate(1701, 1, 1)) * 24;
+  // Hourly extremes from a month before to a month after the year.
+  struct Event {
+    long long localDay;  // its CET day as a day value
+    int hourOfDay;       // CET
+    bool full;
+  };
+  std::vector<Event> events;
+  auto k = [&](long long h) { return MoonIlluminatedFraction(atHour(h)); };
+  long double a = k(first - 32 * 24 - 1), b = k(first - 32 * 24);
+  for (long long h = first - 32 * 24; h <= last + 32 * 24; ++h) {
+    const long double c = k(h + 1);
+    if ((b > a && b >= c) || (b < a && b <= c)) {
+      const long long local = h + 1;
+      const long long day = local >= 0 ? local / 24 : -((-local + 23) / 24);
+      events.push_back({day, static_cast<int>(local - day * 24), b > a});
+    }
+    a = b;
+    b = c;
+  }
+  int fullMoons = 0, checked = 0;
+  BerlinDay s;
+  for (long long day = first / 24; day < last / 24; ++day) {
+    // The last event up to this day and whether one falls on it; an event within two hours of
+    // a local midnight may be judged on either side of it.
+    const Event* before = nullptr;
+    bool nearMidnight = false;
+    for (const Event& e : events) {
+      if (e.localDay <= day) before = &e;
+      if ((e.localDay == day || e.localDay == day - 1 || e.localDay == day + 1) &&
+          (e.hourOfDay < 2 || e.hourOfDay >= 22))
+        nearMidnight = true;
+    }
+    ASSERT_NE(before, nullptr);
+    const int expected = before->localDay == day ? (before->full ? 2 : 0) : (before->full ? 3 : 1);
+    s.Datum = static_cast<TDateTime>(day);
+    s.CalcMoon();
+    if (s.Mondphase == 2) ++fullMoons;
+    if (nearMidnight) continue;
+    ++checked;
+    EXPECT_EQ(s.Mondphase, expected) << DateToStr(s.Datum);
+  }
+  EXPECT_EQ(fullMoons, 13);
+  EXPECT_GT(checked, 250);
 }
 
 TEST(SonneMond, MinIlluminationIsTheLowestHourlySample) {

@@ -94,7 +94,7 @@ TEST_F(Commands, NewCategory) {
   r = cmd->NewCategory();
   EXPECT_FALSE(r.Changed);
   EXPECT_EQ(r.Select, A("Hörbücher"));
-  EXPECT_EQ(s.shown.back(), A("Die Kategorie \"%a\" existiert schon.|HÖRBÜCHER"));
+  EXPECT_EQ(s.shown.back(), A("Die Kategorie \"%a\" existiert schon.\aHÖRBÜCHER"));
   Answer(A(" # #"));
   EXPECT_FALSE(cmd->NewCategory().Changed);
   EXPECT_EQ(s.shown.back(), A("Der Name der Kategorie darf nicht leer sein."));
@@ -155,12 +155,12 @@ TEST_F(Commands, DeleteCategory) {
   EXPECT_FALSE(cmd->DeleteCategory("neu").Changed);
   EXPECT_EQ(s.shown.back(), A("Sie können diese Kategorie nicht löschen."));
   EXPECT_FALSE(cmd->DeleteCategory("filme").Changed);
-  EXPECT_EQ(s.shown.back(), A("Die Kategorie \"%a\" ist nicht leer.|filme"));
+  EXPECT_EQ(s.shown.back(), A("Die Kategorie \"%a\" ist nicht leer.\afilme"));
   EXPECT_TRUE(s.asked.empty());
 
   s.answers = {false, true};
   EXPECT_FALSE(cmd->DeleteCategory("AlteFilme").Changed);
-  EXPECT_EQ(s.asked.back(), A("Kategorie \"%a\" löschen?|AlteFilme"));
+  EXPECT_EQ(s.asked.back(), A("Kategorie \"%a\" löschen?\aAlteFilme"));
   EXPECT_EQ(s.types.back(), TPromptType::Warnung);
   EXPECT_TRUE(cmd->DeleteCategory("AlteFilme").Changed);
   EXPECT_EQ(c.Categories(), "Filme#Musik#Neu#Leer#");
@@ -189,7 +189,7 @@ TEST_F(Commands, DeleteArchiveKeepsIconAndEntry) {
 
   s.answers = {false};
   EXPECT_FALSE(cmd->DeleteArchiveFile("cd1").Changed);
-  EXPECT_EQ(s.asked.back(), A("Archiv \"%a\" löschen?|") + c.ArchiveDir + "cd1.plr");
+  EXPECT_EQ(s.asked.back(), A("Archiv \"%a\" löschen?\a") + c.ArchiveDir + "cd1.plr");
   EXPECT_TRUE(Exists("cd1.plr"));
 
   c.SetPlace("cd1", 1, "bei Anna", "Mai");
@@ -271,7 +271,7 @@ TEST_F(Commands, RenameArchiveMovesTheFileFirst) {
       {"cd2", std::nullopt, nullptr},
       {"cd2", AnsiString("  "), nullptr},
       {"cd2", AnsiString("cd2 "), nullptr},
-      {"cd2", A("FOTOS MÄRZ"), "Das Archiv \"%a\" existiert schon.|FOTOS MÄRZ"},
+      {"cd2", A("FOTOS MÄRZ"), "Das Archiv \"%a\" existiert schon.\aFOTOS MÄRZ"},
       {"cd2", AnsiString("..\\..\\cd2"), "Der Name darf keines der Zeichen \\ / : * ? \" < > | enthalten."},
       {"cd2", AnsiString("a/b"), "Der Name darf keines der Zeichen \\ / : * ? \" < > | enthalten."},
       {"weg", AnsiString("neu"), "Es ist ein Fehler aufgetreten."},
@@ -355,7 +355,7 @@ TEST_F(Commands, ArchivesWithNamesOutside1252StayReachable) {
 
   s.answers = {true};
   EXPECT_TRUE(cmd->DeleteArchiveFile(foto).Changed);
-  EXPECT_EQ(A("Archiv \"%a\" löschen?|") + c.ArchiveDir + "????.plr", s.asked.back());
+  EXPECT_EQ(A("Archiv \"%a\" löschen?\a") + c.ArchiveDir + "????.plr", s.asked.back());
   EXPECT_FALSE(Exists("\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE.plr"));
 
   Answer("ab");

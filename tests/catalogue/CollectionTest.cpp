@@ -36,6 +36,19 @@ std::vector<TDatinf> SampleIndex() {
           Entry("ÄRGER", "NEU", 0, "", "Regal 3"), Entry("SICHERUNG", "", 0, "gestern")};
 }
 
+// The collection of the ini file loaded and saved again holds the sample index and categories.
+void ExpectSampleAfterLoadAndSave(const AnsiString& file) {
+  TArchiveCollection back;
+  {
+    TIniFile2 ini(file);
+    back.Load(ini);
+    back.Save(ini);
+    EXPECT_TRUE(ini.Save());
+  }
+  EXPECT_EQ(back.Index(), SampleIndex());
+  EXPECT_EQ(back.Categories(), A("Arbeit#Hörbücher#Musik#Neu#"));
+}
+
 }  // namespace
 
 void PrintTo(const TDatinf& e, std::ostream* os) {
@@ -66,16 +79,37 @@ TEST(CollectionIni, IndexSurvivesSaveAndLoadByteForByte) {
   // Keys are written only when they carry something.
   EXPECT_NE(first.find("[File0]\r\nName=CD1\r\nGruppe=MUSIK\r\n\r\n[File1]"), std::string::npos);
 
-  TArchiveCollection back;
+  ExpectSampleAfterLoadAndSave(file);
+  EXPECT_EQ(testsupport::ReadBytes(Host(dir, "pelorin.ini")), first);
+}
+
+// The settings file opened and saved by another editor as UTF-16 or as UTF-8 without a mark
+// keeps its categories and index, and the program's next save writes the same 1252 file again.
+TEST(CollectionIni, AFileSavedByAnotherEditorKeepsItsIndexAndIsWrittenAs1252Again) {
+  const std::string dir = testsupport::ScratchDir("coll-editor");
+  const std::string host = Host(dir, "pelorin.ini");
+  const AnsiString file = WinPath(host);
+  TArchiveCollection c;
+  c.SetCategories(A("Arbeit#Hörbücher#Musik#Neu#"));
+  c.SetIndex(SampleIndex());
   {
     TIniFile2 ini(file);
-    back.Load(ini);
-    back.Save(ini);
+    c.Save(ini);
     ASSERT_TRUE(ini.Save());
   }
-  EXPECT_EQ(back.Index(), SampleIndex());
-  EXPECT_EQ(back.Categories(), A("Arbeit#Hörbücher#Musik#Neu#"));
-  EXPECT_EQ(testsupport::ReadBytes(Host(dir, "pelorin.ini")), first);
+  const std::string ansi = testsupport::ReadBytes(host);
+  const std::string utf8 = AnsiToUtf8(ansi);
+  std::string utf16 = "\xFF\xFE";
+  for (char16_t ch : AnsiToWide(ansi)) utf16 += std::string{char(ch & 0xFF), char(ch >> 8)};
+  // What loading and saving the program's own file gives.
+  std::string again;
+  for (const std::string& edited : {ansi, utf8, utf16}) {
+    SCOPED_TRACE(edited == ansi ? "1252" : edited == utf8 ? "UTF-8" : "UTF-16");
+    testsupport::WriteBytes(host, edited);
+    ExpectSampleAfterLoadAndSave(file);
+    if (again.empty()) again = testsupport::ReadBytes(host);
+    EXPECT_EQ(testsupport::ReadBytes(host), again);
+  }
 }
 
 // Save walks the lines once; it must leave them exactly as erasing and writing key by key does.

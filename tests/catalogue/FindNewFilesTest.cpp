@@ -128,7 +128,7 @@ TEST_F(FindNew, ScanListsFilesSortedWithTheRootUpperCasedAndLeavesDotNamesOut) {
   WideString missing = u"D:\\NICHTDA";
   EXPECT_FALSE(logic.ScanSource(missing));
   ASSERT_EQ(1u, infos.size());
-  EXPECT_EQ("Der Pfad %a existiert nicht.|D:\\NICHTDA\\", infos[0]);
+  EXPECT_EQ("Der Pfad %a existiert nicht.\aD:\\NICHTDA\\", infos[0]);
   EXPECT_EQ(4u, logic.Source().size());
 }
 
@@ -341,7 +341,7 @@ TEST_F(FindNew, TargetFieldMustNameAFolder) {
   EXPECT_TRUE(r.FocusTarget);
   EXPECT_FALSE(r.Close);
   ASSERT_EQ(1u, infos.size());
-  EXPECT_EQ("Der Pfad %a existiert nicht.|E:\\Fehlt\\", infos[0]);
+  EXPECT_EQ("Der Pfad %a existiert nicht.\aE:\\Fehlt\\", infos[0]);
   for (int n = 1; n <= 4; ++n) EXPECT_TRUE(logic.Steps.Enabled[n]);
   EXPECT_EQ("neu!", testsupport::ReadBytes(src + "/Daten/neu.txt"));
 }
@@ -372,7 +372,7 @@ TEST_F(FindNew, FailedCopyAsksAbortRetryOrIgnore) {
     AnsiString ziel = "E:\\Sicherung\\", datei;
     const TAbziehStartResult r = logic.Start(TAbziehAction::Copy, ziel, datei);
     EXPECT_EQ(c.answers.size(), asks.size());
-    EXPECT_EQ("Die Datei \"%a\" kann nicht kopiert werden.|brief.doc", asks[0]);
+    EXPECT_EQ("Die Datei \"%a\" kann nicht kopiert werden.\abrief.doc", asks[0]);
     EXPECT_EQ(c.done, r.Done);
     EXPECT_EQ(c.failed, r.Failed);
     EXPECT_EQ(c.aborted, r.Aborted);
@@ -396,7 +396,7 @@ TEST_F(FindNew, MoveDeletesTheSourceOnlyOnceTheFileIsThereAndKeepsClashes) {
   EXPECT_EQ(1, r.Failed);
   EXPECT_EQ((std::vector<AnsiString>{"D:\\DATEN\\neu.txt"}), r.FailedFiles);
   ASSERT_EQ(1u, asks.size());
-  EXPECT_EQ("Die Datei \"%a\" kann nicht verschoben werden.|neu.txt", asks[0]);
+  EXPECT_EQ("Die Datei \"%a\" kann nicht verschoben werden.\aneu.txt", asks[0]);
   EXPECT_EQ("brief", testsupport::ReadBytes(dst + "/Sicherung/DATEN/Briefe/brief.doc"));
   EXPECT_EQ("", testsupport::ReadBytes(src + "/Daten/Briefe/brief.doc"));
   EXPECT_FALSE(FileExists(AnsiString("D:\\DATEN\\Briefe\\brief.doc")));
@@ -442,7 +442,7 @@ TEST_F(FindNew, ListFileHoldsOneLinePerFileAndAsksBeforeReplacing) {
   EXPECT_TRUE(r.FocusListFile);
   EXPECT_EQ("wichtig", testsupport::ReadBytes(dst + "/liste.txt"));
   ASSERT_EQ(1u, asks.size());
-  EXPECT_EQ(A("Die Datei %a existiert schon. Überschreiben?|E:\\liste.txt"), asks[0]);
+  EXPECT_EQ(A("Die Datei %a existiert schon. Überschreiben?\aE:\\liste.txt"), asks[0]);
   answer = true;
   r = logic.Start(TAbziehAction::List, ziel, datei);
   EXPECT_TRUE(r.Ran);
@@ -456,7 +456,7 @@ TEST_F(FindNew, ListFileHoldsOneLinePerFileAndAsksBeforeReplacing) {
   datei = "Y:\\liste.txt";
   EXPECT_FALSE(logic.Start(TAbziehAction::List, ziel, datei).Ran);
   ASSERT_EQ(1u, infos.size());
-  EXPECT_EQ("Die Datei %a kann nicht geschrieben werden.|Y:\\liste.txt", infos[0]);
+  EXPECT_EQ("Die Datei %a kann nicht geschrieben werden.\aY:\\liste.txt", infos[0]);
 }
 
 TEST(FindNewTexts, StatusBarBarAndSettings) {

@@ -148,7 +148,7 @@ TEST_F(Road, UpdateCarriesOldDescriptionsOverOnceAndDoesNotPileUp) {
     ASSERT_EQ(TRoadResult::Done, NeueDateierstellen(settings, host, ui));
     EXPECT_EQ(Join(ExpectedFile(wanted)), testsupport::ReadBytes(ArchiveFile()));
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(A("ask:Das Archiv %a existiert schon. Beschreibungen übernehmen?|Urlaub 2003.plr"),
+    EXPECT_EQ(A("ask:Das Archiv %a existiert schon. Beschreibungen übernehmen?\aUrlaub 2003.plr"),
               events.front());
   }
 }
@@ -196,7 +196,7 @@ TEST_F(Road, FailedSaveKeepsTheOldArchiveAndIsReported) {
   ASSERT_EQ(4u, events.size());
   EXPECT_EQ("wait:Verzeichnisse durchsuchen", events[1]);
   EXPECT_EQ("stop", events[2]);
-  EXPECT_EQ(A("error:Das Archiv %a konnte nicht gespeichert werden.|") + WinPath(ArchiveFile()),
+  EXPECT_EQ(A("error:Das Archiv %a konnte nicht gespeichert werden.\a") + WinPath(ArchiveFile()),
             events[3]);
 }
 
@@ -375,7 +375,7 @@ TEST_F(Road, UpdateOfAPathThatNoLongerResolvesLeavesTheArchiveWhole) {
   EXPECT_EQ(TRoadResult::Failed, NeueDateierstellen(settings, host, ui));
   EXPECT_EQ(saved, testsupport::ReadBytes(file));
   ASSERT_EQ(1u, events.size());
-  EXPECT_EQ(A("error:Der Pfad %a wurde nicht gefunden. Das Archiv wurde nicht geschrieben.|Q:\\????\\"),
+  EXPECT_EQ(A("error:Der Pfad %a wurde nicht gefunden. Das Archiv wurde nicht geschrieben.\aQ:\\????\\"),
             events[0]);
 
   // A path that resolves but now holds nothing the old archive listed: asked, No keeps it.
@@ -399,7 +399,7 @@ TEST_F(Road, UpdateOfAPathThatNoLongerResolvesLeavesTheArchiveWhole) {
     }
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(A("ask:Im Pfad %a wurde keine Datei gefunden, das bisherige Archiv listet %b Dateien. "
-                "Archiv trotzdem überschreiben?|Q:\\????\\|1"),
+                "Archiv trotzdem überschreiben?\aQ:\\????\\\a1"),
               events[2]);
   }
 }
@@ -416,7 +416,7 @@ TEST_F(Road, FailedConversionOfAnOldArchiveLeavesItWhole) {
   EXPECT_EQ(old, testsupport::ReadBytes(ArchiveFile()));
   ASSERT_FALSE(events.empty());
   EXPECT_EQ(A("error:Das Archiv %a konnte nicht in das neue Format umgewandelt werden und bleibt "
-              "unverändert.|Urlaub 2003.plr"),
+              "unverändert.\aUrlaub 2003.plr"),
             events.back());
   // Once the copy can be written, the old description is carried over.
   std::filesystem::remove(archiveDir + "/Urlaub 2003.bak");

@@ -333,9 +333,21 @@ TEST_F(FarbDialogTest, LargeClipboardPictureScrollsToItsFarPart) {
     const TRect v = box->ViewRect();
     EXPECT_EQ(shot->Canvas()->Pixels(v.Right - 2, v.Bottom / 2), RGB(0, 160, 0));
 
-    // The wheel and the keys move down and across.
-    testhooks::Wheel(img, -WHEEL_DELTA);
-    EXPECT_EQ(img->Top(), -box->VertScrollBar()->Increment * 3);
+    // The host's wheel over the picture moves down, with Shift across, and its horizontal
+    // wheel across as well; the keys move down and across.
+    const int step = box->VertScrollBar()->Increment * 3, across = box->HorzScrollBar()->Increment * 3;
+    testhooks::HostWheel(img, 10, 10, 0, -WHEEL_DELTA);
+    EXPECT_EQ(img->Top(), -step);
+    EXPECT_EQ(img->Left(), 0);
+    testhooks::HostWheel(img, 10, 10, 0, -WHEEL_DELTA, ssShift);
+    EXPECT_EQ(img->Top(), -step);
+    EXPECT_EQ(img->Left(), -across);
+    testhooks::HostWheel(img, 10, 10, -WHEEL_DELTA, 0);
+    EXPECT_EQ(img->Left(), -2 * across);
+    testhooks::HostWheel(img, 10, 10, WHEEL_DELTA, 0);
+    testhooks::HostWheel(img, 10, 10, 0, WHEEL_DELTA, ssShift);
+    EXPECT_EQ(img->Left(), 0);
+    EXPECT_EQ(img->Top(), -step);
     testhooks::HostKey(f, VK_END);
     EXPECT_EQ(img->Top() + img->Height(), v.Bottom);
     testhooks::HostKey(f, VK_RIGHT);

@@ -265,6 +265,48 @@ TEST(CanvasOri, ScriptModesShrinkAndShift) {
   }
 }
 
+// Text at an angle turns about its starting point counter-clockwise: at 90 degrees it runs
+// upwards with its top to the left, at 270 downwards; 0 draws what TextOut draws, and the canvas
+// keeps its own font for what follows.
+TEST(CanvasOri, TextOutAngleTurnsAboutTheStartingPoint) {
+  auto flat = White(200, 200);
+  flat->Canvas()->Font()->SetHeight(-16);
+  flat->Canvas()->TextOut(100, 100, "Summe 12");
+  const TRect f = Ink(*flat);
+  ASSERT_GT(f.Width(), 40);
+  struct Case {
+    int angle;
+    bool upright;
+  } cases[] = {{0, false}, {90, true}, {270, true}, {180, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.angle);
+    auto bmp = White(200, 200);
+    bmp->Canvas()->Font()->SetHeight(-16);
+    TCanvasOri ori(bmp->Canvas(), false);
+    ori.TextOutAngle(100, 100, c.angle, u"Summe 12");
+    const TRect r = Ink(*bmp);
+    const int along = c.upright ? r.Height() : r.Width(), across = c.upright ? r.Width() : r.Height();
+    EXPECT_NEAR(along, f.Width(), 2);
+    EXPECT_NEAR(across, f.Height(), 2);
+    switch (c.angle) {
+      case 0: EXPECT_TRUE(SamePixels(*bmp, *flat)); break;
+      case 90: EXPECT_TRUE(r.Left >= 100 && r.Bottom <= 101 && r.Top < 100 - f.Width() + 4) << r.Left << "," << r.Top; break;
+      case 270: EXPECT_TRUE(r.Right <= 101 && r.Top >= 99 && r.Bottom > 100 + f.Width() - 4) << r.Right << "," << r.Bottom; break;
+      case 180: EXPECT_TRUE(r.Right <= 101 && r.Bottom <= 101) << r.Right << "," << r.Bottom; break;
+    }
+    EXPECT_EQ(ori.GetFontHeight(), -16);
+    // What follows is level again.
+    auto after = White(200, 200);
+    after->Canvas()->Font()->SetHeight(-16);
+    TCanvasOri again(after->Canvas(), false);
+    again.TextOutAngle(10, 10, c.angle, u"x");
+    after->Canvas()->Brush()->SetColor(clWhite);
+    after->Canvas()->FillRect(TRect{0, 0, 200, 200});
+    again.TextOut(100, 100, u"Summe 12");
+    EXPECT_TRUE(SamePixels(*after, *flat));
+  }
+}
+
 TEST(CanvasOri, MeasuresInTheTextMode) {
   auto bmp = White(10, 10);
   bmp->Canvas()->Font()->SetHeight(-20);

@@ -81,7 +81,9 @@ TEST_F(ToolImagesTest, MissingStripLeavesTheListEmpty) {
   RegisterResource("TOOLIMG", TResourceType::Bitmap, saved);
 }
 
-// The whole strip, four times enlarged, 32 cells a row with their numbers, for a look.
+// The whole strip, four times enlarged, 32 cells a row with their numbers, for a look; each
+// enlarged cell shows the cell's own pixels, the transparent ones as the sheet's grey, with its
+// number written below it.
 TEST_F(ToolImagesTest, Preview) {
   const int scale = 4, perRow = 32, cellW = 16 * scale + 8, cellH = 16 * scale + 16;
   const int rows = (341 + perRow - 1) / perRow;
@@ -101,6 +103,22 @@ TEST_F(ToolImagesTest, Preview) {
   }
   std::string dir = testsupport::ScreenshotDir();
   EXPECT_TRUE(sheet.SaveToPNG(dir + "/toolimg.png"));
+  for (int i = 0; i < 341; ++i) {
+    SCOPED_TRACE(i);
+    int x = (i % perRow) * cellW + 4, y = (i / perRow) * cellH + 2;
+    cell.Canvas()->FloodFillRect(TRect{0, 0, 16, 16}, RGB(240, 240, 240));
+    ToolImages->Draw(*cell.Canvas(), 0, 0, i);
+    int wrong = 0;
+    for (int py = 0; py < 16; ++py)
+      for (int px = 0; px < 16; ++px)
+        for (int k : {0, scale - 1})
+          wrong += c->Pixels(x + px * scale + k, y + py * scale + k) != cell.Canvas()->Pixels(px, py);
+    EXPECT_EQ(wrong, 0);
+    int ink = 0;
+    for (int ty = y + 16 * scale; ty < y + cellH - 2; ++ty)
+      for (int tx = x; tx < x + cellW - 8; ++tx) ink += c->Pixels(tx, ty) != RGB(240, 240, 240);
+    EXPECT_GT(ink, 5) << "its number";
+  }
 }
 
 }  // namespace

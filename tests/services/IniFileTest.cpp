@@ -723,17 +723,55 @@ TEST_F(IniFile, LineBreaksNeverLeaveTheirLine) {
   EXPECT_EQ(Text(ini), "[S]\r\nText=Zeile 1\xFEZeile 2\xFEZeile 3\r\n");
 }
 
-// An editor's UTF-8 mark before the first line hides nothing; the text after it is UTF-8.
-TEST_F(IniFile, Utf8MarkBeforeTheFirstLineIsSkipped) {
-  testsupport::WriteBytes(Host("bom.ini"), "\xEF\xBB\xBF[Lizenzvertrag]\r\nok=1\r\n[Pfade]\r\nOrdner=C:\\M\xC3\xBCller\r\n");
-  TIniFile2 ini(Win("bom.ini"));
-  EXPECT_TRUE(ini.SectionExists("Lizenzvertrag"));
-  EXPECT_EQ(ini.ReadString("Lizenzvertrag", "ok", ""), "1");
-  EXPECT_EQ(ini.ReadString("Pfade", "Ordner", ""), A("C:\\Müller"));
-  // Bytes after the mark that are no UTF-8 stay as they are.
-  testsupport::WriteBytes(Host("bom2.ini"), "\xEF\xBB\xBF[A]\r\nx=M\xFCller\r\n");
-  TIniFile2 raw(Win("bom2.ini"));
-  EXPECT_EQ(raw.ReadString("A", "x", ""), "M\xFCller");
+// What another editor saved reads as what it is and is written back as 1252: UTF-16 with its
+// mark in either order, UTF-8 with or without a mark. Bytes that are no valid UTF-8, or valid
+// UTF-8 without any multi-byte sequence, are the program's own 1252.
+TEST_F(IniFile, FilesOfOtherEditorsReadAsTheyAreAndAreSavedAs1252) {
+  const std::string utf8 = "[Lizenzvertrag]\r\nok=1\r\n[Pfade]\r\nOrdner=C:\\M\xC3\xBCller\r\nG=B\xC3\xBC" "cher \xE2\x82\xAC\r\n";
+  auto utf16 = [&](bool big) {
+    const WideString w = Utf8ToWide(utf8);
+    std::string b = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t c : w) {
+      const char hi = char(c >> 8), lo = char(c & 0xFF);
+      b += big ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return b;
+  };
+  const AnsiString ansi = A("[Lizenzvertrag]\r\nok=1\r\n[Pfade]\r\nOrdner=C:\\Müller\r\nG=Bücher €\r\n");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    AnsiString ordner, g;  // read back
+  } cases[] = {
+      {"UTF-16 LE mark", utf16(false), A("C:\\Müller"), A("Bücher €")},
+      {"UTF-16 BE mark", utf16(true), A("C:\\Müller"), A("Bücher €")},
+      {"UTF-8 mark", "\xEF\xBB\xBF" + utf8, A("C:\\Müller"), A("Bücher €")},
+      {"UTF-8 without mark", utf8, A("C:\\Müller"), A("Bücher €")},
+      {"1252", ansi, A("C:\\Müller"), A("Bücher €")},
+      // C3 BC is valid UTF-8, the FC after it is not: all of it is 1252.
+      {"1252 holding UTF-8-like pairs", "[Pfade]\r\nOrdner=\xC3\xBC\r\nG=M\xFCller\r\n", "\xC3\xBC", "M\xFCller"},
+      {"UTF-8 mark before bytes that are no UTF-8", "\xEF\xBB\xBF[Pfade]\r\nG=M\xFCller\r\n", "", "M\xFCller"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::WriteBytes(Host("fremd.ini"), c.bytes);
+    {
+      TIniFile2 ini(Win("fremd.ini"));
+      EXPECT_EQ(ini.ReadString("Pfade", "Ordner", ""), c.ordner);
+      EXPECT_EQ(ini.ReadString("Pfade", "G", ""), c.g);
+      ini.WriteString("Pfade", "Neu", A("Größe"));
+    }
+    // Saved again as 1252, whole and without the mark.
+    const std::string back = testsupport::ReadBytes(Host("fremd.ini"));
+    TIniFile2 again(Win("fremd.ini"));
+    EXPECT_EQ(again.ReadString("Pfade", "G", ""), c.g);
+    EXPECT_EQ(again.ReadString("Pfade", "Neu", ""), A("Größe"));
+    EXPECT_EQ(back.find('\0'), std::string::npos);
+    EXPECT_EQ(back.compare(0, 1, "["), 0) << back;
+    if (c.ordner == A("C:\\Müller")) {
+      EXPECT_EQ(back, ansi + A("Neu=Größe\r\n"));
+    }
+  }
 }
 
 // Only regular files of a sane size are read; what is not read is never saved over.

@@ -239,8 +239,9 @@ TEST_F(MessageBoxTest, ErrorReport) {
   Answer(0, &s, "msgbox_errorreport.png");
   ShowErrorReport(u"Zugriff verweigert|C:\\X");
   EXPECT_EQ(s.caption, "Fehler");
+  // The message reaches the box whole, as it reaches the mail.
   EXPECT_EQ(s.text, A("Bitte schicken Sie uns die folgende Fehlermeldung, damit wir diese beheben können: "
-                      "\r\n\r\nZugriff verweigert"));
+                      "\r\n\r\nZugriff verweigert|C:\\X"));
   EXPECT_EQ(s.buttons, (std::vector<std::string>{"per E-Mail", "in die Zwischenablage kopieren", "&Abbrechen"}));
   EXPECT_EQ(s.images, (std::vector<std::string>{"bi_mail", "bi_copy", "bi_cancel"}));
   ASSERT_EQ(mail.size(), 3u);

@@ -8,6 +8,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestHooks.h"
 #include "services/Utili2_start.h"
+#include "services/tools_msgbox.h"
 #include "services/tools_translate.h"
 
 namespace {
@@ -71,6 +72,24 @@ TEST_F(TranslateTest, TemplatesTakeTheirArguments) {
 TEST_F(TranslateTest, BelWhenTheFirstBarStandsBeforeThePlaceholder) {
   // The first "|" lies before "%a", so BEL behind it separates; the "|" stays in the template.
   EXPECT_EQ(TranslateText(u"a|b %a\x07x"), u"a|b x");
+}
+
+// Names are legal with "|" in them: a template built with TemplateText gives each argument
+// whole to the box that shows it, also with translation on; the "|" of a template typed with
+// its arguments still separates them.
+TEST_F(TranslateTest, ArgumentsHoldingABarReachTheTemplateWhole) {
+  RecordBoxes();
+  ShowInfoMessage(TemplateText(A("Die Datei \"%a\" kann nicht kopiert werden."), AnsiString("Liste|2024.txt")));
+  MessageDialog(TemplateText(W("Im Pfad %a wurden nur %b Dateien gefunden, %c erwartet."), W("D:\\a|b\\"), W("3|4"),
+                             W("|")),
+                mtWarning, mbOK);
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{A("Die Datei \"Liste|2024.txt\" kann nicht kopiert werden."),
+                                               A("Im Pfad D:\\a|b\\ wurden nur 3|4 Dateien gefunden, | erwartet.")}));
+  ProgrammInfo.Translate = true;
+  EXPECT_EQ(TranslateText(TemplateText(u"Datei %a fehlt", u"x|y")), u"Datei x|y fehlt");
+  EXPECT_EQ(TranslateText(TemplateText(u"%a und %b", u"", u"b|c")), u"%a und b|c");
+  ProgrammInfo.Translate = false;
+  EXPECT_EQ(TranslateText(u"%a und %b|x|y"), u"x und y");
 }
 
 TEST_F(TranslateTest, QuickExits) {

@@ -327,6 +327,41 @@ TEST_F(TextEditing, KeyboardOpensTheTextMenu) {
       EXPECT_LE(at.Y, tl.Y + ed->Height());
     }
   }
+  // From the keyboard the menu opens below the caret, wherever the mouse is: it moves with the
+  // caret along the line and down to the next line.
+  TCanvas* c = measure.Canvas();
+  const int lh = c->TextHeight("Wg");
+  memo->SetText("eins\r\nzwei drei");
+  edit->SetText("eins zwei drei");
+  struct At {
+    TCustomEdit* ed;
+    int caret;
+    int x, y;  // client point expected below the caret
+  };
+  const TRect a = memo->TextArea();
+  const At places[] = {
+      {memo, 0, a.Left, a.Top + lh},
+      {memo, 4, a.Left + c->TextWidth("eins"), a.Top + lh},
+      {memo, 10, a.Left + c->TextWidth("zwei"), a.Top + 2 * lh},
+      {edit, 0, 3, (edit->Height() + lh) / 2},
+      {edit, 9, 3 + c->TextWidth("eins zwei"), (edit->Height() + lh) / 2},
+  };
+  for (const At& p : places) {
+    SCOPED_TRACE(std::to_string(p.caret) + (p.ed == memo ? " memo" : " edit"));
+    p.ed->SetFocus();
+    p.ed->SetSelStart(p.caret);
+    p.ed->SetSelLength(0);
+    HostMouseEvent(form, hmaMove, form->ClientWidth() - 5, form->ClientHeight() - 5);
+    TPoint at{-1, -1};
+    PushModalAnswer([&](TModalRequest& r) {
+      at = r.Point;
+      return mrCancel;
+    });
+    HostKey(form, VK_F10, ssShift);
+    const TPoint want = p.ed->ClientToScreen(TPoint{p.x, p.y});
+    EXPECT_NEAR(at.X, want.X, 1);
+    EXPECT_NEAR(at.Y, want.Y, 1);
+  }
   // F10 alone opens no text menu.
   memo->SetFocus();
   ClearModalLog();

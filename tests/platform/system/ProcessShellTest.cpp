@@ -226,31 +226,38 @@ TEST(Shell, SpecialFoldersAndLinks) {
   EXPECT_EQ(args, u"-c \"echo 1\"");
 }
 
-// A program in a folder whose name holds "%": the desktop takes its link and starts it with
-// its arguments, "%" in them included.
-TEST(Shell, LinkToAProgramInAFolderWithPercentStarts) {
-  const std::string dir = testsupport::ScratchDir("100% sicher");
-  const std::string prog = dir + "/prog", out = dir + "/out";
-  testsupport::WriteBytes(prog, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/out.tmp\"\n"
-                                "mv \"$(dirname \"$0\")/out.tmp\" \"$(dirname \"$0\")/out\"\n");
-  ASSERT_EQ(0, chmod(prog.c_str(), 0755));
+// A program in a folder whose name holds "%", "=", quotes or other characters the entry must
+// escape: the desktop takes its link and starts it with its arguments, "%" in them included.
+TEST(Shell, LinkToAProgramInAnyFolderStarts) {
   WCHAR buf[MAX_PATH];
   ASSERT_TRUE(SHGetSpecialFolderPathW(0, buf, CSIDL_PROGRAMS, TRUE));
   const std::string programs = HostPathW(buf);
-  ASSERT_TRUE(CreateShellLink(WinPathW(programs) + u"\\Sicher.lnk", WinPathW(prog), u"50% \"a b\"", u"", u"", u""));
-  const std::string entry = programs + "/Sicher.desktop";
-  pid_t pid = 0;
-  std::vector<std::string> argv = {"gio", "launch", entry};
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  if (posix_spawnp(&pid, "gio", nullptr, nullptr, args.data(), environ) != 0) GTEST_SKIP() << "no gio";
-  int status = 0;
-  ASSERT_EQ(pid, waitpid(pid, &status, 0));
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadBytes(entry);
-  for (int i = 0; i < 300 && access(out.c_str(), F_OK) != 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(ReadBytes(out), "50%|a b|") << ReadBytes(entry);
+  int n = 0;
+  for (const char* folder : {"100% sicher", "50%=sicher", "a=b", "%%=%", "$HOME `id`", "q\"uote 'x'",
+                             "back\\slash", "semi;colon & pipe|", "Grüße ~ #1"}) {
+    SCOPED_TRACE(folder);
+    const std::string dir = testsupport::ScratchDir(folder);
+    const std::string prog = dir + "/prog", out = dir + "/out";
+    testsupport::WriteBytes(prog, "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/out.tmp\"\n"
+                                  "mv \"$(dirname \"$0\")/out.tmp\" \"$(dirname \"$0\")/out\"\n");
+    ASSERT_EQ(0, chmod(prog.c_str(), 0755));
+    const WideString link = WinPathW(programs) + u"\\Sicher" + AnsiToWide(std::to_string(++n)) + u".lnk";
+    ASSERT_TRUE(CreateShellLink(link, WinPathW(prog), u"50% \"a b\" x=1", u"", u"", u""));
+    const std::string entry = ShellLinkHostPath(link);
+    pid_t pid = 0;
+    std::vector<std::string> argv = {"gio", "launch", entry};
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    if (posix_spawnp(&pid, "gio", nullptr, nullptr, args.data(), environ) != 0) GTEST_SKIP() << "no gio";
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadBytes(entry);
+    // gio leaves as soon as the program is started; the program writes its answer itself.
+    for (int i = 0; i < 300 && access(out.c_str(), F_OK) != 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(ReadBytes(out), "50%|a b|x=1|") << ReadBytes(entry);
+  }
 }
 
 TEST(Process, CommandLineClocksAndFinalisation) {
