@@ -302,7 +302,7 @@ void TControl::EnabledChanged() {
 }
 
 bool TControl::IsEnabledInTree() const {
-  for (const TControl* c = this; c; c = c->Parent())
+  for (const TControl* c = this; c && (c == this || !c->Is<TCustomForm>()); c = c->Parent())
     if (!c->Enabled()) return false;
   return true;
 }
