@@ -502,6 +502,11 @@ void TControl::WndProc(TMessage& m) {
       break;
     case WM_CONTEXTMENU: {
       TPoint sp{LoWordSigned(m.LParam), HiWordSigned(m.LParam)};
+      if (sp.X == -1 && sp.Y == -1) {
+        // From the keyboard, for a control without a point of its own: its top left.
+        sp = ClientToScreen(TPoint{0, 0});
+        m.LParam = MakeLParam(sp.X, sp.Y);
+      }
       bool handled = false;
       if (OnContextPopup) OnContextPopup(this, ScreenToClient(sp), handled);
       if (handled) { m.Result = 1; break; }

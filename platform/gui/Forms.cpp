@@ -144,8 +144,7 @@ struct FormAccess {
         f->window_->widget->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
         // A press that closes the popup reaches nothing beneath it.
         f->window_->widget->setAttribute(Qt::WA_NoMouseReplay);
-      }
-      else if (f->FormStyle == fsStayOnTop) f->window_->widget->setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+      } else if (f->FormStyle == fsStayOnTop) f->window_->widget->setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
       SyncGeometry(f);
       SyncTitle(f);
     }

@@ -128,10 +128,12 @@ class MenuX : public testsupport::XSuite {
   TPoint InPanel(int x, int y) { return panel->ClientToScreen(TPoint{x, y}); }
   TPoint InMemo(int x, int y) { return memo->ClientToScreen(TPoint{x, y}); }
 
+  // The X server takes the move before the click; no --sync, which waits long for a move to
+  // where the pointer already is.
   static void Click(TPoint p, int button = 1) {
-    Xdo({"mousemove", "--sync", std::to_string(p.X), std::to_string(p.Y), "click", std::to_string(button)});
+    Xdo({"mousemove", std::to_string(p.X), std::to_string(p.Y), "click", std::to_string(button)});
   }
-  static void Move(TPoint p) { Xdo({"mousemove", "--sync", std::to_string(p.X), std::to_string(p.Y)}); }
+  static void Move(TPoint p) { Xdo({"mousemove", std::to_string(p.X), std::to_string(p.Y)}); }
   // Keys one after the other ("Down Right").
   static void Keys(const std::string& keys) {
     std::vector<std::string> args = {"key", "--clearmodifiers"};
