@@ -102,8 +102,11 @@ class MenuX : public testsupport::XSuite {
     form->SetBounds(0, 0, 1024, 768);
     form->SetWindowState(wsMaximized);
     form->Show();
-    ASSERT_TRUE(WaitFor([this] { return testhooks::HostWindowOf(form).Active && Host().Width > 900; }, kGuardMs))
-        << "the window is not shown";
+    ASSERT_TRUE(WaitFor([this] { return Host().Visible && Host().Width > 900; }, kGuardMs))
+        << "the window is not shown: " << Host().Width << "x" << Host().Height;
+    // The keys go to the window in front (a loaded window manager may not have focused it).
+    if (!Host().Active) Xdo({"windowactivate", std::to_string(Host().Id)});
+    ASSERT_TRUE(WaitFor([this] { return Host().Active; }, kGuardMs)) << "the window has no focus";
   }
   void TearDown() override {
     testhooks::ClearModalHooks();
@@ -194,6 +197,24 @@ class MenuX : public testsupport::XSuite {
     return GetPixel(shot->Canvas()->Handle(), memo->Left() + memo->Width() - 20, memo->Top() + memo->Height() - 20);
   }
 
+  // The menu windows a right click at p and then the keys show once n are open; all closed
+  // again with Escape.
+  std::vector<testhooks::THostWindow> Shown(TPoint p, const std::string& keys, size_t n) {
+    std::vector<testhooks::THostWindow> shown;
+    std::vector<Step> steps = {{"right click", Always, [p] { Click(p, 3); }},
+                               {"menu open", Menus(1), [keys] { if (!keys.empty()) Keys(keys); }},
+                               {"menus shown",
+                                [&] {
+                                  shown = MenuWindows();
+                                  return shown.size() == n;
+                                },
+                                nullptr}};
+    for (size_t i = n; i > 0; --i) steps.push_back({"Escape", Menus(i), [] { Keys("Escape"); }});
+    steps.push_back({"closed", Menus(0), nullptr});
+    Run(steps);
+    return shown;
+  }
+
   int Runs() const { return static_cast<int>(ran.size()); }
 
   TForm* form = nullptr;
@@ -260,20 +281,10 @@ TEST_F(MenuX, MenusAtTheScreensEdgesStayOnTheScreen) {
   auto inside = [](const testhooks::THostWindow& w) {
     return w.Left >= 0 && w.Top >= 0 && w.Left + w.Width <= 1024 && w.Top + w.Height <= 768;
   };
-  std::vector<testhooks::THostWindow> text, pop, sub;
   const TPoint corner = InMemo(memo->ClientWidth() - 8, memo->ClientHeight() - 8);
   ASSERT_GT(corner.X, 1000);
   ASSERT_GT(corner.Y, 740);
-  Run({
-      {"text menu in the corner", Always, [&] { Click(corner, 3); }},
-      {"text menu shown",
-       [&] {
-         text = MenuWindows();
-         return text.size() == 1;
-       },
-       [&] { Keys("Escape"); }},
-      {"closed", Menus(0), nullptr},
-  });
+  const auto text = Shown(corner, "", 1);
   ASSERT_EQ(1u, text.size());
   EXPECT_TRUE(inside(text[0])) << text[0].Left << "," << text[0].Top << " " << text[0].Width << "x" << text[0].Height;
   EXPECT_EQ(corner.X, text[0].Left + text[0].Width) << "not flipped left of the pointer";
@@ -281,18 +292,7 @@ TEST_F(MenuX, MenusAtTheScreensEdgesStayOnTheScreen) {
 
   // The panel's popup at its bottom right, its sub-menu opened by the keyboard.
   const TPoint low = InPanel(panel->ClientWidth() - 5, panel->ClientHeight() - 5);
-  Run({
-      {"popup low", Always, [&] { Click(low, 3); }},
-      {"popup shown", Menus(1), [&] { Keys("Down Down Right"); }},
-      {"sub-menu shown",
-       [&] {
-         pop = MenuWindows();
-         return pop.size() == 2;
-       },
-       [&] { Keys("Escape"); }},
-      {"sub-menu closed", Menus(1), [&] { Keys("Escape"); }},
-      {"closed", Menus(0), nullptr},
-  });
+  const auto pop = Shown(low, "Down Down Right", 2);
   ASSERT_EQ(2u, pop.size());
   for (const auto& w : pop) EXPECT_TRUE(inside(w)) << w.Left << "," << w.Top << " " << w.Width << "x" << w.Height;
   EXPECT_EQ(low.Y, pop[0].Top + pop[0].Height);
@@ -302,18 +302,7 @@ TEST_F(MenuX, MenusAtTheScreensEdgesStayOnTheScreen) {
   // Near the right edge the menu opens left of the pointer and its sub-menu left of the menu.
   const TPoint right = InMemo(memo->ClientWidth() - 60, 40);
   memo->SetPopupMenu(popup);
-  Run({
-      {"popup at the right edge", Always, [&] { Click(right, 3); }},
-      {"popup shown", Menus(1), [&] { Keys("Down Down Right"); }},
-      {"sub-menu shown",
-       [&] {
-         sub = MenuWindows();
-         return sub.size() == 2;
-       },
-       [&] { Keys("Escape"); }},
-      {"sub-menu closed", Menus(1), [&] { Keys("Escape"); }},
-      {"closed", Menus(0), nullptr},
-  });
+  const auto sub = Shown(right, "Down Down Right", 2);
   ASSERT_EQ(2u, sub.size());
   for (const auto& w : sub) EXPECT_TRUE(inside(w)) << w.Left << "," << w.Top << " " << w.Width << "x" << w.Height;
   EXPECT_EQ(sub[0].Left, sub[1].Left + sub[1].Width) << "the sub-menu is not left of its menu";
