@@ -415,6 +415,9 @@ class tMylistviewBase : public tmycontrol {
   bool RelayoutNeeded() const { return relayoutNeeded_; }
   bool RowsDiffer() const { return rowsDiffer_; }
   tmylistitem* GetItemAt(int x, int y);
+  // Client point of a menu the keyboard opens: below the selected row when it shows, else
+  // below the header.
+  TPoint KeyboardMenuPoint();
   bool GetAllRowsFit() const { return allRowsFit_; }
   int FontSize() const { return fontSize_; }
   void SetFontSize(int size);

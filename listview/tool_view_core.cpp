@@ -5,6 +5,7 @@
 
 #include "listview/tool_view_.h"
 #include "platform/gui/ImageList.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 #include "services/tools_lists.h"
 #include "services/tools_style.h"
@@ -772,6 +773,21 @@ tmylistitem* tMylistviewBase::GetItemAt(int x, int y) {
   return nullptr;
 }
 
+TPoint tMylistviewBase::KeyboardMenuPoint() {
+  TRect r;
+  GetContentRect(r);
+  int y = r.Top + (headerVisible_ ? headerHeight_ : 0);
+  const TPoint top{r.Left + 8, y};
+  tmylistitem* sel = GetSelected();
+  if (!sel || Rows().empty()) return top;
+  int first = std::clamp(TopIndex, 0, GetCount() - 1);
+  for (tmylistitem* w = Rows()[static_cast<size_t>(first)]; w && y < r.Bottom; w = w->GetNextVisible()) {
+    y += w->GetLines() * rowHeight_;
+    if (w == sel) return TPoint{r.Left + 8, std::min(y, r.Bottom)};
+  }
+  return top;
+}
+
 void tMylistviewBase::Paint() {
   if (columns_ && columns_->ColumnsChanged) LayoutColumns(-1, 0);
   PaintView();
@@ -796,6 +812,12 @@ void tMylistviewBase::WndProc(TMessage& m) {
     tmycontrol::WndProc(m);
     dropping_ = false;
     return;
+  }
+  if (m.Msg == WM_CONTEXTMENU && LoWordSigned(m.LParam) == -1 && HiWordSigned(m.LParam) == -1) {
+    // From the keyboard: the row menu below the selected row.
+    const TPoint p = ClientToScreen(KeyboardMenuPoint());
+    m.LParam = MakeLParam(p.X, p.Y);
+    if (PopupMenu()) PopupMenu()->AutoPopup = true;
   }
   if (m.Msg == WM_CAPTURECHANGED && dragStarted_ && !dropping_) {
     CancelRowDrag();

@@ -302,7 +302,7 @@ void TControl::EnabledChanged() {
 }
 
 bool TControl::IsEnabledInTree() const {
-  for (const TControl* c = this; c; c = c->Parent())
+  for (const TControl* c = this; c && (c == this || !c->Is<TCustomForm>()); c = c->Parent())
     if (!c->Enabled()) return false;
   return true;
 }
@@ -502,6 +502,11 @@ void TControl::WndProc(TMessage& m) {
       break;
     case WM_CONTEXTMENU: {
       TPoint sp{LoWordSigned(m.LParam), HiWordSigned(m.LParam)};
+      if (sp.X == -1 && sp.Y == -1) {
+        // From the keyboard, for a control without a point of its own: its top left.
+        sp = ClientToScreen(TPoint{0, 0});
+        m.LParam = MakeLParam(sp.X, sp.Y);
+      }
       bool handled = false;
       if (OnContextPopup) OnContextPopup(this, ScreenToClient(sp), handled);
       if (handled) { m.Result = 1; break; }
@@ -870,7 +875,14 @@ void TWinControl::WndProc(TMessage& m) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
       uint16_t key = static_cast<uint16_t>(m.WParam);
-      if (!(ControlStyle & csNoStdEvents)) KeyDown(key, KeyDataToShiftState(m.LParam));
+      const TShiftState shift = KeyDataToShiftState(m.LParam);
+      if (!(ControlStyle & csNoStdEvents)) KeyDown(key, shift);
+      // The menu key and Shift+F10 ask for the context menu at the keyboard's point.
+      if ((key == VK_APPS && !(shift & (ssCtrl | ssAlt))) ||
+          (key == VK_F10 && (shift & (ssShift | ssCtrl | ssAlt)) == ssShift)) {
+        Perform(WM_CONTEXTMENU, 0, MakeLParam(-1, -1));
+        key = 0;
+      }
       m.WParam = key;
       m.Result = key == 0 ? 1 : 0;
       break;

@@ -151,7 +151,8 @@ class TControl : public TComponent {
   virtual bool Showing() const;
   bool Enabled() const { return enabled_; }
   virtual void SetEnabled(bool e);
-  // Enabled itself and every parent.
+  // Enabled itself and every parent up to its form. A form disabled while a modal window or
+  // a menu is up does not grey its controls.
   bool IsEnabledInTree() const;
 
   TColor Color() const { return color_; }

@@ -56,6 +56,18 @@ int MenuBarHeight(const TCustomForm* f);
 void PaintMenuBar(TCustomForm* f, TCanvas& c, int width);
 bool MenuBarClick(TCustomForm* f, TCanvas& measure, int x);
 bool MenuBarAccel(TCustomForm* f, char ch);
+// The pointer at a screen point outside the open menu window menuWindow (a press, else a
+// move): a press closes the menus above the one it is on, or all of them; on another title of
+// the drop-down's bar, that title opens. False when menuWindow shows no open menu.
+bool MenuPointerAt(TCustomForm* menuWindow, TPoint screen, bool press);
+// A key on a form with a menu bar: F10 and a tapped Alt (altKey: the Alt key itself) select
+// the bar; while it is selected, the keys move along it and open its titles. True when the
+// key was the bar's.
+bool MenuBarKey(TCustomForm* f, uint16_t vk, TShiftState s, const WideString& typed, bool down, bool altKey);
+// The bar of f is no longer selected (a press into the window).
+void MenuBarLeave(TCustomForm* f);
+// Paints the form's menu bar again (Forms.cpp).
+void InvalidateMenuBar(TCustomForm* f);
 
 // Timers.
 void DeliverDueTimers();

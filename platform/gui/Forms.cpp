@@ -141,8 +141,11 @@ struct FormAccess {
     if (!f->window_) f->window_ = std::make_unique<TCustomForm::Window>();
     if (!f->window_->widget) {
       f->window_->widget = std::make_unique<FormWidget>(f);
-      if (f->PopupWindow) f->window_->widget->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-      else if (f->FormStyle == fsStayOnTop) f->window_->widget->setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
+      if (f->PopupWindow) {
+        f->window_->widget->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+        // A press that closes the popup reaches nothing beneath it.
+        f->window_->widget->setAttribute(Qt::WA_NoMouseReplay);
+      } else if (f->FormStyle == fsStayOnTop) f->window_->widget->setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
       SyncGeometry(f);
       SyncTitle(f);
     }
@@ -396,6 +399,11 @@ void InvalidateControl(TControl* c, const TRect* rect) {
       w->update(q);
       pp.issued = q;
     }
+}
+
+void InvalidateMenuBar(TCustomForm* f) {
+  if (FormWidget* w = FormAccess::Widget(f))
+    if (w->isVisible() && MenuBarHeight(f) > 0) w->update(0, 0, w->width(), MenuBarHeight(f));
 }
 
 void PaintPending(TControl* c) {
@@ -729,6 +737,7 @@ void FormWidget::keyPressEvent(QKeyEvent* e) {
       }
     }
     if (vk == 0 && typed.empty()) return;
+    if (layer::MenuBarKey(form_, vk, s, typed, true, e->key() == Qt::Key_Alt)) return;
     layer::DispatchKeyDown(target, vk, s, &typed);
   });
 }
@@ -738,6 +747,7 @@ void FormWidget::keyReleaseEvent(QKeyEvent* e) {
     if (e->isAutoRepeat()) return;
     uint16_t vk = QtKeyToVk(e->key(), e->modifiers());
     if (!vk) return;
+    if (layer::MenuBarKey(form_, vk, QtShift(e->modifiers()), WideString(), false, e->key() == Qt::Key_Alt)) return;
     layer::DispatchKeyUp(KeyTarget(e), vk, QtShift(e->modifiers()));
   });
 }
@@ -770,8 +780,23 @@ static TMouseButton QtButton(Qt::MouseButton b) {
   return b == Qt::RightButton ? mbRight : b == Qt::MiddleButton ? mbMiddle : mbLeft;
 }
 
+// The release of a press that closed a menu: it reaches nothing beneath either.
+static bool g_swallowRelease = false;
+
+// A press or move outside an open menu's window belongs to the menus.
+static bool OutsideMenu(FormWidget* w, QMouseEvent* e, bool press) {
+  if (!w->form_->PopupWindow || w->rect().contains(e->position().toPoint())) return false;
+  const QPoint g = e->globalPosition().toPoint();
+  if (!layer::MenuPointerAt(w->form_, TPoint{g.x(), g.y()}, press)) return false;
+  if (press) g_swallowRelease = true;
+  return true;
+}
+
 void FormWidget::mousePressEvent(QMouseEvent* e) {
   Guarded([&] {
+    g_swallowRelease = false;
+    if (OutsideMenu(this, e, true)) return;
+    layer::MenuBarLeave(form_);
     if (FormAccess::ForwardToModal(form_)) return;
     QPoint p = e->position().toPoint() - QPoint(0, layer::MenuBarHeight(form_));
     if (p.y() < 0) {
@@ -787,6 +812,10 @@ void FormWidget::mousePressEvent(QMouseEvent* e) {
 void FormWidget::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
 void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
   Guarded([&] {
+    if (g_swallowRelease) {
+      g_swallowRelease = false;
+      return;
+    }
     QPoint p = e->position().toPoint() - QPoint(0, layer::MenuBarHeight(form_));
     Mouse()->SetCursorPos(form_->ClientToScreen(TPoint{p.x(), p.y()}));
     layer::DispatchMouse(form_, layer::mkUp, QtButton(e->button()),
@@ -795,6 +824,7 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
 }
 void FormWidget::mouseMoveEvent(QMouseEvent* e) {
   Guarded([&] {
+    if (OutsideMenu(this, e, false)) return;
     QPoint p = e->position().toPoint() - QPoint(0, layer::MenuBarHeight(form_));
     Mouse()->SetCursorPos(form_->ClientToScreen(TPoint{p.x(), p.y()}));
     layer::DispatchMouse(form_, layer::mkMove, mbLeft, QtShift(e->modifiers()) | QtButtons(e->buttons()),

@@ -319,26 +319,114 @@ void TMenuItemList::Paint() {
   }
 }
 
-void TMenuItemList::Choose(int i) {
+// ---------------------------------------------------------------- open menus
+
+namespace {
+
+// The menus on screen: the windows of the open lists, outermost first; for a drop-down of a
+// menu bar, its form and title, and the title to open once the menus have closed.
+struct OpenMenus {
+  std::vector<TCustomForm*> windows;
+  TCustomForm* bar = nullptr;
+  int title = -1;
+  int next = -1;
+  bool nextByKey = false;
+  bool escaped = false;  // the drop-down ended by Escape: its title stays selected
+};
+OpenMenus& Open() {
+  static OpenMenus m;
+  return m;
+}
+
+// The menu bar the keyboard selected (F10, a tapped Alt) and its hot title.
+struct BarMode {
+  TCustomForm* form = nullptr;
+  int title = -1;
+  bool altAlone = false;  // Alt is down and no other key came since
+};
+BarMode& Bar() {
+  static BarMode b;
+  return b;
+}
+
+// Closes the open menu windows from index first on (all for 0).
+void CloseMenusFrom(size_t first) {
+  auto& w = Open().windows;
+  for (size_t i = first; i < w.size(); ++i) w[i]->SetModalResult(mrCancel);
+}
+
+// The work area of the monitor a screen point lies on, else of the one the pointer is on.
+TRect MenuArea(TPoint p) {
+  for (TPoint q : {p, Mouse()->CursorPos()})
+    for (int i = 0; i < Screen()->MonitorCount(); ++i) {
+      TMonitor m = Screen()->Monitors(i);
+      if (PtInRect(m.BoundsRect, q)) return m.WorkareaRect;
+    }
+  return Screen()->WorkAreaRect();
+}
+
+// Where a menu of size sz goes by its anchor (screen rectangle; empty for a point): below it
+// (beside it for a sub-menu), flipped above or to the left where it does not fit, and kept on
+// the screen.
+TPoint PlaceMenu(TSize sz, const TRect& a, bool beside, int align) {
+  const TRect s = MenuArea(TPoint{a.Left, a.Top});
+  auto fit = [](int want, int other, int size, int lo, int hi) {
+    if (want + size > hi || want < lo) want = other;
+    return std::max(lo, std::min(want, hi - size));
+  };
+  int x = beside ? a.Right : a.Left, otherX = beside ? a.Left - sz.cx : a.Right - sz.cx;
+  if (!beside && align == paRight) std::swap(x, otherX);
+  if (!beside && align == paCenter) x = otherX = a.Left - sz.cx / 2;
+  const int y = beside ? a.Top : a.Bottom, otherY = beside ? a.Bottom - sz.cy : a.Top - sz.cy;
+  return TPoint{fit(x, otherX, sz.cx, s.Left, s.Right), fit(y, otherY, sz.cy, s.Top, s.Bottom)};
+}
+
+// Shows root's items in a menu window of their own at the anchor until an item is chosen or
+// the menu closes; nullptr when none was chosen.
+TMenuItem* ShowMenuWindow(TMenuItem* root, const TRect& anchor, bool beside, int align, bool byKey) {
+  TForm win(nullptr);
+  win.PopupWindow = true;
+  win.SetBorderStyle(bsNone);
+  auto* list = new TMenuItemList(&win, root);
+  list->SetParent(&win);
+  TSize sz = list->PreferredSize();
+  TPoint p = PlaceMenu(sz, anchor, beside, align);
+  win.SetBounds(p.X, p.Y, sz.cx, sz.cy);
+  list->SetAlign(alClient);
+  if (byKey) list->HotFirst();
+  list->OnClick = [&win](TObject*) { win.SetModalResult(mrOk); };
+  auto& open = Open().windows;
+  open.push_back(&win);
+  try {
+    win.ShowModal();
+  } catch (...) {
+    open.pop_back();
+    throw;
+  }
+  open.pop_back();
+  return list->Chosen;
+}
+
+}  // namespace
+
+void TMenuItemList::HotFirst() {
+  for (int i = 0; i < ItemCount(); ++i)
+    if (!items_[static_cast<size_t>(i)]->IsLine() && items_[static_cast<size_t>(i)]->Enabled) {
+      SetHotIndex(i);
+      return;
+    }
+}
+
+void TMenuItemList::Choose(int i, bool byKey) {
   if (i < 0 || i >= ItemCount()) return;
   TMenuItem* it = items_[static_cast<size_t>(i)];
   if (it->IsLine() || !it->Enabled) return;
   if (it->Count() > 0) {
     // Sub-menu: a list of its own beside this item.
     TRect r = ItemRect(i);
-    TPoint p = ClientToScreen(TPoint{r.Right, r.Top});
-    TForm sub(nullptr);
-    sub.PopupWindow = true;
-    sub.SetBorderStyle(bsNone);
-    auto* list = new TMenuItemList(&sub, it);
-    list->SetParent(&sub);
-    TSize sz = list->PreferredSize();
-    sub.SetBounds(p.X, p.Y, sz.cx, sz.cy);
-    list->SetAlign(alClient);
-    list->OnClick = [&sub](TObject*) { sub.SetModalResult(mrOk); };
-    sub.ShowModal();
-    if (list->Chosen) {
-      Chosen = list->Chosen;
+    TPoint tl = ClientToScreen(TPoint{0, r.Top}), br = ClientToScreen(TPoint{Width(), r.Bottom});
+    if (TMenuItem* chosen = ShowMenuWindow(it, Rect(tl.X, tl.Y, br.X, br.Y), true, paLeft, byKey)) {
+      Chosen = chosen;
       Click();
     }
     return;
@@ -360,8 +448,20 @@ void TMenuItemList::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
 void TMenuItemList::KeyDown(uint16_t& key, TShiftState s) {
   TCustomControl::KeyDown(key, s);
   int n = ItemCount();
-  if (n == 0) return;
+  auto& open = Open();
+  // Level of this list among the open menus (0: the drop-down or popup itself).
+  auto level = static_cast<size_t>(
+      std::find(open.windows.begin(), open.windows.end(), GetParentForm(this)) - open.windows.begin());
+  auto toTitle = [&](int step) {
+    // Right and Left beyond a drop-down's sub-menus move to the next or previous title.
+    if (!open.bar) return false;
+    open.next = open.title + step;
+    open.nextByKey = true;
+    CloseMenusFrom(0);
+    return true;
+  };
   auto step = [&](int d) {
+    if (n == 0) return;
     int i = hot_ < 0 && d < 0 ? 0 : hot_;
     for (int k = 0; k < n; ++k) {
       i = (i + d + n) % n;
@@ -369,12 +469,22 @@ void TMenuItemList::KeyDown(uint16_t& key, TShiftState s) {
     }
     SetHotIndex(i);
   };
+  TMenuItem* hot = hot_ >= 0 && hot_ < n ? items_[static_cast<size_t>(hot_)] : nullptr;
   switch (key) {
     case VK_DOWN: step(1); break;
     case VK_UP: step(-1); break;
-    case VK_RETURN: case VK_RIGHT: Choose(hot_); break;
-    case VK_ESCAPE: case VK_LEFT:
-      if (TCustomForm* f = GetParentForm(this)) f->SetModalResult(mrCancel);
+    case VK_RETURN: Choose(hot_, true); break;
+    case VK_RIGHT:
+      if (hot && hot->Count() > 0 && hot->Enabled) Choose(hot_, true);
+      else toTitle(1);
+      break;
+    case VK_LEFT:
+      if (level == 0 && toTitle(-1)) break;
+      if (level > 0) CloseMenusFrom(level);
+      break;
+    case VK_ESCAPE:
+      if (level == 0) open.escaped = true;
+      CloseMenusFrom(level);
       break;
     default: break;
   }
@@ -390,7 +500,7 @@ void TMenuItemList::WndProc(TMessage& m) {
     char ch = static_cast<char>(m.WParam);
     for (int i = 0; i < ItemCount(); ++i)
       if (ch && IsAccelChar(ch, items_[static_cast<size_t>(i)]->Caption())) {
-        Choose(i);
+        Choose(i, true);
         break;
       }
     return;
@@ -402,34 +512,25 @@ void TMenuItemList::WndProc(TMessage& m) {
 
 namespace layer {
 
-TMenuItem* RunMenuPopup(TMenuItem* root, TPoint at, TPopupMenu* popup, int align, const AnsiString& name) {
+// A popup of root's items at the anchor (through the hook); nullptr when none was chosen.
+static TMenuItem* RunMenu(TMenuItem* root, const TRect& anchor, TPopupMenu* popup, int align, const AnsiString& name,
+                          bool byKey) {
   TModalRequest req;
   req.Kind = mkPopup;
   req.Popup = popup;
   req.Root = root;
-  req.Point = at;
+  req.Point = TPoint{anchor.Left, anchor.Bottom};
   bool answered = false;
   int r = RunModalHook(req, answered);
   TMenuItem* chosen = nullptr;
-  if (answered) {
-    chosen = req.ChosenItem;
-  } else if (!NoUserInput()) {
-    // The layer draws the items itself (their measure and draw handlers).
-    TForm win(nullptr);
-    win.PopupWindow = true;
-    win.SetBorderStyle(bsNone);
-    auto* list = new TMenuItemList(&win, root);
-    list->SetParent(&win);
-    TSize sz = list->PreferredSize();
-    int left = align == paRight ? at.X - sz.cx : align == paCenter ? at.X - sz.cx / 2 : at.X;
-    win.SetBounds(left, at.Y, sz.cx, sz.cy);
-    list->SetAlign(alClient);
-    list->OnClick = [&win](TObject*) { win.SetModalResult(mrOk); };
-    win.ShowModal();
-    chosen = list->Chosen;
-  }
+  if (answered) chosen = req.ChosenItem;
+  else if (!NoUserInput()) chosen = ShowMenuWindow(root, anchor, false, align, byKey);
   RecordModal(mkPopup, name, chosen ? chosen->Caption() : AnsiString(), chosen ? mrOk : (answered ? r : mrCancel));
   return chosen;
+}
+
+TMenuItem* RunMenuPopup(TMenuItem* root, TPoint at, TPopupMenu* popup, int align, const AnsiString& name) {
+  return RunMenu(root, Rect(at.X, at.Y, at.X, at.Y), popup, align, name, false);
 }
 
 static bool HasVisibleItems(const TMenu* m) {
@@ -460,11 +561,35 @@ static std::vector<std::pair<TMenuItem*, TRect>> BarItems(TCustomForm* f, TCanva
   return out;
 }
 
+// The form of the bar the keyboard selected, nullptr when none is (or it is gone).
+static TCustomForm* BarModeForm() {
+  BarMode& b = Bar();
+  for (int i = 0; b.form && i < Screen()->FormCount(); ++i)
+    if (Screen()->Forms(i) == b.form) return b.form;
+  b.form = nullptr;
+  return nullptr;
+}
+
+static void SetBarMode(TCustomForm* f, int title) {
+  if (TCustomForm* old = BarModeForm()) InvalidateMenuBar(old);
+  Bar().form = f;
+  Bar().title = title;
+  if (f) InvalidateMenuBar(f);
+}
+
 void PaintMenuBar(TCustomForm* f, TCanvas& c, int width) {
   c.Brush()->SetColor(clMenu);
   c.FillRect(Rect(0, 0, width, 19));
+  // The title of the open drop-down, or the one the keyboard selected.
+  int hot = Open().bar == f ? Open().title : BarModeForm() == f ? Bar().title : -1;
+  int i = 0;
   for (auto& [it, r] : BarItems(f, c)) {
-    c.Font()->SetColor(it->Enabled ? clMenuText : clGrayText);
+    const bool selected = i++ == hot;
+    if (selected) {
+      c.Brush()->SetColor(clHighlight);
+      c.FillRect(r);
+    }
+    c.Font()->SetColor(!it->Enabled ? clGrayText : selected ? clHighlightText : clMenuText);
     c.Brush()->SetStyle(bsClear);
     TRect tr = r;
     DrawText(c, it->Caption(), tr, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
@@ -472,36 +597,170 @@ void PaintMenuBar(TCustomForm* f, TCanvas& c, int width) {
   }
 }
 
-static void OpenBarItem(TCustomForm* f, TMenuItem* it, const TRect& r) {
-  if (!it->Enabled) return;
-  if (it->Count() == 0) {
-    it->Click();
-    return;
+// Opens the drop-down of the bar's title `index` (a title without items runs), then the one the
+// user moves to, until the menus close.
+static void RunBar(TCustomForm* f, int index, bool byKey) {
+  OpenMenus& open = Open();
+  if (open.bar) return;
+  SetBarMode(nullptr, -1);
+  for (;;) {
+    TControlCanvas measure;
+    auto items = BarItems(f, measure);
+    const int n = static_cast<int>(items.size());
+    if (n == 0) return;
+    index = (index % n + n) % n;
+    auto [it, r] = items[static_cast<size_t>(index)];
+    if (it->Count() == 0 || !it->Enabled) {
+      // A key moved onto a title without a drop-down: it is selected, never run.
+      if (byKey) SetBarMode(f, index);
+      else if (it->Enabled) it->Click();
+      return;
+    }
+    TPoint o = f->ClientOrigin();
+    const int mb = MenuBarHeight(f);
+    open.bar = f;
+    open.title = index;
+    open.next = -1;
+    open.escaped = false;
+    InvalidateMenuBar(f);
+    TMenuItem* chosen = nullptr;
+    try {
+      chosen = RunMenu(it, Rect(o.X + r.Left, o.Y - mb, o.X + r.Right, o.Y), nullptr, paLeft, f->Menu()->Name(), byKey);
+    } catch (...) {
+      open.bar = nullptr;
+      throw;
+    }
+    const int next = open.next;
+    const bool nextByKey = open.nextByKey, escaped = open.escaped;
+    open.bar = nullptr;
+    open.title = -1;
+    InvalidateMenuBar(f);
+    if (chosen) {
+      if (chosen->Enabled) chosen->Click();
+      return;
+    }
+    if (next < 0) {
+      if (escaped) SetBarMode(f, index);
+      return;
+    }
+    index = next;
+    byKey = nextByKey;
   }
-  TPoint o = f->ClientOrigin();
-  TPoint at{o.X + r.Left, o.Y};
-  if (TMenuItem* chosen = RunMenuPopup(it, at, nullptr, paLeft, f->Menu()->Name()))
-    if (chosen->Enabled) chosen->Click();
 }
 
 bool MenuBarClick(TCustomForm* f, TCanvas& measure, int x) {
-  for (auto& [it, r] : BarItems(f, measure))
+  int i = 0;
+  for (auto& [it, r] : BarItems(f, measure)) {
     if (x >= r.Left && x < r.Right) {
-      OpenBarItem(f, it, r);
+      RunBar(f, i, false);
       return true;
     }
+    ++i;
+  }
   return false;
+}
+
+// The bar title with the accelerator ch, -1 when none has it.
+static int AccelTitle(TCustomForm* f, char ch) {
+  TControlCanvas measure;
+  int i = 0;
+  for (auto& [it, r] : BarItems(f, measure)) {
+    if (IsAccelChar(ch, it->Caption())) return i;
+    ++i;
+  }
+  return -1;
 }
 
 bool MenuBarAccel(TCustomForm* f, char ch) {
   if (!HasVisibleItems(f->Menu())) return false;
-  TControlCanvas measure;
-  for (auto& [it, r] : BarItems(f, measure))
-    if (IsAccelChar(ch, it->Caption())) {
-      OpenBarItem(f, it, r);
+  const int i = AccelTitle(f, ch);
+  if (i < 0) return false;
+  RunBar(f, i, true);
+  return true;
+}
+
+bool MenuPointerAt(TCustomForm* menuWindow, TPoint screen, bool press) {
+  OpenMenus& open = Open();
+  auto& w = open.windows;
+  auto at = std::find(w.begin(), w.end(), menuWindow);
+  if (at == w.end()) return false;
+  // A press on an outer menu closes the ones above it.
+  for (size_t i = w.size(); i-- > 0;)
+    if (PtInRect(w[i]->BoundsRect(), screen)) {
+      if (press) CloseMenusFrom(i + 1);
       return true;
     }
-  return false;
+  // Over another title of the bar the drop-down belongs to: that title's menu opens.
+  int title = -1;
+  if (open.bar && open.bar->Visible()) {
+    TPoint o = open.bar->ClientOrigin();
+    const int mb = MenuBarHeight(open.bar);
+    if (screen.Y >= o.Y - mb && screen.Y < o.Y) {
+      TControlCanvas measure;
+      int i = 0;
+      for (auto& [it, r] : BarItems(open.bar, measure)) {
+        if (screen.X >= o.X + r.Left && screen.X < o.X + r.Right) title = i;
+        ++i;
+      }
+    }
+  }
+  if (!press) {
+    if (title < 0 || title == open.title) return true;
+    TControlCanvas measure;
+    TMenuItem* it = BarItems(open.bar, measure)[static_cast<size_t>(title)].first;
+    if (it->Count() == 0 || !it->Enabled) return true;
+  }
+  // A press elsewhere closes the menus; it reaches nothing beneath them.
+  open.next = title == open.title ? -1 : title;
+  open.nextByKey = false;
+  CloseMenusFrom(0);
+  return true;
+}
+
+bool MenuBarKey(TCustomForm* f, uint16_t vk, TShiftState s, const WideString& typed, bool down, bool altKey) {
+  BarMode& b = Bar();
+  if (!HasVisibleItems(f->Menu()) || MenuBarHeight(f) == 0 || !f->Enabled()) return false;
+  const bool selected = BarModeForm() == f;
+  if (!down) {
+    // A tapped Alt selects the bar, or leaves it.
+    const bool tapped = altKey && b.altAlone;
+    b.altAlone = false;
+    if (!tapped) return selected;
+    SetBarMode(selected ? nullptr : f, 0);
+    return true;
+  }
+  b.altAlone = altKey && !(s & (ssShift | ssCtrl));
+  if (altKey) return selected;
+  if (vk == VK_F10 && !(s & (ssShift | ssCtrl | ssAlt)) && !f->Menu()->FindItemByShortCut(ShortCut(VK_F10, 0))) {
+    SetBarMode(selected ? nullptr : f, 0);
+    return true;
+  }
+  if (!selected) return false;
+  TControlCanvas measure;
+  const int n = static_cast<int>(BarItems(f, measure).size());
+  switch (vk) {
+    case VK_LEFT: case VK_RIGHT:
+      SetBarMode(f, ((b.title + (vk == VK_RIGHT ? 1 : -1)) % n + n) % n);
+      return true;
+    case VK_DOWN: case VK_UP: case VK_RETURN:
+      RunBar(f, b.title, true);
+      return true;
+    case VK_ESCAPE: case VK_SHIFT: case VK_CONTROL: case VK_CAPITAL:
+      if (vk == VK_ESCAPE) SetBarMode(nullptr, -1);
+      return true;
+    default: break;
+  }
+  // A letter opens its title; any other key leaves the bar.
+  const char ch = !typed.empty() && typed[0] > 0x20 ? WideCharToAnsi(typed[0]) : 0;
+  const int title = ch ? AccelTitle(f, ch) : -1;
+  if (title >= 0) RunBar(f, title, true);
+  else SetBarMode(nullptr, -1);
+  if (title < 0 && ch) LayerBeep();
+  return true;
+}
+
+void MenuBarLeave(TCustomForm* f) {
+  if (BarModeForm() == f) SetBarMode(nullptr, -1);
 }
 
 }  // namespace layer

@@ -119,6 +119,8 @@ class TMenuItemList : public TCustomControl {
   void SetHotIndex(int i);
   // Size that shows every item.
   TSize PreferredSize();
+  // The first enabled item hot, as a menu opened by a key shows it.
+  void HotFirst();
   TMenuItem* Chosen = nullptr;
   void Paint() override;
   void WndProc(TMessage& m) override;
@@ -127,7 +129,8 @@ class TMenuItemList : public TCustomControl {
   void MouseMove(TShiftState s, int x, int y) override;
   void MouseUp(TMouseButton b, TShiftState s, int x, int y) override;
   void KeyDown(uint16_t& key, TShiftState s) override;
-  void Choose(int i);
+  // Runs item i, or opens its sub-menu (with its first item hot when byKey).
+  void Choose(int i, bool byKey = false);
   int IndexAt(int y) const;
   void Layout();
 

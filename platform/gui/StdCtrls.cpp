@@ -754,12 +754,6 @@ void TCustomEdit::EditKey(uint16_t key, TShiftState shift) {
         ReplaceSel(AnsiString(), true);
       }
       break;
-    case VK_APPS:
-      if (!(shift & (ssCtrl | ssAlt))) Perform(WM_CONTEXTMENU, 0, MakeLParam(-1, -1));
-      break;
-    case VK_F10:
-      if ((shift & (ssShift | ssCtrl | ssAlt)) == ssShift) Perform(WM_CONTEXTMENU, 0, MakeLParam(-1, -1));
-      break;
     case VK_INSERT:
       if (shift & ssCtrl) CopyToClipboard();
       else if (shift & ssShift) PasteFromClipboard();

@@ -7,6 +7,7 @@
 #include "controls/tools_memo.h"
 #include "listview/tool_view_.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
 #include "resources/Resources_.h"
@@ -682,6 +683,39 @@ TEST_F(ViewInputTest, KeysOnAMillionRowsStayFast) {
   EXPECT_EQ(view->ItemIndex(), 0);
   EXPECT_GT(view->TopIndex, 0);
   EXPECT_LT(ms, 30000) << ms << " ms";  // only a walk over the whole list per event gets near this
+}
+
+// Shift+F10 and the menu key on the host keyboard open the view's menu below its selected row,
+// below the header when no row is selected.
+TEST_F(ViewInputTest, MenuKeysOpenTheMenuBelowTheSelectedRow) {
+  Rows(10);
+  auto* menu = new TPopupMenu(form);
+  auto* item = new TMenuItem(menu);
+  item->SetCaption("Eins");
+  menu->Items()->Add(item);
+  view->SetPopupMenu(menu);
+  form->Show();
+  view->SetFocus();
+  std::vector<TPoint> at;
+  testhooks::SetModalHandler([&](TModalRequest& r) {
+    if (r.Kind == mkPopup) at.push_back(r.Point);
+    return mrCancel;
+  });
+  TRect c;
+  view->GetContentRect(c);
+  const int header = c.Top + view->HeaderHeight();
+  testhooks::HostKey(form, VK_APPS);
+  view->SetSelected(view->RowList()[3]);
+  testhooks::HostKey(form, VK_F10, ssShift);
+  testhooks::HostKey(form, VK_APPS);
+  ASSERT_EQ(3u, at.size());
+  EXPECT_EQ(view->ClientToScreen(TPoint{0, header}).Y, at[0].Y);
+  for (size_t i = 1; i < 3; ++i) {
+    // The point lies just below the selected row, at the row's left.
+    const TPoint p = view->ScreenToClient(at[i]);
+    EXPECT_EQ(view->RowList()[3], view->GetItemAt(p.X, p.Y - 1));
+    EXPECT_EQ(view->RowList()[4], view->GetItemAt(p.X, p.Y));
+  }
 }
 
 }  // namespace
