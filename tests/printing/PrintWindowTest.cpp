@@ -402,6 +402,33 @@ TEST_F(PrintWindow, PdfPagesKeepTheirOrientationAndCarryTheDocumentInformation) 
   EXPECT_EQ(std::system(("qpdf --check '" + pdf + "' >/dev/null 2>&1").c_str()), 0);
 }
 
+// The zoom keys as a keyboard gives them: "+" and, on a US keyboard, "=" on its own key zoom
+// in; the German "=" (Shift+0) does not.
+TEST_F(PrintWindow, PlusAndEqualsKeysZoomIn) {
+  TwoPages();
+  form->Show();
+  struct Case {
+    const char* what;
+    uint32_t key;
+    unsigned mods;
+    const char16_t* text;
+    bool zooms;
+  } cases[] = {
+      {"German +", '+', testhooks::hmNone, u"+", true},
+      {"US =", '=', testhooks::hmNone, u"=", true},
+      {"US + (Shift+=)", '+', testhooks::hmShift, u"+", true},
+      {"keypad +", '+', testhooks::hmKeypad, u"+", true},
+      {"German = (Shift+0)", '=', testhooks::hmShift, u"=", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->PP.SetZoom(100);
+    form->UpdateStatus();
+    testhooks::HostKeyEvent(form.get(), c.key, c.mods, c.text);
+    EXPECT_EQ(form->PP.Zoom() > 100, c.zooms) << form->PP.Zoom();
+  }
+}
+
 // The menu: its three entries act (none is drawn as an entry without action); the window
 // covers the work area, no smaller than 400 x 400, with its icon.
 TEST_F(PrintWindow, MenuEntriesActAndTheWindowFitsTheWorkArea) {
