@@ -118,7 +118,6 @@ class TDruck : public TForm {
   void FormKeyDown(uint16_t& key, TShiftState shift);
   bool created_ = false;
   bool busy_ = false;
-  std::vector<AnsiString> mailedFiles_;  // PDFs written for mails, removed with the window
   bool printing_ = false;
 };
 

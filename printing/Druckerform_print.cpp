@@ -27,12 +27,31 @@ void WritePrinterOptions(TPrintPreview& pp, TPrinter& printer, TPrinterOrientati
   printer.SetOrientation(o);
 }
 
-// Pages from..to of the store as one printer document. progress(page, done, total) is asked
+// The pages the print dialog chose, in printing order: the range, the current page or the
+// typed list; of those the odd or even page numbers; the last first when asked.
+std::vector<int> ChosenPages(const TPrintDialog& dlg, int count, int current) {
+  std::vector<TPageRange> ranges{{1, count}};
+  if (dlg.PrintRange == prSelection) {
+    current = std::clamp(current, 1, count);
+    ranges = {{current, current}};
+  } else if (dlg.PrintRange == prPageNums) {
+    ranges = dlg.PageRanges;
+    if (ranges.empty()) ranges = {{dlg.FromPage, dlg.ToPage}};
+  }
+  std::vector<int> pages;
+  for (const TPageRange& r : ranges)
+    for (int n = std::clamp(r.From, 1, count), to = std::clamp(r.To, 1, count); n <= to; ++n)
+      if (dlg.PageSet == psAllPages || (n % 2 == 1) == (dlg.PageSet == psOddPages)) pages.push_back(n);
+  if (dlg.Reverse) std::reverse(pages.begin(), pages.end());
+  return pages;
+}
+
+// The pages of the store as one printer document. progress(page, done, total) is asked
 // before and after each page and answers false to stop. False when the run was not complete
 // (stopped, or the printer refused); the printer's job is then aborted.
-bool PrintPages(TPrintPreview& pp, TPrinter& printer, int from, int to,
+bool PrintPages(TPrintPreview& pp, TPrinter& printer, const std::vector<int>& pages,
                 const std::function<bool(int, int, int)>& progress) {
-  const int total = to - from + 1;
+  const int total = int(pages.size());
   if (total <= 0) return false;
   printer.SetCopies(1);
   printer.BeginDoc();
@@ -42,7 +61,7 @@ bool PrintPages(TPrintPreview& pp, TPrinter& printer, int from, int to,
     const bool portraitPrinter = printer.Orientation() == poPortrait;
     const int offX = printer.PhysicalOffsetX(), offY = printer.PhysicalOffsetY();
     const TRect sheet{-offX, -offY, printer.PhysicalWidth() - offX, printer.PhysicalHeight() - offY};
-    for (int n = from; n <= to; ++n) {
+    for (const int n : pages) {
       if (!progress(n, done, total)) break;
       const TMetafile* page = pp.GetPage(n);
       if (page) {
@@ -56,7 +75,7 @@ bool PrintPages(TPrintPreview& pp, TPrinter& printer, int from, int to,
       }
       ++done;
       if (!progress(n, done, total)) break;
-      if (n < to) printer.NewPage();
+      if (done < total) printer.NewPage();
     }
     complete = done == total;
   } catch (...) {
@@ -138,24 +157,22 @@ void TDruck::DruckenbtnClick() {
     if (count <= 0) return;
   }
 
-  int from = 1, to = count;
-  if (dlg.PrintRange == prSelection) {
-    from = to = std::clamp(PP.CurrentPage(), 1, count);
-  } else if (dlg.PrintRange == prPageNums) {
-    from = std::clamp(dlg.FromPage, 1, count);
-    to = std::clamp(dlg.ToPage, 1, count);
-  }
+  const std::vector<int> chosen = ChosenPages(dlg, count, PP.CurrentPage());
+  if (chosen.empty()) return;
+  // Collated: the pages once per copy, each copy a document of its own; else one document
+  // with each page as often as there are copies.
   const int copies = std::max(1, dlg.Copies);
+  const int runs = dlg.Collate ? copies : 1;
+  std::vector<int> run;
+  for (const int n : chosen) run.insert(run.end(), size_t(dlg.Collate ? 1 : copies), n);
 
   // "Print to file" in the dialog: the chosen pages and copies go into that PDF file through
   // the program's own PDF output; no printer gets paper.
   if (dlg.PrintToFile) {
-    if (dlg.PrintFileName.empty() || from > to) return;
+    if (dlg.PrintFileName.empty()) return;
     LogLine("Drucken in Datei", 0);
-    std::vector<int> pages;  // collated: the run once per copy, else each page once per copy
-    const int runs = dlg.Collate ? copies : 1, repeats = dlg.Collate ? 1 : copies;
-    for (int r = 0; r < runs; ++r)
-      for (int n = from; n <= to; ++n) pages.insert(pages.end(), size_t(repeats), n);
+    std::vector<int> pages;
+    for (int r = 0; r < runs; ++r) pages.insert(pages.end(), run.begin(), run.end());
     SavePdfTo(dlg.PrintFileName, &pages);
     return;
   }
@@ -178,8 +195,8 @@ void TDruck::DruckenbtnClick() {
     return wait->Running();
   };
   try {
-    for (int c = 0; c < copies; ++c)
-      if (!PrintPages(PP, printer, from, to, progress)) break;
+    for (int c = 0; c < runs; ++c)
+      if (!PrintPages(PP, printer, run, progress)) break;
   } catch (const EPrinter& e) {
     LogLine("Drucken: " + e.Message, 0);
     wait->Stop();

@@ -11,6 +11,7 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/system/Files.h"
 #include "platform/system/Paths.h"
+#include "platform/system/Temp.h"
 #include "printing/Druckerform_.h"
 #include "printing/druck_Diagramm_.h"
 #include "printing/druck_objects_.h"
@@ -66,9 +67,6 @@ TDruck::TDruck(TComponent* owner) : TForm(owner, 0) {
 
 TDruck::~TDruck() {
   Terminating = true;
-  // The mail program has taken the PDFs it was handed by now: the temp folder keeps none.
-  for (const AnsiString& f : mailedFiles_)
-    if (FileExists(f) && !DeleteFile(f)) LogLine("PDF der Mail nicht entfernt: " + f, 0);
   // The view gives the page store back before the store goes.
   if (PreviewView) PreviewView->SetPreview(nullptr);
   ResetJob();
@@ -511,11 +509,13 @@ void TDruck::SavePDFButtonClick() {
 }
 
 void TDruck::mailbtnClick() {
-  AnsiString dir = ProgrammInfo.TempDir;
+  // Each mail's PDF in a folder of its own: the mail program may send it after this program
+  // ended, and a second mail does not replace the first one's; old folders go at a later start.
+  AnsiString dir = NewMailFolder(ProgrammInfo.TempDir);
+  if (dir.empty()) dir = ProgrammInfo.TempDir;
   if (!dir.empty() && dir.back() != '\\') dir += '\\';
   const AnsiString path = dir + MailPdfName(Subject);
   if (!SavePdfTo(path)) return;
-  if (std::find(mailedFiles_.begin(), mailedFiles_.end(), path) == mailedFiles_.end()) mailedFiles_.push_back(path);
   TMapiMail mail;
   ClearMapiMail(mail);
   mail.To = Recipient;

@@ -10,6 +10,7 @@
 #include "platform/system/Shell.h"
 #include "platform/system/SingleInstance.h"
 #include "platform/system/SysInfo.h"
+#include "platform/system/Temp.h"
 #include "platform/text/Locale.h"
 #include "services/Utili2_dates.h"
 #include "services/Utili2_files.h"
@@ -217,6 +218,8 @@ void ProgramStart(bool SingleInstance) {
   p.ExeDir = UpperStr(p.ExeDir);
   // Host folders whose names have no 1252 form are reached through their short aliases.
   p.TempDir = Norm(WinPathA(GetTempDir()));
+  // The PDFs of mails a day old have been sent or given up by now.
+  RemoveOldMailFolders(p.TempDir);
   const AnsiString userData = Norm(WinPathA(GetUserDataDir()));
   p.DataDir = ProgramDataDir(p.DataDir);
   if (!AnsiSameText(p.DataDir, userData) && !AnsiSameText(p.DataDir, FolderOf(ParamStr(0))))

@@ -1,10 +1,16 @@
 #include "platform/gui/Dialogs.h"
 
+#include <QApplication>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QPageRanges>
 #include <QPageSetupDialog>
+#include <QPointer>
 #include <QPrintDialog>
+#include <QPrintEngine>
 #include <QPrinter>
+#include <QRadioButton>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -142,6 +148,9 @@ void TPrinterChoice::Load() {
   PaperId = p.PaperId();
   PaperWidth = p.PaperWidth();
   PaperHeight = p.PaperHeight();
+  Duplex = p.Duplex();
+  Color = p.Color();
+  JobOptions = p.JobOptions();
 }
 
 void TPrinterChoice::Store() const {
@@ -149,31 +158,125 @@ void TPrinterChoice::Store() const {
   if (PrinterIndex >= 0 && PrinterIndex < p.Printers()->Count()) p.SetPrinterIndex(PrinterIndex);
   p.SetOrientation(Orientation);
   p.SetPaper(PaperId, PaperWidth, PaperHeight);
+  p.SetDuplex(Duplex);
+  p.SetColor(Color);
+  p.SetJobOptions(JobOptions);
 }
 
 namespace {
 
-// The choice onto a Qt printer for its dialogs, and back.
+// The print engine's property that holds the options of the spooler job (name, value, ...).
+constexpr auto kJobOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// Job options the dialogs set that the choice carries in fields of its own, or that the
+// program does itself (the pages chosen, their order): the rest goes with the job as it is.
+bool OwnJobOption(const QString& name) {
+  static const QStringList own{"media",       "PageSize", "PageRegion", "landscape",        "orientation-requested",
+                               "copies",      "Collate",  "sides",      "print-color-mode", "page-ranges",
+                               "page-set",    "outputorder"};
+  return own.contains(name, Qt::CaseInsensitive);
+}
+
+QPageSize PageSizeOf(const TPrinterChoice& c) {
+  return QPageSize(QSizeF(c.PaperWidth / 10.0, c.PaperHeight / 10.0), QPageSize::Millimeter, QString(),
+                   QPageSize::FuzzyMatch);
+}
+
+// The choice onto a Qt printer for its dialogs.
 void ToQt(const TPrinterChoice& c, QPrinter& printer) {
   TStrings* names = Printer()->Printers();
   if (c.PrinterIndex >= 0 && c.PrinterIndex < names->Count()) printer.setPrinterName(Q(names->Strings(c.PrinterIndex)));
-  printer.setPageSize(QPageSize(QSizeF(c.PaperWidth / 10.0, c.PaperHeight / 10.0), QPageSize::Millimeter, QString(),
-                                QPageSize::FuzzyMatch));
+  printer.setPageSize(PageSizeOf(c));
   printer.setPageOrientation(c.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+  printer.setDuplex(c.Duplex == pdLongEdge    ? QPrinter::DuplexLongSide
+                    : c.Duplex == pdShortEdge ? QPrinter::DuplexShortSide
+                                              : QPrinter::DuplexNone);
+  printer.setColorMode(c.Color ? QPrinter::Color : QPrinter::GrayScale);
+  QStringList options;
+  for (const auto& [key, value] : c.JobOptions) options << Q(key) << Q(value);
+  printer.printEngine()->setProperty(kJobOptionsProperty, options);
 }
 
-void FromQt(const QPrinter& printer, TPrinterChoice& c) {
+// The printer and the job options a dialog leaves on its Qt printer. Paper and orientation
+// are not read from it: on a queue with a driver file the dialogs put the file's default
+// paper there, whatever was shown and chosen (PageSetupWatch reads them).
+void FromQt(QPrinter& printer, TPrinterChoice& c) {
   TStrings* names = Printer()->Printers();
   const AnsiString name = Utf8ToAnsi(printer.printerName().toStdString());
   for (int i = 0; i < names->Count(); ++i)
     if (names->Strings(i) == name) c.PrinterIndex = i;
-  c.Orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? poLandscape : poPortrait;
-  const QSizeF mm = printer.pageLayout().pageSize().size(QPageSize::Millimeter);
-  c.PaperWidth = int(std::lround(std::min(mm.width(), mm.height()) * 10));
-  c.PaperHeight = int(std::lround(std::max(mm.width(), mm.height()) * 10));
-  const int id = printer.pageLayout().pageSize().windowsId();
-  c.PaperId = id > 0 ? id : kPaperCustom;
+  c.JobOptions.clear();
+  const QStringList options = printer.printEngine()->property(kJobOptionsProperty).toStringList();
+  for (qsizetype k = 0; k + 1 < options.size(); k += 2)
+    if (!OwnJobOption(options[k]))
+      c.JobOptions.emplace_back(Utf8ToAnsi(options[k].toStdString()), Utf8ToAnsi(options[k + 1].toStdString()));
 }
+
+// Watches the paper page of a dialog (the page-setup dialog itself, the print dialog's
+// properties): when it is shown it shows the choice's paper and orientation, and what it shows
+// when the dialog is confirmed is the user's choice. Qt's page keeps its own paper apart from
+// what its list shows on a queue with a driver file, so the list and the buttons are read.
+class PageSetupWatch : public QObject {
+ public:
+  explicit PageSetupWatch(const TPrinterChoice& c) : choice_(c) { qApp->installEventFilter(this); }
+  ~PageSetupWatch() override { qApp->removeEventFilter(this); }
+
+  // The paper and orientation shown when the dialog was confirmed; nothing without a page shown.
+  void Read(TPrinterChoice& c) const {
+    if (!page_) return;
+    const auto* sizes = page_->findChild<QComboBox*>("pageSizeCombo");
+    if (sizes && (paperShown_ || paperChosen_) && sizes->currentData().canConvert<QPageSize>()) {
+      const QPageSize size = sizes->currentData().value<QPageSize>();
+      const QSizeF mm = size.size(QPageSize::Millimeter);
+      if (size.isValid() && mm.width() > 0 && mm.height() > 0) {
+        c.PaperWidth = int(std::lround(std::min(mm.width(), mm.height()) * 10));
+        c.PaperHeight = int(std::lround(std::max(mm.width(), mm.height()) * 10));
+        const int id = size.windowsId();
+        c.PaperId = id > 0 ? id : kPaperCustom;
+      }
+    }
+    auto checked = [this](const char* name) {
+      const auto* b = page_->findChild<QRadioButton*>(name);
+      return b && b->isChecked();
+    };
+    if (checked("landscape") || checked("reverseLandscape")) c.Orientation = poLandscape;
+    else if (checked("portrait") || checked("reversePortrait")) c.Orientation = poPortrait;
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Show && o->inherits("QPageSetupWidget")) Show(static_cast<QWidget*>(o));
+    return false;
+  }
+
+ private:
+  // The first showing of a page shows the choice; shown again, it keeps what the user chose.
+  void Show(QWidget* page) {
+    if (page_ == page) return;
+    page_ = page;
+    paperShown_ = paperChosen_ = false;
+    if (auto* sizes = page->findChild<QComboBox*>("pageSizeCombo")) {
+      const QSizeF want = PageSizeOf(choice_).size(QPageSize::Millimeter);
+      for (int i = 0; i < sizes->count(); ++i) {
+        const QVariant v = sizes->itemData(i);
+        if (!v.canConvert<QPageSize>()) continue;
+        const QSizeF mm = v.value<QPageSize>().size(QPageSize::Millimeter);
+        if (std::abs(mm.width() - want.width()) < 1 && std::abs(mm.height() - want.height()) < 1) {
+          sizes->setCurrentIndex(i);
+          paperShown_ = true;
+          break;
+        }
+      }
+      QObject::connect(sizes, &QComboBox::activated, this, [this] { paperChosen_ = true; });
+    }
+    if (auto* b = page->findChild<QRadioButton*>(choice_.Orientation == poLandscape ? "landscape" : "portrait"))
+      if (!b->isChecked()) b->click();
+  }
+
+  TPrinterChoice choice_;
+  QPointer<QWidget> page_;
+  bool paperShown_ = false, paperChosen_ = false;
+};
 
 }  // namespace
 
@@ -196,6 +299,7 @@ bool TPrintDialog::RunHost() {
   ToQt(Choice, printer);
   printer.setCopyCount(std::max(1, Copies));
   printer.setCollateCopies(Collate);
+  printer.setPageOrder(Reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
   QPrintDialog dlg(&printer, qthost::OwnerWidget());
   dlg.setMinMax(MinPage, MaxPage);
   // The page fields show the pages given, whichever range is chosen.
@@ -205,6 +309,7 @@ bool TPrintDialog::RunHost() {
   if (Options & poPageNums) o |= QAbstractPrintDialog::PrintPageRange;
   if (Options & poSelection) o |= QAbstractPrintDialog::PrintSelection;
   dlg.setOptions(o);
+  const PageSetupWatch paper(Choice);
   if (dlg.exec() != QDialog::Accepted) return false;
   switch (dlg.printRange()) {
     case QAbstractPrintDialog::PageRange: PrintRange = prPageNums; break;
@@ -213,6 +318,15 @@ bool TPrintDialog::RunHost() {
   }
   FromPage = dlg.fromPage();
   ToPage = dlg.toPage();
+  PageRanges.clear();
+  if (PrintRange == prPageNums)
+    for (const QPageRanges::Range& r : printer.pageRanges().toRangeList()) PageRanges.push_back({r.from, r.to});
+  // Odd or even pages: the list holds all, odd, even (Qt's own job option is counted from the
+  // first page it is given, the program counts page numbers).
+  PageSet = psAllPages;
+  if (const auto* set = dlg.findChild<QComboBox*>("pageSetCombo"); set && set->isEnabled() && PrintRange != prSelection)
+    PageSet = set->currentIndex() == 1 ? psOddPages : set->currentIndex() == 2 ? psEvenPages : psAllPages;
+  Reverse = printer.pageOrder() == QPrinter::LastPageFirst;
   Copies = printer.copyCount();
   Collate = printer.collateCopies();
   // "Print to file": no printer gets the job, the file does.
@@ -220,6 +334,18 @@ bool TPrintDialog::RunHost() {
   PrintFileName = PrintToFile ? WinPathW(printer.outputFileName().toStdString()) : WideString();
   const int printerIndex = Choice.PrinterIndex;
   FromQt(printer, Choice);
+  paper.Read(Choice);
+  Choice.Duplex = printer.duplex() == QPrinter::DuplexLongSide    ? pdLongEdge
+                  : printer.duplex() == QPrinter::DuplexShortSide ? pdShortEdge
+                  : printer.duplex() == QPrinter::DuplexAuto
+                      ? (Choice.Orientation == poLandscape ? pdShortEdge : pdLongEdge)
+                      : pdSimplex;
+  // Its buttons when the dialog offers them (the properties page sets the printer to colour
+  // whatever they show), else the colour of the queue's driver options.
+  if (const auto* grey = dlg.findChild<QRadioButton*>("grayscale"); grey && grey->isEnabled())
+    Choice.Color = !grey->isChecked();
+  else
+    Choice.Color = printer.colorMode() == QPrinter::Color;
   if (PrintToFile) Choice.PrinterIndex = printerIndex;
   return true;
 }
@@ -228,8 +354,10 @@ bool TPrinterSetupDialog::RunHost() {
   QPrinter printer;
   ToQt(Choice, printer);
   QPageSetupDialog dlg(&printer, qthost::OwnerWidget());
+  const PageSetupWatch paper(Choice);
   if (dlg.exec() != QDialog::Accepted) return false;
   FromQt(printer, Choice);
+  paper.Read(Choice);
   return true;
 }
 

@@ -3,6 +3,7 @@
 // the modal hook first (TModalRequest::Dialog is the dialog; the script sets its fields and
 // answers mrOk for "accepted").
 #include <memory>
+#include <vector>
 
 #include "platform/classes/Classes.h"
 #include "platform/gui/Printers.h"
@@ -71,12 +72,23 @@ enum TPrintDialogOptionFlag : uint32_t {
 };
 using TPrintDialogOptions = uint32_t;
 
-// The printer, paper and orientation that the print and printer-setup dialogs offer: taken
-// from Printer() when the dialog is shown, given back to it when the user confirms.
+// Which pages of the range: all, the odd or the even page numbers.
+enum TPrintPageSet { psAllPages, psOddPages, psEvenPages };
+struct TPageRange {
+  int From = 0, To = 0;
+  bool operator==(const TPageRange&) const = default;
+};
+
+// The printer, paper, orientation, sides, colour and job options that the print and
+// printer-setup dialogs offer: taken from Printer() when the dialog is shown, given back to
+// it when the user confirms.
 struct TPrinterChoice {
   int PrinterIndex = -1;  // into Printer()->Printers()
   TPrinterOrientation Orientation = poPortrait;
   int PaperId = kPaperA4, PaperWidth = 2100, PaperHeight = 2970;  // 0.1 mm, portrait order
+  TPrinterDuplex Duplex = pdSimplex;
+  bool Color = true;
+  TPrinterJobOptions JobOptions;  // further choices of the dialog for the spooler
   void Load();
   void Store() const;
 };
@@ -89,6 +101,11 @@ class TPrintDialog : public TCommonDialog {
   TPrinterChoice Choice;
   int MinPage = 0, MaxPage = 0, FromPage = 0, ToPage = 0;
   TPrintRange PrintRange = prAllPages;
+  // With prPageNums: the pages typed as a list ("1,3,5-7"), in that order; empty: FromPage
+  // to ToPage.
+  std::vector<TPageRange> PageRanges;
+  TPrintPageSet PageSet = psAllPages;  // of the pages chosen, counted by page number
+  bool Reverse = false;                // the last page first
   int Copies = 1;
   bool Collate = false;
   bool PrintToFile = false;    // the user chose to print into a file, PrintFileName

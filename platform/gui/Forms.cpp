@@ -629,7 +629,9 @@ static uint16_t QtKeyToVk(int key, Qt::KeyboardModifiers mods) {
     case Qt::Key_Slash: case Qt::Key_BraceLeft: return '7';
     case Qt::Key_ParenLeft: case Qt::Key_BracketLeft: return '8';
     case Qt::Key_ParenRight: case Qt::Key_BracketRight: return '9';
-    case Qt::Key_Equal: case Qt::Key_BraceRight: return '0';
+    // "=" is Shift+0 on the German keyboard, its own key right of 0 (with "+" above) on others.
+    case Qt::Key_Equal: return (mods & Qt::ShiftModifier) ? '0' : VK_OEM_PLUS;
+    case Qt::Key_BraceRight: return '0';
     case Qt::Key_ssharp: case Qt::Key_Question: case Qt::Key_Backslash: case Qt::Key_questiondown: return VK_OEM_4;
     case Qt::Key_Dead_Acute: case Qt::Key_Dead_Grave: case Qt::Key_acute: case Qt::Key_QuoteLeft: return VK_OEM_6;
     case Qt::Key_Dead_Circumflex: case Qt::Key_AsciiCircum: case Qt::Key_degree: return VK_OEM_5;

@@ -1,4 +1,5 @@
 // Test hooks: the key events a German keyboard gives a form's host window.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -176,6 +177,16 @@ void HostKey(TCustomForm* form, uint16_t vk, TShiftState shift) {
 
 namespace {
 
+// Where the host sends keys while one of its own dialogs runs: an open list, else the focused
+// control of the dialog.
+QWidget* HostDialogFocus() {
+  QWidget* top = QApplication::activePopupWidget();
+  if (!top) top = QApplication::activeModalWidget();
+  if (!top) return QApplication::focusWidget();
+  QWidget* f = top->focusWidget();
+  return f ? f : top;
+}
+
 int QtKeyOf(uint32_t key) {
   if (key >= hkF1 && key < hkF1 + 24) return Qt::Key_F1 + static_cast<int>(key - hkF1);
   switch (key) {
@@ -224,7 +235,8 @@ void HostKeyEvent(TCustomForm* form, uint32_t key, unsigned modifiers, const Wid
   if (modifiers & hmAltGr) mods |= Qt::GroupSwitchModifier;
   if (modifiers & hmKeypad) mods |= Qt::KeypadModifier;
   const QString qtext = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-  QWidget* w = qthost::HostWidget(form);
+  QWidget* w = form ? qthost::HostWidget(form) : HostDialogFocus();
+  if (!w) return;
   if (action & hkaPress) Send(w, QEvent::KeyPress, qkey, mods, qtext);
   if (action & hkaRelease) Send(w, QEvent::KeyRelease, qkey, mods, qtext);
 }

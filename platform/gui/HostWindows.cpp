@@ -1,9 +1,16 @@
 // Test hooks: the host's top-level windows as plain records, and drops from a file manager.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QByteArray>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRadioButton>
+#include <QTabBar>
 #include <QMimeData>
 #include <QTimer>
 #include <QWidget>
@@ -115,6 +122,74 @@ std::string HostPlatformName() {
 void RunOnHostLoop(unsigned ms, std::function<void()> f) {
   EnsureGuiApplication();
   QTimer::singleShot(static_cast<int>(ms), qApp, std::move(f));
+}
+
+namespace {
+
+// The visible control of the active host dialog (or of its open list) by name or caption; a
+// tab by its caption is the tab bar with the tab's place in `place`.
+QWidget* HostDialogWidget(const std::string& name, QRect* place = nullptr) {
+  const QString want = QString::fromStdString(name);
+  QWidget* found = nullptr;
+  for (QWidget* top : {QApplication::activePopupWidget(), QApplication::activeModalWidget()}) {
+    if (!top || qthost::FormOfWidget(top) || found) continue;
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+      bool match = w->objectName() == want;
+      if (!match && w->objectName().isEmpty())
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) match = b->text().remove(u'&') == want;
+      if (auto* bar = qobject_cast<QTabBar*>(w); bar && !match)
+        for (int i = 0; i < bar->count() && !match; ++i)
+          if (bar->tabText(i).remove(u'&') == want) {
+            match = true;
+            if (place) *place = bar->tabRect(i);
+          }
+      if (!match) continue;
+      if (w->isVisible()) return w;
+      if (!found) found = w;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+THostControl HostDialogControl(const std::string& name) {
+  THostControl c;
+  QWidget* w = HostDialogWidget(name);
+  if (!w) return c;
+  c.Found = true;
+  c.Visible = w->isVisible();
+  c.Enabled = w->isEnabled();
+  QString text;
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    c.Checked = b->isChecked();
+    text = b->text();
+  } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    text = e->text();
+  } else if (auto* box = qobject_cast<QComboBox*>(w)) {
+    text = box->currentText();
+  }
+  c.Text = WideString(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+  return c;
+}
+
+bool HostDialogClick(const std::string& name) {
+  QRect place;
+  QWidget* w = HostDialogWidget(name, &place);
+  if (!w || !w->isVisible()) return false;
+  if (place.isNull()) place = w->rect();
+  // A check box or radio button takes clicks on its box and caption only, which a stretched
+  // one has at its left.
+  QPointF at = QRectF(place).center();
+  if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) at.setX(std::min(at.x(), at.y()));
+  // The focus moves on the press as the host's own clicks move it.
+  if (w->focusPolicy() & Qt::ClickFocus) w->setFocus(Qt::MouseFocusReason);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &e);
+  }
+  return true;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrintEngine>
 #include <QPrinterInfo>
 #include <QString>
 #include <algorithm>
@@ -125,6 +126,24 @@ void TPrinter::SetCollate(bool on) {
   SettingsChanged();
 }
 
+void TPrinter::SetDuplex(TPrinterDuplex d) {
+  if (printing_) return;
+  duplex_ = d;
+  SettingsChanged();
+}
+
+void TPrinter::SetColor(bool on) {
+  if (printing_) return;
+  color_ = on;
+  SettingsChanged();
+}
+
+void TPrinter::SetJobOptions(TPrinterJobOptions options) {
+  if (printing_) return;
+  jobOptions_ = std::move(options);
+  SettingsChanged();
+}
+
 void TPrinter::SetPaper(int id, int width, int height) {
   if (printing_) return;
   width = std::clamp(width, 1, 32767);
@@ -138,9 +157,14 @@ void TPrinter::SetPaper(int id, int width, int height) {
 
 namespace {
 
-// A printer set up as the settings say; a PDF printer under the hook.
-std::unique_ptr<QPrinter> MakePrinter(const AnsiString& name, TPrinterOrientation o, int copies,
-                                      bool collate, int paperW, int paperH) {
+// The print engine's property that holds the options of the spooler job (name, value, ...).
+constexpr auto kJobOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// A printer set up as the settings say (name: the chosen printer, empty for the default); a
+// PDF printer under the hook.
+std::unique_ptr<QPrinter> MakePrinter(const TPrinter& t, const AnsiString& name) {
+  const TPrinterOrientation o = t.Orientation();
+  const int paperW = t.PaperWidth(), paperH = t.PaperHeight();
   EnsureGuiApplication();
   std::unique_ptr<QPrinter> p;
   if (Hook().on) {
@@ -157,8 +181,19 @@ std::unique_ptr<QPrinter> MakePrinter(const AnsiString& name, TPrinterOrientatio
   p->setPageSize(size);
   p->setPageOrientation(o == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   if (Hook().on) p->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-  p->setCopyCount(copies);
-  p->setCollateCopies(collate);
+  p->setCopyCount(t.Copies());
+  p->setCollateCopies(t.Collate());
+  p->setDuplex(t.Duplex() == pdLongEdge    ? QPrinter::DuplexLongSide
+               : t.Duplex() == pdShortEdge ? QPrinter::DuplexShortSide
+                                           : QPrinter::DuplexNone);
+  p->setColorMode(t.Color() ? QPrinter::Color : QPrinter::GrayScale);
+  if (!Hook().on) {
+    // The engine sends paper, orientation, copies and sides itself; the colour and the
+    // dialog's further choices go with the job as options.
+    QStringList options{"print-color-mode", t.Color() ? "color" : "monochrome"};
+    for (const auto& [key, value] : t.JobOptions()) options << Q(key) << Q(value);
+    p->printEngine()->setProperty(kJobOptionsProperty, options);
+  }
   return p;
 }
 
@@ -174,8 +209,7 @@ QPrinter& Probe(TPrinter::Impl& d, const std::function<std::unique_ptr<QPrinter>
 }
 }  // namespace
 
-#define PROBE \
-  Probe(*d_, [this] { return MakePrinter(chosen_, orientation_, copies_, collate_, paperW_, paperH_); })
+#define PROBE Probe(*d_, [this] { return MakePrinter(*this, chosen_); })
 
 int TPrinter::XDPI() { return PROBE.logicalDpiX(); }
 int TPrinter::YDPI() { return PROBE.logicalDpiY(); }
@@ -208,7 +242,7 @@ void TPrinter::BeginDoc() {
   if (!HasPrinters()) throw EPrinter(A("Es ist kein Drucker installiert."));
   Impl& d = *d_;
   d.probe.reset();
-  d.job = MakePrinter(chosen_, orientation_, copies_, collate_, paperW_, paperH_);
+  d.job = MakePrinter(*this, chosen_);
   d.job->setDocName(Q(Title.empty() ? AnsiString("Dokument") : Title));
   d.record = testhooks::TPrintedDocument{};
   d.record.Title = Title;
@@ -217,6 +251,9 @@ void TPrinter::BeginDoc() {
   d.record.Landscape = orientation_ == poLandscape;
   d.record.PaperWidth = paperW_;
   d.record.PaperHeight = paperH_;
+  d.record.Duplex = duplex_;
+  d.record.Color = color_;
+  d.record.JobOptions = jobOptions_;
   if (Hook().on) {
     // Written beside its name and renamed at the end: an aborted or failed document leaves
     // no half file.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/classes/Classes.h"
@@ -15,6 +16,10 @@
 PELORIN_EXCEPTION(EPrinter, Exception);
 
 enum TPrinterOrientation : uint8_t { poPortrait, poLandscape };
+// Printing on both sides: off, turned over the long edge, turned over the short edge.
+enum TPrinterDuplex : uint8_t { pdSimplex, pdLongEdge, pdShortEdge };
+// Options of the spooler job by name and value ("number-up", "2"), passed on as given.
+using TPrinterJobOptions = std::vector<std::pair<AnsiString, AnsiString>>;
 
 // Paper id of a size of its own.
 constexpr int kPaperCustom = 256;
@@ -45,6 +50,13 @@ class TPrinter {
   void SetCopies(int n);  // at least 1
   bool Collate() const { return collate_; }
   void SetCollate(bool on);
+  TPrinterDuplex Duplex() const { return duplex_; }
+  void SetDuplex(TPrinterDuplex d);
+  // Colour (true) or shades of grey; the job asks the queue for the same.
+  bool Color() const { return color_; }
+  void SetColor(bool on);
+  const TPrinterJobOptions& JobOptions() const { return jobOptions_; }
+  void SetJobOptions(TPrinterJobOptions options);
   // Paper: the paper id (kPaperCustom for a size of its own) and the size in 0.1 mm in
   // portrait order (width <= height). Sides are clamped to 1..32767.
   int PaperId() const { return paperId_; }
@@ -95,6 +107,9 @@ class TPrinter {
   TPrinterOrientation orientation_ = poPortrait;
   int copies_ = 1;
   bool collate_ = false;
+  TPrinterDuplex duplex_ = pdSimplex;
+  bool color_ = true;
+  TPrinterJobOptions jobOptions_;
   int paperId_ = kPaperA4, paperW_ = 2100, paperH_ = 2970;
   AnsiString chosen_;  // printer name; empty: the default
   bool printing_ = false, aborted_ = false;
@@ -116,6 +131,9 @@ struct TPrintedDocument {
   int Copies = 1;
   bool Landscape = false;
   int PaperWidth = 0, PaperHeight = 0;  // 0.1 mm, portrait order
+  TPrinterDuplex Duplex = pdSimplex;
+  bool Color = true;
+  TPrinterJobOptions JobOptions;
   bool Aborted = false;
   std::string File;  // host path of the PDF (empty for an aborted one)
 };

@@ -90,6 +90,7 @@ enum THostModifier : unsigned { hmNone = 0, hmShift = 1, hmCtrl = 2, hmAlt = 4, 
 enum THostKeyAction { hkaPress = 1, hkaRelease = 2, hkaPressRelease = 3 };
 // One key event (or a press and its release) on the form's host window: the host's key code,
 // modifiers and the text its layout typed (empty when the key types nothing).
+// A null form: the focused control of the active host dialog (or the list it has open).
 void HostKeyEvent(TCustomForm* form, uint32_t key, unsigned modifiers, const WideString& text,
                   THostKeyAction action = hkaPressRelease);
 // ---- end of raw host key events ----
@@ -160,6 +161,17 @@ bool CloseHostWindow(uint64_t id);
 std::string HostPlatformName();
 // Runs f from the host's event loop after ms, also inside the own loop of a host box.
 void RunOnHostLoop(unsigned ms, std::function<void()> f);
+// A control of the active host dialog (the host toolkit's own print, page-setup or file
+// dialog, or a dialog it opened), found by the toolkit's name for it or, for a button without
+// one and a tab, by its caption without "&".
+struct THostControl {
+  bool Found = false, Visible = false, Enabled = false, Checked = false;
+  WideString Text;  // caption, field text or the shown entry of a list
+};
+THostControl HostDialogControl(const std::string& name);
+// A click of the left button at the middle of that visible control, as the host gives it:
+// press and release. False when there is no such control.
+bool HostDialogClick(const std::string& name);
 // Paints the host gives the form's window since StartHostPaintCount (0 without a window).
 void StartHostPaintCount(TCustomForm* form);
 int HostPaintCount(TCustomForm* form);

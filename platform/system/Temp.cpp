@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +53,36 @@ std::string Private(const char* var, const char* fallback, const char* sub) {
   return dir;
 }
 }  // namespace
+
+namespace {
+std::string MailRoot(const AnsiString& tempDir) { return JoinPath(HostPath(tempDir), "mail"); }
+}  // namespace
+
+AnsiString NewMailFolder(const AnsiString& tempDir) {
+  const std::string root = MailRoot(tempDir);
+  if (!IsDir(root) && !MakeDirs(root, 0700)) return "";
+  std::string name = JoinPath(root, "XXXXXX");
+  if (!mkdtemp(name.data())) {
+    SetErrno(errno);
+    Log("Ordner kann nicht angelegt werden: " + name);
+    return "";
+  }
+  return WinPathA(WinPathW(name)) + "\\";
+}
+
+void RemoveOldMailFolders(const AnsiString& tempDir, long maxAgeSeconds) {
+  const std::string root = MailRoot(tempDir);
+  std::error_code ec;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const auto& e : std::filesystem::directory_iterator(root, ec)) {
+    std::error_code e2;
+    if (!e.is_directory(e2) || e.is_symlink(e2)) continue;
+    const auto changed = std::filesystem::last_write_time(e.path(), e2);
+    if (e2 || now - changed < std::chrono::seconds(maxAgeSeconds)) continue;
+    std::filesystem::remove_all(e.path(), e2);
+    if (e2) Log("Ordner einer alten Mail nicht entfernt: " + e.path().string());
+  }
+}
 
 std::string PrivateTempDir() { return Private("XDG_CACHE_HOME", ".cache", "temp"); }
 std::string PrivateConfigDir() { return Private("XDG_CONFIG_HOME", ".config", nullptr); }

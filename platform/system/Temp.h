@@ -18,6 +18,13 @@ bool EnsurePrivateDir(const std::string& hostDir);
 DWORD GetTempPathW(DWORD size, LPWSTR buf);
 DWORD GetTempPathA(DWORD size, LPSTR buf);
 WideString GetTempPathW();
+// A fresh folder of its own for the attachments of one mail, below "mail" in tempDir (Windows
+// forms, with "\"): it outlives the program, whose mail program may send after it ended.
+// Empty when none can be made.
+AnsiString NewMailFolder(const AnsiString& tempDir);
+// Removes the mail folders below tempDir last changed more than maxAgeSeconds ago.
+void RemoveOldMailFolders(const AnsiString& tempDir, long maxAgeSeconds = 24 * 60 * 60);
+
 // Creates "<prefix up to 3 chars><hex>.tmp" exclusively in dir (unique > 0 only builds the name).
 // Returns the number used, 0 on failure; buf takes MAX_PATH characters.
 UINT GetTempFileNameW(LPCWSTR dir, LPCWSTR prefix, UINT unique, LPWSTR buf);

@@ -6,8 +6,8 @@ host_road.py PROGRAM OUTDIR [--skip STEP]...
 After the setup of the user's road (road.py): the print window's mail button with a mail
 program that gives up at once says so in a box; the main window minimised with openbox's
 title-bar button comes back to the front, restored and active, when the program is started
-a second time while another window has the focus; the PDF made for the mail is gone once the
-program has ended.
+a second time while another window has the focus; a mail program that sends after the program
+has ended finds each mail's own PDF, and a later start removes those a day old.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
 """
@@ -15,6 +15,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road  # noqa: E402
@@ -90,24 +91,81 @@ class HostRoad(road.Road):
         self.key("alt+F4")
         self.wait_exit(self.installed, "the program did not end")
 
-    def step_mailed_pdf_gone(self):
-        """The PDF made for the mail leaves the temp folder when the program ends."""
-        pdf = getattr(self, "mailed_pdf", None)
-        if not pdf:
-            raise StepFailed("no mailed PDF to look for (the mail step was skipped)")
+    def mail_twice(self, mailed):
+        """The overview printed to the preview and mailed twice (the mail program writes a line
+        into `mailed` for each), the preview closed; the PDFs the mail program got."""
+        self.expect_active(MAIN_TITLE)
+        self.click_main(79, 34)       # the print button of the tool bar: the overview list
+        preview = self.poll(lambda: self.windows_like("Druckvorschau$"), "no print preview appeared")[0]
+
+        def lines():
+            return open(mailed).read().splitlines() if os.path.isfile(mailed) else []
+        for n in (1, 2):
+            self.click(preview, 230, 19)  # "Seiten als PDF-Mail verschicken..."
+            self.poll(lambda: len(lines()) == n, "the mail program was not started for mail %d" % n)
+        self.key("Escape")
+        self.poll(lambda: not self.windows_like("Druckvorschau$"), "the print preview did not close")
+        self.expect_active(MAIN_TITLE)
+        return lines()
+
+    def step_mail_after_end(self):
+        """Mails sent by the mail program after the program ended still find their PDFs, each
+        mail its own; the PDFs of mails a day old are gone at a later start."""
+        first = getattr(self, "mailed_pdf", None)
+        if not first:
+            raise StepFailed("no mailed PDF of the first mail (the mail step was skipped)")
+        if not os.path.isfile(first):
+            raise StepFailed("the PDF of a mail is gone after the program's end: " + first)
+        mailed = os.path.join(self.out, "mailed-later.txt")
+        sent = os.path.join(self.out, "sent")
+        os.makedirs(sent, exist_ok=True)
+        # A mail program that takes the mail and sends it once the program has ended.
+        stub = os.path.join(self.stubs, "xdg-email")
+        with open(stub, "w") as f:
+            f.write('#!/bin/sh\nattach=""; prev=""\n'
+                    'for a in "$@"; do [ "$prev" = "--attach" ] && attach="$a"; prev="$a"; done\n'
+                    'printf "%s\\n" "$attach" >> "' + mailed + '"\nparent=$PPID\n'
+                    '( while [ -e /proc/$parent/exe ]; do sleep 0.1; done\n'
+                    '  n=$(basename "$(dirname "$attach")")\n'
+                    '  cp "$attach" "' + sent + '/$n.part" && mv "' + sent + '/$n.part" "' + sent + '/$n.pdf" ) '
+                    '</dev/null >/dev/null 2>&1 &\nexit 0\n')
+        os.chmod(stub, 0o755)
         if self.pids_of(self.installed):
-            self.expect_active(MAIN_TITLE)
-            self.key("alt+F4")
-            self.wait_exit(self.installed, "the program did not end")
-        if os.path.exists(pdf):
-            raise StepFailed("the PDF of the mail stays in the temp folder after the end: " + pdf)
+            raise StepFailed("the program still runs from the step before")
+        self.start(self.installed, name="mail-later")
+        pdfs = self.mail_twice(mailed)
+        if pdfs[0] == pdfs[1]:
+            raise StepFailed("two mails share one PDF: " + pdfs[0])
+        if os.listdir(sent):
+            raise StepFailed("the mail program sent before the program ended")
+        self.key("alt+F4")
+        self.wait_exit(self.installed, "the program did not end")
+        names = [os.path.basename(os.path.dirname(p)) + ".pdf" for p in pdfs]
+        self.poll(lambda: all(os.path.isfile(os.path.join(sent, n)) for n in names),
+                  "the mail program found no PDF to send after the end (%s)" % ", ".join(pdfs))
+        for n in names:
+            with open(os.path.join(sent, n), "rb") as f:
+                if f.read(5) != b"%PDF-":
+                    raise StepFailed("the mail program sent no PDF: " + n)
+        # A later start: the PDF of the first mail, two days old by now, goes; the fresh ones stay.
+        old = time.time() - 2 * 24 * 3600
+        os.utime(os.path.dirname(first), (old, old))
+        self.start(self.installed, name="mail-cleanup")
+        self.expect_active(MAIN_TITLE)
+        if os.path.exists(os.path.dirname(first)):
+            raise StepFailed("the PDF of a mail two days old stays at the next start: " + first)
+        for p in pdfs:
+            if not os.path.isfile(p):
+                raise StepFailed("the PDF of a fresh mail is gone at the next start: " + p)
+        self.key("alt+F4")
+        self.wait_exit(self.installed, "the program did not end")
 
     def run(self):
         steps = [
             (1, "first start, setup wizard, installed copy", self.step1_setup),
             (2, "a failed mail program is reported", self.step_mail),
             (3, "a second start restores the minimised window", self.step_second_start),
-            (4, "the mailed PDF is gone after the end", self.step_mailed_pdf_gone),
+            (4, "mailed PDFs outlive the program, old ones go at a later start", self.step_mail_after_end),
         ]
         return self.walk(steps, self.skip)
 

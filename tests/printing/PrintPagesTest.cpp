@@ -2,12 +2,7 @@
 // copies, the wait window with its "&Abbruch", no printer, rotation of pages across the sheet.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -27,6 +22,7 @@
 #include "services/Utili2_start.h"
 #include "services/tools_style.h"
 #include "services/tools_translate.h"
+#include "tests/support/PrivateCups.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -432,77 +428,6 @@ TEST_F(PrintPages, PrinterChosenInTheDialogsIsThePrinterThatPrints) {
 
 // ---------------------------------------------------------------- a real print queue
 
-// A private CUPS scheduler (own configuration, spool and port on 127.0.0.1) with a cups-pdf
-// queue; stopped with the test.
-// A port nobody listens on now, chosen by the kernel (other schedulers may run beside this one).
-int FreePort() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return -1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  int port = -1;
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-    port = ntohs(a.sin_port);
-  ::close(fd);
-  return port;
-}
-
-struct PrivateCups {
-  std::string root;
-  int port = 0;
-  pid_t pid = -1;
-  ~PrivateCups() {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-  std::string Server() const { return "127.0.0.1:" + std::to_string(port); }
-  bool Start(const std::string& dir) {
-    root = dir;
-    for (const char* sub : {"conf", "spool", "cache", "state", "log", "tmp"}) {
-      std::filesystem::create_directories(root + "/" + sub);
-      std::filesystem::permissions(root + "/" + sub, std::filesystem::perms::all);
-    }
-    std::filesystem::permissions(root, std::filesystem::perms::all);
-    port = FreePort();
-    if (port <= 0) return false;
-    testsupport::WriteBytes(root + "/conf/cupsd.conf",
-                            "Listen 127.0.0.1:" + std::to_string(port) +
-                                "\nLogLevel warn\nDefaultAuthType None\nWebInterface No\nBrowsing Off\n"
-                                "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
-                                "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n"
-                                "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n");
-    testsupport::WriteBytes(root + "/conf/cups-files.conf",
-                            "ServerRoot " + root + "/conf\nRequestRoot " + root + "/spool\nCacheDir " + root +
-                                "/cache\nStateDir " + root + "/state\nTempDir " + root + "/tmp\nAccessLog " + root +
-                                "/log/access_log\nErrorLog " + root + "/log/error_log\nPageLog " + root +
-                                "/log/page_log\nSystemGroup root\n");
-    pid = ::fork();
-    if (pid == 0) {
-      ::execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", (root + "/conf/cupsd.conf").c_str(), "-s",
-              (root + "/conf/cups-files.conf").c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    if (pid < 0) return false;
-    // Up when it answers; a scheduler that could not start has ended. The count only guards
-    // against a hang (a loaded machine starts it seconds late).
-    for (int k = 0; k < 1200; ++k) {
-      if (Shell("lpstat -h " + Server() + " -r 2>/dev/null").find("is running") != std::string::npos) break;
-      if (::waitpid(pid, nullptr, WNOHANG) == pid) {
-        pid = -1;
-        return false;
-      }
-      ::usleep(100000);
-    }
-    Shell("lpadmin -h " + Server() + " -p PelorinPDF -E -v cups-pdf:/ -P /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd 2>&1");
-    return Shell("lpstat -h " + Server() + " -p PelorinPDF 2>&1").find("enabled") != std::string::npos;
-  }
-};
-
 TEST_F(PrintPages, TwoPagesThroughARealQueueArriveAsPdf) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private cupsd";
   if (!std::filesystem::exists("/usr/sbin/cupsd") || !std::filesystem::exists("/usr/lib/cups/backend/cups-pdf") ||
@@ -510,8 +435,9 @@ TEST_F(PrintPages, TwoPagesThroughARealQueueArriveAsPdf) {
     GTEST_SKIP() << "cups, printer-driver-cups-pdf and poppler-utils needed";
   // The scheduler's filters run as another user, who must reach the spool wherever the checkout lies.
   const testsupport::OpenTempDir spool("cups");
-  PrivateCups cups;
+  testsupport::PrivateCups cups;
   if (!cups.Start(spool.Path() + "/cups")) GTEST_SKIP() << "cupsd did not start";
+  ASSERT_TRUE(cups.AddQueue("PelorinPDF", "/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd", "", "cups-pdf:/")) << cups.ErrorLog();
   ::setenv("CUPS_SERVER", cups.Server().c_str(), 1);
   testhooks::PrintToDevice();
   FreePrinter();
@@ -540,7 +466,7 @@ TEST_F(PrintPages, TwoPagesThroughARealQueueArriveAsPdf) {
   std::string arrived;
   for (int k = 0; k < 1200 && arrived.empty(); ++k) {
     ::usleep(100000);
-    if (!Shell("lpstat -h " + cups.Server() + " -o PelorinPDF 2>/dev/null").empty()) continue;
+    if (!cups.WaitIdle("PelorinPDF")) break;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(out, ec)) {
       const std::string name = e.path().filename().string();
@@ -551,7 +477,7 @@ TEST_F(PrintPages, TwoPagesThroughARealQueueArriveAsPdf) {
       if (b.find("%%EOF", b.size() > 64 ? b.size() - 64 : 0) == std::string::npos) arrived.clear();
     }
   }
-  ASSERT_FALSE(arrived.empty()) << testsupport::ReadBytes(cups.root + "/log/error_log");
+  ASSERT_FALSE(arrived.empty()) << cups.ErrorLog();
   const std::string info = Shell("pdfinfo '" + arrived + "'");
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
   // The queue's own chain (PostScript and back) re-encodes the fonts, so the names do not come

@@ -164,19 +164,26 @@ TEST_F(PrintWindow, SaveAndMailPdf) {
   EXPECT_EQ(testsupport::ReadBytes(out + "/report.pdf").substr(0, 4), "%PDF");
   EXPECT_EQ(form->PP.info_Author, W("Jörg"));
 
-  // Mail with a subject: its name, characters cleaned.
+  // Mail with a subject: its name, characters cleaned, in a folder of the mail's own below the
+  // temp folder.
+  auto inMailFolder = [](const AnsiString& path, const AnsiString& name) {
+    const AnsiString start = ProgrammInfo.TempDir + "mail\\";
+    return path.rfind(start, 0) == 0 && path.size() > start.size() + name.size() + 1 &&
+           path.substr(path.size() - name.size() - 1) == "\\" + name &&
+           path.find('\\', start.size()) == path.size() - name.size() - 1;
+  };
   form->mailbtnClick();
   ASSERT_EQ(mails.size(), 1u);
-  EXPECT_EQ(mails[0].Attachments, ProgrammInfo.TempDir + "Fotos- 2004.pdf");
+  EXPECT_TRUE(inMailFolder(mails[0].Attachments, "Fotos- 2004.pdf")) << mails[0].Attachments;
   EXPECT_EQ(mails[0].Subject, "Fotos: 2004");
-  // Without a subject: "brief.pdf" in the temp folder.
+  // Without a subject: "brief.pdf".
   form->Subject.clear();
   form->Recipient = "a@b.de";
   form->mailbtnClick();
   ASSERT_EQ(mails.size(), 2u);
-  EXPECT_EQ(mails[1].Attachments, ProgrammInfo.TempDir + "brief.pdf");
+  EXPECT_TRUE(inMailFolder(mails[1].Attachments, "brief.pdf")) << mails[1].Attachments;
   EXPECT_EQ(mails[1].To, "a@b.de");
-  EXPECT_TRUE(std::filesystem::exists(temp + "/brief.pdf"));
+  EXPECT_TRUE(std::filesystem::exists(HostPath(mails[1].Attachments)));
 
   // A folder that is missing: the message, no mail, no opened file.
   form->ChooseSaveName = [&](AnsiString& name) {
@@ -209,8 +216,8 @@ TEST_F(PrintWindow, PdfSaveDialogHasAGermanCaption) {
 }
 
 // The save dialog's name without an extension gets ".pdf" as typed names have it, a name
-// outside 1252 is kept whole; a mailed PDF leaves the temp folder with the print window.
-TEST_F(PrintWindow, TypedNameGetsALowerCaseExtensionAndMailedPdfsGoAtTheEnd) {
+// outside 1252 is kept whole; each mailed PDF is a file of its own that outlives the window.
+TEST_F(PrintWindow, TypedNameGetsALowerCaseExtensionAndMailedPdfsStay) {
   TwoPages();
   const std::string out = testsupport::ScratchDir("typed");
   form->ChooseSaveName = nullptr;  // the program's own save dialog, answered as a user does
@@ -238,13 +245,13 @@ TEST_F(PrintWindow, TypedNameGetsALowerCaseExtensionAndMailedPdfsGoAtTheEnd) {
   form->mailbtnClick();
   form->Subject.clear();
   form->mailbtnClick();
-  ASSERT_EQ(mails.size(), 2u);
-  EXPECT_TRUE(std::filesystem::exists(temp + "/Fotos.pdf"));
-  EXPECT_TRUE(std::filesystem::exists(temp + "/brief.pdf"));
+  form->mailbtnClick();
+  ASSERT_EQ(mails.size(), 3u);
+  EXPECT_NE(mails[1].Attachments, mails[2].Attachments);  // two mails of "brief.pdf"
   form.reset();
-  EXPECT_FALSE(std::filesystem::exists(temp + "/Fotos.pdf"));
-  EXPECT_FALSE(std::filesystem::exists(temp + "/brief.pdf"));
-  EXPECT_TRUE(std::filesystem::exists(out + "/ohne.pdf"));  // a saved PDF stays
+  for (const TMapiMail& m : mails)
+    EXPECT_EQ(testsupport::ReadBytes(HostPath(m.Attachments)).substr(0, 4), "%PDF") << m.Attachments;
+  EXPECT_TRUE(std::filesystem::exists(out + "/ohne.pdf"));
 }
 
 // A save onto a full disk is a failure: the message, no file opened or mailed, and no
@@ -282,7 +289,8 @@ TEST_F(PrintWindow, PdfOnAFullDiskIsReportedAndLeavesNoFile) {
   form->mailbtnClick();
   EXPECT_EQ(infos.size(), 2u);
   EXPECT_TRUE(mails.empty());
-  EXPECT_FALSE(std::filesystem::exists(dir + "/brief.pdf"));
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+    EXPECT_NE(e.path().filename(), "brief.pdf") << e.path();
 }
 
 using testsupport::Shell;
@@ -392,6 +400,33 @@ TEST_F(PrintWindow, PdfPagesKeepTheirOrientationAndCarryTheDocumentInformation) 
     EXPECT_NE(info.find(want), std::string::npos) << want << "\n" << info;
   EXPECT_NE(info.find("Creator:         " + AnsiToUtf8(ProgrammInfo.TitleVersion)), std::string::npos) << info;
   EXPECT_EQ(std::system(("qpdf --check '" + pdf + "' >/dev/null 2>&1").c_str()), 0);
+}
+
+// The zoom keys as a keyboard gives them: "+" and, on a US keyboard, "=" on its own key zoom
+// in; the German "=" (Shift+0) does not.
+TEST_F(PrintWindow, PlusAndEqualsKeysZoomIn) {
+  TwoPages();
+  form->Show();
+  struct Case {
+    const char* what;
+    uint32_t key;
+    unsigned mods;
+    const char16_t* text;
+    bool zooms;
+  } cases[] = {
+      {"German +", '+', testhooks::hmNone, u"+", true},
+      {"US =", '=', testhooks::hmNone, u"=", true},
+      {"US + (Shift+=)", '+', testhooks::hmShift, u"+", true},
+      {"keypad +", '+', testhooks::hmKeypad, u"+", true},
+      {"German = (Shift+0)", '=', testhooks::hmShift, u"=", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->PP.SetZoom(100);
+    form->UpdateStatus();
+    testhooks::HostKeyEvent(form.get(), c.key, c.mods, c.text);
+    EXPECT_EQ(form->PP.Zoom() > 100, c.zooms) << form->PP.Zoom();
+  }
 }
 
 // The menu: its three entries act (none is drawn as an entry without action); the window
