@@ -198,7 +198,7 @@ class SessionEndRoad(road.Road):
 
     # ---- what the end kept ---------------------------------------------------------------
 
-    def expect_kept(self, folder, how):
+    def expect_kept(self, folder, how, described=True):
         ini = read_ini(os.path.join(folder, "Pelorin.ini"))
         names = ini.get("Gruppe", {}).get("Namen", "")
         cats = names.split("#")
@@ -210,8 +210,9 @@ class SessionEndRoad(road.Road):
                              % (how, index))
         with open(os.path.join(folder, "Urlaub.plr"), "rb") as f:
             data = f.read()
-        if cp1252(KEY + "\r\n " + DESCRIPTION + "\r\n") not in data:
-            raise StepFailed("after %s the archive lacks the typed description" % how)
+        if (cp1252(KEY + "\r\n " + DESCRIPTION + "\r\n") in data) != described:
+            raise StepFailed("after %s the archive %s the typed description"
+                             % (how, "lacks" if described else "holds"))
         self.expect_end_lines(os.path.join(folder, "Pelorin.log"))
 
     def expect_next_start(self, program, case):
@@ -285,14 +286,14 @@ class SessionEndRoad(road.Road):
         self.edits()
         return folder, program, p, sm
 
-    def end_by_die(self, case, folder, program, p, sm):
+    def end_by_die(self, case, folder, program, p, sm, described=True):
         sm.expect("die")
         try:
             p.wait(road.WAIT_SECONDS)
         except subprocess.TimeoutExpired:
             raise StepFailed("the program did not end at the session manager's die")
         sm.stop()
-        self.expect_kept(folder, "the session manager's end")
+        self.expect_kept(folder, "the session manager's end", described)
         with open(os.path.join(folder, "Pelorin.log"), "rb") as f:
             if b"Sitzungsende: Sitzungsmanager" not in f.read():
                 raise StepFailed("the trace log does not name the session manager's end")
@@ -330,6 +331,17 @@ class SessionEndRoad(road.Road):
         if line != "interact-done cancel=0":
             raise StepFailed("\"Ja\" cancelled the logout (%r)" % line)
         self.end_by_die("session-ask", folder, program, p, sm)
+
+    def step_session_declined(self):
+        """"Nein" to the logout's question: the die writes the ini and leaves the archive."""
+        folder, program, p, sm = self.session_case("session-no")
+        sm.send("save any")
+        self.expect_active("Warnung")
+        self.key("Tab", "Return")   # Nein
+        line = sm.expect("interact-done")
+        if line != "interact-done cancel=0":
+            raise StepFailed("\"Nein\" cancelled the logout (%r)" % line)
+        self.end_by_die("session-no", folder, program, p, sm, described=False)
 
     def step_session_without_asking(self):
         """A logout that lets nobody be asked: saved without a box, then the die's end."""
@@ -428,6 +440,7 @@ class SessionEndRoad(road.Road):
             (5, "SIGTERM before the main window is shown", self.step_signal_before_the_window),
             (6, "a logout that lets the program ask", self.step_session_asks),
             (7, "a logout that lets nobody be asked", self.step_session_without_asking),
+            (8, "a logout answered \"Nein\"", self.step_session_declined),
         ]
         if self.only:
             steps = [s for s in steps if s[0] in self.only]
