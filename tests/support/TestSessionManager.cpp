@@ -70,16 +70,8 @@ void CloseConnection(SmsConn conn, SmPointer, int count, char** reasons) {
   SmsCleanUp(conn);
   IceSetShutdownNegotiation(ice, False);
   IceCloseConnection(ice);
-  for (auto it = g_conns.begin(); it != g_conns.end(); ++it)
-    if (*it == ice) {
-      g_conns.erase(it);
-      break;
-    }
-  for (auto it = g_clients.begin(); it != g_clients.end(); ++it)
-    if (*it == conn) {
-      g_clients.erase(it);
-      break;
-    }
+  std::erase(g_conns, ice);
+  std::erase(g_clients, conn);
   Say("closed");
 }
 
@@ -187,11 +179,7 @@ int main() {
       if (IceProcessMessages(c, nullptr, nullptr) == IceProcessMessagesIOError) {
         IceSetShutdownNegotiation(c, False);
         IceCloseConnection(c);
-        for (auto it = conns.begin(); it != conns.end(); ++it)
-          if (*it == c) {
-            conns.erase(it);
-            break;
-          }
+        std::erase(conns, c);
         Say("closed");
       }
     }
