@@ -20,6 +20,7 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+const char kSessionManager[] = "Sitzungsmanager";
 bool g_displayLost = false;
 
 // Only notes the signal: the loop does the work.
@@ -108,7 +109,7 @@ bool TApplication::CommitSession(bool MayAsk) {
     sessionAnswered_ = mainForm_->CloseQuery();
     return sessionAnswered_;
   }
-  hostEnd_ = "Sitzungsmanager";
+  hostEnd_ = kSessionManager;
   mainForm_->CloseQuery();
   hostEnd_.clear();
   sessionAnswered_ = true;
@@ -117,7 +118,7 @@ bool TApplication::CommitSession(bool MayAsk) {
 
 void TApplication::NoteSessionDie() {
   if (HostEnding()) return;
-  NoteHostEnd("Sitzungsmanager");
+  NoteHostEnd(kSessionManager);
   endAnswered_ = sessionAnswered_;
 }
 
