@@ -4,7 +4,7 @@
 #   setup.sh --fuzz   also clang and its runtime for scripts/fuzz.sh
 set -euo pipefail
 pkgs=(build-essential cmake ninja-build ccache pkg-config
-      qt6-base-dev libqt6opengl6-dev libxcb1-dev qt6-translations-l10n libgl-dev libjpeg62-turbo-dev
+      qt6-base-dev libqt6opengl6-dev libxcb1-dev libsm-dev libice-dev qt6-translations-l10n libgl-dev libjpeg62-turbo-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       fonts-liberation2 fonts-dejavu-core xvfb xauth
       zip unzip arj lhasa liblhasa-dev hyperfine dosfstools e2fsprogs

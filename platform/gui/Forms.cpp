@@ -1274,7 +1274,8 @@ void TCustomForm::Close() {
   }
   bool can = true;
   try {
-    can = CloseQuery();
+    // The session's save asked the main form already; its die closes without asking again.
+    if (!(Application()->MainForm() == this && Application()->HostEndAnswered())) can = CloseQuery();
   } catch (const std::exception& e) {
     Application()->HandleException(e);
     return;

@@ -188,6 +188,12 @@ class TApplication : public TComponent {
   // "SIGTERM", "SIGHUP" or "Anzeige verloren"; empty while the host does not end the run.
   const AnsiString& HostEndReason() const { return hostEnd_; }
   void NoteHostEnd(const AnsiString& Reason);
+  // The session manager's save before a logout (MayAsk: the user may be asked; false: the
+  // logout is cancelled), and its die: the end runs in the loop; the main form is not asked
+  // again when the save had its answer.
+  bool CommitSession(bool MayAsk);
+  void NoteSessionDie();
+  bool HostEndAnswered() const { return HostEnding() && endAnswered_; }
   // The main form's close from the host while work runs below the loop (a scan keeps the
   // windows alive): the loop runs it once that work has returned.
   void DeferMainFormClose() { closeDeferred_ = true; }
@@ -225,6 +231,8 @@ class TApplication : public TComponent {
   bool terminated_ = false;
   AnsiString hostEnd_;
   bool hostEndRun_ = false;
+  bool sessionAnswered_ = false;
+  bool endAnswered_ = false;
   bool closeDeferred_ = false;
   bool hintShown_ = false;
   std::unique_ptr<TIcon> icon_;

@@ -1,8 +1,9 @@
-// The host ends the run: SIGTERM and SIGHUP through a pipe the loop watches, and the X display
-// that goes away under the program.
+// The host ends the run: SIGTERM and SIGHUP through a pipe the loop watches, the session
+// manager's save and die, and the X display that goes away under the program.
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QtGui/qguiapplication_platform.h>
 #include <cerrno>
@@ -19,6 +20,7 @@
 namespace {
 
 int g_pipe[2] = {-1, -1};
+const char kSessionManager[] = "Sitzungsmanager";
 bool g_displayLost = false;
 
 // Only notes the signal: the loop does the work.
@@ -46,6 +48,17 @@ bool XConnectionBroken() {
   auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
   return x11 && x11->connection() && xcb_connection_has_error(x11->connection());
 }
+
+// The session manager's die reaches the application as a quit event: the loop runs the end.
+class SessionDie : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() != QEvent::Quit || o != QCoreApplication::instance()) return false;
+    Application()->NoteSessionDie();
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -78,6 +91,35 @@ void TApplication::WatchHostEnd() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
   std::atexit([] { RunHostEndAtExit(); });
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    QObject::connect(app, &QGuiApplication::commitDataRequest,
+                     [](QSessionManager& m) {
+                       if (!Application()->CommitSession(m.allowsInteraction())) m.cancel();
+                     });
+    app->installEventFilter(new SessionDie(app));
+  }
+}
+
+// The session manager asks before a logout: the main form's close question where the user may
+// be asked, else the close's answer of nobody asked. False: the logout is cancelled.
+bool TApplication::CommitSession(bool MayAsk) {
+  sessionAnswered_ = false;
+  if (!mainForm_ || !mainForm_->Visible() || HostEnding()) return true;
+  if (MayAsk) {
+    sessionAnswered_ = mainForm_->CloseQuery();
+    return sessionAnswered_;
+  }
+  hostEnd_ = kSessionManager;
+  mainForm_->CloseQuery();
+  hostEnd_.clear();
+  sessionAnswered_ = true;
+  return true;
+}
+
+void TApplication::NoteSessionDie() {
+  if (HostEnding()) return;
+  NoteHostEnd(kSessionManager);
+  endAnswered_ = sessionAnswered_;
 }
 
 void TApplication::NoteHostEnd(const AnsiString& Reason) {

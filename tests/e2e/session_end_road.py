@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The end of a session through the real program under Xvfb and openbox.
 
-session_end_road.py PROGRAM OUTDIR [--only CASE]...
+session_end_road.py PROGRAM OUTDIR [--session-manager HELPER] [--only CASE]...
 
 Each case starts the program in a data folder of its own as a user has it (the setup done,
 two archives in the category "Filme"), renames "Filme" to "Kino" (F6), drags one archive
@@ -9,16 +9,21 @@ into "Musik" and types a description into the other, opened, without saving. The
 session ends: SIGTERM (twice in a row) or SIGHUP from a second process,
 or the X server ends under the program. Afterwards the ini file holds the rename and the
 move, the archive the description, the trace log its closing lines, and the next start is
-not handed over to a copy that is gone. Then the main window is closed from its title bar
+not handed over to a copy that is gone. A session manager (HELPER, a small one on libSM)
+ends the session too: where it lets the program ask, the save question shows ("Abbrechen"
+cancels the logout, "Ja" saves), where it does not, the archive is saved without a box; its die
+runs the same end. Then the main window is closed from its title bar
 while a scan runs: the new archive gets its index entry and its category. Last, SIGTERM
 while the start's box is up ends the run and leaves the ini file as it was.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
 """
 import os
+import queue
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -68,8 +73,45 @@ def index_of(ini):
             for n in range(count + 1) if "File%d" % n in ini}
 
 
+class TestSessionManager:
+    """The helper session manager: its ICE address, its report lines, its commands."""
+
+    def __init__(self, helper, log):
+        self.p = subprocess.Popen([helper], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=log, text=True)
+        self.lines = queue.Queue()
+        self.seen = []
+        threading.Thread(target=self._read, daemon=True).start()
+        self.address = self.expect("address ")[len("address "):]
+
+    def _read(self):
+        for line in self.p.stdout:
+            self.lines.put(line.rstrip("\n"))
+
+    def expect(self, prefix, timeout=road.WAIT_SECONDS):
+        """The next report line starting with `prefix` (earlier ones are kept in `seen`)."""
+        end = time.monotonic() + timeout
+        while True:
+            try:
+                line = self.lines.get(timeout=max(0.1, end - time.monotonic()))
+            except queue.Empty:
+                raise StepFailed("the session manager did not report %r (it said %r)" % (prefix, self.seen))
+            self.seen.append(line)
+            if line.startswith(prefix):
+                return line
+
+    def send(self, command):
+        self.p.stdin.write(command + "\n")
+        self.p.stdin.flush()
+
+    def stop(self):
+        self.p.stdin.close()
+        self.p.wait(road.WAIT_SECONDS)
+
+
 class SessionEndRoad(road.Road):
     only = ()
+    session_manager = None
 
     # ---- a data folder as a user has it -------------------------------------------------
 
@@ -156,7 +198,7 @@ class SessionEndRoad(road.Road):
 
     # ---- what the end kept ---------------------------------------------------------------
 
-    def expect_kept(self, folder, how):
+    def expect_kept(self, folder, how, described=True):
         ini = read_ini(os.path.join(folder, "Pelorin.ini"))
         names = ini.get("Gruppe", {}).get("Namen", "")
         cats = names.split("#")
@@ -168,8 +210,9 @@ class SessionEndRoad(road.Road):
                              % (how, index))
         with open(os.path.join(folder, "Urlaub.plr"), "rb") as f:
             data = f.read()
-        if cp1252(KEY + "\r\n " + DESCRIPTION + "\r\n") not in data:
-            raise StepFailed("after %s the archive lacks the typed description" % how)
+        if (cp1252(KEY + "\r\n " + DESCRIPTION + "\r\n") in data) != described:
+            raise StepFailed("after %s the archive %s the typed description"
+                             % (how, "lacks" if described else "holds"))
         self.expect_end_lines(os.path.join(folder, "Pelorin.log"))
 
     def expect_next_start(self, program, case):
@@ -225,6 +268,95 @@ class SessionEndRoad(road.Road):
         self.start_wm()
         self.expect_kept(folder, "the end of the X server")
         self.expect_next_start(program, "display")
+
+    def session_case(self, case):
+        """The program started in a session of the helper manager, with the user's edits."""
+        if not self.session_manager:
+            raise StepFailed("no session manager helper given (--session-manager)")
+        folder, program = self.prepare(case)
+        sm = TestSessionManager(self.session_manager, open(os.path.join(self.out, case + "-sm.err"), "w"))
+        env = self.env
+        self.env = dict(env, SESSION_MANAGER=sm.address,
+                        ICEAUTHORITY=os.path.join(folder, "iceauthority"))
+        try:
+            p = self.start_program(program, case)
+        finally:
+            self.env = env
+        sm.expect("registered")
+        self.edits()
+        return folder, program, p, sm
+
+    def end_by_die(self, case, folder, program, p, sm, described=True):
+        sm.expect("die")
+        try:
+            p.wait(road.WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise StepFailed("the program did not end at the session manager's die")
+        sm.stop()
+        self.expect_kept(folder, "the session manager's end", described)
+        with open(os.path.join(folder, "Pelorin.log"), "rb") as f:
+            if b"Sitzungsende: Sitzungsmanager" not in f.read():
+                raise StepFailed("the trace log does not name the session manager's end")
+        self.expect_next_start(program, case)
+
+    def step_session_asks(self):
+        """A logout that lets the program ask: the save question; "Abbrechen" cancels the
+        logout, the next logout's "Ja" saves and the die ends the program."""
+        folder, program, p, sm = self.session_case("session-ask")
+        archive = os.path.join(folder, "Urlaub.plr")
+        with open(archive, "rb") as f:
+            before = f.read()
+        sm.send("save any")
+        sm.expect("interact-request")
+        self.expect_active("Warnung")
+        self.x("import", "-window", "root", os.path.join(self.out, "session-question.png"))
+        if "Sichern?" not in self.box_text("Warnung"):
+            raise StepFailed("the logout's box says %r" % self.box_text("Warnung"))
+        self.key("Escape")    # Abbrechen
+        line = sm.expect("interact-done")
+        if line != "interact-done cancel=1":
+            raise StepFailed("\"Abbrechen\" did not cancel the logout (%r)" % line)
+        self.gone("Warnung")
+        self.expect_active(MAIN_TITLE)
+        if p.poll() is not None:
+            raise StepFailed("the program ended although the logout was cancelled")
+        with open(archive, "rb") as f:
+            if f.read() != before:
+                raise StepFailed("the cancelled logout wrote the archive")
+        sm.send("save any")
+        sm.expect("interact-request")
+        self.expect_active("Warnung")
+        self.key("alt+j")
+        line = sm.expect("interact-done")
+        if line != "interact-done cancel=0":
+            raise StepFailed("\"Ja\" cancelled the logout (%r)" % line)
+        self.end_by_die("session-ask", folder, program, p, sm)
+
+    def step_session_declined(self):
+        """"Nein" to the logout's question: the die writes the ini and leaves the archive."""
+        folder, program, p, sm = self.session_case("session-no")
+        sm.send("save any")
+        self.expect_active("Warnung")
+        self.key("Tab", "Return")   # Nein
+        line = sm.expect("interact-done")
+        if line != "interact-done cancel=0":
+            raise StepFailed("\"Nein\" cancelled the logout (%r)" % line)
+        self.end_by_die("session-no", folder, program, p, sm, described=False)
+
+    def step_session_without_asking(self):
+        """A logout that lets nobody be asked: saved without a box, then the die's end."""
+        folder, program, p, sm = self.session_case("session-none")
+        sm.send("save none")
+        box = []
+        def done():
+            box.extend(self.windows("Warnung"))
+            return p.poll() is not None
+        self.poll(done, "the program did not end at the logout without asking")
+        if box:
+            raise StepFailed("the logout without asking showed a box")
+        if "save-done success=1" not in sm.seen and not sm.expect("save-done").endswith("=1"):
+            raise StepFailed("the program refused the logout without asking")
+        self.end_by_die("session-none", folder, program, p, sm)
 
     def step_close_during_scan(self):
         folder, program = self.prepare("scan")
@@ -306,6 +438,9 @@ class SessionEndRoad(road.Road):
             (3, "the X server ends under the program", self.step_display_lost),
             (4, "closed from the title bar during a scan", self.step_close_during_scan),
             (5, "SIGTERM before the main window is shown", self.step_signal_before_the_window),
+            (6, "a logout that lets the program ask", self.step_session_asks),
+            (7, "a logout that lets nobody be asked", self.step_session_without_asking),
+            (8, "a logout answered \"Nein\"", self.step_session_declined),
         ]
         if self.only:
             steps = [s for s in steps if s[0] in self.only]
@@ -315,6 +450,11 @@ class SessionEndRoad(road.Road):
 def main():
     args = sys.argv[1:]
     only = []
+    helper = None
+    if "--session-manager" in args:
+        i = args.index("--session-manager")
+        helper = args[i + 1]
+        del args[i:i + 2]
     while "--only" in args:
         i = args.index("--only")
         only.append(int(args[i + 1]))
@@ -326,6 +466,7 @@ def main():
     road.clear_out(out)
     r = SessionEndRoad(program, out)
     r.only = tuple(only)
+    r.session_manager = helper
     return road.drive(r)
 
 
