@@ -778,7 +778,10 @@ void FormWidget::mousePressEvent(QMouseEvent* e) {
                          QtShift(e->modifiers()) | QtButtons(e->buttons()), TPoint{p.x(), p.y()});
   });
 }
-void FormWidget::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+void FormWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  layer::HostDoubleClick dbl;
+  mousePressEvent(e);
+}
 void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
   Guarded([&] {
     QPoint p = e->position().toPoint() - QPoint(0, layer::MenuBarHeight(form_));
