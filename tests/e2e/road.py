@@ -508,17 +508,29 @@ class Road:
         self.click(self.window(what), 34, 59)   # aktuelles Verzeichnis
         self.key("Return")
         preview = self.poll(lambda: self.windows_like("Druckvorschau$"), "no print preview appeared")[0]
+        # The folder is there before the dialog reads the file system.
+        os.makedirs(self.pdfdir, exist_ok=True)
         known = set(self.windows_like("."))
         self.click(preview, 262, 19)   # "Seiten als PDF-Datei sichern..."
         self.poll(lambda: int(self.x("xdotool", "getactivewindow").strip() or 0) not in known,
                   "no save dialog came up in front")
-        os.makedirs(self.pdfdir, exist_ok=True)
+        dialog = self.active()
         target = os.path.join(self.pdfdir, "Liste.pdf")
         self.key("ctrl+a")
         self.type(target)
         self.key("Return")
-        self.poll(lambda: os.path.isfile(target) and open(target, "rb").read().rstrip().endswith(b"%%EOF"),
-                  "no PDF file was written")
+        pressed = [time.monotonic()]
+
+        def written():
+            if os.path.isfile(target) and open(target, "rb").read().rstrip().endswith(b"%%EOF"):
+                return True
+            # The dialog's completion list, shown late on a busy machine, takes a Return: once
+            # more while the dialog is still in front.
+            if time.monotonic() - pressed[0] > 5 and self.active() == dialog:
+                self.key("Return")
+                pressed[0] = time.monotonic()
+            return False
+        self.poll(written, "no PDF file was written")
         text = subprocess.run(["pdftotext", "-enc", "UTF-8", target, "-"], capture_output=True,
                               timeout=30).stdout.decode("utf-8", errors="replace")
         flat = " ".join(text.split())
