@@ -100,7 +100,7 @@ TEST_F(ViewHostClickX, ADoubleClickWhoseFirstPressTakesLongStaysADoubleClick) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
   };
   const TPoint r = Row(1);
-  Busy({At(r.X, r.Y), {"click", "--repeat", "2", "--delay", "60", "1"}});
+  Busy({At(r.X, r.Y), {"click", "--repeat", "2", "--delay", "1", "1"}});
   ASSERT_TRUE(WaitFor([&] { return ups >= 2; }, kGuardMs)) << ups << " releases arrived";
   EXPECT_EQ(1, dbl) << "a double click became two clicks";
   EXPECT_EQ(1, view->ItemIndex());
