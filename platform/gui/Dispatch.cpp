@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <utility>
 #include <cstring>
 
 #include "platform/gui/LayerInternal.h"
@@ -57,14 +58,24 @@ WPARAM MouseKeys(TShiftState s) {
 struct ClickMemory {
   TControl* target = nullptr;
   TMouseButton button = mbLeft;
-  uint32_t time = 0;
   TPoint pt{};
   bool armed = false;
 } g_lastDown;
 
-// A press from the test hooks is a double click only when the script says so, never by the
-// clock: a loaded machine must not turn two clicks into one double click or the reverse.
-enum class ScriptedPress { None, Single, Double } g_scripted = ScriptedPress::None;
+// How the next press counts, never judged by when it is handled: a press handled late (after
+// busy work, on a slow machine) stays what it was. The host judges a double click by its
+// events' own times and its double-click interval (HostDouble: a double click when it hits
+// the control of the first press at about its place); the test hooks say it (Double).
+enum class PressKind { Single, Double, HostDouble } g_pressKind = PressKind::Single;
+
+// How the press delivered during its life counts; one that reaches no control leaves nothing
+// behind for the next press.
+struct PressAs {
+  explicit PressAs(PressKind k) { g_pressKind = k; }
+  ~PressAs() { g_pressKind = PressKind::Single; }
+  PressAs(const PressAs&) = delete;
+  PressAs& operator=(const PressAs&) = delete;
+};
 
 std::vector<TCustomForm*> g_released;
 
@@ -296,6 +307,9 @@ static TControl* HitTest(TWinControl* w, TPoint p, TPoint& local) {
   return w;
 }
 
+HostDoubleClick::HostDoubleClick() { g_pressKind = PressKind::HostDouble; }
+HostDoubleClick::~HostDoubleClick() { g_pressKind = PressKind::Single; }
+
 static void Deliver(TControl* root, TControl* target, TPoint local, MouseKind kind, TMouseButton b, TShiftState shift) {
   (void)root;
   if (!target) return;
@@ -307,16 +321,17 @@ static void Deliver(TControl* root, TControl* target, TPoint local, MouseKind ki
     return;
   }
   if (kind == mkDown) {
-    uint32_t now = TickCount();
-    bool dbl = g_lastDown.armed && g_lastDown.target == target && g_lastDown.button == b &&
-               now - g_lastDown.time <= 500 && std::abs(local.X - g_lastDown.pt.X) <= 2 &&
-               std::abs(local.Y - g_lastDown.pt.Y) <= 2 && (target->ControlStyle & csDoubleClicks);
-    if (g_scripted != ScriptedPress::None)
-      dbl = g_scripted == ScriptedPress::Double && (target->ControlStyle & csDoubleClicks);
+    // Presses the work of this one handles count for themselves.
+    const PressKind press = std::exchange(g_pressKind, PressKind::Single);
+    bool dbl = press == PressKind::Double ||
+               (press == PressKind::HostDouble && g_lastDown.armed && g_lastDown.target == target &&
+                g_lastDown.button == b && std::abs(local.X - g_lastDown.pt.X) <= 2 &&
+                std::abs(local.Y - g_lastDown.pt.Y) <= 2);
+    dbl = dbl && (target->ControlStyle & csDoubleClicks);
     if (dbl) {
       g_lastDown.armed = false;
     } else {
-      g_lastDown = ClickMemory{target, b, now, local, true};
+      g_lastDown = ClickMemory{target, b, local, true};
     }
     uint32_t msg = b == mbLeft ? (dbl ? WM_LBUTTONDBLCLK : WM_LBUTTONDOWN)
                  : b == mbRight ? (dbl ? WM_RBUTTONDBLCLK : WM_RBUTTONDOWN)
@@ -649,18 +664,12 @@ static void Mouse(TControl* target, layer::MouseKind kind, int x, int y, TMouseB
   }
 }
 
-static void ScriptedDown(TControl* t, int x, int y, TMouseButton b, TShiftState s, ScriptedPress kind) {
-  g_scripted = kind;
-  try {
-    Mouse(t, layer::mkDown, x, y, b, s);
-  } catch (...) {
-    g_scripted = ScriptedPress::None;
-    throw;
-  }
-  g_scripted = ScriptedPress::None;
+static void ScriptedDown(TControl* t, int x, int y, TMouseButton b, TShiftState s, PressKind kind) {
+  PressAs as(kind);
+  Mouse(t, layer::mkDown, x, y, b, s);
 }
 void MouseDown(TControl* t, int x, int y, TMouseButton b, TShiftState s) {
-  ScriptedDown(t, x, y, b, s, ScriptedPress::Single);
+  ScriptedDown(t, x, y, b, s, PressKind::Single);
 }
 void MouseUp(TControl* t, int x, int y, TMouseButton b, TShiftState s) { Mouse(t, layer::mkUp, x, y, b, s); }
 void MouseMove(TControl* t, int x, int y, TShiftState s) { Mouse(t, layer::mkMove, x, y, mbLeft, s); }
@@ -674,7 +683,7 @@ void DblClick(TControl* t, int x, int y) {
   // Two presses at one place; the second arrives as a double click.
   Click(t, x, y);
   if (!g.Alive()) return;
-  ScriptedDown(t, x, y, mbLeft, 0, ScriptedPress::Double);
+  ScriptedDown(t, x, y, mbLeft, 0, PressKind::Double);
   if (g.Alive()) MouseUp(t, x, y);
 }
 void Wheel(TControl* t, int delta, TShiftState s) {

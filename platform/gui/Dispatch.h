@@ -20,6 +20,14 @@ int KeyToChar(uint16_t vk, TShiftState shift);
 enum MouseKind { mkDown, mkUp, mkMove };
 // pt in form client coordinates; hit-tested (or to the capture control).
 void DispatchMouse(TCustomForm* form, MouseKind kind, TMouseButton b, TShiftState shift, TPoint pt);
+// The press the host delivers while one lives is a double click as the host judged it, by its
+// events' own times and its double-click interval.
+struct HostDoubleClick {
+  HostDoubleClick();
+  ~HostDoubleClick();
+  HostDoubleClick(const HostDoubleClick&) = delete;
+  HostDoubleClick& operator=(const HostDoubleClick&) = delete;
+};
 // To a control without a form (hit-testing inside it).
 void DispatchMouseTo(TControl* root, MouseKind kind, TMouseButton b, TShiftState shift, TPoint pt);
 void DispatchWheel(TControl* target, int delta, TShiftState shift, TPoint screenPt);

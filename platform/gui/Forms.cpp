@@ -200,6 +200,15 @@ struct FormAccess {
     }
     if (QWindow* win = w->windowHandle()) win->setTransientParent(ow);
   }
+  // The visible form whose host window f's window belongs to (the owner set when it was shown),
+  // else the form in front; nullptr when none.
+  static TCustomForm* KeyHeir(TCustomForm* f) {
+    QWindow* win = Widget(f) ? Widget(f)->windowHandle() : nullptr;
+    QWindow* owner = win ? win->transientParent() : nullptr;
+    for (TCustomForm* o : Forms())
+      if (o != f && o->Visible() && owner && Widget(o) && Widget(o)->windowHandle() == owner) return o;
+    return FrontForm();
+  }
   // The innermost running modal form: the others are disabled by it. nullptr when none.
   static TCustomForm* ModalForm(TCustomForm* except = nullptr) {
     auto& forms = Forms();
@@ -811,7 +820,10 @@ void FormWidget::mousePressEvent(QMouseEvent* e) {
                          QtShift(e->modifiers()) | QtButtons(e->buttons()), TPoint{p.x(), p.y()});
   });
 }
-void FormWidget::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
+void FormWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+  layer::HostDoubleClick dbl;
+  mousePressEvent(e);
+}
 void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
   Guarded([&] {
     if (g_swallowRelease) {
@@ -1013,7 +1025,12 @@ void TCustomForm::SetVisible(bool v) {
       Application()->HandleException(e);
     }
     visible_ = false;
-    if (FormWidget* w = FormAccess::Widget(this)) w->hide();
+    FormWidget* w = FormAccess::Widget(this);
+    // A window with the keyboard hands it to its owner, as a window manager does; without one
+    // the host gives it to the root window, and keys are lost until a click.
+    const bool hadKeys = w && !PopupWindow && w->isActiveWindow() &&
+                         QGuiApplication::platformName() != QLatin1String("offscreen");
+    if (w) w->hide();
     Deactivate();
     // Activate the topmost other visible form.
     auto& forms = FormAccess::Forms();
@@ -1022,6 +1039,9 @@ void TCustomForm::SetVisible(bool v) {
         (*it)->Activate();
         break;
       }
+    if (hadKeys)
+      if (TCustomForm* heir = FormAccess::KeyHeir(this))
+        if (FormWidget* hw = FormAccess::Widget(heir)) hw->activateWindow();
   }
 }
 

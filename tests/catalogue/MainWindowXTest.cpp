@@ -3,10 +3,8 @@
 // Xvfb or openbox cannot start.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "catalogue/Pelor_.h"
 #include "catalogue/Pelorunit_.h"
@@ -25,6 +23,7 @@
 namespace {
 
 using testsupport::Settle;
+using testsupport::WaitFor;
 
 class MainWindowX : public testsupport::XSuite {
  protected:
@@ -86,19 +85,26 @@ TEST_F(MainWindowX, IdleWindowWithScrollBarsPaintsNoMore) {
   testhooks::SendKey(w, VK_RETURN);
   ASSERT_EQ(kViewArchive, w->ViewMode());
   w->tree->ExpandAll();
-  // Until the window manager has mapped and framed the window and its first paints are done.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::XServer::kGuardMs);
-  while (!testhooks::HostWindowOf(w).Visible && std::chrono::steady_clock::now() < until) Settle(50);
-  Settle(1000);
+  constexpr int kGuardMs = testsupport::XServer::kGuardMs;
+  ASSERT_TRUE(WaitFor([&] { return testhooks::HostWindowOf(w).Visible; }, kGuardMs));
+  // Once the window manager has mapped, framed and exposed the window (late on a loaded
+  // machine), a second without input brings at most three paints; a window that paints itself
+  // again and again never gets there.
+  int paints = 0;
+  const bool idle = WaitFor(
+      [&] {
+        testhooks::StartHostPaintCount(w);
+        Settle(1000);
+        paints = testhooks::HostPaintCount(w);
+        return paints <= 3;
+      },
+      kGuardMs);
+  EXPECT_TRUE(idle) << paints << " paints in the last second without input";
   ASSERT_FALSE(w->tree->GetAllRowsFit());
   ASSERT_FALSE(w->list->GetAllRowsFit());
   testhooks::StartHostPaintCount(w);
-  Settle(1000);
-  EXPECT_LE(testhooks::HostPaintCount(w), 3) << "paints in a second without input";
-  testhooks::StartHostPaintCount(w);
   testhooks::SendKey(w->list, VK_DOWN);
-  Settle(300);
-  EXPECT_GE(testhooks::HostPaintCount(w), 1) << "a change still paints";
+  EXPECT_TRUE(WaitFor([&] { return testhooks::HostPaintCount(w) >= 1; }, kGuardMs)) << "a change paints no more";
 }
 
 }  // namespace

@@ -140,6 +140,9 @@ class SecondStartX : public testsupport::XSuite {
   // A second start while the first copy shows its wizard and another program has the focus:
   // the second ends with 0 and the first brings its wizard forward, and only that.
   void SecondStart(pid_t first, unsigned long wizard) {
+    // The wizard has taken the focus it asks for once mapped (late, on a busy machine), so
+    // that it takes it no more from the other program.
+    ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == wizard; })) << "the wizard never had the focus";
     const pid_t other = Start("/usr/bin/xmessage", {"-geometry", "300x120+600+500", "Anderes Fenster"});
     ASSERT_TRUE(WaitFor([&] { return Trimmed(Output({"/usr/bin/xdotool", "getactivewindow", "getwindowname"})) == "xmessage"; }))
         << "the other program did not get the focus";

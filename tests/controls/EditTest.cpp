@@ -625,6 +625,12 @@ TEST_F(EditTest, ClickFindsTheCaretInShortAndLongTexts) {
   testhooks::SendKey(e, VK_END);
   Paint(e);
   ASSERT_GT(e->ScrollOffset(), 0);
+  // The guard counts in measurements of the whole text, which a sanitizer or a busy core slow
+  // as much as the drag: finding the caret by measuring every prefix takes about 10^5 of them.
+  e->Canvas()->SetFont(*e->Font());
+  const auto m0 = testsupport::CpuClock::now();
+  for (size_t i = 0; i < 20; ++i) CanvasTextWidthW(e->Canvas(), longText.substr(i));
+  const double whole = std::chrono::duration<double>(testsupport::CpuClock::now() - m0).count() / 20;
   const auto start = testsupport::CpuClock::now();
   testhooks::MouseDown(e, 40, 10);
   EXPECT_TRUE(fits(40)) << e->CursorPos();
@@ -634,7 +640,7 @@ TEST_F(EditTest, ClickFindsTheCaretInShortAndLongTexts) {
   const double seconds = std::chrono::duration<double>(testsupport::CpuClock::now() - start).count();
   EXPECT_TRUE(fits(60)) << e->CursorPos();
   EXPECT_GT(e->SelectionLength(), 0);
-  EXPECT_LT(seconds, 5.0);  // blow-up guard: measuring every prefix takes minutes here
+  EXPECT_LT(seconds, 2000 * whole) << seconds << " s; the whole text measures in " << whole << " s";
 }
 
 // The text menu opens with its title line and shows the copy, cut and paste images.

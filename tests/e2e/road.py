@@ -457,14 +457,32 @@ class Road:
         text = self.field_text()
         if text != shown:
             raise StepFailed("the search field holds %r after typing %r" % (text, term))
-        self.key("Return")            # Start
-        time.sleep(0.5)
+        self.run_search()
         try:
             self.open_first_hit()
         except StepFailed:
             if self.windows("Information"):
                 raise StepFailed("the search for %r says %r" % (term, self.box_text("Information")))
             raise
+
+    def trace_lines(self, text):
+        """How many lines of the installed copy's trace log read text."""
+        try:
+            with open(os.path.join(self.installdir, "Pelorin.log"), "rb") as f:
+                lines = f.read().split(b"\r\n")
+        except OSError:
+            return 0
+        return sum(1 for line in lines if line.strip(b"\t ") == text.encode("cp1252"))
+
+    def run_search(self):
+        """Starts the search and waits until it has listed its hits and its wait window is gone
+        (the window blocks the others until then: a click meanwhile is lost), or until it says
+        it found nothing."""
+        listed = self.trace_lines("Suchanzeigen")
+        self.key("Return")            # Start
+        self.poll(lambda: self.windows("Information") or
+                  (self.trace_lines("Suchanzeigen") > listed and not self.windows("Bitte warten...")),
+                  "the search neither lists hits nor says it found nothing")
 
     def open_first_hit(self):
         """A double click on the first hit brings the main window up with it."""
@@ -490,17 +508,29 @@ class Road:
         self.click(self.window(what), 34, 59)   # aktuelles Verzeichnis
         self.key("Return")
         preview = self.poll(lambda: self.windows_like("Druckvorschau$"), "no print preview appeared")[0]
+        # The folder is there before the dialog reads the file system.
+        os.makedirs(self.pdfdir, exist_ok=True)
         known = set(self.windows_like("."))
         self.click(preview, 262, 19)   # "Seiten als PDF-Datei sichern..."
         self.poll(lambda: int(self.x("xdotool", "getactivewindow").strip() or 0) not in known,
                   "no save dialog came up in front")
-        os.makedirs(self.pdfdir, exist_ok=True)
+        dialog = self.active()
         target = os.path.join(self.pdfdir, "Liste.pdf")
         self.key("ctrl+a")
         self.type(target)
         self.key("Return")
-        self.poll(lambda: os.path.isfile(target) and open(target, "rb").read().rstrip().endswith(b"%%EOF"),
-                  "no PDF file was written")
+        pressed = [time.monotonic()]
+
+        def written():
+            if os.path.isfile(target) and open(target, "rb").read().rstrip().endswith(b"%%EOF"):
+                return True
+            # The dialog's completion list, shown late on a busy machine, takes a Return: once
+            # more while the dialog is still in front.
+            if time.monotonic() - pressed[0] > 5 and self.active() == dialog:
+                self.key("Return")
+                pressed[0] = time.monotonic()
+            return False
+        self.poll(written, "no PDF file was written")
         text = subprocess.run(["pdftotext", "-enc", "UTF-8", target, "-"], capture_output=True,
                               timeout=30).stdout.decode("utf-8", errors="replace")
         flat = " ".join(text.split())
@@ -517,6 +547,8 @@ class Road:
         main = self.main_window()
         self.x("xdotool", "windowmove", str(main), "150", "90", check=True)
         self.x("xdotool", "windowsize", str(main), "900", "640", check=True)
+        self.poll(lambda: self.geometry(main)[2:] == (900, 640), "the main window did not take the size 900x640")
+        # The program shows no sign of having read the new size; it must before the maximise.
         time.sleep(0.8)
         before = self.geometry(main)
         # Maximised by the window manager (a double click on the title bar) and closed so: the
@@ -544,15 +576,21 @@ class Road:
         self.start(self.installed, "/L", name="restart")
         self.answer_log_box()
         self.expect_active(MAIN_TITLE)
+        # The window manager maps the window and then takes the placement the program gives it.
+        same = lambda: all(abs(a - b) <= 2 for a, b in zip(before, self.geometry(self.main_window())))
+        try:
+            self.poll(same, "")
+        except StepFailed:
+            pass
         after = self.geometry(self.main_window())
-        self.check("window-places", all(abs(a - b) <= 2 for a, b in zip(before, after)),
+        self.check("window-places", same(),
                    "the main window comes back at %s, it was at %s" % (after, before))
         # The archive and its description: the search keeps its last term.
         self.key("ctrl+f")
         self.expect_active("Text oder Datei suchen...")
         if self.field_text() != "große":
             raise StepFailed("the search field does not keep the last term")
-        self.key("Return")
+        self.run_search()
         self.open_first_hit()
         text = self.memo_text()
         if text != DESCRIPTION:

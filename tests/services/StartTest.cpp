@@ -280,7 +280,7 @@ TEST(SingleInstance, SecondStartEndsWithZeroAndActivatesTheFirst) {
     ProgrammInfo.Name = name;
     ProgramStart(true);
     if (write(ready[1], "r", 1) != 1) _exit(2);
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 6000; ++i) {  // a minute: the second copy may start late
       if (PollActivation()) _exit(42);
       usleep(10000);
     }

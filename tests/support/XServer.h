@@ -1,6 +1,6 @@
 #pragma once
-// A private X server (Xvfb) with a window manager (openbox) for tests that need the host's real
-// window system. Header-only; the caller skips its tests when Start gives a reason.
+// A private X server (Xvfb) with a window manager (openbox), or bare, for tests that need the
+// host's real window system. Header-only; the caller skips its tests when Start gives a reason.
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
@@ -19,11 +19,13 @@ namespace testsupport {
 
 class XServer {
  public:
-  // Starts Xvfb on a free display and openbox on it (its output into wmLog, if named), sets
-  // DISPLAY and the xcb platform; returns an empty string, or why it could not.
-  std::string Start(const std::string& wmLog = {}) {
+  // Starts Xvfb on a free display and, with windowManager, openbox on it (its output into
+  // wmLog, if named), sets DISPLAY and the xcb platform; returns an empty string, or why it
+  // could not.
+  std::string Start(const std::string& wmLog = {}, bool windowManager = true) {
     for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xprop"})
-      if (access(tool, X_OK) != 0) return std::string(tool) + " missing";
+      if (access(tool, X_OK) != 0 && (windowManager || std::string(tool) != "/usr/bin/openbox"))
+        return std::string(tool) + " missing";
     int fds[2];
     if (pipe(fds) != 0) return "no pipe";
     posix_spawn_file_actions_t fa;
@@ -58,6 +60,10 @@ class XServer {
     if (number.find('\n') == std::string::npos) return "Xvfb gives no display";
     number.resize(number.find('\n'));
     setenv("DISPLAY", (":" + number).c_str(), 1);
+    if (!windowManager) {
+      setenv("QT_QPA_PLATFORM", "xcb", 1);
+      return {};
+    }
     posix_spawn_file_actions_t wa;
     posix_spawn_file_actions_init(&wa);
     int quiet = open(wmLog.empty() ? "/dev/null" : wmLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

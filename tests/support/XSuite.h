@@ -1,6 +1,6 @@
 #pragma once
-// Suites of tests under the host's real window system: one private X server with openbox for
-// the suite, and the program's events run while a test waits for the host.
+// Suites of tests under the host's real window system: one private X server with openbox (or
+// bare) for the suite, and the program's events run while a test waits for the host.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -40,12 +40,13 @@ template <class F> bool WaitFor(F ready, int ms) {
 class XSuite : public ::testing::Test {
  protected:
   // Starts the server, once the tools the suite drives it with are there (openbox's output into
-  // wmLog, if named).
-  static void StartX(std::initializer_list<const char*> tools = {}, const std::string& wmLog = {}) {
+  // wmLog, if named; no window manager without windowManager).
+  static void StartX(std::initializer_list<const char*> tools = {}, const std::string& wmLog = {},
+                     bool windowManager = true) {
     Why().clear();
     for (const char* tool : tools)
       if (access(tool, X_OK) != 0) Why() = std::string(tool) + " missing";
-    if (Why().empty()) Why() = Server().Start(wmLog);
+    if (Why().empty()) Why() = Server().Start(wmLog, windowManager);
   }
   static void StopX() { Server().Stop(); }
   // Why a test cannot run here; empty once the program's GUI runs on the suite's server.

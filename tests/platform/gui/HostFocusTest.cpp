@@ -108,7 +108,7 @@ TEST_F(HostFocus, KeysStayWithTheFrontFormAfterAWindowShownAndHiddenDuringWork) 
     Settle(300);
     EXPECT_EQ(Screen()->ActiveForm(), owner);
     XKeys({c.key});
-    EXPECT_TRUE(WaitFor([&] { return std::string(edit->Text()) == c.key; }, 10000))
+    EXPECT_TRUE(WaitFor([&] { return std::string(edit->Text()) == c.key; }, kGuardMs))
         << "the field holds \"" << std::string(edit->Text()) << "\"";
     EXPECT_TRUE(testhooks::HostWindowOf(owner).Active);
   }

@@ -152,11 +152,11 @@ TEST(Shell, WaitingStartGivesTheExitCode) {
   SHELLEXECUTEINFOA slow;
   slow.fMask = SEE_MASK_NOCLOSEPROCESS;
   slow.lpFile = "C:\\bin\\sleep";
-  slow.lpParameters = "0.3";
+  slow.lpParameters = "2";  // long enough to be still running when asked on a loaded machine
   ASSERT_TRUE(ShellExecuteExA(&slow));
   ASSERT_TRUE(GetExitCodeProcess(slow.hProcess, &code));
   EXPECT_EQ(code, STILL_ACTIVE);
-  EXPECT_EQ(WaitForSingleObject(slow.hProcess, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(slow.hProcess, 60000), WAIT_OBJECT_0);
   GetExitCodeProcess(slow.hProcess, &code);
   EXPECT_EQ(code, 0u);
   CloseHandle(slow.hProcess);
@@ -326,15 +326,16 @@ TEST(SingleInstance, SecondCopyActivatesTheFirst) {
     return info.hProcess;
   };
   HANDLE first = start({"first", flag});
-  for (int i = 0; i < 500 && access(flag.c_str(), F_OK) != 0; ++i) usleep(10000);
+  // The bounds only stop a hang: a loaded machine or a sanitizer starts a copy seconds late.
+  for (int i = 0; i < 6000 && access(flag.c_str(), F_OK) != 0; ++i) usleep(10000);
   ASSERT_EQ(access(flag.c_str(), F_OK), 0);
   EXPECT_TRUE(InstanceLockHeld("pelorintest"));
   HANDLE second = start({"second"});
   DWORD code = 99;
-  WaitForSingleObject(second, 10000);
+  WaitForSingleObject(second, 60000);
   GetExitCodeProcess(second, &code);
   EXPECT_EQ(code, 0u);
-  WaitForSingleObject(first, 10000);
+  WaitForSingleObject(first, 60000);
   GetExitCodeProcess(first, &code);
   EXPECT_EQ(code, 0u);
   EXPECT_EQ(ReadBytes(flag + ".activated"), "yes");

@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
   if (mode == "first") {
     if (!AcquireInstanceLock()) return 3;
     std::ofstream(argv[2]) << "ready";
-    for (int i = 0; i < 1000; ++i) {
+    // Up to a minute: a loaded machine or a sanitizer starts the second copy late.
+    for (int i = 0; i < 6000; ++i) {
       if (PollActivation()) {
         std::ofstream(std::string(argv[2]) + ".activated") << "yes";
         return 0;
