@@ -46,6 +46,7 @@ constexpr int kViewForceSwitch = 3;
 
 // Columns of the file list.
 constexpr int kColName = 0, kColText = 1, kColSize = 2, kColDate = 3;
+constexpr int kSizeColumnWidth = 60;
 
 class TMainform : public TForm {
   PELORIN_CLASS(TMainform, TForm)
@@ -220,6 +221,8 @@ class TMainform : public TForm {
   AnsiString overviewFolder_;
   AnsiString lastShown_;
   int rowCounter_ = -1;
+  // The size column's width as the window last gave it; another one the user chose, and it stays.
+  int sizeWidthGiven_ = kSizeColumnWidth;
   bool waitStarted_ = false;
   bool started_ = false;
   bool closed_ = false;

@@ -233,7 +233,7 @@ void TMainform::BuildControls() {
   list->SetTyp(myListNormal);
   SetupView(list, fileImages_.get());
   list->Columns()->HeaderMenu = true;
-  const int widths[] = {235, 100, 60, 110};
+  const int widths[] = {235, 100, kSizeColumnWidth, 110};
   const char16_t* captions[] = {u"Dateiname", u"Beschreibung", u"Grösse", u"Zeit"};
   for (int i = 0; i < 4; ++i) {
     tMyColumn* c = list->AddColumn(captions[i], widths[i], -1, "");

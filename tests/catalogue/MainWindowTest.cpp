@@ -425,6 +425,43 @@ TEST_F(MainWindow, OpensAnArchiveAndNavigatesFoldersAndZips) {
   EXPECT_FALSE(w->Memo1->Visible());
 }
 
+// The size column holds its sizes whole: the widest size, measured as the header menu's
+// optimal width does, fits; a width the user dragged the column's edge to stays in the next
+// folder.
+TEST_F(MainWindow, SizeColumnFitsItsSizesAndKeepsTheWidthTheUserSet) {
+  const AnsiString d = plr::EntryDateText(2003, 3, 24, 9, 5);
+  WriteArchive("FOTOS", {plr::HeaderLine("Pelorin", kHome), plr::ArchivInfoText(plr::Tarchivinfo{}), "\\", "",
+                         plr::FolderEntryLine(d, "MUSIK"), plr::FileEntryLine(12, d, "KLEIN.TXT"),
+                         plr::FileEntryLine(5344123456LL, d, "FILM.MKV"), plr::FileEntryLine(1234567, d, "BILD.JPG"), "",
+                         "\\MUSIK\\", "", plr::FolderEntryLine(d, ".."), plr::FileEntryLine(98765432, d, "LIED.MP3"), "",
+                         plr::EndMarkerLine(kHome)});
+  Start();
+  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\FOTOS.plr"));
+  w->RefreshView();
+  ASSERT_EQ("5.344.123.456", Cell("FILM.MKV", kColSize));
+  Tmylistview* v = w->list;
+  tMyColumn* size = v->Columns()->GetColumn(kColSize);
+  EXPECT_GE(size->Width, v->GetCellTextWidth(Row(v, "FILM.MKV"), kColSize) + 4) << "the widest size is cut";
+  EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_sizes.png"));
+  Open("MUSIK");
+  EXPECT_GE(size->Width, v->GetCellTextWidth(Row(v, "LIED.MP3"), kColSize) + 4);
+  EXPECT_GE(size->Width, 60);
+  // The user drags the column's right edge 50 pixels to the right.
+  TRect c;
+  v->GetContentRect(c);
+  const int edge = c.Left + size->GetLeft() + size->Width, y = c.Top + 5;
+  testhooks::MouseMove(v, edge, y);
+  testhooks::MouseDown(v, edge, y);
+  testhooks::MouseMove(v, edge + 50, y, ssLeft);
+  testhooks::MouseUp(v, edge + 50, y);
+  const int chosen = size->Width;
+  ASSERT_GT(chosen, 100);
+  Open("..");
+  EXPECT_EQ(chosen, size->Width);
+  Open("MUSIK");
+  EXPECT_EQ(chosen, size->Width);
+}
+
 TEST_F(MainWindow, MenuStateGivesF8ToTheDeleteItemOfTheView) {
   WriteArchive("CD1", CdLines());
   Start();
