@@ -198,6 +198,17 @@ class TMainform : public TForm {
   void WireEvents();
   void WireTreeDrag();
   void BuildOverview();
+  // The categories open in the tree and the row at its top, kept over a new build of the
+  // overview (by category and title, case-blind).
+  struct TTreePlace {
+    std::vector<AnsiString> open;
+    AnsiString topCategory, topTitle;
+    bool any = false;
+  };
+  TTreePlace TreePlace() const;
+  void RestoreTreePlace(const TTreePlace& place);
+  // Rebuilds the overview; the tree keeps its open categories and its place.
+  void RebuildOverview();
   void BuildArchiveRows();
   void ShowStatusText();
   void SelectListRow(const AnsiString& UpperName);

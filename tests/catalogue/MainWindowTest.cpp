@@ -1317,6 +1317,62 @@ TEST_F(MainWindowWideTitles, TheCommandLineOpensAndCopiesItByItsName) {
     EXPECT_NE('~', e.path().filename().string()[0]) << e.path();
 }
 
+// The collection's commands rebuild the overview, and the tree keeps what was open and the row
+// at its top: an archive dragged out of a long "Neu" onto a category, F5, and F6 renaming an
+// open category.
+TEST_F(MainWindow, CollectionCommandsKeepTheOpenCategoriesAndTheTreesPlace) {
+  for (int i = 10; i < 40; ++i) WriteArchive(("A" + std::to_string(i)).c_str(), CdLines());
+  Start();
+  (void)testhooks::RenderToBitmap(w);
+  Tmylistview* t = w->tree;
+  for (const char* category : {"Musik", "Neu"}) {
+    testhooks::Click(t, TreePoint(Row(t, category)).X, TreePoint(Row(t, category)).Y);
+    testhooks::SendKey(t, VK_RETURN);
+    (void)testhooks::RenderToBitmap(w);
+  }
+  ASSERT_TRUE(Row(t, "Neu")->Expanded());
+  ASSERT_TRUE(Row(t, "Musik")->Expanded());
+  ASSERT_FALSE(t->GetAllRowsFit());
+  testhooks::Wheel(t, -120);
+  (void)testhooks::RenderToBitmap(w);
+  ASSERT_GT(t->TopIndex, 0);
+  auto top = [t] { return WideToAnsi(t->RowList()[static_cast<size_t>(t->TopIndex)]->GetCaption()); };
+  const std::string first = top();
+  auto open = [&](const char* category) { return Row(t, category) && Row(t, category)->Expanded(); };
+
+  // "Musik" is open above the rows shown; "Sicherung" comes after "Neu".
+  TreeDrag(TreePoint(Row(t, "A20")), TreePoint(Row(t, "Sicherung")));
+  ASSERT_EQ(u"Sicherung", Row(t, "A20")->Parent()->GetCaption());
+  EXPECT_TRUE(open("Neu"));
+  EXPECT_TRUE(open("Musik"));
+  EXPECT_TRUE(open("Sicherung")) << "the moved archive is shown";
+  EXPECT_EQ(first, top());
+  (void)testhooks::RenderToBitmap(w);
+
+  testhooks::HostKey(w, VK_F5);
+  EXPECT_TRUE(open("Neu"));
+  EXPECT_TRUE(open("Musik"));
+  EXPECT_EQ(first, top());
+  (void)testhooks::RenderToBitmap(w);
+
+  // Renamed, "Sicherung" sorts above the rows shown: it stays open and selected, and the tree
+  // shows it.
+  testhooks::Click(t, TreePoint(Row(t, "Sicherung")).X, TreePoint(Row(t, "Sicherung")).Y);
+  testhooks::PushModalAnswer([](TModalRequest& r) {
+    if (auto* e = As<TEdit2>(r.Form->FindComponent("Edit"))) e->SetText(A("Kopien"));
+    return mrOk;
+  });
+  testhooks::HostKey(w, VK_F6);
+  ASSERT_NE(nullptr, Row(t, "Kopien"));
+  EXPECT_TRUE(open("Kopien"));
+  EXPECT_EQ(Row(t, "Kopien"), t->GetSelected());
+  EXPECT_TRUE(open("Neu"));
+  EXPECT_TRUE(open("Musik"));
+  EXPECT_LE(t->TopIndex, Row(t, "Kopien")->GetIndex());
+  EXPECT_EQ(u"A20", Row(t, "Kopien")->GetFirstChild()->GetCaption());
+  EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_tree_kept.png"));
+}
+
 TEST_F(MainWindow, DropOnASiblingOrACtrlArrowKeepsTheLevelSorted) {
   for (const char* t : {"CD1", "CD2", "CD3"}) WriteArchive(t, CdLines());
   Start();
