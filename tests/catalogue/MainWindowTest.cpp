@@ -1740,6 +1740,37 @@ TEST_F(MainWindow, DamagedWindowKeysKeepTheMainWindowOnTheScreen) {
   TScreen::SetTestScreenSize(0, 0);
 }
 
+// On a small screen (1024 x 768 at a scale of 2 is 512 x 384) and at the least width, the tool
+// bar's buttons and the path label stay in the row the tool panel shows, the label ends before
+// the logo, and the window with its status bar fits the screen; a click on "zur Übersicht
+// wechseln" acts.
+TEST_F(MainWindow, ToolBarAndStatusBarStayReachableOnASmallScreen) {
+  TScreen::SetTestScreenSize(512, 384);
+  WriteArchive("CD1", CdLines());
+  Start();
+  const TRect wa = Screen()->WorkAreaRect();
+  EXPECT_LE(w->Top() + w->Height(), wa.Bottom) << "the status bar is below the screen";
+  EXPECT_LE(w->Left() + w->Width(), wa.Right);
+  for (int width : {860, 500}) {
+    SCOPED_TRACE(width);
+    w->SetBounds(0, 0, width, std::min(400, wa.Height()));
+    for (TControl* c : std::initializer_list<TControl*>{w->NeueDateierstellen, w->Suchenbtn, w->MaindirBtn, w->updirbtn,
+                                                         w->aktpfadcpt}) {
+      EXPECT_LT(c->Top(), 30) << c->Name() << " went to a second row";
+      EXPECT_LE(c->Left() + c->Width(), w->ToolPanel->ClientWidth()) << c->Name();
+    }
+    EXPECT_GT(w->aktpfadcpt->Width(), 100);
+    EXPECT_LE(w->aktpfadcpt->Left() + w->aktpfadcpt->Width(), w->LogoPanel->Left());
+  }
+  EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_narrow.png"));
+  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
+  w->RefreshView();
+  ASSERT_EQ(kViewArchive, w->ViewMode());
+  testhooks::Click(w->MaindirBtn, 10, 10);
+  EXPECT_EQ(kViewOverview, w->ViewMode());
+  TScreen::SetTestScreenSize(0, 0);
+}
+
 // A damaged packed ini file at the start: one message that names it and what became of it.
 TEST_F(MainWindow, DamagedPackedIniGivesOneMessageAtTheStart) {
   std::string block;
