@@ -28,16 +28,21 @@ struct Run {
   double add = 0, whole = 0;
 };
 
+// A memo as the find-new-files window has it.
+void Place(TMemo& memo, TForm& form) {
+  memo.SetParent(&form);
+  memo.SetBounds(0, 0, 600, 400);
+  memo.WordWrap = false;
+  memo.SetScrollBars(ssBoth);
+}
+
 // Best of three of each way.
 Run Measure(TForm& form, int lines) {
   Run best{1e9, 1e9};
   for (int round = 0; round < 3; ++round) {
     {
       TMemo memo(nullptr);
-      memo.SetParent(&form);
-      memo.SetBounds(0, 0, 600, 400);
-      memo.WordWrap = false;
-      memo.SetScrollBars(ssBoth);
+      Place(memo, form);
       const auto a = std::chrono::steady_clock::now();
       for (int i = 0; i < lines; ++i) memo.Lines()->Add(Line(i));
       (void)testhooks::RenderToBitmap(&memo);
@@ -48,10 +53,7 @@ Run Measure(TForm& form, int lines) {
       std::string text;
       for (int i = 0; i < lines; ++i) text += (i ? "\r\n" : "") + Line(i);
       TMemo memo(nullptr);
-      memo.SetParent(&form);
-      memo.SetBounds(0, 0, 600, 400);
-      memo.WordWrap = false;
-      memo.SetScrollBars(ssBoth);
+      Place(memo, form);
       const auto a = std::chrono::steady_clock::now();
       memo.SetText(text);
       (void)testhooks::RenderToBitmap(&memo);

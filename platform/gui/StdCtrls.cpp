@@ -980,6 +980,8 @@ class TMemoLines : public TStringList {
     return i;
   }
   bool appending = false;
+  // The text ends with a line end that starts no line (typed, not added).
+  bool looseBreak = false;
 };
 }  // namespace
 
@@ -990,10 +992,13 @@ TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), lines_(std::ma
   lines_->OnChange = [this](TObject*) {
     if (syncing_) return;
     syncing_ = true;
-    // The text is the lines joined by CR LF.
-    const int n = lines_->Count();
-    if (static_cast<TMemoLines*>(lines_.get())->appending) {
-      AppendTextBuf(n > 1 ? "\r\n" + lines_->At(n - 1) : lines_->At(n - 1));
+    // The text is the lines joined by CR LF; a loose line end at its end joins the new line.
+    auto* lines = static_cast<TMemoLines*>(lines_.get());
+    const int n = lines->Count();
+    const bool loose = lines->looseBreak;
+    lines->looseBreak = false;
+    if (lines->appending) {
+      AppendTextBuf(n > 1 && !loose ? "\r\n" + lines->At(n - 1) : lines->At(n - 1));
     } else {
       AnsiString t = lines_->Text();
       if (t.size() >= 2 && t.compare(t.size() - 2, 2, "\r\n") == 0) t.resize(t.size() - 2);
@@ -1008,8 +1013,10 @@ TCustomMemo::~TCustomMemo() { lines_->OnChange = nullptr; }
 void TCustomMemo::SyncLines() {
   if (syncing_) return;
   syncing_ = true;
+  // A last line end starts no line of its own: one Return in an empty memo is one line.
   lines_->SetText(text_);
-  if (!text_.empty() && (text_.back() == '\n' || text_.back() == '\r')) lines_->Add(AnsiString());
+  static_cast<TMemoLines*>(lines_.get())->looseBreak =
+      !text_.empty() && (text_.back() == '\n' || text_.back() == '\r');
   syncing_ = false;
 }
 

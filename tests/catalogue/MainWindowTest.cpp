@@ -26,6 +26,7 @@
 #include "controls/tool_menu_.h"
 #include "listview/tool_view_.h"
 #include "listview/tool_view_combo.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Menus.h"
@@ -511,6 +512,31 @@ TEST_F(MainWindow, EditedDescriptionMarksTheArchiveAndTheCloseOffersToSave) {
   EXPECT_NE(std::string::npos, ini.find("[FensterMainform]")) << ini;
   EXPECT_NE(std::string::npos, ini.find("Baumbreite=")) << ini;
   EXPECT_NE(std::string::npos, ini.find("CD1")) << ini;  // the collection index
+}
+
+// One Return typed into an empty description is one empty line, which is no description. Ctrl+V
+// in the memo pastes there instead of going to the overview.
+TEST_F(MainWindow, ReturnInAnEmptyDescriptionIsOneLineAndCtrlVPastesInTheMemo) {
+  ASSERT_NO_FATAL_FAILURE(StartWithCd1Open());
+  w->list->SetSelected(Row(w->list, "B.ZIP"));
+  w->ListClick();
+  TMemo* m = w->Memo1;
+  ASSERT_EQ(0, m->Lines()->Count());
+  testhooks::Click(m, 30, 10);
+  ASSERT_TRUE(m->Focused());
+  testhooks::HostKey(w, VK_RETURN);
+  EXPECT_EQ(1, m->Lines()->Count());
+  testhooks::Click(w->savebtn, 5, 5);
+  // One empty line is no description: no key of B.ZIP with blank lines reaches the file.
+  const std::string bytes = testsupport::ReadBytes(Host("ARCHIV/CD1.plr"));
+  EXPECT_EQ(std::string::npos, bytes.find("\\B.ZIP\r\n")) << bytes.substr(bytes.find("\\B.ZIP\r\n"));
+  EXPECT_NE(std::string::npos, bytes.find("\\README.TXT\r\n")) << "the other descriptions stay";
+
+  Clipboard()->SetAsText(A("eingefügt"));
+  testhooks::Click(m, 30, 10);
+  testhooks::HostKey(w, 'V', ssCtrl);
+  EXPECT_EQ(kViewArchive, w->ViewMode());
+  EXPECT_NE(AnsiString::npos, m->Text().find(A("eingefügt")));
 }
 
 TEST_F(MainWindow, SaveButtonWritesAndNoLeavesTheFileAlone) {

@@ -321,7 +321,8 @@ TEST_F(MemoFixture, AddedLinesJoinTheTextAsTheLinesDo) {
       {"", {"eins"}, "eins"},
       {"", {"", "zwei"}, "\r\nzwei"},
       {"a", {"b", "", "c"}, "a\r\nb\r\n\r\nc"},
-      {"a\r\n", {"b"}, "a\r\n\r\nb"},
+      {"a\r\n", {"b"}, "a\r\nb"},
+      {"\r\n", {"b"}, "\r\nb"},
       {"a\r\nb", {""}, "a\r\nb\r\n"},
   };
   for (const Case& k : cases) {
