@@ -46,6 +46,7 @@ constexpr int kViewForceSwitch = 3;
 
 // Columns of the file list.
 constexpr int kColName = 0, kColText = 1, kColSize = 2, kColDate = 3;
+constexpr int kSizeColumnWidth = 60;
 
 class TMainform : public TForm {
   PELORIN_CLASS(TMainform, TForm)
@@ -197,6 +198,17 @@ class TMainform : public TForm {
   void WireEvents();
   void WireTreeDrag();
   void BuildOverview();
+  // The categories open in the tree and the row at its top, kept over a new build of the
+  // overview (by category and title, case-blind).
+  struct TTreePlace {
+    std::vector<AnsiString> open;
+    AnsiString topCategory, topTitle;
+    bool any = false;
+  };
+  TTreePlace TreePlace() const;
+  void RestoreTreePlace(const TTreePlace& place);
+  // Rebuilds the overview; the tree keeps its open categories and its place.
+  void RebuildOverview();
   void BuildArchiveRows();
   void ShowStatusText();
   void SelectListRow(const AnsiString& UpperName);
@@ -220,6 +232,8 @@ class TMainform : public TForm {
   AnsiString overviewFolder_;
   AnsiString lastShown_;
   int rowCounter_ = -1;
+  // The size column's width as the window last gave it; another one the user chose, and it stays.
+  int sizeWidthGiven_ = kSizeColumnWidth;
   bool waitStarted_ = false;
   bool started_ = false;
   bool closed_ = false;

@@ -125,7 +125,9 @@ void TMainform::FillListRows() {
   const AnsiString cur = model_.CurrentFolder();
   TCanvas* canvas = Canvas();
   canvas->SetFont(*list->Font());
-  int widest = 40;
+  int widest = 40, sizeWidest = 0;
+  size_t sizeLongest = 0;
+  bool folderMeasured = false;
   for (tmylistitem* r : list->RowList()) {
     Tname* n = NewName(r);
     widest = std::max(widest, canvas->TextWidth(archive ? n->Name : ShownArchiveTitle(n->Name)));
@@ -148,8 +150,18 @@ void TMainform::FillListRows() {
         c->SetText(i == 0 && !archive ? ArchiveTitleWide(n->Name) : AnsiToWide(cells[i]));
     // The view's own measure (image included) when its font draws wider.
     widest = std::max(widest, list->GetCellTextWidth(r, kColName) - 16);
+    // Digits share one width: a size is measured only when it is longer than those before.
+    const bool folder = IsFolderRow(*n);
+    if (folder ? !folderMeasured : size.size() > sizeLongest) {
+      sizeWidest = std::max(sizeWidest, list->GetCellTextWidth(r, kColSize));
+      if (folder) folderMeasured = true;
+      else sizeLongest = size.size();
+    }
   }
   list->Columns()->GetColumn(kColName)->Width = widest + 22;
+  // As wide as its sizes, as the header menu's optimal width makes it, unless the user set it.
+  tMyColumn* sizeColumn = list->Columns()->GetColumn(kColSize);
+  if (sizeColumn->Width == sizeWidthGiven_) sizeColumn->Width = sizeWidthGiven_ = std::max(kSizeColumnWidth, sizeWidest + 5);
   SetupListColumns();
   if (main_.SortierSpalte >= 0 && main_.SortierSpalte < list->ColumnCount() &&
       list->SortSpalte() != main_.SortierSpalte)

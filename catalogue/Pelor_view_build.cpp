@@ -126,7 +126,6 @@ void TMainform::BuildControls() {
   aktpfadcpt->SetAutoSize(false);
   aktpfadcpt->SetLayout(tlCenter);
   aktpfadcpt->SetTransparent(true);
-  aktpfadcpt->SetWidth(520);
   aktpfadcpt->SetCaption("");
   aktpfadcpt->Font()->SetStyle(fsBold);
   // The bar keeps the order of the places: left to right as built.
@@ -233,7 +232,7 @@ void TMainform::BuildControls() {
   list->SetTyp(myListNormal);
   SetupView(list, fileImages_.get());
   list->Columns()->HeaderMenu = true;
-  const int widths[] = {235, 100, 60, 110};
+  const int widths[] = {235, 100, kSizeColumnWidth, 110};
   const char16_t* captions[] = {u"Dateiname", u"Beschreibung", u"Grösse", u"Zeit"};
   for (int i = 0; i < 4; ++i) {
     tMyColumn* c = list->AddColumn(captions[i], widths[i], -1, "");
@@ -380,5 +379,15 @@ void TMainform::FormCreate() {
 }
 
 void TMainform::PlaceLogo() {
-  if (LogoPanel && ToolPanel) LogoPanel->SetBounds(ToolPanel->ClientWidth() - 36, 1, 34, 31);
+  if (!LogoPanel || !ToolPanel) return;
+  LogoPanel->SetBounds(ToolPanel->ClientWidth() - 36, 1, 34, 31);
+  // The path label takes the room left before the logo: the bar never wraps its buttons into
+  // a second row the panel does not show.
+  if (aktpfadcpt && myToolBar1) {
+    int left = 0;  // the buttons before it, in one row
+    for (int i = 0; i < myToolBar1->ControlCount(); ++i)
+      if (myToolBar1->Controls(i) != aktpfadcpt) left += myToolBar1->Controls(i)->Width();
+    aktpfadcpt->SetWidth(std::max(0, LogoPanel->Left() - left - 2));
+    myToolBar1->LayoutButtons();
+  }
 }

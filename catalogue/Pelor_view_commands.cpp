@@ -110,8 +110,7 @@ void TMainform::RunCollectionCommand(TCommandResult Result) {
     list->Invalidate();
   }
   if (!Result.Changed) return;
-  lastShown_.clear();
-  RefreshView();
+  RebuildOverview();
   SelectOverviewItem(Result.Select);
 }
 
@@ -129,7 +128,10 @@ void TMainform::NeueKategorie1Click() {
 void TMainform::Kategorieumbenennen1Click() {
   const AnsiString cat = SelectedCategory();
   if (viewMode_ != kViewOverview || cat.empty()) return;
+  const bool open = tree->GetSelected() && tree->GetSelected()->Expanded();
   RunCollectionCommand(Commands().RenameCategory(cat));
+  // The renamed category stays open; it is the one selected.
+  if (tmylistitem* r = tree->GetSelected(); open && r && r->GetLevel() == 0) r->SetExpanded(true);
 }
 
 void TMainform::Kategorieloeschen1Click() {
@@ -152,9 +154,8 @@ void TMainform::Archivumbenennen1Click() {
 
 void TMainform::Verzeichnisneueinlesen1Click() {
   if (viewMode_ != kViewOverview) return;
-  lastShown_.clear();
   const AnsiString keep = main_.Kategorie ? AnsiString() : SelectedArchive();
-  RefreshView();
+  RebuildOverview();
   SelectOverviewItem(keep);
 }
 

@@ -24,6 +24,26 @@ Tname* NewName(tmylistitem* r) {
 
 bool CaptionLess(const AnsiString& a, const AnsiString& b) { return AnsiCompareText(a, b) < 0; }
 
+// The last row the view shows whole from its top row on, as its next paint finds it.
+int LastRowInView(Tmylistview* v) {
+  if (v->GetCount() == 0) return -1;
+  const int rh = std::max(1, v->RowHeight());
+  int room = v->ClientHeight() - v->HeaderHeight() - (v->HScroll ? v->HScroll->Height() : 0);
+  int last = -1;
+  for (tmylistitem* w = v->RowList()[static_cast<size_t>(std::clamp(v->TopIndex, 0, v->GetCount() - 1))];
+       w && room >= rh * w->GetLines(); w = w->GetNextVisible()) {
+    last = w->GetIndex();
+    room -= rh * w->GetLines();
+  }
+  return last;
+}
+
+bool Shown(tmylistitem* r) {
+  for (tmylistitem* p = r->Parent(); p; p = p->Parent())
+    if (!p->Expanded()) return false;
+  return true;
+}
+
 }  // namespace
 
 void TMainform::BuildOverview() {
@@ -79,6 +99,51 @@ void TMainform::BuildOverview() {
   }
 }
 
+TMainform::TTreePlace TMainform::TreePlace() const {
+  TTreePlace place;
+  if (viewMode_ != kViewOverview || !main_.Kategorie || tree->GetCount() == 0) return place;
+  place.any = true;
+  for (tmylistitem* r : tree->RowList())
+    if (r->GetLevel() == 0 && r->Expanded())
+      if (const Tname* n = NameOf(r)) place.open.push_back(AnsiUpperCase(n->Name));
+  const int top = std::clamp(tree->TopIndex, 0, tree->GetCount() - 1);
+  tmylistitem* t = tree->RowList()[static_cast<size_t>(top)];
+  if (const Tname* n = NameOf(t)) {
+    place.topCategory = AnsiUpperCase(n->Text);
+    if (t->GetLevel() == 1) place.topTitle = ArchiveTitleKey(n->Name);
+  }
+  return place;
+}
+
+void TMainform::RestoreTreePlace(const TTreePlace& place) {
+  if (!place.any || viewMode_ != kViewOverview || !main_.Kategorie) return;
+  tmylistitem* top = nullptr;
+  for (tmylistitem* r : tree->RowList()) {
+    const Tname* n = NameOf(r);
+    if (!n) continue;
+    const AnsiString category = AnsiUpperCase(n->Text);
+    if (r->GetLevel() == 0) {
+      if (std::find(place.open.begin(), place.open.end(), category) != place.open.end()) r->SetExpanded(true);
+      if (!top && category == place.topCategory) top = r;
+    } else if (!place.topTitle.empty() && category == place.topCategory && ArchiveTitleKey(n->Name) == place.topTitle) {
+      top = r;
+    }
+  }
+  // A top archive that went elsewhere leaves its category at the top.
+  if (top && Shown(top)) {
+    tree->TopIndex = top->GetIndex();
+    tree->BottomIndex = LastRowInView(tree);
+  }
+  tree->Invalidate();
+}
+
+void TMainform::RebuildOverview() {
+  const TTreePlace place = TreePlace();
+  lastShown_.clear();
+  RefreshView();
+  RestoreTreePlace(place);
+}
+
 AnsiString TMainform::SelectedArchive() const {
   if (viewMode_ != kViewOverview) return AnsiString();
   if (main_.Kategorie) {
@@ -112,7 +177,7 @@ void TMainform::SelectOverviewItem(const AnsiString& Name) {
       if (!named(r)) continue;
       if (tmylistitem* p = r->Parent()) p->SetExpanded(true);
       tree->SetSelected(r);
-      tree->CenterRow(r);
+      if (r->GetIndex() < tree->TopIndex || r->GetIndex() > LastRowInView(tree)) tree->CenterRow(r);
       TreeClick();
       return;
     }

@@ -1111,15 +1111,20 @@ TSuchResult TSuchSearch::Search(const AnsiString& ArchiveDir, const AnsiString& 
   r.Counter = Counter();
   r.LimitReached = r.Counter >= kSearchHitLimit;
 
-  if (hits_.empty()) {
+  if (hits_.empty() && !r.Cancelled) {
     if (Ui.WaitStop) Ui.WaitStop();
     if (Ui.ShowInfo) Ui.ShowInfo("Suchtext nicht gefunden.");
     return r;
   }
+  // Stopped by "&Abbruch" or at the hit limit, the count is not the whole search's.
   r.StatusText = Tr("Der Suchbegriff wurde %a Mal gefunden|" +
                                 FormatInt(true, static_cast<int64_t>(hits_.size())));
-  if (r.LimitReached) r.StatusText = Tr("Abbruch.") + " " + r.StatusText;
+  if (r.LimitReached || r.Cancelled) r.StatusText = Tr("Abbruch.") + " " + r.StatusText;
   if (Ui.Status) Ui.Status(r.StatusText);
+  if (hits_.empty()) {
+    if (Ui.WaitStop) Ui.WaitStop();
+    return r;
+  }
   if (Ui.WaitText) Ui.WaitText(Tr("Sortieren"));
   if (Ui.FillRows) Ui.FillRows();
   if (Ui.WaitStop) Ui.WaitStop();

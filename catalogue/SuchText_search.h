@@ -67,7 +67,7 @@ struct TSuchResult {
   bool Cancelled = false;  // "&Abbruch" on the wait window
   int FilesSearched = 0;   // archive files walked
   int FilesSkipped = 0;    // not archives, too short or unreadable
-  AnsiString StatusText;   // the final status bar text (empty without hits)
+  AnsiString StatusText;   // the final status bar text (empty after a whole search without hits)
 };
 
 class TSuchSearch {

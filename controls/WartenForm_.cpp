@@ -104,8 +104,10 @@ void TWartenForm::FormShow(TObject*) {
   if (title_.empty()) title_ = TranslateTextA("Bitte warten...");
   running_ = true;
   SetCaption(TranslateTextA(title_));
-  balk->SetPro(position_);
+  // Blocked first: the bar may read the host's events, and a release must not reach a form
+  // whose press is still at work.
   BlockOtherForms();
+  balk->SetPro(position_);
 }
 
 void TWartenForm::Step() {

@@ -107,6 +107,10 @@ std::unique_ptr<TIniFile2> OpenFormIni(TCustomForm* Form, bool Restore, const An
     left += desk.Left;
     top += desk.Top;
     FitWindowToWorkArea(left, top, width, height, MonitorFromRect(Bounds(left, top, width, height)).WorkareaRect);
+    // A least size the screen cannot hold yields to it, so the whole window is on the screen.
+    TSizeConstraints* least = Form->Constraints();
+    if (least->MinWidth() > width) least->SetMinWidth(width);
+    if (least->MinHeight() > height) least->SetMinHeight(height);
     Form->SetBounds(left, top, width, height);
   }
   return ini;

@@ -529,6 +529,16 @@ void TCustomEdit::Change() {
 void TCustomEdit::SetTextBuf(const AnsiString& s) {
   if (s == text_) return;
   text_ = s;
+  TextBufChanged();
+}
+
+void TCustomEdit::AppendTextBuf(const AnsiString& tail) {
+  if (tail.empty()) return;
+  text_ += tail;
+  TextBufChanged();
+}
+
+void TCustomEdit::TextBufChanged() {
   canUndo_ = false;
   typedEnd_ = -1;
   selStart_ = std::min<int>(selStart_, static_cast<int>(text_.size()));
@@ -953,16 +963,41 @@ constexpr int kScrollBarSize = 17;
 constexpr size_t kCachedWordLength = 48;
 }  // namespace
 
-TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), lines_(std::make_unique<TStringList>()) {
+namespace {
+// The memo's lines tell a line added at the end apart: the text then grows by that line alone.
+class TMemoLines : public TStringList {
+ public:
+  int AddObject(const AnsiString& s, void* obj) override {
+    appending = !Sorted() && UpdateCount() == 0;
+    const int i = TStringList::AddObject(s, obj);
+    appending = false;
+    return i;
+  }
+  bool appending = false;
+  // The text ends with a line end that starts no line (typed, not added).
+  bool looseBreak = false;
+};
+}  // namespace
+
+TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), lines_(std::make_unique<TMemoLines>()) {
   AutoSelect = false;
   SetBounds(0, 0, 185, 89);
   lines_->EventSender = this;
   lines_->OnChange = [this](TObject*) {
     if (syncing_) return;
-    AnsiString t = lines_->Text();
-    if (t.size() >= 2 && t.compare(t.size() - 2, 2, "\r\n") == 0) t.resize(t.size() - 2);
     syncing_ = true;
-    SetTextBuf(t);
+    // The text is the lines joined by CR LF; a loose line end at its end joins the new line.
+    auto* lines = static_cast<TMemoLines*>(lines_.get());
+    const int n = lines->Count();
+    const bool loose = lines->looseBreak;
+    lines->looseBreak = false;
+    if (lines->appending) {
+      AppendTextBuf(n > 1 && !loose ? "\r\n" + lines->At(n - 1) : lines->At(n - 1));
+    } else {
+      AnsiString t = lines_->Text();
+      if (t.size() >= 2 && t.compare(t.size() - 2, 2, "\r\n") == 0) t.resize(t.size() - 2);
+      SetTextBuf(t);
+    }
     syncing_ = false;
   };
 }
@@ -972,8 +1007,10 @@ TCustomMemo::~TCustomMemo() { lines_->OnChange = nullptr; }
 void TCustomMemo::SyncLines() {
   if (syncing_) return;
   syncing_ = true;
+  // A last line end starts no line of its own: one Return in an empty memo is one line.
   lines_->SetText(text_);
-  if (!text_.empty() && (text_.back() == '\n' || text_.back() == '\r')) lines_->Add(AnsiString());
+  static_cast<TMemoLines*>(lines_.get())->looseBreak =
+      !text_.empty() && (text_.back() == '\n' || text_.back() == '\r');
   syncing_ = false;
 }
 

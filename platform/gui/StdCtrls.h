@@ -207,6 +207,8 @@ class TCustomEdit : public TWinControl {
   // The text as drawn: the password character for each character when one is set.
   AnsiString ShownText() const { return PasswordChar ? AnsiString(text_.size(), PasswordChar) : text_; }
   virtual void TextChangedInternally() {}
+  // Adds tail at the end of the text, with what SetTextBuf tells of a change.
+  void AppendTextBuf(const AnsiString& tail);
   void ShowTextMenu(TPoint screen);
   // True between the CR and the LF of a line break.
   bool InsideBreak(int pos) const;
@@ -219,6 +221,8 @@ class TCustomEdit : public TWinControl {
   // The word of the character at i with its trailing blanks (a run of blanks or of other
   // separators counts as a word).
   void WordAt(int i, int& start, int& end) const;
+  // After a new text: no undo step, the caret kept inside, the change told.
+  void TextBufChanged();
   int selStart_ = 0, selLength_ = 0;
   int anchor_ = 0;
   bool caretAtEnd_ = true;

@@ -26,6 +26,7 @@
 #include "controls/tool_menu_.h"
 #include "listview/tool_view_.h"
 #include "listview/tool_view_combo.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Menus.h"
@@ -425,6 +426,43 @@ TEST_F(MainWindow, OpensAnArchiveAndNavigatesFoldersAndZips) {
   EXPECT_FALSE(w->Memo1->Visible());
 }
 
+// The size column holds its sizes whole: the widest size, measured as the header menu's
+// optimal width does, fits; a width the user dragged the column's edge to stays in the next
+// folder.
+TEST_F(MainWindow, SizeColumnFitsItsSizesAndKeepsTheWidthTheUserSet) {
+  const AnsiString d = plr::EntryDateText(2003, 3, 24, 9, 5);
+  WriteArchive("FOTOS", {plr::HeaderLine("Pelorin", kHome), plr::ArchivInfoText(plr::Tarchivinfo{}), "\\", "",
+                         plr::FolderEntryLine(d, "MUSIK"), plr::FileEntryLine(12, d, "KLEIN.TXT"),
+                         plr::FileEntryLine(5344123456LL, d, "FILM.MKV"), plr::FileEntryLine(1234567, d, "BILD.JPG"), "",
+                         "\\MUSIK\\", "", plr::FolderEntryLine(d, ".."), plr::FileEntryLine(98765432, d, "LIED.MP3"), "",
+                         plr::EndMarkerLine(kHome)});
+  Start();
+  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\FOTOS.plr"));
+  w->RefreshView();
+  ASSERT_EQ("5.344.123.456", Cell("FILM.MKV", kColSize));
+  Tmylistview* v = w->list;
+  tMyColumn* size = v->Columns()->GetColumn(kColSize);
+  EXPECT_GE(size->Width, v->GetCellTextWidth(Row(v, "FILM.MKV"), kColSize) + 4) << "the widest size is cut";
+  EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_sizes.png"));
+  Open("MUSIK");
+  EXPECT_GE(size->Width, v->GetCellTextWidth(Row(v, "LIED.MP3"), kColSize) + 4);
+  EXPECT_GE(size->Width, 60);
+  // The user drags the column's right edge 50 pixels to the right.
+  TRect c;
+  v->GetContentRect(c);
+  const int edge = c.Left + size->GetLeft() + size->Width, y = c.Top + 5;
+  testhooks::MouseMove(v, edge, y);
+  testhooks::MouseDown(v, edge, y);
+  testhooks::MouseMove(v, edge + 50, y, ssLeft);
+  testhooks::MouseUp(v, edge + 50, y);
+  const int chosen = size->Width;
+  ASSERT_GT(chosen, 100);
+  Open("..");
+  EXPECT_EQ(chosen, size->Width);
+  Open("MUSIK");
+  EXPECT_EQ(chosen, size->Width);
+}
+
 TEST_F(MainWindow, MenuStateGivesF8ToTheDeleteItemOfTheView) {
   WriteArchive("CD1", CdLines());
   Start();
@@ -474,6 +512,31 @@ TEST_F(MainWindow, EditedDescriptionMarksTheArchiveAndTheCloseOffersToSave) {
   EXPECT_NE(std::string::npos, ini.find("[FensterMainform]")) << ini;
   EXPECT_NE(std::string::npos, ini.find("Baumbreite=")) << ini;
   EXPECT_NE(std::string::npos, ini.find("CD1")) << ini;  // the collection index
+}
+
+// One Return typed into an empty description is one empty line, which is no description. Ctrl+V
+// in the memo pastes there instead of going to the overview.
+TEST_F(MainWindow, ReturnInAnEmptyDescriptionIsOneLineAndCtrlVPastesInTheMemo) {
+  ASSERT_NO_FATAL_FAILURE(StartWithCd1Open());
+  w->list->SetSelected(Row(w->list, "B.ZIP"));
+  w->ListClick();
+  TMemo* m = w->Memo1;
+  ASSERT_EQ(0, m->Lines()->Count());
+  testhooks::Click(m, 30, 10);
+  ASSERT_TRUE(m->Focused());
+  testhooks::HostKey(w, VK_RETURN);
+  EXPECT_EQ(1, m->Lines()->Count());
+  testhooks::Click(w->savebtn, 5, 5);
+  // One empty line is no description: no key of B.ZIP with blank lines reaches the file.
+  const std::string bytes = testsupport::ReadBytes(Host("ARCHIV/CD1.plr"));
+  EXPECT_EQ(std::string::npos, bytes.find("\\B.ZIP\r\n")) << bytes.substr(bytes.find("\\B.ZIP\r\n"));
+  EXPECT_NE(std::string::npos, bytes.find("\\README.TXT\r\n")) << "the other descriptions stay";
+
+  Clipboard()->SetAsText(A("eingefügt"));
+  testhooks::Click(m, 30, 10);
+  testhooks::HostKey(w, 'V', ssCtrl);
+  EXPECT_EQ(kViewArchive, w->ViewMode());
+  EXPECT_NE(AnsiString::npos, m->Text().find(A("eingefügt")));
 }
 
 TEST_F(MainWindow, SaveButtonWritesAndNoLeavesTheFileAlone) {
@@ -1280,6 +1343,62 @@ TEST_F(MainWindowWideTitles, TheCommandLineOpensAndCopiesItByItsName) {
     EXPECT_NE('~', e.path().filename().string()[0]) << e.path();
 }
 
+// The collection's commands rebuild the overview, and the tree keeps what was open and the row
+// at its top: an archive dragged out of a long "Neu" onto a category, F5, and F6 renaming an
+// open category.
+TEST_F(MainWindow, CollectionCommandsKeepTheOpenCategoriesAndTheTreesPlace) {
+  for (int i = 10; i < 40; ++i) WriteArchive(("A" + std::to_string(i)).c_str(), CdLines());
+  Start();
+  (void)testhooks::RenderToBitmap(w);
+  Tmylistview* t = w->tree;
+  for (const char* category : {"Musik", "Neu"}) {
+    testhooks::Click(t, TreePoint(Row(t, category)).X, TreePoint(Row(t, category)).Y);
+    testhooks::SendKey(t, VK_RETURN);
+    (void)testhooks::RenderToBitmap(w);
+  }
+  ASSERT_TRUE(Row(t, "Neu")->Expanded());
+  ASSERT_TRUE(Row(t, "Musik")->Expanded());
+  ASSERT_FALSE(t->GetAllRowsFit());
+  testhooks::Wheel(t, -120);
+  (void)testhooks::RenderToBitmap(w);
+  ASSERT_GT(t->TopIndex, 0);
+  auto top = [t] { return WideToAnsi(t->RowList()[static_cast<size_t>(t->TopIndex)]->GetCaption()); };
+  const std::string first = top();
+  auto open = [&](const char* category) { return Row(t, category) && Row(t, category)->Expanded(); };
+
+  // "Musik" is open above the rows shown; "Sicherung" comes after "Neu".
+  TreeDrag(TreePoint(Row(t, "A20")), TreePoint(Row(t, "Sicherung")));
+  ASSERT_EQ(u"Sicherung", Row(t, "A20")->Parent()->GetCaption());
+  EXPECT_TRUE(open("Neu"));
+  EXPECT_TRUE(open("Musik"));
+  EXPECT_TRUE(open("Sicherung")) << "the moved archive is shown";
+  EXPECT_EQ(first, top());
+  (void)testhooks::RenderToBitmap(w);
+
+  testhooks::HostKey(w, VK_F5);
+  EXPECT_TRUE(open("Neu"));
+  EXPECT_TRUE(open("Musik"));
+  EXPECT_EQ(first, top());
+  (void)testhooks::RenderToBitmap(w);
+
+  // Renamed, "Sicherung" sorts above the rows shown: it stays open and selected, and the tree
+  // shows it.
+  testhooks::Click(t, TreePoint(Row(t, "Sicherung")).X, TreePoint(Row(t, "Sicherung")).Y);
+  testhooks::PushModalAnswer([](TModalRequest& r) {
+    if (auto* e = As<TEdit2>(r.Form->FindComponent("Edit"))) e->SetText(A("Kopien"));
+    return mrOk;
+  });
+  testhooks::HostKey(w, VK_F6);
+  ASSERT_NE(nullptr, Row(t, "Kopien"));
+  EXPECT_TRUE(open("Kopien"));
+  EXPECT_EQ(Row(t, "Kopien"), t->GetSelected());
+  EXPECT_TRUE(open("Neu"));
+  EXPECT_TRUE(open("Musik"));
+  EXPECT_LE(t->TopIndex, Row(t, "Kopien")->GetIndex());
+  EXPECT_EQ(u"A20", Row(t, "Kopien")->GetFirstChild()->GetCaption());
+  EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_tree_kept.png"));
+}
+
 TEST_F(MainWindow, DropOnASiblingOrACtrlArrowKeepsTheLevelSorted) {
   for (const char* t : {"CD1", "CD2", "CD3"}) WriteArchive(t, CdLines());
   Start();
@@ -1644,6 +1763,37 @@ TEST_F(MainWindow, DamagedWindowKeysKeepTheMainWindowOnTheScreen) {
   EXPECT_LE(w->Top() + w->Height(), wa.Bottom);
   EXPECT_GT(w->Width(), 200);
   EXPECT_GT(w->Height(), 200);
+  TScreen::SetTestScreenSize(0, 0);
+}
+
+// On a small screen (1024 x 768 at a scale of 2 is 512 x 384) and at the least width, the tool
+// bar's buttons and the path label stay in the row the tool panel shows, the label ends before
+// the logo, and the window with its status bar fits the screen; a click on "zur Übersicht
+// wechseln" acts.
+TEST_F(MainWindow, ToolBarAndStatusBarStayReachableOnASmallScreen) {
+  TScreen::SetTestScreenSize(512, 384);
+  WriteArchive("CD1", CdLines());
+  Start();
+  const TRect wa = Screen()->WorkAreaRect();
+  EXPECT_LE(w->Top() + w->Height(), wa.Bottom) << "the status bar is below the screen";
+  EXPECT_LE(w->Left() + w->Width(), wa.Right);
+  for (int width : {860, 500}) {
+    SCOPED_TRACE(width);
+    w->SetBounds(0, 0, width, std::min(400, wa.Height()));
+    for (TControl* c : std::initializer_list<TControl*>{w->NeueDateierstellen, w->Suchenbtn, w->MaindirBtn, w->updirbtn,
+                                                         w->aktpfadcpt}) {
+      EXPECT_LT(c->Top(), 30) << c->Name() << " went to a second row";
+      EXPECT_LE(c->Left() + c->Width(), w->ToolPanel->ClientWidth()) << c->Name();
+    }
+    EXPECT_GT(w->aktpfadcpt->Width(), 100);
+    EXPECT_LE(w->aktpfadcpt->Left() + w->aktpfadcpt->Width(), w->LogoPanel->Left());
+  }
+  EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_narrow.png"));
+  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
+  w->RefreshView();
+  ASSERT_EQ(kViewArchive, w->ViewMode());
+  testhooks::Click(w->MaindirBtn, 10, 10);
+  EXPECT_EQ(kViewOverview, w->ViewMode());
   TScreen::SetTestScreenSize(0, 0);
 }
 

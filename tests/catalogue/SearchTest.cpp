@@ -248,7 +248,7 @@ TEST_F(Search, AbbruchStopsAfterTheCurrentArchive) {
   EXPECT_FALSE(r.LimitReached);
   ASSERT_EQ(3u, search.Hits().size());
   EXPECT_EQ("A", search.Hits().back().Archive);
-  EXPECT_EQ(A("Der Suchbegriff wurde 3 Mal gefunden"), status.back());
+  EXPECT_EQ(A("Abbruch. Der Suchbegriff wurde 3 Mal gefunden"), status.back());
   EXPECT_EQ(1, positions);
 }
 

@@ -16,6 +16,7 @@
 #include "controls/WartenForm_.h"
 #include "controls/tool_button_.h"
 #include "controls/tool_edit_.h"
+#include "controls/tool_laufbalken_.h"
 #include "controls/tools_checkbox.h"
 #include "listview/tool_view_.h"
 #include "platform/gui/ComCtrls.h"
@@ -162,6 +163,42 @@ TEST_F(SearchWindow, StopsAtOneThousandAndOneRowsAndSaysSo) {
   EXPECT_TRUE(window->LastResult().LimitReached);
   EXPECT_EQ(A("Abbruch. Der Suchbegriff wurde 1.001 Mal gefunden"), window->Statuscpt->SimpleText());
   EXPECT_EQ("treffer1000", TSuchForm::HitOf(window->list->Items()->GetItem(1000))->Name);
+}
+
+// "&Abbruch" on the wait window, clicked with the host's mouse while the search reads nine
+// archives: the status says the search was cancelled, after hits or before the first one, and
+// no box claims the term is nowhere.
+TEST_F(SearchWindow, AbbruchOnTheWaitWindowSaysTheSearchWasCancelled) {
+  for (char c = 'A'; c <= 'I'; ++c) Write(std::string(1, c) + ".plr", Cd1());
+  window->ArchiveCount = 9;
+  TWartenForm wait(nullptr);
+  wait.AfterConstruction();
+  window->Warten = &wait;
+  testhooks::UseFakeClock(true);
+  struct Case { int clickAt; const char* term; const char* status; int rows; };
+  // The wait window reads the events first as it starts, before any archive; next, once its
+  // bar moved on after the first archive.
+  const Case cases[] = {{2, "urlaub", "Abbruch. Der Suchbegriff wurde 3 Mal gefunden", 3},
+                        {1, "*.jpg", "Abbruch. Der Suchbegriff wurde 0 Mal gefunden", 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.term);
+    int reads = 0;
+    SetWaitProcessMessagesHook([&] {
+      if (++reads == k.clickAt) testhooks::HostQueueClick(wait.Abbruchbutton1, 10, 10);
+      Application()->ProcessMessages();
+      testhooks::AdvanceFakeClock(100);
+    });
+    messages.clear();
+    Run(k.term);
+    SetWaitProcessMessagesHook(nullptr);
+    EXPECT_TRUE(window->LastResult().Cancelled);
+    EXPECT_FALSE(wait.Visible());
+    EXPECT_EQ(k.rows, window->list->GetCount());
+    EXPECT_EQ(A(k.status), window->Statuscpt->SimpleText());
+    EXPECT_TRUE(messages.empty()) << messages.front();
+  }
+  testhooks::UseFakeClock(false);
+  window->Warten = nullptr;
 }
 
 TEST_F(SearchWindow, NoHitTellsTheUserAndLeavesTheListEmpty) {

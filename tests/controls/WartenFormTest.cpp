@@ -270,6 +270,34 @@ TEST_F(WartenFormTest, CancelKeepsTheWindowUntilStop) {
   EXPECT_TRUE(main.Enabled());
 }
 
+// A wait shown after one that ended at 100 % reads the host's events only once the other forms
+// take no input: a release read earlier would reach a form whose press is still at work.
+TEST_F(WartenFormTest, ReadsEventsOnlyWhileTheOtherFormsAreBlocked) {
+  TForm main(nullptr);
+  main.SetBounds(0, 0, 200, 100);
+  main.Show();
+  int readWhileEnabled = 0;
+  SetWaitProcessMessagesHook([&] {
+    ++processed;
+    if (main.Enabled()) ++readWhileEnabled;
+    Application()->ProcessMessages();
+  });
+  for (uint8_t mode : {wmPercent, wmCount}) {
+    w->Start(AnsiString("Durchsuche Dateien..."), mode, true);
+    Advance(60);
+    w->SetPosition(mode == wmPercent ? 1.0f : 5.0f);
+    w->Stop();
+    Advance(60);
+    processed = 0;
+    w->Start(AnsiString("Verzeichnis einlesen..."), wmCount, false);
+    EXPECT_GE(processed, 1);
+    EXPECT_EQ(0, readWhileEnabled) << int(mode);
+    EXPECT_EQ(0, w->balk->Pro());
+    w->Stop();
+    EXPECT_TRUE(main.Enabled());
+  }
+}
+
 TEST_F(WartenFormTest, TextWithAmpersandShowsIt) {
   w->Start(AnsiString("Lesen"), wmNone, false);
   w->SetText(W("Müller & Söhne"));

@@ -137,14 +137,6 @@ class LargeArchiveRoad(road.Road):
         # Unter 001, the second row).
         self.click_main(250, 97)
 
-    def memo_shown(self):
-        """The description memo (black) stands below the list: the archive view is built and
-        painted, so the work behind the wait window is over."""
-        x, y, w, h = self.geometry(self.main_window())
-        out = self.x("import", "-window", "root", "-crop", "1x1+%d+%d" % (x + w // 2 + 100, y + h - 50),
-                     "-depth", "8", "txt:-")
-        return "#000000" in out
-
     def open_from_overview(self, number, key_during_wait):
         self.key("ctrl+v")                   # to the overview, the archive selected
         self.poll(lambda: not self.memo_shown(), "round %d: Ctrl+V did not go to the overview" % number)

@@ -353,6 +353,14 @@ class Road:
     def click_main(self, x, y, double=False):
         self.click(self.main_window(), x, y, double)
 
+    def memo_shown(self):
+        """The description memo (black) stands below the list: the archive view is built and
+        painted, so the work behind the wait window is over."""
+        x, y, w, h = self.geometry(self.main_window())
+        out = self.x("import", "-window", "root", "-crop", "1x1+%d+%d" % (x + w // 2 + 100, y + h - 50),
+                     "-depth", "8", "txt:-")
+        return "#000000" in out
+
     def memo_text(self):
         _, _, w, h = self.geometry(self.main_window())
         return self.clipboard_after("ctrl+a", "ctrl+c", click=(self.main_window(), w // 2, h - 30))

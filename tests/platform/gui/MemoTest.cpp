@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
@@ -309,6 +310,47 @@ TEST_F(MemoFixture, EditedTextWrapsAsAFreshLayout) {
       ASSERT_EQ(memo->VisualLineStart(i), fresh.VisualLineStart(i)) << step << " " << i;
   }
   EXPECT_GT(memo->VisualLineCount(), 20);
+}
+
+// Lines added at the end of the memo's lines make the text the lines joined by CR LF, as any
+// other change of them does; typing goes on after them, and the layout is that of a memo
+// given the whole text at once.
+TEST_F(MemoFixture, AddedLinesJoinTheTextAsTheLinesDo) {
+  struct Case { const char* before; std::vector<const char*> added; const char* text; };
+  const Case cases[] = {
+      {"", {"eins"}, "eins"},
+      {"", {"", "zwei"}, "\r\nzwei"},
+      {"a", {"b", "", "c"}, "a\r\nb\r\n\r\nc"},
+      {"a\r\n", {"b"}, "a\r\nb"},
+      {"\r\n", {"b"}, "\r\nb"},
+      {"a\r\nb", {""}, "a\r\nb\r\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.before);
+    memo->SetText(k.before);
+    for (const char* line : k.added) memo->Lines()->Add(line);
+    EXPECT_EQ(AnsiString(k.text), memo->Text());
+    TMemo whole(nullptr);
+    whole.Lines()->SetText(memo->Lines()->Text());
+    EXPECT_EQ(whole.Lines()->Count(), memo->Lines()->Count());
+  }
+  // A line put in the middle, and added lines after it.
+  memo->SetText("a");
+  memo->Lines()->Add("c");
+  memo->Lines()->Insert(1, "b");
+  memo->Lines()->Add("d");
+  EXPECT_EQ(AnsiString("a\r\nb\r\nc\r\nd"), memo->Text());
+  memo->SetSelStart(static_cast<int>(memo->Text().size()));
+  SendChar(memo, 'e');
+  EXPECT_EQ(AnsiString("de"), memo->Lines()->Strings(3));
+  for (int i = 0; i < 200; ++i) memo->Lines()->Add("Zeile " + std::to_string(i) + " mit Wort und Wort");
+  TMemo fresh(nullptr);
+  fresh.SetParent(form);
+  fresh.SetBounds(memo->Left(), memo->Top(), memo->Width(), memo->Height());
+  fresh.WordWrap = memo->WordWrap;
+  fresh.SetText(memo->Text());
+  ASSERT_EQ(fresh.VisualLineCount(), memo->VisualLineCount());
+  EXPECT_EQ(204, memo->Lines()->Count());
 }
 
 }  // namespace

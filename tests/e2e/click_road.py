@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""The first tool-button click after entering a large folder, through the real program under
+Xvfb and openbox.
+
+click_road.py PROGRAM OUTDIR
+
+After the setup of the user's road (road.py), an archive whose folder GROSS holds 550 files is
+opened from the command line. A search runs to its hits and is closed with Escape; then a
+double click enters GROSS (behind "Bitte warten..."), and a click on the tool bar's print
+button must bring up "Was wollen Sie drucken?". The same once more after a scan of a carrier
+(a new archive). A click that went to the file list instead sorts it and shows no dialog.
+
+Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
+"""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import road  # noqa: E402
+from road import MAIN_TITLE, StepFailed  # noqa: E402
+
+TITLE = "Gross"
+FILES = 550
+DATE = "24.03.03 09:05"
+SEARCH_TITLE = "Text oder Datei suchen..."
+PRINT_TITLE = "Was wollen Sie drucken?"
+
+
+def write_archive(path):
+    def folder(name):
+        return "<Verz>        %s %s" % (DATE, name)
+
+    def entry(size, name):
+        return "%13d %s %s" % (size, DATE, name)
+
+    out = ["PLR-Datei erstellt mit Pelorin https://www.pelorin.de",
+           "Source:Q:\\|ID:1234-5678|Label:GROSS|TYPE:3|Free:1000|Size:90000000|"
+           "Create:24.03.2003  9:05:07|Kat:Neu|FilIn:*.*|FilEx:|EmptyDir:0|Changed:1",
+           "\\", "", folder("GROSS"), entry(5, "README.TXT"), "",
+           "\\GROSS\\", "", folder("..")]
+    out += [entry(100 + i, "Datei %04d.txt" % i) for i in range(FILES)]
+    out += ["", "-------- https://www.pelorin.de"]
+    with open(path, "wb") as f:
+        f.write(("\r\n".join(out) + "\r\n").encode("cp1252"))
+
+
+class ClickRoad(road.Road):
+    def open_large(self):
+        """The program ends and starts again with the large archive of its collection."""
+        self.expect_active(MAIN_TITLE)
+        self.key("alt+F4")
+        self.wait_exit(self.installed, "the program did not end")
+        path = os.path.join(self.installdir, TITLE + ".plr")
+        write_archive(path)
+        self.start(self.installed, path, name="large-%d" % len(self.procs))
+        self.expect_active(MAIN_TITLE)
+        self.poll(self.memo_shown, "the archive given on the command line was not opened")
+
+    def enter_and_print(self, after):
+        """A double click on GROSS, the row below ".." in the archive's root; then the print button."""
+        self.expect_active(MAIN_TITLE)
+        self.click_main(250, 97, double=True)
+        # The host queues the click behind the double click, however long GROSS takes.
+        self.click_main(79, 34)              # the print button of the tool bar
+        try:
+            self.expect_active(PRINT_TITLE)
+        except StepFailed:
+            raise StepFailed("after %s the click on the print button brought no dialog (the active window "
+                             "is %r)" % (after, self.active()))
+        self.key("Escape")
+        self.gone(PRINT_TITLE)
+        self.expect_active(MAIN_TITLE)
+
+    def step_after_search(self):
+        self.open_large()
+        self.key("ctrl+f")
+        self.expect_active(SEARCH_TITLE)
+        self.click(self.window(SEARCH_TITLE), 150, 19)   # the search field
+        self.key("ctrl+a")
+        self.type("datei")
+        self.key("Return")
+        self.poll(lambda: not self.windows("Bitte warten...") and not self.windows("Information"),
+                  "the search did not end")
+        self.expect_active(SEARCH_TITLE)
+        self.key("Escape")
+        self.gone(SEARCH_TITLE)
+        self.enter_and_print("a search")
+
+    def step_after_scan(self):
+        self.open_large()
+        self.key("ctrl+n")
+        self.expect_active("Verzeichnis wählen...")
+        self.key("End")               # the last drive: Q: URLAUB
+        self.key("alt+o")
+        self.expect_active("Neues Archiv erstellen")
+        self.type("Urlaub")
+        self.key("alt+o")
+        self.expect_active("Information")
+        self.key("Return")
+        self.gone("Information")
+        # The overview shows the new archive selected in "Neu", Gross above it.
+        self.expect_active(MAIN_TITLE)
+        self.key("Up", "Return")
+        self.poll(self.memo_shown, "Return on Gross did not open it")
+        self.enter_and_print("a scan")
+
+    def run(self):
+        steps = [
+            (1, "first start, setup wizard, installed copy", self.step1_setup),
+            (2, "print button after a search and a large folder", self.step_after_search),
+            (3, "print button after a scan and a large folder", self.step_after_scan),
+        ]
+        return self.walk(steps)
+
+
+def main():
+    args = sys.argv[1:]
+    if len(args) != 2:
+        print(__doc__)
+        return 2
+    program, out = args[0], os.path.abspath(args[1])
+    road.clear_out(out)
+    return road.drive(ClickRoad(program, out))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
