@@ -177,8 +177,7 @@ class SessionEndRoad(road.Road):
             time.sleep(0.05)
         self.x("xdotool", "mouseup", "1", check=True)
         time.sleep(0.8)
-        # Kino is closed again: Kino (opened: Urlaub).
-        self.expand(3)
+        # The tree keeps Kino open: Kino (opened: Urlaub), Magazin, Musik (opened: Sommer).
         self.click(main, *self.tree_row(4))
         self.key("Return")            # opens Urlaub
         self.poll(self.memo_shown, "Return on Urlaub did not open the archive")
