@@ -471,11 +471,21 @@ bool TDruck::SavePdfTo(const WideString& fileName, const std::vector<int>* pages
   return false;
 }
 
-void TDruck::SavePDFButtonClick() {
+WideString TDruck::PdfStart() const {
   // The last name in full while it is still the one remembered (the ini keeps the 8-bit form).
   const WideString last = !PdfFileNameW.empty() && WinPathA(PdfFileNameW) == PdfFileName ? PdfFileNameW
                                                                                          : AnsiToWide(PdfFileName);
-  const WideString start = PdfDialogStart(last, AnsiToWide(ProgrammInfo.PersonalDir));
+  return PdfDialogStart(last, AnsiToWide(ProgrammInfo.PersonalDir));
+}
+
+WideString TDruck::PdfFolder() const {
+  const WideString start = PdfStart();
+  const size_t slash = start.find_last_of(u"\\:");
+  return slash == WideString::npos ? WideString() : start.substr(0, slash + 1);
+}
+
+void TDruck::SavePDFButtonClick() {
+  const WideString start = PdfStart();
   PP.info_Producer = AnsiToWide(kProducer);
   PP.info_Creator = AnsiToWide(ProgrammInfo.TitleVersion);
   PP.info_Author = AnsiToWide(Author);
