@@ -57,6 +57,8 @@ class TDruck : public TForm {
   // Only the pages listed when given (1-based, repeats allowed).
   bool SavePdfTo(const WideString& fileName, const std::vector<int>* pages = nullptr);
   void SavePDFButtonClick();
+  WideString PdfStart() const;   // what the PDF save proposes
+  WideString PdfFolder() const;  // the folder of it
   void mailbtnClick();
   void PageStep(int delta);
   // Printing (Druckerform_print.cpp): the print dialog, then the chosen pages once per copy

@@ -145,6 +145,8 @@ void TDruck::DruckenbtnClick() {
   dlg.ToPage = count;
   dlg.Collate = true;
   dlg.Copies = 1;
+  // Printed into a file: proposed where the PDFs are saved.
+  if (const WideString folder = PdfFolder(); !folder.empty()) dlg.PrintFileName = folder + u"print.pdf";
   const int paperW = printer.PaperWidth(), paperH = printer.PaperHeight();
   if (!dlg.Execute()) return;
   // Another orientation or paper chosen in the dialog: the pages are laid out again for it,

@@ -74,7 +74,7 @@ TDruck::~TDruck() {
 }
 
 void TDruck::BuildControls() {
-  // Over the whole work area, at least 400 x 400.
+  // Over the whole work area, at least 400 high and as wide as the top bar.
   TRect work{0, 0, 900, 700};
   GetWorkArea(false, work);
   Constraints()->SetMinWidth(400);
@@ -127,6 +127,10 @@ void TDruck::BuildControls() {
   labelzoom->SetName("labelzoom");
   labelzoom->SetParent(Panel1);
   labelzoom->SetBounds(x + 4, 12, 90, 16);
+  // No narrower than the top bar's row, whose buttons are then all reachable.
+  const int minWidth = std::max(400, labelzoom->Left() + labelzoom->Width() + 6 + Width() - ClientWidth());
+  Constraints()->SetMinWidth(minWidth);
+  if (Width() < minWidth) SetWidth(minWidth);
   Panel2 = new TPanel(this);
   Panel2->SetName("Panel2");
   Panel2->SetParent(this);
@@ -471,11 +475,21 @@ bool TDruck::SavePdfTo(const WideString& fileName, const std::vector<int>* pages
   return false;
 }
 
-void TDruck::SavePDFButtonClick() {
+WideString TDruck::PdfStart() const {
   // The last name in full while it is still the one remembered (the ini keeps the 8-bit form).
   const WideString last = !PdfFileNameW.empty() && WinPathA(PdfFileNameW) == PdfFileName ? PdfFileNameW
                                                                                          : AnsiToWide(PdfFileName);
-  const WideString start = PdfDialogStart(last, AnsiToWide(ProgrammInfo.PersonalDir));
+  return PdfDialogStart(last, AnsiToWide(ProgrammInfo.PersonalDir));
+}
+
+WideString TDruck::PdfFolder() const {
+  const WideString start = PdfStart();
+  const size_t slash = start.find_last_of(u"\\:");
+  return slash == WideString::npos ? WideString() : start.substr(0, slash + 1);
+}
+
+void TDruck::SavePDFButtonClick() {
+  const WideString start = PdfStart();
   PP.info_Producer = AnsiToWide(kProducer);
   PP.info_Creator = AnsiToWide(ProgrammInfo.TitleVersion);
   PP.info_Author = AnsiToWide(Author);

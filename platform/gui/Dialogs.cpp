@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QFileDialog>
 #include <QPageRanges>
 #include <QPageSetupDialog>
@@ -309,6 +310,9 @@ bool TPrintDialog::RunHost() {
   if (Options & poPageNums) o |= QAbstractPrintDialog::PrintPageRange;
   if (Options & poSelection) o |= QAbstractPrintDialog::PrintSelection;
   dlg.setOptions(o);
+  // The file "Print to file" proposes: the one given, else the host's own.
+  if (auto* file = dlg.findChild<QLineEdit*>("filename"); file && !PrintFileName.empty())
+    file->setText(QString::fromStdString(HostPathW(PrintFileName)));
   const PageSetupWatch paper(Choice);
   if (dlg.exec() != QDialog::Accepted) return false;
   switch (dlg.printRange()) {

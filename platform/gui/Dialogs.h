@@ -109,7 +109,7 @@ class TPrintDialog : public TCommonDialog {
   int Copies = 1;
   bool Collate = false;
   bool PrintToFile = false;    // the user chose to print into a file, PrintFileName
-  WideString PrintFileName;    // Windows form
+  WideString PrintFileName;    // Windows form; given: the file proposed for it
   TPrintDialogOptions Options = 0;
 
  protected:

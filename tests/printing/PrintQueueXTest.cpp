@@ -334,4 +334,31 @@ TEST_F(PrintQueueX, ARawQueueOffersNoSecondSide) {
   EXPECT_EQ(cups->JobOptions(cups->LastJob("Roh"))["sides"], "one-sided");
 }
 
+// "Print to file" proposes "print.pdf" where the PDFs are saved, and the pages go there.
+TEST_F(PrintQueueX, PrintToFileProposesThePdfFolder) {
+  const std::string pdfs = dir + "/pdfs";
+  std::filesystem::create_directories(pdfs);
+  ASSERT_NO_FATAL_FAILURE(ThreePagesOn("Roh"));
+  for (const bool remembered : {false, true}) {
+    SCOPED_TRACE(remembered ? "a PDF saved before" : "none saved yet");
+    ProgrammInfo.PersonalDir = remembered ? "C:\\" : WinPath(pdfs) + "\\";
+    form->PdfFileName = remembered ? WinPath(pdfs) + "\\bericht.pdf" : AnsiString();
+    form->PdfFileNameW.clear();
+    std::filesystem::remove(pdfs + "/print.pdf");
+    WideString proposed;
+    // The file printer is the list's last entry.
+    InDialog(Named("file", {S::Click("printers"), S::Key(testhooks::hkEnd), S::Key(testhooks::hkReturn)}) +
+                 Named("look", {[&] {
+                                  const testhooks::THostControl c = testhooks::HostDialogControl("filename");
+                                  if (!c.Visible || !c.Enabled) return false;
+                                  proposed = c.Text;
+                                  return true;
+                                },
+                                S::Click("Drucken")}),
+             [&] { testhooks::Click(form->Druckenbtn, 5, 5); });
+    EXPECT_EQ(WideToAnsi(proposed), pdfs + "/print.pdf");
+    EXPECT_TRUE(std::filesystem::exists(pdfs + "/print.pdf"));
+  }
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include "controls/tool_button_.h"
 #include "controls/tool_menu_.h"
 #include "platform/gui/Dialogs.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Messages.h"
 #include "platform/gui/StdCtrls.h"
@@ -429,8 +430,22 @@ TEST_F(PrintWindow, PlusAndEqualsKeysZoomIn) {
   }
 }
 
+// At the window's smallest size every control of the top bar is inside it.
+TEST_F(PrintWindow, TopBarFitsTheSmallestWindow) {
+  TwoPages();
+  form->Show();
+  form->SetBounds(0, 0, 100, 100);
+  ASSERT_LT(form->Width(), 800);
+  for (int i = 0; i < form->Panel1->ControlCount(); ++i) {
+    const TControl* c = form->Panel1->Controls(i);
+    SCOPED_TRACE(c->Name().c_str());
+    EXPECT_LE(c->Left() + c->Width(), form->Panel1->ClientWidth());
+  }
+  EXPECT_TRUE(testhooks::RenderToPNG(form.get(), testsupport::ScreenshotDir() + "/print_window_smallest.png"));
+}
+
 // The menu: its three entries act (none is drawn as an entry without action); the window
-// covers the work area, no smaller than 400 x 400, with its icon.
+// covers the work area, no smaller than 400 high and its top bar wide, with its icon.
 TEST_F(PrintWindow, MenuEntriesActAndTheWindowFitsTheWorkArea) {
   TwoPages();
   ASSERT_NE(form->PopupMenu, nullptr);
@@ -463,10 +478,10 @@ TEST_F(PrintWindow, MenuEntriesActAndTheWindowFitsTheWorkArea) {
   const TRect work = Screen()->WorkAreaRect();
   EXPECT_EQ(form->Width(), std::max(400, work.Width()));
   EXPECT_EQ(form->Height(), std::max(400, work.Height()));
-  EXPECT_EQ(form->Constraints()->MinWidth(), 400);
+  EXPECT_GE(form->Constraints()->MinWidth(), 400);  // as wide as the top bar
   EXPECT_EQ(form->Constraints()->MinHeight(), 400);
   form->SetBounds(0, 0, 200, 150);
-  EXPECT_EQ(form->Width(), 400);
+  EXPECT_EQ(form->Width(), form->Constraints()->MinWidth());
   EXPECT_EQ(form->Height(), 400);
   ASSERT_NE(form->Icon(), nullptr);
   EXPECT_FALSE(form->Icon()->Empty());
