@@ -458,7 +458,8 @@ void TDruck::LimitsClick() {
   Druckgrenzen1->Checked = !Druckgrenzen1->Checked;
   PP.SetAnnotation(Druckgrenzen1->Checked);
   PP.UpdateAnnotation();
-  if (PreviewView) PreviewView->Invalidate();
+  // The sheet keeps the page's picture: it is drawn anew with or without the limits.
+  if (PreviewView) PreviewView->Sheet()->Invalidate();
 }
 
 // ---------------------------------------------------------------- PDF and mail
