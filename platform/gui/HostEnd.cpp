@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
+#include <QtGlobal>
 #include <QtGui/qguiapplication_platform.h>
 #include <cerrno>
 #include <csignal>
@@ -16,6 +17,8 @@
 #include "platform/gui/Dispatch.h"
 #include "platform/gui/Forms.h"
 #include "platform/system/Process.h"
+
+void RunHostEndAtExit();
 
 namespace {
 
@@ -60,11 +63,22 @@ class SessionDie : public QObject {
   }
 };
 
+QtMessageHandler g_priorMessages = nullptr;
+
+// Qt's xcb platform warns once the X connection broke, then calls exit(1): the end runs at the
+// warning, while every object of the program is still alive. The exit handler stays for an
+// exit that comes without the warning.
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg && !g_displayLost && XConnectionBroken()) RunHostEndAtExit();
+  if (g_priorMessages) g_priorMessages(type, context, text);
+}
+
 }  // namespace
 
 // Qt's xcb platform ends the process with exit(1) from inside its event handling once the X
-// connection broke: the program's end runs here, before the process is gone, without
-// events from the host (there is no display to draw on or to ask through).
+// connection broke: the program's end runs at its warning (or at the exit), before the
+// process is gone, without events from the host (there is no display to draw on or to ask
+// through).
 void RunHostEndAtExit() {
   if (g_displayLost || !XConnectionBroken()) return;
   g_displayLost = true;
@@ -91,6 +105,7 @@ void TApplication::WatchHostEnd() {
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
   std::atexit([] { RunHostEndAtExit(); });
+  g_priorMessages = qInstallMessageHandler(OnQtMessage);
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     QObject::connect(app, &QGuiApplication::commitDataRequest,
                      [](QSessionManager& m) {
