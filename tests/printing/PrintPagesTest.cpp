@@ -22,6 +22,7 @@
 #include "services/Utili2_start.h"
 #include "services/tools_style.h"
 #include "services/tools_translate.h"
+#include "tests/printing/ThreePageJob.h"
 #include "tests/support/PrivateCups.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
@@ -86,12 +87,7 @@ class PrintPages : public ::testing::Test {
 
   // A job of three pages, rendered as showing does.
   void ThreePages() {
-    form->ResetJob();
-    form->SetHeaderTexts("Pelorin", "", "", "???");
-    form->AddTableSpec("0,50,-20,-25");
-    for (int k = 0; k < 110; ++k) form->AddLine("Bild" + std::to_string(k) + ".jpg|1.024|01.03.2004");
-    form->KeptCopy = form->Job.Lines;
-    form->RenderJob();
+    testsupport::FillThreePageJob(*form);
     ASSERT_EQ(form->PP.GetTotalPages(), 3);
   }
 

@@ -24,6 +24,7 @@
 #include "platform/system/Paths.h"
 #include "printing/Druckerform_.h"
 #include "services/Utili2_start.h"
+#include "tests/printing/ThreePageJob.h"
 #include "tests/support/PrivateCups.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
@@ -210,12 +211,7 @@ class PrintQueueX : public testsupport::XSuite {
     Printer()->SetPrinterIndex(index);
     form = std::make_unique<TDruck>(nullptr);
     form->ShowInfo = [this](const WideString& t) { infos.push_back(WideToAnsi(t)); };
-    form->ResetJob();
-    form->SetHeaderTexts("Pelorin", "", "", "???");
-    form->AddTableSpec("0,50,-20,-25");
-    for (int k = 0; k < 110; ++k) form->AddLine("Bild" + std::to_string(k) + ".jpg|1.024|01.03.2004");
-    form->KeptCopy = form->Job.Lines;
-    form->RenderJob();
+    testsupport::FillThreePageJob(*form);
     ASSERT_EQ(form->PP.GetTotalPages(), 3);
   }
 
