@@ -137,15 +137,32 @@ class SecondStartX : public testsupport::XSuite {
     WaitFor([&] { return (id = WindowNamed(pid, kWizard)) != 0; });
     return id;
   }
+  // Another program, which the user clicks into. A window the first copy has just shown asks
+  // for the focus again once it sees itself mapped; on a busy machine that comes after the
+  // other program's window got the focus, and the click brings it back.
+  void StartOther(pid_t& other) {
+    other = Start("/usr/bin/xmessage", {"-geometry", "300x120+20+20", "Anderes Fenster"});
+    unsigned long id = 0;
+    ASSERT_TRUE(WaitFor([&] {
+      const std::string s = Trimmed(Output({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^xmessage$"}));
+      id = s.empty() || s.find('\n') != std::string::npos ? 0 : std::stoul(s);
+      return id != 0;
+    })) << "the other program shows no window";
+    // Into its text, above its button; the window lies beside the program's, which come up
+    // in the middle of the screen.
+    ASSERT_TRUE(WaitFor([&] {
+      if (ActiveWindow() == id) return true;
+      Output({"/usr/bin/xdotool", "mousemove", "--window", std::to_string(id), "150", "20", "click", "1"});
+      return WaitFor([&] { return ActiveWindow() == id; }, 3000);
+    })) << "the other program did not get the focus";
+  }
   // A second start while the first copy shows its wizard and another program has the focus:
   // the second ends with 0 and the first brings its wizard forward, and only that.
   void SecondStart(pid_t first, unsigned long wizard) {
-    // The wizard has taken the focus it asks for once mapped (late, on a busy machine), so
-    // that it takes it no more from the other program.
     ASSERT_TRUE(WaitFor([&] { return ActiveWindow() == wizard; })) << "the wizard never had the focus";
-    const pid_t other = Start("/usr/bin/xmessage", {"-geometry", "300x120+600+500", "Anderes Fenster"});
-    ASSERT_TRUE(WaitFor([&] { return Trimmed(Output({"/usr/bin/xdotool", "getactivewindow", "getwindowname"})) == "xmessage"; }))
-        << "the other program did not get the focus";
+    pid_t other = 0;
+    StartOther(other);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(0, WaitExit(Start(program))) << "the second start did not end with 0";
     // The first copy answers by bringing one of its windows forward.
     ASSERT_TRUE(WaitFor([&] {
@@ -182,8 +199,9 @@ TEST_F(SecondStartX, SecondStartDuringTheLogBoxBringsTheBoxForward) {
   const pid_t first = Start(program, {"/L"});
   unsigned long box = 0;
   ASSERT_TRUE(WaitFor([&] { return (box = WindowNamed(first, "Bestätigen")) != 0; })) << "no log box";
-  const pid_t other = Start("/usr/bin/xmessage", {"-geometry", "300x120+600+500", "Anderes Fenster"});
-  ASSERT_TRUE(WaitFor([&] { return ActiveWindow() != box && ActiveWindow() != 0; })) << "the other program did not get the focus";
+  pid_t other = 0;
+  StartOther(other);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(0, WaitExit(Start(program))) << "the second start did not end with 0";
   EXPECT_TRUE(WaitFor([&] { return ActiveWindow() == box; })) << "the log box stays behind the other program";
   kill(other, SIGTERM);
