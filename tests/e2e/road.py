@@ -25,9 +25,8 @@ import sys
 import time
 
 SKIP = 77
-# Waits end when their state is there; these bounds only stop a hang (the suite runs beside this
-# test, and a machine pinned to two busy cores takes minutes for the road).
-TOTAL_SECONDS = 480   # the whole road
+# Waits end when their state is there; the bound only stops a hang. The whole road has none of
+# its own: with the suite beside it, a loaded machine or the sanitizer build takes many minutes.
 WAIT_SECONDS = 60     # one window, file or state to appear
 
 MAIN_TITLE = "Pelorin 1.0"
@@ -101,7 +100,6 @@ class Road:
         self.wm = None
         self.env = None
         self.step_name = "start"
-        self.deadline = time.monotonic() + TOTAL_SECONDS
 
     # ---- X server, window manager, folders ----------------------------------------------
 
@@ -219,14 +217,12 @@ class Road:
         return r.stdout.decode("utf-8", errors="replace")
 
     def poll(self, test, why, timeout=WAIT_SECONDS):
-        end = min(time.monotonic() + timeout, self.deadline)
+        end = time.monotonic() + timeout
         while True:
             value = test()
             if value:
                 return value
             if time.monotonic() > end:
-                if time.monotonic() > self.deadline:
-                    why += " (the road ran out of time)"
                 raise StepFailed(why)
             time.sleep(0.1)
 
