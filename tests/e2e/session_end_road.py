@@ -21,6 +21,7 @@ Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
 import os
 import queue
 import shutil
+import signal
 import subprocess
 import sys
 import threading
@@ -381,14 +382,26 @@ class SessionEndRoad(road.Road):
         started = time.monotonic()
         self.key("alt+o")
         self.window(WAIT_TITLE)
-        print("the wait window after %.1f s" % (time.monotonic() - started))
-        main = self.main_window()
-        x, y, w, _ = self.geometry(main)
-        # The close button of openbox's title bar (layout NLIMC): the rightmost.
-        subprocess.run(["xdotool", "mousemove", str(x + w - 10), str(y - 10), "click", "1"],
-                       env=self.env, timeout=20)
-        if not self.windows(WAIT_TITLE):
-            raise StepFailed("the scan ended before the close reached the program: a larger carrier is needed")
+        # The close comes while the scan is busy, as on a machine too busy to let it end first:
+        # the program is held while openbox takes the click and sends the close.
+        os.kill(p.pid, signal.SIGSTOP)
+        try:
+            print("the wait window after %.1f s" % (time.monotonic() - started))
+            main = self.main_window()
+            x, y, w, _ = self.geometry(main)
+            if not self.windows(WAIT_TITLE):
+                raise StepFailed("the scan ended before the close reached the program: a larger carrier is needed")
+            # The close button of openbox's title bar (layout NLIMC): the rightmost.
+            subprocess.run(["xdotool", "mousemove", str(x + w - 10), str(y - 10), "click", "1"],
+                           env=self.env, timeout=20)
+            # openbox takes requests in order: once it has set a second desktop, it has taken
+            # the click before and sent the close.
+            self.x("xdotool", "set_num_desktops", "2", check=True)
+            self.poll(lambda: "= 2" in self.x("xprop", "-root", "_NET_NUMBER_OF_DESKTOPS"),
+                      "openbox did not take the click on its close button")
+        finally:
+            os.kill(p.pid, signal.SIGCONT)
+        self.x("xdotool", "set_num_desktops", "1")
         # The scan's end box, when it shows, is answered.
         def ended():
             if p.poll() is not None:
