@@ -393,6 +393,7 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
 
   Call(ui.WaitStart, "Verzeichnisse durchsuchen");
   size_t skipped = 0, cut = 0;
+  bool incomplete = false;
   std::vector<AnsiString> skippedNames, cutNames;
   plr::ArchiveLines lines;
   plr::ArchiveLines found;
@@ -413,9 +414,28 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
     skippedNames = scan.SkippedNames();
     cut = scan.CutContainers();
     cutNames = scan.CutContainerNames();
+    // Folders that could not be read leave an archive that is not whole: kept only when the
+    // user says so (No is the default); otherwise the collection stays as it was.
+    incomplete = scan.UnreadableFolders() > 0;
+    if (incomplete) {
+      const size_t n = scan.UnreadableFolders();
+      const AnsiString first = scan.UnreadableNames().empty() ? AnsiString() : scan.UnreadableNames()[0];
+      const AnsiString text =
+          n == 1 ? TemplateText(A("Das Archiv ist unvollständig: Das Verzeichnis %a konnte nicht gelesen werden. "
+                                  "Unvollständiges Archiv trotzdem behalten?"),
+                                first)
+                 : TemplateText(A("Das Archiv ist unvollständig: %a Verzeichnisse konnten nicht gelesen werden, "
+                                  "zuerst %b. Unvollständiges Archiv trotzdem behalten?"),
+                                std::to_string(n), first);
+      LogLine(A("Neues Archiv unvollständig: ") + std::to_string(n) + " Verzeichnisse nicht lesbar", 0);
+      if (Ask(&ui, TRoadQuestion::IncompleteScan, text) != mrYes) {
+        Stop(ui);
+        return TRoadResult::Ended;
+      }
+    }
     // A scan that would drop most of the old listing (a carrier not inserted, a folder emptied
-    // or renamed) asks first; No is the default.
-    if (FileExists(folder + fileName)) {
+    // or renamed) asks first; No is the default. An incomplete one was asked about already.
+    if (!incomplete && FileExists(folder + fileName)) {
       const size_t before = ListedFiles(archive);
       const size_t now = ListedFiles(lines);
       if (before > 0 && now < before - before / 2 &&
@@ -480,10 +500,11 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
     ui.Beep();
   else
     MessageBeep(MB_OK);
-  AnsiString done = "Fertig.";
+  // An incomplete archive kept was the user's answer: no "Fertig." over it.
+  AnsiString done = incomplete ? AnsiString() : AnsiString("Fertig.");
   if (skipped) done += SkippedText(skipped, skippedNames);
   if (cut) done += CutText(cut, cutNames);
-  Call(ui.ShowInfoMessage, done);
+  if (!done.empty()) Call(ui.ShowInfoMessage, Trim(done));
   return TRoadResult::Done;
 }
 

@@ -34,6 +34,8 @@ enum class TRoadQuestion {
   DriveNotReady,    // type Warnung, buttons Retry and Cancel
   EmptyScan,        // type Warnung, buttons Yes and No (No the default): the scan would drop
                     // most of what the old archive listed
+  IncompleteScan,   // type Warnung, buttons Yes and No (No the default): folders of the carrier
+                    // could not be read
 };
 
 struct TRoadUi {

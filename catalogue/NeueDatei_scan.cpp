@@ -36,12 +36,22 @@ std::u16string_view Trimmed(std::u16string_view s) {
 // give it up and take it again from the child, so a deep chain needs few handles.
 constexpr size_t kHeldFolders = 64;
 
-// " " + the text trimmed with DOS umlauts turned into ANSI ones; control bytes become "?".
-AnsiString TextLine(std::string_view raw) {
-  AnsiString text = DosUmlautsToAnsi(Trim(AnsiString(raw)));
+// " " + the text trimmed, DOS umlauts turned into ANSI ones unless the text came from UTF-8;
+// control bytes become "?".
+AnsiString TextLine(std::string_view raw, bool utf8) {
+  AnsiString text = Trim(AnsiString(raw));
+  if (!utf8) text = DosUmlautsToAnsi(text);
   for (char& c : text)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   return plr::DescriptionTextLine(text);
+}
+
+// A description file written as UTF-8 (on a Linux desktop) becomes 1252 in place; true then.
+bool TakeUtf8(std::string& bytes, bool cut) {
+  AnsiString text;
+  if (!Utf8TextToAnsi(bytes, text, cut)) return false;
+  bytes = std::move(text);
+  return true;
 }
 
 const char* ReadProblem(TCarrierRead r) {
@@ -162,8 +172,9 @@ struct TFolderScan::Frame {
 };
 
 bool TFolderScan::ScanFolder(const WideString& folder) {
-  folders_ = files_ = skipped_ = 0;
+  folders_ = files_ = skipped_ = unreadable_ = 0;
   skippedNames_.clear();
+  unreadableNames_.clear();
   removed_ = 0;
   descBytes_ = 0;
   containerBudget_ = kMaxScanContainerBytes;
@@ -232,11 +243,14 @@ bool TFolderScan::ScanFolder(const WideString& folder) {
 }
 
 bool TFolderScan::ReadDescriptionFile(const TOpenFolder& dir, const TFolderEntry& entry,
-                                      const WideString& fileName, std::string& bytes) {
+                                      const WideString& fileName, std::string& bytes, bool& utf8) {
   const TCarrierRead r = dir.ReadFile(entry, kMaxDescriptionBytes, true, bytes);
   if (r == TCarrierRead::Cut)
     LogLine(A("Beschreibung nach 1 MiB abgeschnitten: ") + WideToAnsi(fileName), 0);
-  if (r == TCarrierRead::Ok || r == TCarrierRead::Cut) return true;
+  if (r == TCarrierRead::Ok || r == TCarrierRead::Cut) {
+    utf8 = TakeUtf8(bytes, r == TCarrierRead::Cut);
+    return true;
+  }
   Skipped(fileName, ReadProblem(r));
   return false;
 }
@@ -253,7 +267,11 @@ void TFolderScan::OpenBlock(Frame& fr) {
 
   // The one listing of the folder: entry lines now, containers and sub-folders below.
   std::vector<TFolderEntry> listed;
-  if (fr.dir.IsOpen()) fr.dir.List(listed);
+  if (!fr.dir.IsOpen() || !fr.dir.List(listed)) {
+    ++unreadable_;
+    if (unreadableNames_.size() < kSkippedNames) unreadableNames_.push_back(WideToAnsi(folderW));
+    LogLine(A("Verzeichnis nicht lesbar: ") + LogTextOf(folderW), 0);
+  }
   std::vector<Entry>& entries = fr.entries;
   entries.reserve(listed.size());
   std::vector<size_t>& folderLine = fr.folderLine;
@@ -279,9 +297,10 @@ void TFolderScan::OpenBlock(Frame& fr) {
       plr::AppendFileEntryLine(line, static_cast<int64_t>(e.f.Size), date14, e.nameA);
       ++files_;
       marked = true;
+      bool utf8 = false;
       if (IsDescriptionFile(e.name()) &&
-          ReadDescriptionFile(fr.dir, e.f, folderW + e.name(), bytes))
-        AppendFileDescription(folderA + e.nameA, bytes);
+          ReadDescriptionFile(fr.dir, e.f, folderW + e.name(), bytes, utf8))
+        AppendFileDescription(folderA + e.nameA, bytes, utf8);
     }
     if (!e.folder() && dizIndex == static_cast<size_t>(-1) && e.name().size() == 7 &&
         WideSameText(e.name(), u"QMV.DIZ"))
@@ -332,8 +351,9 @@ bool TFolderScan::CloseBlock(Frame& fr) {
 void TFolderScan::ReadDiz(const TOpenFolder& dir, const AnsiString& folderA,
                           const std::vector<Entry>& entries, size_t dizIndex) {
   std::string bytes;
+  bool utf8 = false;
   if (!ReadDescriptionFile(dir, entries[dizIndex].f, AnsiToWide(folderA) + entries[dizIndex].name(),
-                           bytes))
+                           bytes, utf8))
     return;
   // Files of the folder by their upper-cased name, then by their short alias; the first of
   // case variants wins.
@@ -360,21 +380,22 @@ void TFolderScan::ReadDiz(const TOpenFolder& dir, const AnsiString& folderA,
       if (!current) continue;
       if (!desc_.empty() && !plr::IsDescriptionTextLine(desc_.back())) desc_.pop_back();
       desc_.push_back(plr::DescriptionKey(plr::StripDrive(folderA + entries[it->second].nameA)));
-      desc_.push_back(TextLine(line.size() > 12 ? line.substr(12) : std::string_view()));
+      desc_.push_back(TextLine(line.size() > 12 ? line.substr(12) : std::string_view(), utf8));
     } else if (current) {
-      desc_.push_back(TextLine(line));
+      desc_.push_back(TextLine(line, utf8));
     }
   }
 }
 
-void TFolderScan::AppendFileDescription(const AnsiString& fileNameA, const std::string& bytes) {
+void TFolderScan::AppendFileDescription(const AnsiString& fileNameA, const std::string& bytes,
+                                        bool utf8) {
   const std::vector<std::string_view> lines = plr::SplitLines(bytes);
   if (!TakeDescription(lines.size() + 1, bytes.size() + fileNameA.size() + lines.size())) {
     Skipped(AnsiToWide(fileNameA), "64 MiB f\xfcr alle Beschreibungen erreicht");
     return;
   }
   desc_.push_back(plr::DescriptionKey(plr::StripDrive(fileNameA)));
-  for (std::string_view line : lines) desc_.push_back(TextLine(line));
+  for (std::string_view line : lines) desc_.push_back(TextLine(line, utf8));
   while (!desc_.empty() && desc_.back() == " ") desc_.pop_back();
 }
 
@@ -388,6 +409,7 @@ bool TFolderScan::AddFileAsDescription(const WideString& fileName) {
     Skipped(fileName, ReadProblem(r));
     return false;
   }
-  AppendFileDescription(WideToAnsi(fileName), bytes);
+  const bool utf8 = TakeUtf8(bytes, r == TCarrierRead::Cut);
+  AppendFileDescription(WideToAnsi(fileName), bytes, utf8);
   return true;
 }

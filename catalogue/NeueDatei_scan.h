@@ -9,9 +9,13 @@
 // is cut off at the line index where its block began, and its "<Verz>" line in the parent's
 // block is found by the index remembered while the parent was written.
 //
+// A folder that cannot be read (no right to it, a carrier pulled or whose driver died) is
+// logged and counted, so the road can tell the archive is not whole.
+//
 // Description files are carrier data: read only as regular files inside the scanned folder,
 // at most kMaxDescriptionBytes of each and kMaxScanDescriptionBytes in all, control bytes
-// shown as "?". One that cannot be read is
+// shown as "?"; one in UTF-8 (valid, with a multi-byte sequence) is read as UTF-8, any other
+// as 1252 with DOS umlauts. One that cannot be read is
 // skipped with a log line and counted; the scan goes on.
 #include <cstddef>
 #include <functional>
@@ -67,6 +71,10 @@ class TFolderScan {
   // The first kSkippedNames of them, each with the reason ("Q:\\A\\README.TXT (zu gross)").
   const std::vector<AnsiString>& SkippedNames() const { return skippedNames_; }
   static constexpr size_t kSkippedNames = 5;
+  // Folders that could not be opened or read to their end (each logged with its path), and the
+  // first kSkippedNames of them; their blocks hold what was read.
+  size_t UnreadableFolders() const { return unreadable_; }
+  const std::vector<AnsiString>& UnreadableNames() const { return unreadableNames_; }
   // Zip and ARJ files listed only in part (a name too long or too deep, too many folder
   // levels, the total of the scan reached), and the first kSkippedNames of them with the reason.
   size_t CutContainers() const { return cut_; }
@@ -81,9 +89,10 @@ class TFolderScan {
   bool CloseBlock(Frame& fr);
   void ReadDiz(const TOpenFolder& dir, const AnsiString& folderA,
                const std::vector<Entry>& entries, size_t dizIndex);
+  // Reads a description file; a UTF-8 one is turned into 1252 and utf8 set.
   bool ReadDescriptionFile(const TOpenFolder& dir, const TFolderEntry& entry,
-                           const WideString& fileName, std::string& bytes);
-  void AppendFileDescription(const AnsiString& fileNameA, const std::string& bytes);
+                           const WideString& fileName, std::string& bytes, bool& utf8);
+  void AppendFileDescription(const AnsiString& fileNameA, const std::string& bytes, bool utf8);
   void Skipped(const WideString& fileName, const char* why);
   // Takes the cost of n more description lines of the given bytes; false when they do not fit
   // (a smaller file later may still fit).
@@ -117,4 +126,6 @@ class TFolderScan {
   size_t removed_ = 0;  // lines marked for removal (parents' "<Verz>" lines of pruned folders)
   size_t folders_ = 0, files_ = 0, skipped_ = 0;
   std::vector<AnsiString> skippedNames_;
+  size_t unreadable_ = 0;
+  std::vector<AnsiString> unreadableNames_;
 };

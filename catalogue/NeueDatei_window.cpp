@@ -268,7 +268,7 @@ bool SharedFolderDialog1252(WideString& path) {
 TModalResult NeueDateiAsk(TRoadQuestion question, const AnsiString& text) {
   if (question == TRoadQuestion::ExistingArchive)
     return MessageDialog(text, mtConfirmation, mbYes | mbNo | mbAbort);
-  if (question == TRoadQuestion::EmptyScan)
+  if (question == TRoadQuestion::EmptyScan || question == TRoadQuestion::IncompleteScan)
     return MessageDialogDefault(text, mtWarning, mbYes | mbNo, mbNo);
   return MessageDialog(text, mtWarning, mbRetry | mbCancel);
 }

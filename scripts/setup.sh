@@ -7,7 +7,7 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config
       qt6-base-dev libqt6opengl6-dev libxcb1-dev libsm-dev libice-dev qt6-translations-l10n libgl-dev libjpeg62-turbo-dev
       libgtest-dev libgmock-dev libbenchmark-dev
       fonts-liberation2 fonts-dejavu-core xvfb xauth
-      zip unzip arj lhasa liblhasa-dev hyperfine dosfstools e2fsprogs
+      zip unzip arj lhasa liblhasa-dev hyperfine dosfstools e2fsprogs fuse2fs
       xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin
       openbox xdotool x11-utils x11-xkb-utils x11-xserver-utils xclip imagemagick
       poppler-utils qpdf cups printer-driver-cups-pdf

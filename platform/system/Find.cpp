@@ -157,10 +157,12 @@ bool MaskMatches(const WideString& mask, const WideString& upperName) {
 }
 
 // Lists the open folder fd (dirOf gives its host path, for the rare mount-point check) with an
-// upper-cased mask. One statx per entry (two for a link). The fd stays open.
+// upper-cased mask. One statx per entry (two for a link). The fd stays open. Whole, when given,
+// tells whether the folder was read to its end.
 bool ListFd(int fd, const std::function<std::string()>& dirOf, bool atRoot, const WideString& mask,
-            std::vector<Entry>& out) {
+            std::vector<Entry>& out, bool* whole = nullptr) {
   out.clear();
+  if (whole) *whole = true;
   // The entries are read straight from the handle, from its start: no second handle and no
   // stream buffer per folder.
   if (lseek(fd, 0, SEEK_SET) < 0) {
@@ -194,6 +196,7 @@ bool ListFd(int fd, const std::function<std::string()>& dirOf, bool atRoot, cons
         out.clear();
         return false;
       }
+      if (got < 0 && whole) *whole = false;
       if (got <= 0) break;  // the end, or a read error: what was read is kept
     }
     const auto* de = reinterpret_cast<const struct dirent64*>(buf.data() + at);
@@ -208,7 +211,12 @@ bool ListFd(int fd, const std::function<std::string()>& dirOf, bool atRoot, cons
     e.Key = WideUpperCase(e.Name);
     if (!MaskMatches(mask, e.Key)) continue;
     struct statx st;
-    if (!StatAt(fd, n, AT_SYMLINK_NOFOLLOW, st)) continue;
+    if (!StatAt(fd, n, AT_SYMLINK_NOFOLLOW, st)) {
+      // An entry gone since it was read is no loss; any other failure (a carrier whose driver
+      // died, an I/O error) is.
+      if (errno != ENOENT && whole) *whole = false;
+      continue;
+    }
     if (S_ISLNK(st.stx_mode)) {
       // A link to a file is listed as that file; links to folders and dangling links are not.
       if (!StatAt(fd, n, 0, st) || !S_ISREG(st.stx_mode)) continue;
@@ -504,7 +512,9 @@ bool TOpenFolder::Resume(const TOpenFolder& child) {
 
 bool TOpenFolder::List(std::vector<TFolderEntry>& out) const {
   out.clear();
-  return fd_ >= 0 && ListFd(fd_, [this] { return HostPath(); }, atRoot_, WideString(), out);
+  bool whole = false;
+  const bool listed = fd_ >= 0 && ListFd(fd_, [this] { return HostPath(); }, atRoot_, WideString(), out, &whole);
+  return listed && whole;
 }
 
 int TOpenFolder::OpenFileFd(const TFolderEntry& entry) const {

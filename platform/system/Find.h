@@ -96,7 +96,8 @@ class TOpenFolder {
   bool Suspended() const { return fd_ < 0 && node_ != nullptr; }
 
   // The listing as FindFirstFileW gives it for "*.*": ".", ".." (not at a drive root), then
-  // the entries case-blind in name order. False when the folder cannot be read.
+  // the entries case-blind in name order. False when the folder cannot be read to its end (what
+  // was read stays in out).
   bool List(std::vector<TFolderEntry>& out) const;
 
   // Reads a file of the folder: a regular file only, a link only when its target lies inside

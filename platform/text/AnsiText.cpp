@@ -1,5 +1,7 @@
 #include "platform/text/AnsiText.h"
 
+#include <string_view>
+
 namespace {
 
 // 0x80..0x9F of Windows-1252; unassigned bytes map to their C1 code point.
@@ -171,17 +173,54 @@ bool ValidUtf8(const std::string& bytes, WideString& wide) {
   return true;
 }
 
+bool HasHighByte(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
 }  // namespace
 
 AnsiString TextFileToAnsi(std::string bytes) {
   if (bytes.compare(0, 2, "\xFF\xFE") == 0) return Utf16ToAnsi(bytes, false);
   if (bytes.compare(0, 2, "\xFE\xFF") == 0) return Utf16ToAnsi(bytes, true);
   if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
-  bool multiByte = false;
-  for (char c : bytes) multiByte = multiByte || static_cast<unsigned char>(c) >= 0x80;
+  if (!HasHighByte(bytes)) return bytes;
+  AnsiString out;
+  out.reserve(bytes.size());
   WideString wide;
-  if (multiByte && ValidUtf8(bytes, wide)) return WideToAnsi(wide);
-  return bytes;
+  std::string line;
+  for (size_t start = 0; start < bytes.size();) {
+    size_t end = bytes.find('\n', start);
+    end = end == std::string::npos ? bytes.size() : end + 1;
+    line.assign(bytes, start, end - start);
+    if (HasHighByte(line) && ValidUtf8(line, wide)) out += WideToAnsi(wide);
+    else out += line;
+    start = end;
+  }
+  return out;
+}
+
+bool Utf8TextToAnsi(const std::string& bytes, AnsiString& out, bool cut) {
+  out.clear();
+  const bool mark = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  std::string_view text(bytes);
+  if (mark) text.remove_prefix(3);
+  if (cut) {
+    // Back over continuation bytes to the last lead byte; drop it when its sequence is short.
+    size_t i = text.size(), back = 0;
+    while (i > 0 && back < 3 && (static_cast<unsigned char>(text[i - 1]) & 0xC0) == 0x80) --i, ++back;
+    if (i > 0) {
+      const auto lead = static_cast<unsigned char>(text[i - 1]);
+      const size_t need = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+      if (need > back) text = text.substr(0, i - 1);
+    }
+  }
+  if (!mark && !HasHighByte(text)) return false;
+  WideString wide;
+  if (!ValidUtf8(std::string(text), wide)) return false;
+  out = WideToAnsi(wide);
+  return true;
 }
 
 char AnsiUpperChar(char c) { return static_cast<char>(UpperByte(static_cast<unsigned char>(c))); }

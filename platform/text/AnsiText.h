@@ -24,11 +24,18 @@ std::string AnsiToUtf8(const AnsiString& s);
 AnsiString Utf8ToAnsi(const std::string& s);
 
 // The bytes of a text file another editor may have saved, as 1252: after a UTF-16 mark (either
-// byte order) the UTF-16 text; after a UTF-8 mark the UTF-8 text when it is valid; without a mark
-// UTF-8 only when the bytes are valid UTF-8 and hold at least one multi-byte sequence. 1252 text
-// is seldom that: a 1252 "ä", "ö", "ü" or "ß" followed by a letter never is. Anything else stays
-// as it is. Characters without a 1252 byte become "?".
+// byte order) the UTF-16 text; else, line by line, a line that is valid UTF-8 and holds at least
+// one multi-byte sequence as UTF-8 (a 1252 file with a line added by an editor that keeps the
+// other bytes reads whole). 1252 text is seldom that: a 1252 "ä", "ö", "ü" or "ß" followed by a
+// letter never is. Anything else stays as it is; a UTF-8 mark is dropped. Characters without a
+// 1252 byte become "?".
 AnsiString TextFileToAnsi(std::string bytes);
+
+// A whole text as 1252 when it is UTF-8: true when the bytes (after a UTF-8 mark, which is
+// dropped) are valid UTF-8 and hold a multi-byte sequence, or are the mark alone; then out holds
+// the 1252 text ("?" for characters without a 1252 byte). With cut, a sequence left incomplete
+// at the very end (a text read only in part) is dropped. False leaves out empty.
+bool Utf8TextToAnsi(const std::string& bytes, AnsiString& out, bool cut = false);
 
 // Case rules of Windows for 1252 (a-z, accented letters, š/Š, œ/Œ, ž/Ž, ÿ/Ÿ; ß and µ stay).
 char AnsiUpperChar(char c);

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -120,6 +121,55 @@ TEST_F(ScanFolder, DescriptionFiles) {
   EXPECT_FALSE(scan.AddFileAsDescription(u"Q:\\FEHLT.TXT"));
   EXPECT_EQ(6u, desc.size());
   EXPECT_EQ(1u, scan.SkippedDescriptions());
+}
+
+// Description files written on a Linux desktop are UTF-8: read as such ("?" for a character
+// without a 1252 form), with no DOS umlauts made of their bytes; every other text as before.
+TEST_F(ScanFolder, Utf8DescriptionFilesAndDizAreReadAsUtf8) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    Lines text;
+  } cases[] = {
+      {"UTF-8", "\xC3\x96lfarben | 30\xC2\xB0\r\n\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE \xE2\x80\x9EGr\xC3\xBC\xC3\x9F\xE2\x80\x9C\n",
+       {A(" Ölfarben | 30°"), A(" ???? „Grüß“")}},
+      {"UTF-8 with its mark", "\xEF\xBB\xBFnur ASCII\r\n", {" nur ASCII"}},
+      {"1252", "Gr\xFC\xDF" "e aus K\xF6ln\r\n", {A(" Grüße aus Köln")}},
+      {"DOS", "Gr\x81\xE1" "e\r\n", {A(" Grüße")}},
+      {"UTF-8 cut inside a character", "\xC3\x96" + std::string(kMaxDescriptionBytes - 3, 'x') + "\xC3\x96", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testsupport::WriteBytes(root + "/liesmich.txt", c.bytes);
+    Lines lines, desc;
+    Scan(Options(), lines, desc);
+    ASSERT_FALSE(desc.empty());
+    ASSERT_EQ("\\LIESMICH.TXT", desc[0]);
+    if (c.text.empty()) {
+      // Cut after 1 MiB inside the last character: what was read whole is still UTF-8.
+      ASSERT_GE(desc.size(), 2u);
+      EXPECT_TRUE(A(" Ö") + std::string(kMaxDescriptionBytes - 3, 'x') == desc[1])
+          << desc[1].substr(0, 8) << "..." << desc[1].substr(desc[1].size() - 4);
+      continue;
+    }
+    const Lines got(desc.begin() + 1, desc.begin() + 1 + std::min(desc.size() - 1, c.text.size()));
+    EXPECT_EQ(c.text, got);
+  }
+
+  // A "QMV.DIZ" in UTF-8: its name column counts characters, not bytes.
+  testsupport::WriteBytes(root + "/FOTOS/\xC3\x84pfel_01.jpg", "a");
+  testsupport::WriteBytes(root + "/FOTOS/QMV.DIZ",
+                          "\xC3\x84pfel_01.jpg Rote \xC3\x84pfel, 30\xC2\xB0\r\n"
+                          "            zweite Zeile \xC3\xA4\xC3\xB6\r\n"
+                          "bild1.jpg   \xD0\x9A\xD0\xBE\xD1\x82\r\n");
+  ClearPathCache();
+  Lines lines, desc;
+  Scan(Options(), lines, desc);
+  const auto at = std::find(desc.begin(), desc.end(), A("\\FOTOS\\ÄPFEL_01.JPG"));
+  ASSERT_NE(desc.end(), at) << testing::PrintToString(desc);
+  ASSERT_GE(desc.end() - at, 5);
+  EXPECT_EQ((Lines{A(" Rote Äpfel, 30°"), A(" zweite Zeile äö"), "\\FOTOS\\BILD1.JPG", " ???"}),
+            Lines(at + 1, at + 5));
 }
 
 TEST_F(ScanFolder, HostileDescriptionFilesAreSkippedCutOrCleaned) {

@@ -2,7 +2,9 @@
 // carried-over descriptions, Abort, a failed save, the dialog's rules and the carrier's icon.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include "services/Utili2_start.h"
 #include "tests/catalogue/fixtures/ContainerFixtures.h"
 #include "tests/catalogue/fixtures/scan/ScanFixture.h"
+#include "tests/support/MountFixture.h"
 
 using namespace scantest;
 
@@ -457,4 +460,112 @@ TEST_F(Road, ContainerListingsOfOneScanShareOneTotalAndTheMessageNamesTheCutOnes
   EXPECT_NE(std::string::npos, file.find("\\PACK\\kopie1.zip\\e0l0"));
   EXPECT_NE(std::string::npos, file.find("\\PACK\\kopie3.zip\\\r\n"));
   EXPECT_NE(std::string::npos, file.find("\\FOTOS\\2003\\\r\n"));
+}
+
+namespace {
+
+// Lines of the in-memory log that hold the text.
+size_t LogLinesWith(const std::string& part) {
+  size_t n = 0;
+  if (!ProgrammInfo.LogList) return n;
+  for (int i = 0; i < ProgrammInfo.LogList->Count(); ++i)
+    if (std::string(ProgrammInfo.LogList->Get(i)).find(part) != std::string::npos) ++n;
+  return n;
+}
+
+bool HasEvent(const Lines& events, const std::string& head) {
+  for (const auto& e : events)
+    if (e.rfind(head, 0) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+// The stick's FUSE driver dies while the scan runs: the folders not read yet are logged, the
+// user is told the archive is incomplete instead of "Fertig.", and No leaves the old archive
+// and the collection as they were.
+TEST_F(Road, ACarrierWhoseDriverDiesDuringTheScanIsNotTakenForWhole) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount the stick";
+  const std::string image = testsupport::ScratchDir("stick") + "/stick.img";
+  const std::string media = testsupport::ScratchDir("media-stick");
+  testsupport::TestMount stick;
+  std::string why;
+  if (!testsupport::TestMount::MakeExt2ImageFrom(image, root, why) || !stick.Fuse(image, media, why))
+    GTEST_SKIP() << why;
+  std::filesystem::remove(media + "/lost+found");
+  root = media;
+  WriteDriveFile(true);
+  const std::string old = Join(ExpectedFile(ExpectedDescriptions()));
+  testsupport::WriteBytes(ArchiveFile(), old);
+
+  bool ended = false;
+  ui.WaitStep = [&](const AnsiString& text) {
+    // The first folder is done (".cache"): the driver goes.
+    if (text.empty() && !ended) {
+      stick.EndDriver();
+      ended = true;
+    }
+  };
+  // No to the old descriptions, No to the incomplete archive.
+  ui.Ask = [this](TRoadQuestion, const AnsiString& text) {
+    events.push_back("ask:" + text);
+    return mrNo;
+  };
+  ScriptNewDialog();
+  EXPECT_EQ(TRoadResult::Ended, NeueDateierstellen(settings, host, ui));
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(old, testsupport::ReadBytes(ArchiveFile()));
+  EXPECT_FALSE(HasEvent(events, "index:"));
+  EXPECT_FALSE(HasEvent(events, "info:"));
+  EXPECT_FALSE(HasEvent(events, "saved"));
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ("stop", events.back());
+  EXPECT_TRUE(HasEvent(events, A("ask:Das Archiv ist unvollständig: %a Verzeichnisse konnten nicht gelesen "
+                                 "werden, zuerst %b. Unvollständiges Archiv trotzdem behalten?\a3\aQ:\\ALT\\")))
+      << testing::PrintToString(events);
+  for (const char* folder : {"Q:\\ALT\\", "Q:\\FOTOS\\", "Q:\\LEER\\"})
+    EXPECT_EQ(1u, LogLinesWith(A("Verzeichnis nicht lesbar: ") + folder)) << folder;
+}
+
+// A folder the user may not read (mode 000, without root's override): logged, asked about; Yes
+// keeps the archive without it and without "Fertig.", No leaves nothing behind.
+TEST_F(Road, AFolderTheUserMayNotReadMakesTheArchiveIncompleteAndIsAskedAbout) {
+  const std::string locked = root + "/FOTOS/2003";
+  ASSERT_EQ(0, ::chmod(locked.c_str(), 0));
+  struct Unlock {
+    std::string d;
+    ~Unlock() { ::chmod(d.c_str(), 0755); }
+  } unlock{locked};
+  if (!testsupport::DropPermissionOverride()) GTEST_SKIP() << "file modes do not hold here";
+  if (DIR* probe = ::opendir(locked.c_str())) {
+    ::closedir(probe);
+    GTEST_SKIP() << "file modes do not hold here";
+  }
+  for (TModalResult a : {mrNo, mrYes}) {
+    SCOPED_TRACE(a == mrNo ? "No" : "Yes");
+    events.clear();
+    std::filesystem::remove(ArchiveFile());
+    ui.Ask = [&](TRoadQuestion q, const AnsiString& text) {
+      events.push_back("ask:" + text);
+      return q == TRoadQuestion::IncompleteScan ? a : mrCancel;
+    };
+    ScriptNewDialog();
+    const TRoadResult r = NeueDateierstellen(settings, host, ui);
+    EXPECT_EQ(A("ask:Das Archiv ist unvollständig: Das Verzeichnis %a konnte nicht gelesen werden. "
+                "Unvollständiges Archiv trotzdem behalten?\aQ:\\FOTOS\\2003\\"),
+              events.size() > 1 ? events[1] : "") << testing::PrintToString(events);
+    EXPECT_FALSE(HasEvent(events, "info:"));
+    if (a == mrNo) {
+      EXPECT_EQ(TRoadResult::Ended, r);
+      EXPECT_FALSE(std::filesystem::exists(ArchiveFile()));
+      EXPECT_FALSE(HasEvent(events, "index:"));
+    } else {
+      EXPECT_EQ(TRoadResult::Done, r);
+      const std::string file = testsupport::ReadBytes(ArchiveFile());
+      EXPECT_NE(std::string::npos, file.find("\\FOTOS\\\r\n"));
+      EXPECT_EQ(std::string::npos, file.find("strand.jpg"));
+      EXPECT_TRUE(HasEvent(events, "index:URLAUB 2003|FOTOS"));
+    }
+  }
+  EXPECT_EQ(2u, LogLinesWith(A("Verzeichnis nicht lesbar: Q:\\FOTOS\\2003\\")));
 }

@@ -724,8 +724,8 @@ TEST_F(IniFile, LineBreaksNeverLeaveTheirLine) {
 }
 
 // What another editor saved reads as what it is and is written back as 1252: UTF-16 with its
-// mark in either order, UTF-8 with or without a mark. Bytes that are no valid UTF-8, or valid
-// UTF-8 without any multi-byte sequence, are the program's own 1252.
+// mark in either order, UTF-8 with or without a mark, line by line. A line that is no valid UTF-8,
+// or valid UTF-8 without any multi-byte sequence, is the program's own 1252.
 TEST_F(IniFile, FilesOfOtherEditorsReadAsTheyAreAndAreSavedAs1252) {
   const std::string utf8 = "[Lizenzvertrag]\r\nok=1\r\n[Pfade]\r\nOrdner=C:\\M\xC3\xBCller\r\nG=B\xC3\xBC" "cher \xE2\x82\xAC\r\n";
   auto utf16 = [&](bool big) {
@@ -748,8 +748,11 @@ TEST_F(IniFile, FilesOfOtherEditorsReadAsTheyAreAndAreSavedAs1252) {
       {"UTF-8 mark", "\xEF\xBB\xBF" + utf8, A("C:\\Müller"), A("Bücher €")},
       {"UTF-8 without mark", utf8, A("C:\\Müller"), A("Bücher €")},
       {"1252", ansi, A("C:\\Müller"), A("Bücher €")},
-      // C3 BC is valid UTF-8, the FC after it is not: all of it is 1252.
-      {"1252 holding UTF-8-like pairs", "[Pfade]\r\nOrdner=\xC3\xBC\r\nG=M\xFCller\r\n", "\xC3\xBC", "M\xFCller"},
+      // An editor that keeps the other bytes added one line in UTF-8: each line reads as what it is.
+      {"1252 with one line added in UTF-8", "[Pfade]\r\nOrdner=H\xC3\xB6rspiele\r\nG=M\xFCller\r\n", A("Hörspiele"),
+       "M\xFCller"},
+      // C3 BC is valid UTF-8, the FC after it on the same line is not: the line is 1252.
+      {"1252 holding UTF-8-like pairs", "[Pfade]\r\nOrdner=\xC3\xBC\xFC\r\nG=M\xFCller\r\n", "\xC3\xBC\xFC", "M\xFCller"},
       {"UTF-8 mark before bytes that are no UTF-8", "\xEF\xBB\xBF[Pfade]\r\nG=M\xFCller\r\n", "", "M\xFCller"},
   };
   for (const Case& c : cases) {

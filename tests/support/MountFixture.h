@@ -2,7 +2,13 @@
 // Real mounts made by a test while it runs (as root): a tmpfs, or a file-system image on a loop
 // device, on a scratch folder. Each guard undoes what it made when it ends. Where the host
 // refuses, the call gives false and the reason, for GTEST_SKIP.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/mount.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -22,6 +28,7 @@ class TestMount {
   TestMount& operator=(const TestMount&) = delete;
   ~TestMount() {
     Unmount();
+    EndDriver();
     Detach();
   }
 
@@ -77,6 +84,70 @@ class TestMount {
     return true;
   }
 
+  // An ext2 image of 8 MiB holding the files and folders of `from`.
+  static bool MakeExt2ImageFrom(const std::string& image, const std::string& from, std::string& why) {
+    if (!HaveTool("mkfs.ext2")) {
+      why = "mkfs.ext2 is missing (e2fsprogs)";
+      return false;
+    }
+    if (Shell("truncate -s 8M '" + image + "' && mkfs.ext2 -q -F -d '" + from + "' '" + image +
+              "' >/dev/null 2>&1 && echo made") != "made\n") {
+      why = "the ext2 image could not be made from " + from;
+      return false;
+    }
+    return true;
+  }
+
+  // The image on dir through fuse2fs, as a desktop mounts a stick with a FUSE driver: the
+  // driver runs in a process of its own until EndDriver. Returns once the mount is listed.
+  bool Fuse(const std::string& image, const std::string& dir, std::string& why) {
+    if (!HaveTool("fuse2fs")) {
+      why = "fuse2fs is missing";
+      return false;
+    }
+    if (access("/dev/fuse", R_OK | W_OK) != 0) {
+      why = "no /dev/fuse here";
+      return false;
+    }
+    const int table = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (table < 0) {
+      why = "no mount table";
+      return false;
+    }
+    driver_ = fork();
+    if (driver_ == 0) {
+      execlp("fuse2fs", "fuse2fs", "-f", image.c_str(), dir.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const int pidfd = driver_ > 0 ? static_cast<int>(syscall(SYS_pidfd_open, driver_, 0)) : -1;
+    // The mount table signals each change; the driver's handle, its end.
+    bool mounted = false;
+    for (int round = 0; round < 200 && !mounted && pidfd >= 0; ++round) {
+      mounted = Shell("grep -c ' " + dir + " ' /proc/self/mountinfo") != "0\n";
+      if (mounted) break;
+      pollfd fds[2] = {{table, POLLPRI, 0}, {pidfd, POLLIN, 0}};
+      if (poll(fds, 2, 30000) <= 0 || (fds[1].revents & POLLIN)) break;
+    }
+    close(table);
+    if (pidfd >= 0) close(pidfd);
+    if (!mounted) {
+      EndDriver();
+      why = "fuse2fs did not mount the image";
+      return false;
+    }
+    dir_ = dir;
+    return true;
+  }
+
+  // Kills the FUSE driver: from now on every access to the mount fails, as when a stick's
+  // driver dies; the dead mount stays until Unmount.
+  void EndDriver() {
+    if (driver_ <= 0) return;
+    kill(driver_, SIGKILL);
+    waitpid(driver_, nullptr, 0);
+    driver_ = -1;
+  }
+
   void Unmount() {
     if (dir_.empty()) return;
     if (umount2(dir_.c_str(), 0) != 0) umount2(dir_.c_str(), MNT_DETACH);
@@ -90,6 +161,7 @@ class TestMount {
     device_.clear();
   }
   std::string dir_, device_;
+  pid_t driver_ = -1;
 };
 
 // The device facts a desktop's device manager gives for device: its links by label and (when
