@@ -22,6 +22,10 @@
 namespace {
 
 constexpr int64_t kMaxIconBytes = 1 << 20;
+
+AnsiString TitleRefusedText(const WideString& title) {
+  return TemplateText(A("Aus dem Titel \"%a\" lässt sich kein Dateiname bilden."), WideToAnsi(title));
+}
 const AnsiString kKatRefused = A("Der Name der Kategorie darf die Zeichen \\ und | nicht enthalten.");
 
 void Call(const std::function<void(const AnsiString&)>& f, const AnsiString& text) {
@@ -206,8 +210,14 @@ bool TNeueDateiForm::CheckKat() {
   return false;
 }
 
+bool TNeueDateiForm::CheckTitle() {
+  if (!ArchiveFileTitle(Edit2).empty()) return true;
+  if (Ui && Ui->ShowError) Ui->ShowError(TitleRefusedText(Edit2));
+  return false;
+}
+
 bool TNeueDateiForm::OkEnter() {
-  if (!OkEnabled || !CheckKat()) return false;
+  if (!OkEnabled || !CheckKat() || !CheckTitle()) return false;
   ModalResult = mrOk;
   return true;
 }
@@ -270,8 +280,8 @@ void PrepareNeueDateiForm(TNeueDateiForm& d, TRoadSettings& settings,
 // ---- the road --------------------------------------------------------------------------------
 
 WideString ArchiveFileTitle(const WideString& title) {
-  // Through 1252 first: a character without a 1252 byte would come back as "?".
-  WideString t = Trim(CleanFileName(AnsiToWide(WideToAnsi(title)), WideString()));
+  // Characters without a 1252 form stay: the collection keeps such titles as archive names do.
+  WideString t = Trim(CleanFileName(title, WideString()));
   if (t == u"." || t == u"..") t.clear();
   return t;
 }
@@ -327,8 +337,7 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
   const WideString title =
       host.Update && dialog.Edit2 == host.SelectedTitle ? host.SelectedTitle : ArchiveFileTitle(dialog.Edit2);
   if (title.empty() || path.size() < 3) {
-    Call(ui.ShowError, TemplateText(A("Aus dem Titel \"%a\" lässt sich kein Dateiname bilden."),
-                                        WideToAnsi(dialog.Edit2)));
+    Call(ui.ShowError, TitleRefusedText(dialog.Edit2));
     return TRoadResult::Failed;
   }
   // A typed category: "#" separates the category list, "\\" the tree path, "|" the
@@ -472,8 +481,10 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
     found.clear();
     oldDesc.clear();
 
+    // Through the wide path: a new name without a 1252 form has no short alias yet.
     std::string error;
-    if (!SaveArchiveLines(archive, lines, &error)) {
+    const std::string hostArchive = HostPathW(folder + fileName);
+    if (hostArchive.empty() || !WriteFileAtomic(hostArchive, JoinArchiveLines(lines), &error)) {
       LogLine(AnsiString("Speichern: ") + Utf8ToAnsi(error), 0);
       return Fail(ui, TemplateText(A("Das Archiv %a konnte nicht gespeichert werden."), archive));
     }

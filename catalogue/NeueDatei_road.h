@@ -88,6 +88,9 @@ class TNeueDateiForm {
   // A typed category may not hold "\\" (the tree's separator) or "|" (the information line's):
   // false after telling the user, and the field stays as typed.
   bool CheckKat();
+  // A title of which no file name can be made (ArchiveFileTitle empty): false after telling the
+  // user, and the dialog stays open.
+  bool CheckTitle();
   void FormClose();
 };
 

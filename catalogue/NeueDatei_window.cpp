@@ -108,13 +108,18 @@ TNeueDatei::TNeueDatei(TComponent* owner) : TForm(owner, 0) {
     e->OnKeyPress = [this](TObject*, char& key) { EnterPressed(key); };
   KatBox->OnChange = [this](TObject*) { KatChanged(); };
   KatBox->OnKeyPress = [this](TObject*, char& key) { EnterPressed(key); };
-  // A category the collection cannot hold keeps the dialog open with the typed text.
+  // A category the collection cannot hold, or a title that gives no file name, keeps the dialog
+  // open with the typed text.
   Okbutton1->OnClick = [this](TObject*) {
     if (!model_) return;
     FromControls();
-    if (model_->CheckKat()) return;
-    SetModalResult(mrNone);
-    SetActiveControl(KatBox);
+    if (!model_->CheckKat()) {
+      SetModalResult(mrNone);
+      SetActiveControl(KatBox);
+    } else if (!model_->CheckTitle()) {
+      SetModalResult(mrNone);
+      SetActiveControl(Edit2);
+    }
   };
 }
 

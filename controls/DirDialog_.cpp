@@ -603,35 +603,35 @@ void TDirDialog::ReadDrives() {
     if (!(mask & (1u << i))) continue;
     const char letter = static_cast<char>('A' + i);
     const AnsiString root = AnsiString(1, letter) + ":\\";
-    AnsiString desc;
+    WideString desc;  // a label keeps its characters outside 1252
     int image = fiUnknownDrive;
     const WideString drive = AnsiToWide(root);
     switch (GetDriveTypeA(root.c_str())) {
-      case DRIVE_REMOVABLE: desc = "Floppy"; image = fiRemovable; break;
+      case DRIVE_REMOVABLE: desc = u"Floppy"; image = fiRemovable; break;
       case DRIVE_FIXED:
-        desc = WideToAnsi(GetVolumeLabel(drive));
+        desc = GetVolumeLabel(drive);
         image = fiFixed;
         break;
       case DRIVE_REMOTE: {
         // The connection's name from the mount source, else the volume label.
         DriveEntry e;
-        if (FindDrive(letter, e)) desc = NetworkName(e.Device);
-        if (desc.empty()) desc = WideToAnsi(GetVolumeLabel(drive));
+        if (FindDrive(letter, e)) desc = AnsiToWide(NetworkName(e.Device));
+        if (desc.empty()) desc = GetVolumeLabel(drive);
         image = fiNetwork;
         break;
       }
       case DRIVE_CDROM:
-        desc = WideToAnsi(GetVolumeLabel(drive));
-        if (desc.empty()) desc = "CD-Rom";
+        desc = GetVolumeLabel(drive);
+        if (desc.empty()) desc = u"CD-Rom";
         image = fiCdrom;
         break;
       case DRIVE_RAMDISK:
-        desc = WideToAnsi(GetVolumeLabel(drive));
+        desc = GetVolumeLabel(drive);
         image = fiRamdisk;
         break;
       default: break;
     }
-    List->Add(AnsiString(1, letter) + ": " + desc, image);
+    List->Add(WideString{static_cast<WideChar>(letter), u':', u' '} + desc, image);
     if (image == fiFixed && List->Selected() < 0) List->SetSelected(List->Count() - 1);
   }
 }

@@ -1825,6 +1825,68 @@ TEST_F(MainWindowUpdate, CategoryWithBackslashOrBarIsRefusedInTheDialogWithTheFi
   EXPECT_NE(std::string::npos, Archive().find("|Kat:Fotos|"));
 }
 
+// A stick labelled outside 1252 ("ФОТО"): the folder chooser lists the label whole, the dialog
+// proposes it as the title and OK makes the archive of that name. A title of which no file name
+// can be made is refused with the dialog left open for another one.
+TEST_F(MainWindow, ALabelOutside1252IsProposedWholeAndARefusedTitleKeepsTheDialogOpen) {
+  testsupport::WriteBytes(drives, "[Host]\nMounts=0\n\n[Q]\nPath=" + root +
+                                      "\nLabel=\xD0\xA4\xD0\x9E\xD0\xA2\xD0\x9E\nType=3\nFree=1000\nSize=5000\n"
+                                      "Ready=1\n\n[R]\nPath=" + rroot + "\nLabel=DATEN\nType=3\nReady=1\n");
+  ReloadDriveTable();
+  ClearPathCache();
+  const WideString label = u"\u0424\u041E\u0422\u041E";
+  {
+    TDirDialog chooser(nullptr);
+    chooser.AfterConstruction();
+    chooser.Pfad.clear();
+    chooser.ReadFolder();
+    const int q = chooser.List->IndexWhere([](const TDirListItem& it) { return it.Name.rfind(u"Q:", 0) == 0; });
+    ASSERT_GE(q, 0);
+    EXPECT_EQ(u"Q: " + label, chooser.List->Item(q).Name);
+  }
+  ASSERT_EQ(nullptr, WartenForm);
+  WartenForm = Application()->CreateForm<TWartenForm>();
+  struct DropWait {
+    ~DropWait() {
+      delete WartenForm;
+      WartenForm = nullptr;
+    }
+  } dropWait;
+  Start();
+  WideString proposed;
+  std::vector<bool> stillOpen;
+  testhooks::SetModalHandler([&](TModalRequest& r) {
+    if (auto* d = dynamic_cast<TNeueDatei*>(r.Form)) {
+      proposed = d->Edit2->Text();
+      for (const char16_t* typed : {u"???", u".."}) {
+        d->SetActiveControl(d->Edit2);
+        d->Edit2->SetText(WideString());
+        testhooks::HostType(d, typed);
+        testhooks::Click(d->Okbutton1, 5, 5);
+        stillOpen.push_back(d->ModalResult() == mrNone && d->Visible() && d->Edit2->Text() == typed);
+      }
+      d->Edit2->SetText(proposed);
+      return testhooks::ClickButton("Okbutton1")(r);
+    }
+    AnsiString text = r.Text;
+    if (r.Form)
+      if (auto* l = dynamic_cast<TLabel*>(r.Form->FindComponent("lblText"))) text = l->Caption();
+    messages.push_back(text);
+    return testhooks::ClickButton("btn0")(r);
+  });
+  w->MainSettings().Scanpfad = u"Q:\\";
+  w->NeueDateierstellen1->Click();
+  EXPECT_EQ(label, proposed);
+  EXPECT_EQ((std::vector<bool>{true, true}), stillOpen);
+  EXPECT_EQ((std::vector<AnsiString>{A("Aus dem Titel \"???\" lässt sich kein Dateiname bilden."),
+                                     A("Aus dem Titel \"..\" lässt sich kein Dateiname bilden."), "Fertig."}),
+            messages);
+  const std::string file = testsupport::ReadBytes(Host("ARCHIV/\xD0\xA4\xD0\x9E\xD0\xA2\xD0\x9E.plr"));
+  EXPECT_NE(std::string::npos, file.find("Source:Q:\\|"));
+  EXPECT_NE(std::string::npos, file.find(" liesmich.txt\r\n"));
+  EXPECT_EQ(label, ArchiveTitleWide(w->SelectedArchive()));
+}
+
 // An archive whose tree and file list need scroll bars, opened with Enter in the overview: the
 // shown window, left alone, asks for no paints of its own.
 TEST_F(MainWindow, IdleWindowWithScrollBarsPaintsNoMore) {

@@ -287,7 +287,7 @@ TEST_F(Road, TitleBecomesASafeFileNameInsideTheArchiveFolder) {
   EXPECT_EQ(u"abc", ArchiveFileTitle(u"a/b:c*?"));
   EXPECT_EQ(u"....böse", ArchiveFileTitle(W("..\\..\\böse")));
   EXPECT_EQ(u"", ArchiveFileTitle(u" .. "));
-  EXPECT_EQ(u"", ArchiveFileTitle(u"\u0416"));  // no 1252 byte: nothing left
+  EXPECT_EQ(u"\u0416", ArchiveFileTitle(u"\u0416"));  // no 1252 byte: kept, as archive names are
 
   TNeueDateiForm d;
   d.starttxt = u"Q:\\FOTOS\\2003\\";
