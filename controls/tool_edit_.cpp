@@ -664,6 +664,25 @@ int TEdit2::PosFromX(int x) {
 
 // ---------------------------------------------------------------- text menu
 
+void TEdit2::WndProc(TMessage& m) {
+  // The menu key and Shift+F10 open the text menu a right click opens.
+  if (m.Msg == WM_CONTEXTMENU && LoWordSigned(m.LParam) == -1 && HiWordSigned(m.LParam) == -1) {
+    const TPoint p = CaretMenuPoint();
+    ShowTextMenu(p.X, p.Y);
+    m.Result = 1;
+    return;
+  }
+  tmycontrol::WndProc(m);
+}
+
+TPoint TEdit2::CaretMenuPoint() {
+  TRect r;
+  GetTextRect(r);
+  const int c = std::clamp(caret_, 0, static_cast<int>(text_.size()));
+  const int x = r.Left + TextOriginX(r.Width()) + TextWidthOf(text_.substr(0, static_cast<size_t>(c)));
+  return TPoint{std::clamp(x, r.Left, std::max(r.Left, r.Right - 1)), Height()};
+}
+
 void TEdit2::ShowTextMenu(int x, int y) {
   if (!textMenu_) {
     auto* menu = new TmyPopupMenu(this);

@@ -165,6 +165,7 @@ class TEdit2 : public tmycontrol {
   void MouseDown(TObject* sender, TMouseButton button, TShiftState shift, int x, int y) override;
   void MouseMove(TObject* sender, TShiftState shift, int x, int y) override;
   void MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y) override;
+  void WndProc(TMessage& m) override;
   using tmycontrol::DblClick;
   using tmycontrol::KeyDown;
   using tmycontrol::KeyPress;
@@ -185,6 +186,8 @@ class TEdit2 : public tmycontrol {
   // Parts freed from outside (a parent that goes first) are forgotten.
   void Notification(TComponent* comp, TOperation op) override;
   void ShowTextMenu(int x, int y);
+  // Below the caret (client coordinates): where the keyboard opens the text menu.
+  TPoint CaretMenuPoint();
   void CaretBlink();
   void CaretMove(int to, TShiftState shift);
   void DeleteSelection(WideString& w, int& c, int& a);

@@ -141,7 +141,10 @@ void tMylistviewBase::SelectTarget(tmylistitem* target, TShiftState shift) {
   else focusedIndex_ = t;
   if (!(shift & ssShift)) SelectionAnchor = t;
   else if (multiSelect_) SelectRange(SelectionAnchor, t);
-  target->SetSelected(true);
+  // A key moves the selection of a single-selection list as Down does: a list that runs its
+  // click only for clicks (FocusClick off) runs none.
+  if (multiSelect_) target->SetSelected(true);
+  else if (itemIndex_ != t) SetItemIndex(t);
   Invalidate();
 }
 

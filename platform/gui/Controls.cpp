@@ -877,12 +877,6 @@ void TWinControl::WndProc(TMessage& m) {
       uint16_t key = static_cast<uint16_t>(m.WParam);
       const TShiftState shift = KeyDataToShiftState(m.LParam);
       if (!(ControlStyle & csNoStdEvents)) KeyDown(key, shift);
-      // The menu key and Shift+F10 ask for the context menu at the keyboard's point.
-      if ((key == VK_APPS && !(shift & (ssCtrl | ssAlt))) ||
-          (key == VK_F10 && (shift & (ssShift | ssCtrl | ssAlt)) == ssShift)) {
-        Perform(WM_CONTEXTMENU, 0, MakeLParam(-1, -1));
-        key = 0;
-      }
       m.WParam = key;
       m.Result = key == 0 ? 1 : 0;
       break;

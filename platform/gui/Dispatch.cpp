@@ -250,6 +250,14 @@ void DispatchKeyDown(TWinControl* target, uint16_t vk, TShiftState shift, const 
   TMessage m{msg, key, kd, 0};
   target->WndProc(m);
   if (static_cast<uint16_t>(m.WParam) == 0 || !g.Alive()) return;
+  // The menu key and Shift+F10 ask the focused control, not a form that saw them first, for
+  // its context menu at the keyboard's point.
+  if (const uint16_t left = static_cast<uint16_t>(m.WParam);
+      (left == VK_APPS && !(shift & (ssCtrl | ssAlt))) ||
+      (left == VK_F10 && (shift & (ssShift | ssCtrl | ssAlt)) == ssShift)) {
+    target->Perform(WM_CONTEXTMENU, 0, MakeLParam(-1, -1));
+    return;
+  }
   // Alt+F4 closes the window (as the system menu does), without a result of its own.
   if (vk == VK_F4 && (shift & (ssAlt | ssCtrl | ssShift)) == ssAlt) {
     if (form) form->Close();

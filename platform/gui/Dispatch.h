@@ -72,8 +72,11 @@ bool MenuPointerAt(TCustomForm* menuWindow, TPoint screen, bool press);
 // the bar; while it is selected, the keys move along it and open its titles. True when the
 // key was the bar's.
 bool MenuBarKey(TCustomForm* f, uint16_t vk, TShiftState s, const WideString& typed, bool down, bool altKey);
-// The bar of f is no longer selected (a press into the window).
+// The bar of f is no longer selected (a press into the window, the window lost the focus).
 void MenuBarLeave(TCustomForm* f);
+// Alt went into something else (a press, a release, a wheel turn, a drag, the window moved or
+// sized by the window manager, the focus lost) while it may be down: its release selects no bar.
+void MenuBarAltSpent();
 // Paints the form's menu bar again (Forms.cpp).
 void InvalidateMenuBar(TCustomForm* f);
 

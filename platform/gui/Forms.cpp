@@ -90,6 +90,7 @@ class FormWidget : public QWidget {
   // host reports decides which form is active.
   void changeEvent(QEvent* e) override {
     if (e->type() == QEvent::ActivationChange && isActiveWindow()) HostActivated();
+    if (e->type() == QEvent::ActivationChange && !isActiveWindow()) HostDeactivated();
     if (e->type() == QEvent::WindowStateChange) HostStateChanged();
     QWidget::changeEvent(e);
   }
@@ -99,6 +100,11 @@ class FormWidget : public QWidget {
   // new state.
   void NoteHostBounds();
   void HostActivated();
+  // The window lost the host's focus: the bar's keyboard mode ends with it.
+  void HostDeactivated() {
+    layer::MenuBarAltSpent();
+    layer::MenuBarLeave(form_);
+  }
   TWinControl* KeyTarget(const QEvent* e) const;
   void leaveEvent(QEvent*) override {
     if (!layer::CaptureControl()) layer::SetMouseControl(nullptr);
@@ -289,9 +295,18 @@ struct FormAccess {
     int mb = layer::MenuBarHeight(f);
     const int cw = b.Width() - (f->Width() - f->ClientWidth()), ch = b.Height() - (f->Height() - f->ClientHeight());
     const QSize size(std::max(1, cw), std::max(1, ch + mb));
-    // The window manager reads equal minimum and maximum sizes as a window of fixed size.
-    const QSize low = FixedSize(f) ? size : QSize(0, 0);
-    const QSize high = FixedSize(f) ? size : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The window manager reads equal minimum and maximum sizes as a window of fixed size; a
+    // sizeable window gets the least and largest sizes of its constraints.
+    const TSizeConstraints* c = f->Constraints();
+    const int frameW = f->Width() - f->ClientWidth(), frameH = f->Height() - f->ClientHeight();
+    auto hostSide = [](int limit, int frame, int extra, int none) {
+      return limit > 0 ? std::max(1, limit - frame + extra) : none;
+    };
+    const QSize low = FixedSize(f) ? size
+                                   : QSize(hostSide(c->MinWidth(), frameW, 0, 0), hostSide(c->MinHeight(), frameH, mb, 0));
+    const QSize high = FixedSize(f) ? size
+                                    : QSize(hostSide(c->MaxWidth(), frameW, 0, QWIDGETSIZE_MAX),
+                                            hostSide(c->MaxHeight(), frameH, mb, QWIDGETSIZE_MAX));
     if (w->minimumSize() != low || w->maximumSize() != high) {
       w->setMinimumSize(0, 0);
       w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -506,6 +521,7 @@ void FormWidget::dropEvent(QDropEvent* e) {
 
 void FormWidget::resizeEvent(QResizeEvent*) {
   if (syncing) return;
+  layer::MenuBarAltSpent();
   TPoint o = form_->ClientOffset();
   int mb = layer::MenuBarHeight(form_);
   int w = width() + (form_->Width() - form_->ClientWidth());
@@ -518,6 +534,8 @@ void FormWidget::resizeEvent(QResizeEvent*) {
 
 void FormWidget::moveEvent(QMoveEvent*) {
   if (syncing) return;
+  // A window manager's Alt+drag shows only as the window's move.
+  layer::MenuBarAltSpent();
   TPoint o = form_->ClientOffset();
   syncing = true;
   hostBounds = true;
@@ -812,10 +830,27 @@ static bool OutsideMenu(FormWidget* w, QMouseEvent* e, bool press) {
   return true;
 }
 
+// A press outside a shown popup that is no menu (a drop-down list) takes its activation: the
+// form it belongs to is active again and the popup closes; the press reaches nothing beneath.
+static bool OutsidePopup(FormWidget* w, QMouseEvent* e) {
+  TCustomForm* popup = w->form_;
+  if (!popup->PopupWindow || !popup->Visible() || w->rect().contains(e->position().toPoint())) return false;
+  g_swallowRelease = true;
+  QPointer<FormWidget> alive(w);
+  TCustomForm* heir = FormAccess::KeyHeir(popup);
+  if (heir && heir != popup) heir->Activate();
+  else popup->Deactivate();
+  // A popup that stays after it lost the activation closes as the host's popups do.
+  if (alive && popup->Visible()) popup->Hide();
+  return true;
+}
+
 void FormWidget::mousePressEvent(QMouseEvent* e) {
   Guarded([&] {
+    layer::MenuBarAltSpent();
     g_swallowRelease = false;
     if (OutsideMenu(this, e, true)) return;
+    if (OutsidePopup(this, e)) return;
     layer::MenuBarLeave(form_);
     if (FormAccess::ForwardToModal(form_)) return;
     QPoint p = e->position().toPoint() - QPoint(0, layer::MenuBarHeight(form_));
@@ -835,6 +870,7 @@ void FormWidget::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
   Guarded([&] {
+    layer::MenuBarAltSpent();
     if (g_swallowRelease) {
       g_swallowRelease = false;
       return;
@@ -847,6 +883,7 @@ void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
 }
 void FormWidget::mouseMoveEvent(QMouseEvent* e) {
   Guarded([&] {
+    if (e->buttons() != Qt::NoButton) layer::MenuBarAltSpent();
     if (OutsideMenu(this, e, false)) return;
     QPoint p = e->position().toPoint() - QPoint(0, layer::MenuBarHeight(form_));
     Mouse()->SetCursorPos(form_->ClientToScreen(TPoint{p.x(), p.y()}));
@@ -864,6 +901,7 @@ void FormWidget::mouseMoveEvent(QMouseEvent* e) {
 }
 void FormWidget::wheelEvent(QWheelEvent* e) {
   Guarded([&] {
+    layer::MenuBarAltSpent();
     // A horizontal wheel scrolls across as the wheel with Shift does.
     int delta = e->angleDelta().y();
     TShiftState shift = QtShift(e->modifiers()) | QtButtons(e->buttons());

@@ -763,6 +763,8 @@ void MenuBarLeave(TCustomForm* f) {
   if (BarModeForm() == f) SetBarMode(nullptr, -1);
 }
 
+void MenuBarAltSpent() { Bar().altAlone = false; }
+
 }  // namespace layer
 
 void TPopupMenu::Popup(int x, int y) {

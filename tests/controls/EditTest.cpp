@@ -239,6 +239,47 @@ TEST_F(EditTest, MenuActionsWork) {
   EXPECT_EQ(e->StoredText(), u"");
 }
 
+// Shift+F10 and the menu key open the text menu below the caret, also in a form that sees the
+// keys first.
+TEST_F(EditTest, KeyboardOpensTheTextMenuBelowTheCaret) {
+  auto* e = Add(10, 10, 200);
+  const TPoint tl = e->ClientToScreen(TPoint{0, 0});
+  struct Case {
+    const char* name;
+    uint32_t key;
+    unsigned mods;
+  };
+  const Case cases[] = {{"Shift+F10", testhooks::hkF1 + 9, testhooks::hmShift}, {"menu key", testhooks::hkMenu, 0}};
+  for (bool preview : {false, true}) {
+    form->KeyPreview = preview;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (preview ? " preview" : ""));
+      e->SetFocus();
+      e->SetText(u"Wort und mehr");
+      int lastX = -1;
+      for (int caret : {0, 4, 13}) {
+        e->SetCursorPos(caret);
+        TPopupMenu* shown = nullptr;
+        TPoint at{};
+        testhooks::PushModalAnswer([&](TModalRequest& r) {
+          shown = r.Popup;
+          at = r.Point;
+          return testhooks::ChooseMenuItem("Alles markieren")(r);
+        });
+        testhooks::HostKeyEvent(form, c.key, c.mods, u"");
+        ASSERT_NE(shown, nullptr) << caret;
+        EXPECT_EQ(shown, e->TextMenu());
+        EXPECT_EQ(e->SelectionLength(), 13);
+        // Below the field, further right for a later caret.
+        EXPECT_EQ(at.Y, tl.Y + e->Height());
+        EXPECT_GT(at.X, lastX);
+        EXPECT_LT(at.X, tl.X + e->Width());
+        lastX = at.X;
+      }
+    }
+  }
+}
+
 TEST_F(EditTest, CaretTimerOnTheFakeClock) {
   testhooks::UseFakeClock(true);
   auto* other = Add(10, 40);

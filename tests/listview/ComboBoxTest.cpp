@@ -218,6 +218,20 @@ TEST_F(ComboBoxTest, ListSelectsByKeysAndMouse) {
   testhooks::SendKey(combo->List(), VK_ESCAPE);
   EXPECT_FALSE(combo->DroppedDown());
   EXPECT_EQ(Text(), "Bremen");
+  // Up moves back as Down moves on; the list stays open until Enter takes the row.
+  testhooks::SendKey(combo, VK_DOWN);
+  testhooks::SendKey(combo->List(), VK_DOWN);
+  const int before = clicks;
+  for (int row : {1, 0, 0}) {
+    testhooks::SendKey(combo->List(), VK_UP);
+    ASSERT_TRUE(combo->DroppedDown()) << row;
+    EXPECT_EQ(combo->List()->ItemIndex(), row);
+  }
+  EXPECT_EQ(clicks, before);
+  EXPECT_EQ(Text(), "Bremen");
+  testhooks::SendKey(combo->List(), VK_RETURN);
+  EXPECT_FALSE(combo->DroppedDown());
+  EXPECT_EQ(Text(), "Berlin");
   // The mouse: the row under it is selected, a click takes it.
   combo->DropDown();
   TPoint p = ListRow(2);
@@ -257,6 +271,35 @@ TEST_F(ComboBoxTest, ListSelectsByKeysAndMouse) {
   // Closed by Enter with the mouse resting on the button: the next click opens.
   testhooks::SendKey(combo->List(), VK_RETURN);
   combo->RunButton();
+  EXPECT_TRUE(combo->DroppedDown());
+  combo->CloseUp(true);
+}
+
+// A press outside the open list, as the host hands it to the list's window (on the box's button,
+// beside the list on the form), closes the list and reaches nothing beneath; the next click acts.
+TEST_F(ComboBoxTest, PressOutsideTheOpenListClosesIt) {
+  Cities();
+  combo->SetItemIndex(1);
+  int formPresses = 0;
+  form->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++formPresses; };
+  Tmybtn* button = combo->ImageButton();
+  const TPoint onButton = button->ClientToScreen(TPoint{button->Width() / 2, button->Height() / 2});
+  const TPoint beside = form->ClientToScreen(TPoint{300, 200});
+  for (TPoint at : {onButton, beside}) {
+    SCOPED_TRACE(at.X);
+    combo->RunButton();
+    ASSERT_TRUE(combo->DroppedDown());
+    TForm* drop = combo->DropDownForm();
+    const TPoint o = drop->ClientToScreen(TPoint{0, 0});
+    testhooks::HostMouseEvent(drop, testhooks::hmaPress, at.X - o.X, at.Y - o.Y);
+    EXPECT_FALSE(combo->DroppedDown());
+    testhooks::HostMouseEvent(drop, testhooks::hmaRelease, at.X - o.X, at.Y - o.Y);
+    EXPECT_EQ(Text(), "Bremen");
+    EXPECT_EQ(formPresses, 0);
+    EXPECT_EQ(Screen()->ActiveForm(), form);
+  }
+  // The next click on the button opens the list again.
+  testhooks::Click(button, 3, 3);
   EXPECT_TRUE(combo->DroppedDown());
   combo->CloseUp(true);
 }

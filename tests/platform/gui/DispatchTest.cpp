@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -601,6 +602,55 @@ TEST_F(FormFixture, MainMenuBarTakesClientRoomAndOpensByAccelerator) {
   SendKey(c, 'D', ssAlt);
   EXPECT_EQ(shownRoot, file);
   EXPECT_EQ(opened, 1);
+}
+
+// A tapped Alt selects the bar, so the next letter opens its title; Alt held through a press, a
+// release, a wheel turn or a drag was no tap: the letter reaches the control.
+TEST_F(FormFixture, AltHeldThroughThePointerSelectsNoBar) {
+  auto* menu = new TMainMenu(form);
+  auto* file = new TMenuItem(menu);
+  file->SetCaption("&Datei");
+  menu->Items()->Add(file);
+  auto* open = new TMenuItem(menu);
+  open->SetCaption("&Neu");
+  file->Add(open);
+  form->SetMenu(menu);
+  auto* c = Add("c", form, 10, 10);
+  form->Show();
+  c->SetFocus();
+  struct Case {
+    const char* name;
+    std::function<void()> between;
+    bool bar;
+  };
+  const Case cases[] = {
+      {"tapped", [] {}, true},
+      {"press", [&] { HostMouseEvent(c, hmaPress, 5, 5); }, false},
+      {"release", [&] { HostMouseEvent(c, hmaRelease, 5, 5); }, false},
+      {"click", [&] { HostMouseEvent(c, hmaPress, 5, 5); HostMouseEvent(c, hmaRelease, 5, 5); }, false},
+      {"wheel", [&] { HostWheel(c, 5, 5, 0, -120); }, false},
+      {"drag", [&] { HostMouseEvent(form, hmaPress, 200, 150); HostMouseEvent(form, hmaMove, 230, 160); }, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    HostMouseEvent(form, hmaRelease, 200, 150);
+    log.clear();
+    TMenuItem* shown = nullptr;
+    PushModalAnswer([&](TModalRequest& r) {
+      shown = r.Root;
+      return mrCancel;
+    });
+    HostKeyEvent(form, hkAlt, hmAlt, u"", hkaPress);
+    k.between();
+    HostKeyEvent(form, hkAlt, hmNone, u"", hkaRelease);
+    HostKeyEvent(form, 'D', hmNone, u"d");
+    EXPECT_EQ(shown, k.bar ? file : nullptr);
+    const bool typed = std::find(log.begin(), log.end(), "c:keypress 100") != log.end();
+    EXPECT_EQ(typed, !k.bar);
+    ClearModalHooks();
+    // The bar leaves its keyboard mode.
+    HostKeyEvent(form, hkEscape, hmNone, u"");
+  }
 }
 
 }  // namespace

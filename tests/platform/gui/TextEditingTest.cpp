@@ -288,7 +288,8 @@ TEST_F(TextEditing, PastesAreUndoStepsOfTheirOwn) {
   }
 }
 
-// Shift+F10 and the menu key open the text menu a right click opens, at the caret.
+// Shift+F10 and the menu key open the text menu a right click opens, at the caret, also in a
+// form that sees the keys first.
 TEST_F(TextEditing, KeyboardOpensTheTextMenu) {
   struct Case {
     const char* name;
@@ -299,34 +300,43 @@ TEST_F(TextEditing, KeyboardOpensTheTextMenu) {
       {"Shift+F10", [&] { HostKey(form, VK_F10, ssShift); }},
       {"menu key", [&] { HostKeyEvent(form, hkMenu, hmNone, u""); }},
   };
-  for (TCustomEdit* ed : {static_cast<TCustomEdit*>(memo), static_cast<TCustomEdit*>(edit)}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.name) + (ed == memo ? " memo" : " edit"));
-      ed->SetText("eins zwei");
-      ed->SetFocus();
-      ed->SetSelStart(5);
-      ed->SetSelLength(4);
-      TPopupMenu* shown = nullptr;
-      TPoint at{};
-      PushModalAnswer([&](TModalRequest& r) {
-        shown = r.Popup;
-        at = r.Point;
-        return ChooseMenuItem("Ausschneiden")(r);
-      });
-      // The right click of the table goes to the memo; the edit is clicked itself.
-      if (ed == edit && std::string(c.name) == "right click") Click(edit, 40, 10, mbRight);
-      else c.open();
-      ASSERT_NE(shown, nullptr);
-      EXPECT_EQ(shown, ed->TextMenu());
-      EXPECT_EQ(ed->Text(), "eins ");
-      EXPECT_EQ(Clipboard()->AsText(), "zwei");
-      const TPoint tl = ed->ClientToScreen(TPoint{0, 0});
-      EXPECT_GE(at.X, tl.X);
-      EXPECT_LT(at.X, tl.X + ed->Width());
-      EXPECT_GE(at.Y, tl.Y);
-      EXPECT_LE(at.Y, tl.Y + ed->Height());
+  int previewed = 0;
+  form->OnKeyDown = [&](TObject*, uint16_t& key, TShiftState) { previewed += key == VK_APPS || key == VK_F10; };
+  for (bool preview : {false, true}) {
+    form->KeyPreview = preview;
+    for (TCustomEdit* ed : {static_cast<TCustomEdit*>(memo), static_cast<TCustomEdit*>(edit)}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (ed == memo ? " memo" : " edit") + (preview ? " preview" : ""));
+        ed->SetText("eins zwei");
+        ed->SetFocus();
+        ed->SetSelStart(5);
+        ed->SetSelLength(4);
+        TPopupMenu* shown = nullptr;
+        TPoint at{};
+        PushModalAnswer([&](TModalRequest& r) {
+          shown = r.Popup;
+          at = r.Point;
+          return ChooseMenuItem("Ausschneiden")(r);
+        });
+        // The right click of the table goes to the memo; the edit is clicked itself.
+        if (ed == edit && std::string(c.name) == "right click") Click(edit, 40, 10, mbRight);
+        else c.open();
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown, ed->TextMenu());
+        EXPECT_EQ(ed->Text(), "eins ");
+        EXPECT_EQ(Clipboard()->AsText(), "zwei");
+        const TPoint tl = ed->ClientToScreen(TPoint{0, 0});
+        EXPECT_GE(at.X, tl.X);
+        EXPECT_LT(at.X, tl.X + ed->Width());
+        EXPECT_GE(at.Y, tl.Y);
+        EXPECT_LE(at.Y, tl.Y + ed->Height());
+      }
     }
   }
+  // The form saw the keys first (two per control) and left them to the control.
+  EXPECT_EQ(previewed, 4);
+  form->OnKeyDown = nullptr;
+  form->KeyPreview = false;
   // From the keyboard the menu opens below the caret, wherever the mouse is: it moves with the
   // caret along the line and down to the next line.
   TCanvas* c = measure.Canvas();
