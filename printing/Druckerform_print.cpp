@@ -9,6 +9,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Printers.h"
 #include "printing/Druckerform_.h"
+#include "printing/druck_Diagramm_.h"
 #include "printing/druck_paperview_.h"
 #include "printing/druck_paper_.h"
 #include "services/Utili2_log.h"
@@ -39,8 +40,9 @@ std::vector<int> ChosenPages(const TPrintDialog& dlg, int count, int current) {
     if (ranges.empty()) ranges = {{dlg.FromPage, dlg.ToPage}};
   }
   std::vector<int> pages;
+  // Only pages that exist: a range past the end adds none.
   for (const TPageRange& r : ranges)
-    for (int n = std::clamp(r.From, 1, count), to = std::clamp(r.To, 1, count); n <= to; ++n)
+    for (int n = std::max(r.From, 1), to = std::min(r.To, count); n <= to; ++n)
       if (dlg.PageSet == psAllPages || (n % 2 == 1) == (dlg.PageSet == psOddPages)) pages.push_back(n);
   if (dlg.Reverse) std::reverse(pages.begin(), pages.end());
   return pages;
@@ -136,6 +138,8 @@ void TDruck::DruckenbtnClick() {
   }
   const TPrinterOrientation written = PP.Orientation();
   WritePrinterOptions(PP, printer, written);
+  // The colour the window prints in; the dialog keeps it where the queue chosen prints colour.
+  printer.SetColor(!DiaSW);
 
   TPrintDialog dlg(this);
   dlg.Options = poPageNums | poSelection | poWarning;

@@ -10,7 +10,7 @@ pkgs=(build-essential cmake ninja-build ccache pkg-config
       zip unzip arj lhasa liblhasa-dev hyperfine dosfstools e2fsprogs fuse2fs
       xdg-utils shared-mime-info desktop-file-utils libglib2.0-bin
       openbox xdotool x11-utils x11-xkb-utils x11-xserver-utils xclip imagemagick
-      poppler-utils qpdf cups printer-driver-cups-pdf
+      poppler-utils qpdf cups libcups2-dev printer-driver-cups-pdf
       python3 python3-ephem tzdata iso-codes)
 if [ "${1:-}" = "--fuzz" ]; then
   pkgs+=(clang libclang-rt-14-dev)

@@ -11,6 +11,7 @@
 #include <QPrintDialog>
 #include <QPrintEngine>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRadioButton>
 #include <algorithm>
 #include <cmath>
@@ -145,6 +146,7 @@ bool TOpenDialog::RunHost() {
 void TPrinterChoice::Load() {
   TPrinter& p = *Printer();
   PrinterIndex = p.PrinterIndex();
+  GonePrinter.clear();
   Orientation = p.Orientation();
   PaperId = p.PaperId();
   PaperWidth = p.PaperWidth();
@@ -156,7 +158,8 @@ void TPrinterChoice::Load() {
 
 void TPrinterChoice::Store() const {
   TPrinter& p = *Printer();
-  if (PrinterIndex >= 0 && PrinterIndex < p.Printers()->Count()) p.SetPrinterIndex(PrinterIndex);
+  if (!GonePrinter.empty()) p.SetPrinterName(GonePrinter);
+  else if (PrinterIndex >= 0 && PrinterIndex < p.Printers()->Count()) p.SetPrinterIndex(PrinterIndex);
   p.SetOrientation(Orientation);
   p.SetPaper(PaperId, PaperWidth, PaperHeight);
   p.SetDuplex(Duplex);
@@ -206,6 +209,7 @@ void FromQt(QPrinter& printer, TPrinterChoice& c) {
   const AnsiString name = Utf8ToAnsi(printer.printerName().toStdString());
   for (int i = 0; i < names->Count(); ++i)
     if (names->Strings(i) == name) c.PrinterIndex = i;
+  c.GonePrinter.clear();
   c.JobOptions.clear();
   const QStringList options = printer.printEngine()->property(kJobOptionsProperty).toStringList();
   for (qsizetype k = 0; k + 1 < options.size(); k += 2)
@@ -219,7 +223,11 @@ void FromQt(QPrinter& printer, TPrinterChoice& c) {
 // what its list shows on a queue with a driver file, so the list and the buttons are read.
 class PageSetupWatch : public QObject {
  public:
-  explicit PageSetupWatch(const TPrinterChoice& c) : choice_(c) { qApp->installEventFilter(this); }
+  // paperOnly: the page shows paper and orientation alone (its pages per sheet and margins
+  // would never reach the job).
+  explicit PageSetupWatch(const TPrinterChoice& c, bool paperOnly = false) : choice_(c), paperOnly_(paperOnly) {
+    qApp->installEventFilter(this);
+  }
   ~PageSetupWatch() override { qApp->removeEventFilter(this); }
 
   // The paper and orientation shown when the dialog was confirmed; nothing without a page shown.
@@ -253,6 +261,9 @@ class PageSetupWatch : public QObject {
  private:
   // The first showing of a page shows the choice; shown again, it keeps what the user chose.
   void Show(QWidget* page) {
+    if (paperOnly_)
+      for (const char* name : {"pagesPerSheetCombo", "topMargin"})
+        if (auto* w = page->findChild<QWidget*>(name); w && w->parentWidget() != page) w->parentWidget()->hide();
     if (page_ == page) return;
     page_ = page;
     paperShown_ = paperChosen_ = false;
@@ -275,9 +286,24 @@ class PageSetupWatch : public QObject {
   }
 
   TPrinterChoice choice_;
+  bool paperOnly_;
   QPointer<QWidget> page_;
   bool paperShown_ = false, paperChosen_ = false;
 };
+
+// Whether a queue prints colour: where its driver file says it can and starts so. A queue
+// without a driver file passes the pages on to a device it knows nothing of, so colour.
+bool QueuePrintsColour(const QString& name) {
+  const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+  if (info.isNull() || info.makeAndModel() == QLatin1String("Local Raw Printer")) return true;
+  return info.supportedColorModes().contains(QPrinter::Color) && info.defaultColorMode() == QPrinter::Color;
+}
+
+const char* SidesButton(QPrinter::DuplexMode d) {
+  return d == QPrinter::DuplexLongSide || d == QPrinter::DuplexAuto ? "duplexLong"
+         : d == QPrinter::DuplexShortSide                            ? "duplexShort"
+                                                                     : "noDuplex";
+}
 
 }  // namespace
 
@@ -296,8 +322,11 @@ bool TPrinterSetupDialog::Execute() {
 }
 
 bool TPrintDialog::RunHost() {
+  const bool colour = Choice.Color;
   QPrinter printer;
   ToQt(Choice, printer);
+  // One side chosen (the start): the queue's own default shows.
+  if (Choice.Duplex == pdSimplex) printer.setDuplex(QPrinterInfo(printer).defaultDuplexMode());
   printer.setCopyCount(std::max(1, Copies));
   printer.setCollateCopies(Collate);
   printer.setPageOrder(Reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
@@ -306,13 +335,28 @@ bool TPrintDialog::RunHost() {
   // The page fields show the pages given, whichever range is chosen.
   if (FromPage > 0 && FromPage <= ToPage) dlg.setFromTo(FromPage, ToPage);
   if (PrintRange == prPageNums) dlg.setPrintRange(QAbstractPrintDialog::PageRange);
-  QAbstractPrintDialog::PrintDialogOptions o = QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize;
+  QAbstractPrintDialog::PrintDialogOptions o = QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
+                                               QAbstractPrintDialog::PrintCollateCopies;
   if (Options & poPageNums) o |= QAbstractPrintDialog::PrintPageRange;
   if (Options & poSelection) o |= QAbstractPrintDialog::PrintSelection;
   dlg.setOptions(o);
   // The file "Print to file" proposes: the one given, else the host's own.
   if (auto* file = dlg.findChild<QLineEdit*>("filename"); file && !PrintFileName.empty())
     file->setText(QString::fromStdString(HostPathW(PrintFileName)));
+  // Another queue chosen in the list shows its own default sides, until a sides button is
+  // clicked (the dialog itself keeps what the first queue showed).
+  auto* list = dlg.findChild<QComboBox*>("printers");
+  bool sidesChosen = false;
+  for (const char* name : {"noDuplex", "duplexLong", "duplexShort"})
+    if (auto* b = dlg.findChild<QRadioButton*>(name))
+      QObject::connect(b, &QAbstractButton::clicked, &dlg, [&sidesChosen] { sidesChosen = true; });
+  if (list)
+    QObject::connect(list, &QComboBox::currentIndexChanged, &dlg, [&dlg, list, &sidesChosen] {
+      const QPrinterInfo info = QPrinterInfo::printerInfo(list->currentText());
+      if (sidesChosen || info.isNull()) return;
+      if (auto* b = dlg.findChild<QRadioButton*>(SidesButton(info.defaultDuplexMode())); b && b->isEnabled())
+        b->setChecked(true);
+    });
   const PageSetupWatch paper(Choice);
   if (dlg.exec() != QDialog::Accepted) return false;
   switch (dlg.printRange()) {
@@ -345,12 +389,24 @@ bool TPrintDialog::RunHost() {
                       ? (Choice.Orientation == poLandscape ? pdShortEdge : pdLongEdge)
                       : pdSimplex;
   // Its buttons when the dialog offers them (the properties page sets the printer to colour
-  // whatever they show), else the colour of the queue's driver options.
-  if (const auto* grey = dlg.findChild<QRadioButton*>("grayscale"); grey && grey->isEnabled())
+  // whatever they show), else the colour asked for where the queue finally chosen prints it
+  // (the host's printer keeps the grey of a black-and-white queue chosen before).
+  const auto* grey = dlg.findChild<QRadioButton*>("grayscale");
+  const auto* colourButtons = dlg.findChild<QWidget*>("colorMode");
+  if (grey && grey->isEnabled() && !(colourButtons && colourButtons->isHidden()))
     Choice.Color = !grey->isChecked();
   else
-    Choice.Color = printer.colorMode() == QPrinter::Color;
-  if (PrintToFile) Choice.PrinterIndex = printerIndex;
+    Choice.Color = colour && QueuePrintsColour(printer.printerName());
+  if (PrintToFile) {
+    Choice.PrinterIndex = printerIndex;
+  } else if (list) {
+    // A queue removed while the dialog was open: the job goes nowhere else.
+    const AnsiString shown = Utf8ToAnsi(list->currentText().toStdString());
+    if (!shown.empty() && Printer()->Printers()->IndexOf(shown) < 0) {
+      Choice.GonePrinter = shown;
+      Choice.PrinterIndex = -1;
+    }
+  }
   return true;
 }
 
@@ -358,7 +414,7 @@ bool TPrinterSetupDialog::RunHost() {
   QPrinter printer;
   ToQt(Choice, printer);
   QPageSetupDialog dlg(&printer, qthost::OwnerWidget());
-  const PageSetupWatch paper(Choice);
+  const PageSetupWatch paper(Choice, true);
   if (dlg.exec() != QDialog::Accepted) return false;
   FromQt(printer, Choice);
   paper.Read(Choice);

@@ -8,6 +8,8 @@
 #include <QPrintEngine>
 #include <QPrinterInfo>
 #include <QString>
+#include <cups/cups.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -102,6 +104,12 @@ void TPrinter::SetPrinterIndex(int index) {
 AnsiString TPrinter::PrinterName() {
   const int i = PrinterIndex();
   return i < 0 ? AnsiString() : names_->Strings(i);
+}
+
+void TPrinter::SetPrinterName(const AnsiString& name) {
+  if (printing_) return;
+  chosen_ = name;
+  SettingsChanged();
 }
 
 // ---------------------------------------------------------------- settings
@@ -231,6 +239,40 @@ int TPrinter::PhysicalOffsetY() {
 // ---------------------------------------------------------------- documents
 
 namespace {
+
+// "The printer did not take the job", with the reason where one is known.
+AnsiString Refused(const AnsiString& name, AnsiString reason) {
+  while (!reason.empty() && (reason.back() == '.' || reason.back() == ' ')) reason.pop_back();
+  return A("Der Drucker „") + name + A("“ hat den Druckauftrag nicht angenommen") +
+         (reason.empty() ? AnsiString(".") : ": " + reason + ".");
+}
+
+// Why the spooler's queue takes no job now: empty while it takes them (or when the spooler
+// cannot be asked, which the job itself then finds out).
+AnsiString QueueRefusal(const AnsiString& name) {
+  ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                   AnsiToUtf8(name).c_str());
+  ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+  static const char* const wanted[] = {"printer-is-accepting-jobs", "printer-state-message"};
+  ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
+  ipp_t* answer = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+  AnsiString why;
+  if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+    why = A("er ist nicht mehr eingerichtet");
+  } else if (answer) {
+    ipp_attribute_t* accepting = ippFindAttribute(answer, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+    if (accepting && !ippGetBoolean(accepting, 0)) {
+      ipp_attribute_t* message = ippFindAttribute(answer, "printer-state-message", IPP_TAG_TEXT);
+      const char* text = message ? ippGetString(message, 0, nullptr) : nullptr;
+      why = text && *text ? Utf8ToAnsi(text) : A("er nimmt zur Zeit keine Aufträge an");
+    }
+  }
+  ippDelete(answer);
+  return why;
+}
+
 void AttachCanvas(TCanvas& canvas, QPainter* painter, QPrinter& printer) {
   qtcanvas::BeginPaintOn(canvas, painter, TPoint{0, 0}, TRect{0, 0, printer.width(), printer.height()});
   canvas.Font()->SetPixelsPerInch(printer.logicalDpiY());
@@ -241,12 +283,19 @@ void TPrinter::BeginDoc() {
   if (printing_) throw EPrinter("Der Drucker druckt bereits.");
   if (!HasPrinters()) throw EPrinter(A("Es ist kein Drucker installiert."));
   Impl& d = *d_;
+  // A printer chosen by name that has gone, or a queue that takes no job: no other printer
+  // gets the document. The request also leaves the spooler's last answer clean for EndDoc.
+  const AnsiString name = chosen_.empty() ? PrinterName() : chosen_;
+  if (!Hook().on) {
+    if (Printers()->IndexOf(name) < 0) throw EPrinter(Refused(name, A("er ist nicht mehr eingerichtet")));
+    if (const AnsiString why = QueueRefusal(name); !why.empty()) throw EPrinter(Refused(name, why));
+  }
   d.probe.reset();
   d.job = MakePrinter(*this, chosen_);
   d.job->setDocName(Q(Title.empty() ? AnsiString("Dokument") : Title));
   d.record = testhooks::TPrintedDocument{};
   d.record.Title = Title;
-  d.record.PrinterName = PrinterName();
+  d.record.PrinterName = name;
   d.record.Copies = copies_;
   d.record.Landscape = orientation_ == poLandscape;
   d.record.PaperWidth = paperW_;
@@ -293,6 +342,12 @@ void TPrinter::EndDoc() {
   d.painter.reset();
   d.job.reset();
   printing_ = false;
+  // The print engine hands the file to the spooler when it ends and keeps its answer to
+  // itself: the spooler's last answer on this thread is that one.
+  if (ended && !Hook().on && cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE) {
+    const AnsiString why = Utf8ToAnsi(cupsLastErrorString() ? cupsLastErrorString() : "");
+    throw EPrinter(Refused(d.record.PrinterName, why));
+  }
   d.record.Pages = pageNumber_;
   if (Hook().on) {
     std::error_code ec;

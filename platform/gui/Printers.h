@@ -42,6 +42,9 @@ class TPrinter {
   // the list.
   void SetPrinterIndex(int index);
   AnsiString PrinterName();
+  // A printer by name, also one that is no longer installed: BeginDoc then fails and no
+  // other printer gets the document. Ignored while printing.
+  void SetPrinterName(const AnsiString& name);
 
   // ---- settings (ignored while printing)
   TPrinterOrientation Orientation() const { return orientation_; }
@@ -79,11 +82,12 @@ class TPrinter {
   int PhysicalOffsetY();
 
   // ---- documents
-  // EPrinter while a document is open or when no printer can be opened.
+  // EPrinter while a document is open, when no printer can be opened, or when the chosen
+  // printer is gone or takes no jobs (the message says so, with the spooler's reason).
   void BeginDoc();
   // EPrinter when no document is open.
   void NewPage();
-  // Finishes the document; EPrinter when none is open.
+  // Finishes the document; EPrinter when none is open or the spooler refused it.
   void EndDoc();
   // Drops the open document (the spooler job or the file); nothing without one.
   void Abort();

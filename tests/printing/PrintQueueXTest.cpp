@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "controls/tool_button_.h"
+#include "platform/gui/Graphics.h"
 #include "platform/gui/Printers.h"
 #include "platform/gui/TestHooks.h"
 #include "platform/system/Paths.h"
 #include "printing/Druckerform_.h"
+#include "printing/druck_Diagramm_.h"
 #include "services/Utili2_start.h"
 #include "tests/printing/ThreePageJob.h"
 #include "tests/support/PrivateCups.h"
@@ -36,6 +38,90 @@ namespace {
 using testsupport::Shell;
 
 const char* const kDriver = "/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd";
+
+// A black-and-white laser: the driver file above without colour.
+std::string MonoDriver(const std::string& dir) {
+  std::string ppd = testsupport::ReadBytes(kDriver);
+  auto replace = [&ppd](const std::string& from, const std::string& to) {
+    if (const size_t at = ppd.find(from); at != std::string::npos) ppd.replace(at, from.size(), to);
+  };
+  replace("*ColorDevice:\tTrue", "*ColorDevice:\tFalse");
+  replace("*DefaultColorSpace: CMYK", "*DefaultColorSpace: Gray");
+  const size_t from = ppd.find("*JCLOpenUI *ColorModel"), to = ppd.find("*JCLCloseUI: *ColorModel");
+  if (from != std::string::npos && to != std::string::npos) ppd.erase(from, to + 24 - from);
+  const std::string file = dir + "/laser.ppd";
+  testsupport::WriteBytes(file, ppd);
+  return file;
+}
+
+// A PostScript printer that prints on both sides unless told otherwise.
+std::string DuplexDriver(const std::string& dir) {
+  const std::string file = dir + "/duplex.ppd";
+  testsupport::WriteBytes(file, R"PPD(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "DUPLEX.PPD"
+*Manufacturer: "Pelorin"
+*Product: "(Duplex Laser)"
+*ModelName: "Duplex Laser"
+*ShortNickName: "Duplex Laser"
+*NickName: "Duplex Laser"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*DefaultColorSpace: RGB
+*FileSystem: False
+*Throughput: "20"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*OpenUI *PageSize/Page Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: A4
+*PageSize A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*PageSize A5/A5: "<</PageSize[420 595]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: A4
+*PageRegion A4/A4: "<</PageSize[595 842]/ImagingBBox null>>setpagedevice"
+*PageRegion A5/A5: "<</PageSize[420 595]/ImagingBBox null>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: A4
+*ImageableArea A4/A4: "18 18 577 824"
+*ImageableArea A5/A5: "18 18 402 577"
+*DefaultPaperDimension: A4
+*PaperDimension A4/A4: "595 842"
+*PaperDimension A5/A5: "420 595"
+*OpenUI *Duplex/Double-Sided Printing: PickOne
+*OrderDependency: 50 AnySetup *Duplex
+*DefaultDuplex: DuplexNoTumble
+*Duplex None/Off: "<</Duplex false>>setpagedevice"
+*Duplex DuplexNoTumble/Long Edge: "<</Duplex true/Tumble false>>setpagedevice"
+*Duplex DuplexTumble/Short Edge: "<</Duplex true/Tumble true>>setpagedevice"
+*CloseUI: *Duplex
+*DefaultFont: Courier
+*Font Courier: Standard "(002.004S)" Standard ROM
+)PPD");
+  return file;
+}
+
+// The colour spaces of the images in a PDF ("rgb", "gray", ...), one per image.
+std::vector<std::string> ImageColours(const std::string& pdf) {
+  std::vector<std::string> out;
+  const std::string list = Shell("pdfimages -list '" + pdf + "' 2>/dev/null");
+  size_t line = list.find('\n', list.find("-----"));
+  while (line != std::string::npos && line + 1 < list.size()) {
+    const size_t end = list.find('\n', line + 1);
+    char type[32], colour[32];
+    int page, num, w, h;
+    if (std::sscanf(list.c_str() + line + 1, "%d %d %31s %d %d %31s", &page, &num, type, &w, &h, colour) == 6)
+      out.push_back(colour);
+    line = end;
+  }
+  return out;
+}
 
 bool HostDialogOpen() {
   for (const testhooks::THostWindow& w : testhooks::HostWindows())
@@ -158,6 +244,29 @@ Output ReadOutput(const std::string& file, const std::string& dir) {
   return o;
 }
 
+// A page with a green picture and a line of text.
+void PictureJob(TDruck& form) {
+  TBitmap b(40, 40);
+  b.Canvas()->FloodFillRect(TRect{0, 0, 40, 40}, clGreen);
+  AnsiString esc;
+  for (char c : b.SaveToBytes()) {
+    switch (c) {
+      case '\0': esc += "\\0"; break;
+      case '\\': esc += "\\\\"; break;
+      case '\n': esc += "\\n"; break;
+      case '\r': esc += "\\r"; break;
+      default: esc += c;
+    }
+  }
+  form.ResetJob();
+  form.SetHeaderTexts("Pelorin", "", "", "???");
+  form.AddLine(A("°GX") + "bild|BMP|" + esc);
+  form.AddLine(A("°GNbild"));
+  form.AddLine("Bild1.jpg");
+  form.KeptCopy = form.Job.Lines;
+  form.RenderJob();
+}
+
 class PrintQueueX : public testsupport::XSuite {
  protected:
   // One scheduler for the suite: the host's printing library keeps the server it met first.
@@ -173,7 +282,9 @@ class PrintQueueX : public testsupport::XSuite {
       spool = new testsupport::OpenTempDir("cups");
       cups = new testsupport::PrivateCups;
       if (!cups->Start(spool->Path() + "/cups")) why = "cupsd did not start: " + cups->ErrorLog();
-      else if (!cups->AddQueue("Roh", "") || !cups->AddQueue("Treiber", kDriver, "-o PageSize=Letter"))
+      else if (!cups->AddQueue("Roh", "") || !cups->AddQueue("Treiber", kDriver, "-o PageSize=Letter") ||
+               !cups->AddQueue("Laser", MonoDriver(spool->Path())) ||
+               !cups->AddQueue("Duplex", DuplexDriver(spool->Path())))
         why = "the queues were not set up: " + cups->ErrorLog();
       ::setenv("CUPS_SERVER", cups->Server().c_str(), 1);
     }
@@ -258,6 +369,14 @@ TEST_F(PrintQueueX, EveryChoiceOfTheDialogsReachesTheJob) {
        options + Named("pages", {S::Click("pagesRadioButton"), S::Click("pagesLineEdit"), S::Key('A', testhooks::hmCtrl),
                                  S::Type("1,3")}) + print,
        210, 297, {1, 3}, {{"page-ranges", ""}}},
+      {"pages past the end", {},
+       options + Named("pages", {S::Click("pagesRadioButton"), S::Click("pagesLineEdit"), S::Key('A', testhooks::hmCtrl),
+                                 S::Type("2-3,9")}) + print,
+       210, 297, {2, 3}, {}},
+      {"two copies, not collated", {},
+       options + Named("copies", {S::Click("copies"), S::Key('A', testhooks::hmCtrl), S::Type("2"), S::Click("collate")}) +
+           print,
+       210, 297, {1, 1, 2, 2, 3, 3}, {{"copies", ""}}},
       {"odd pages, last first", {},
        options + Named("reverse", {S::Click("reverse")}) + Named("odd", S::Choose("pageSetCombo", "U")) + print, 210,
        297, {3, 1}, {{"page-set", ""}, {"outputorder", ""}}},
@@ -354,6 +473,140 @@ TEST_F(PrintQueueX, PrintToFileProposesThePdfFolder) {
              [&] { testhooks::Click(form->Druckenbtn, 5, 5); });
     EXPECT_EQ(WideToAnsi(proposed), pdfs + "/print.pdf");
     EXPECT_TRUE(std::filesystem::exists(pdfs + "/print.pdf"));
+  }
+}
+
+// Each print takes its colour from the queue chosen in the list, whatever the queue before
+// it could: a black-and-white laser prints grey, the colour queue after it colour again.
+TEST_F(PrintQueueX, TheColourFollowsTheQueueChosenEachTime) {
+  struct Print {
+    const char* queue;
+    bool colour;
+    bool toggle = false;  // "Ansicht und Druck farbig" clicked before
+  };
+  const std::vector<std::vector<Print>> runs = {
+      {{"Treiber", true}, {"Laser", false}, {"Treiber", true}},
+      // A queue without a driver says nothing about the device: the program's colour holds.
+      {{"Treiber", true}, {"Roh", true}, {"Treiber", true}},
+      // The window's own grey, and back.
+      {{"Treiber", false, true}, {"Treiber", true, true}},
+  };
+  for (const std::vector<Print>& run : runs) {
+    ASSERT_NO_FATAL_FAILURE(ThreePagesOn("Roh"));
+    PictureJob(*form);
+    for (size_t k = 0; k < run.size(); ++k) {
+      const Print& p = run[k];
+      SCOPED_TRACE(std::string(run[1].queue) + " run, print " + std::to_string(k + 1) + " on " + p.queue);
+      if (p.toggle) {
+        testhooks::PushModalAnswer(testhooks::ChooseMenuItem("Ansicht und Druck farbig"));
+        testhooks::Click(form->menubtn, 5, 5);
+        ASSERT_EQ(DiaSW, !p.colour);
+      }
+      const int before = cups->NewestJob();
+      InDialog(Named("queue", S::Choose("printers", p.queue)) + Named("print", {S::Click("Drucken")}),
+               [&] { testhooks::Click(form->Druckenbtn, 5, 5); });
+      EXPECT_TRUE(infos.empty());
+      ASSERT_TRUE(cups->WaitIdle(p.queue));
+      const int job = cups->LastJob(p.queue);
+      ASSERT_GT(job, before) << "no job arrived\n" << cups->ErrorLog();
+      EXPECT_EQ(cups->JobOptions(job)["print-color-mode"], p.colour ? "color" : "monochrome");
+      const std::vector<std::string> images = ImageColours(cups->JobFile(job));
+      ASSERT_FALSE(images.empty());
+      for (const std::string& c : images) EXPECT_EQ(c, p.colour ? "rgb" : "gray");
+    }
+  }
+}
+
+// A queue whose default is both sides: the print dialog shows it, and "Aus" prints one side.
+TEST_F(PrintQueueX, AQueueThatPrintsBothSidesShowsItsDefault) {
+  for (const bool off : {false, true}) {
+    SCOPED_TRACE(off ? "Aus" : "as shown");
+    ASSERT_NO_FATAL_FAILURE(ThreePagesOn("Roh"));
+    bool shownLong = false;
+    InDialog(Named("queue", S::Choose("printers", "Duplex")) +
+                 Named("look", {S::Click("Einstellungen >>"), S::Click("Optionen"),
+                                [&] {
+                                  const testhooks::THostControl c = testhooks::HostDialogControl("duplexLong");
+                                  if (!c.Visible || !c.Enabled) return false;
+                                  shownLong = c.Checked;
+                                  return true;
+                                }}) +
+                 (off ? Named("off", {S::Click("noDuplex")}) : Steps{}) + Named("print", {S::Click("Drucken")}),
+             [&] { testhooks::Click(form->Druckenbtn, 5, 5); });
+    EXPECT_TRUE(shownLong);
+    EXPECT_TRUE(infos.empty());
+    ASSERT_TRUE(cups->WaitIdle("Duplex"));
+    const int job = cups->LastJob("Duplex");
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(cups->JobOptions(job)["sides"], off ? "one-sided" : "two-sided-long-edge");
+    // The PostScript the printer got: its pages and the sides it was told.
+    const std::string ps = testsupport::ReadBytes(cups->Output("Duplex"));
+    int pages = 0;
+    for (size_t at = ps.find("%%Page:"); at != std::string::npos; at = ps.find("%%Page:", at + 1)) ++pages;
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(ps.find("/Duplex true") != std::string::npos, !off);
+  }
+}
+
+// "Drucker einrichten..." shows only what reaches the job: paper and orientation, not pages
+// per sheet, their order or margins.
+TEST_F(PrintQueueX, ThePrinterSetupShowsOnlyWhatReachesTheJob) {
+  ASSERT_NO_FATAL_FAILURE(ThreePagesOn("Treiber"));
+  std::map<std::string, bool> shown;
+  testhooks::PushModalAnswer(testhooks::ChooseMenuItem("Drucker einrichten..."));
+  InDialog(Named("look", {[&] {
+                            if (!testhooks::HostDialogControl("pageSizeCombo").Visible) return false;
+                            for (const char* name : {"pageSizeCombo", "portrait", "landscape", "pagesPerSheetCombo",
+                                                     "pagesPerSheetLayoutCombo", "topMargin", "leftMargin"})
+                              shown[name] = testhooks::HostDialogControl(name).Visible;
+                            return true;
+                          },
+                          S::Click("OK")}),
+           [&] { testhooks::Click(form->menubtn, 5, 5); });
+  EXPECT_TRUE(shown["pageSizeCombo"]);
+  EXPECT_TRUE(shown["portrait"]);
+  EXPECT_TRUE(shown["landscape"]);
+  EXPECT_FALSE(shown["pagesPerSheetCombo"]);
+  EXPECT_FALSE(shown["pagesPerSheetLayoutCombo"]);
+  EXPECT_FALSE(shown["topMargin"]);
+  EXPECT_FALSE(shown["leftMargin"]);
+}
+
+// A queue that refuses jobs, and one removed while the dialog is open: the program says in
+// German that the printer did not take the job, logs it, and no queue gets a job.
+TEST_F(PrintQueueX, AQueueThatRefusesOrVanishesPrintsNowhere) {
+  ASSERT_TRUE(cups->AddQueue("Gesperrt", ""));
+  Shell("cupsreject -h " + cups->Server() + " -r Wartung Gesperrt 2>&1");
+  ASSERT_TRUE(cups->AddQueue("Weg", ""));
+  struct Case {
+    const char* queue;
+    Steps before;  // after the queue is chosen
+    const char* reason;  // in the message
+  } cases[] = {
+      {"Gesperrt", {}, "Wartung"},
+      {"Weg", Named("remove", {[] {
+                      Shell("lpadmin -h " + cups->Server() + " -x Weg 2>&1");
+                      return true;
+                    }}),
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.queue);
+    ASSERT_NO_FATAL_FAILURE(ThreePagesOn("Roh"));
+    infos.clear();
+    Terminating = false;  // the window before ended the trace log
+    const int before = cups->NewestJob();
+    InDialog(Named("queue", S::Choose("printers", c.queue)) + c.before + Named("print", {S::Click("Drucken")}),
+             [&] { testhooks::Click(form->Druckenbtn, 5, 5); });
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_NE(infos[0].find(std::string("Der Drucker \x84") + c.queue + "\x93 hat den Druckauftrag nicht angenommen"),
+              std::string::npos)
+        << infos[0];
+    EXPECT_NE(infos[0].find(c.reason), std::string::npos) << infos[0];
+    ASSERT_NE(ProgrammInfo.LogList, nullptr);
+    EXPECT_NE(ProgrammInfo.LogList->Text().find(infos[0]), std::string::npos);
+    for (const char* q : {"Roh", "Treiber", "Laser", "Duplex"}) ASSERT_TRUE(cups->WaitIdle(q));
+    EXPECT_EQ(cups->NewestJob(), before) << "a job was sent";
   }
 }
 

@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -166,6 +168,25 @@ class PrivateCups {
     for (size_t at = list.find(queue + "-"); at != std::string::npos; at = list.find(queue + "-", at + 1))
       last = std::max(last, std::atoi(list.c_str() + at + queue.size() + 1));
     return last;
+  }
+  // The number of the newest job of any queue, 0 for none.
+  int NewestJob() const {
+    const std::string list = Shell("lpstat -h " + Server() + " -W all -o 2>/dev/null");
+    int last = 0;
+    for (size_t line = 0; line < list.size();) {
+      const size_t end = std::min(list.find('\n', line), list.size());
+      const size_t blank = std::min(list.find(' ', line), end);
+      const size_t dash = list.rfind('-', blank);
+      if (dash != std::string::npos && dash >= line) last = std::max(last, std::atoi(list.c_str() + dash + 1));
+      line = end + 1;
+    }
+    return last;
+  }
+  // The file the program sent with the job.
+  std::string JobFile(int job) const {
+    char name[24];
+    std::snprintf(name, sizeof name, "d%05d-001", job);
+    return root_ + "/spool/" + name;
   }
   // Waits until the queue has no job left to do (the count only guards against a hang).
   bool WaitIdle(const std::string& queue) const {
