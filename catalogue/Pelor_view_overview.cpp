@@ -209,10 +209,13 @@ void TMainform::TreeClick() {
   if (viewMode_ == kViewOverview) {
     if (!r) return;
     const Tname* n = NameOf(r);
+    // A panel at least as wide as given, wider where its text needs it (frame and margin 6).
     auto panel = [this](int i, const WideString& text, int width) {
       TStatusPanel* p = Statusbar->Panels()->Items(i);
       p->SetTextW(text);
-      if (width > 0) p->SetWidth(width);
+      if (width <= 0) return;
+      Statusbar->Canvas()->SetFont(*Statusbar->Font());
+      p->SetWidth(std::max(width, Statusbar->Canvas()->TextWidthW(text) + 10));
     };
     if (r->GetLevel() == 1) {
       const AnsiString title = n ? n->Name : ArchiveTitleOf(r->GetCaption());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "catalogue/Pelor_collection.h"
 #include "catalogue/Pelorunit_.h"
@@ -13,6 +14,7 @@
 #include "platform/system/ByteFile.h"
 #include "platform/system/Paths.h"
 #include "platform/system/WinTypes.h"
+#include "platform/system/WriteBatch.h"
 #include "platform/text/Exceptions.h"
 #include "services/Utili2_dates.h"
 #include "services/Utili2_files.h"
@@ -172,7 +174,8 @@ void TAbziehLogic::ScanFolder(const WideString& access, const WideString& shown,
   do {
     if (++entries % kScanStep == 0 && Ui.ShowSourceProgress) Ui.ShowSourceProgress();
     const WideString& wname = rec.Name;
-    if (wname.empty() || wname[0] == u'.') continue;  // ".", "..", hidden names and folders
+    // Hidden names and folders too, as the scan takes them.
+    if (wname.empty() || wname == u"." || wname == u"..") continue;
     if (rec.Attr & FILE_ATTRIBUTE_DIRECTORY) {
       ScanFolder(access + wname + u"\\", shown + wname + u"\\", entries);
       continue;
@@ -474,6 +477,10 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, WideString& Zieltxt
                                   ? AnsiString("Die Datei \"%a\" kann nicht kopiert werden.")
                                   : AnsiString("Die Datei \"%a\" kann nicht verschoben werden.");
   const size_t total = remaining_.size();
+  // Copies reach the disk together at the end of the step; a move flushes each copy before it
+  // deletes the source.
+  std::optional<TWriteBatch> batch;
+  if (Action == TAbziehAction::Copy) batch.emplace();
   for (size_t k = 0; k < total && Running && !res.Aborted; ++k) {
     const TAbziehName& f = source_[remaining_[k]];
     // The source path below the drive, rebuilt under the target.
@@ -504,10 +511,17 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, WideString& Zieltxt
     Progress = RoundPercent(static_cast<double>(k + 1) * 100.0 / static_cast<double>(total));
     if (Ui.StatusRepaint) Ui.StatusRepaint();
   }
+  if (batch && !batch->Close() && res.Done > 0) {
+    res.Unsynced = true;
+    LogLine("Kopien nicht auf dem Datentr\xE4ger: " + WideToAnsi(Zieltxt), 0);
+  }
   if (!Running) res.Aborted = true;
   Busy = false;
   res.Ran = true;
   allOn();
+  if (res.Unsynced && Ui.ShowInfo)
+    Ui.ShowInfo(TemplateText(A("Die kopierten Dateien konnten nicht vollständig auf %a geschrieben werden."),
+                             WideToAnsi(Zieltxt)));
   if (res.Failed > 0 && Ui.ShowInfo) {
     // Which files stayed behind; the window stays open for another run.
     const bool copy = Action == TAbziehAction::Copy;

@@ -111,6 +111,7 @@ struct TAbziehStartResult {
   bool Aborted = false;     // Abort in the failure box, or cancelled
   int Done = 0;             // files copied, moved or listed
   int Failed = 0;           // files skipped after a failure (Ignore, folder not made)
+  bool Unsynced = false;    // the copies did not all reach the disk (reported)
   std::vector<AnsiString> FailedFiles;  // the first few of them, folder + name
 };
 // Failed files a step-4 report names.

@@ -6,6 +6,7 @@
 #include "controls/tool_button_.h"
 #include "controls/tool_button_panel.h"
 #include "controls/tool_inputdialog_.h"
+#include "platform/gui/DriveWatch.h"
 #include "platform/system/Drives.h"
 #include "platform/system/Files.h"
 #include "platform/system/Process.h"
@@ -327,7 +328,10 @@ void TDirList::MouseDown(TMouseButton b, TShiftState s, int x, int y) {
   // The second press of a double click comes after the double click has acted (a folder
   // entered): it selects nothing in what is listed now.
   const int row = (y - 2) / kRowHeight + top_;
-  if (!(s & ssDouble) && y >= 2 && row < Count()) SetSelected(row);
+  if (!(s & ssDouble) && y >= 2) {
+    // Below the rows: nothing is selected, the click still reports.
+    SetSelected(row < Count() ? row : -1);
+  }
   TCustomControl::MouseDown(b, s, x, y);
 }
 
@@ -335,6 +339,8 @@ void TDirList::KeyPressW(WideChar& key) {
   TCustomControl::KeyPressW(key);  // OnKeyPress first: Enter, "\\" and "n" are the dialog's
   if (key >= 0x20 && Count() > 0) TypeAhead(key);
 }
+
+bool TDirList::TypeAheadRunning() const { return !typed_.empty() && GetTickCount() - typedAt_ <= kTypeAheadMs; }
 
 void TDirList::TypeAhead(WideChar c) {
   const uint32_t now = GetTickCount();
@@ -458,6 +464,7 @@ TDirDialog::TDirDialog(TComponent* owner) : TForm(owner, 0) {
 }
 
 TDirDialog::~TDirDialog() {
+  driveWatch_.reset();
   if (OnDestroy) OnDestroy(this);
   OnDestroy = nullptr;
 }
@@ -487,9 +494,22 @@ void TDirDialog::FormShow(TObject*) {
   ReadFolder();
   ListClick(List);
   if (List->CanFocus()) List->SetFocus();
+  driveWatch_ = std::make_unique<TDriveWatch>([this] { DrivesChanged(); });
 }
 
-void TDirDialog::FormClose(TObject*, TCloseAction&) { Titel.clear(); }
+void TDirDialog::DrivesChanged() {
+  if (!driveView_ || !Visible()) return;
+  const int sel = List->Selected();
+  const AnsiString kept = sel >= 0 ? List->Item(sel).Caption.substr(0, 2) : AnsiString();
+  ReadFolder();
+  if (!kept.empty()) SelectDriveItem(kept);
+  ListClick(List);
+}
+
+void TDirDialog::FormClose(TObject*, TCloseAction&) {
+  Titel.clear();
+  driveWatch_.reset();
+}
 
 void TDirDialog::FormCloseQuery(TObject*, bool& canClose) {
   const WideString listed = PfadW;
@@ -705,7 +725,7 @@ void TDirDialog::listKeyPress(TObject* sender, char& key) {
   } else if (key == '\\') {
     key = 0;
     BitBtn1Click(sender);
-  } else if (key == 'n' && NeuerOrdnerBtn->Enabled()) {
+  } else if (key == 'n' && NeuerOrdnerBtn->Enabled() && !List->TypeAheadRunning()) {
     key = 0;
     NeuerOrdnerBtnClick(sender);
   }
@@ -763,7 +783,11 @@ void TDirDialog::NeuerOrdnerBtnClick(TObject*) {
     return;
   }
   TakeCallerPath();
-  ForceDir(PfadW + name + u"\\");
+  const WideString made = PfadW + name + u"\\";
+  if (!ForceDir(made) || !DirectoryExists(made)) {
+    ShowInfoMessage(TemplateText(W("Das Verzeichnis %a kann nicht angelegt werden."), made));
+    return;
+  }
   ReadFolder();
 }
 

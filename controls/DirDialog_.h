@@ -67,6 +67,8 @@ class TDirList : public TCustomControl {
   static constexpr int kRowHeight = 18;
   static constexpr int kBarWidth = 17;
   static constexpr uint32_t kTypeAheadMs = 1000;  // a pause this long starts a new search
+  // Letters typed within the pause go on with the search: a key is one of them.
+  bool TypeAheadRunning() const;
 
   void Paint() override;
   void WndProc(TMessage& m) override;
@@ -92,6 +94,8 @@ class TDirList : public TCustomControl {
   WideString typed_;
   uint32_t typedAt_ = 0;
 };
+
+class TDriveWatch;
 
 class TDirDialog : public TForm {
   PELORIN_CLASS(TDirDialog, TForm)
@@ -140,12 +144,15 @@ class TDirDialog : public TForm {
 
  private:
   void ReadDrives();
+  // The mounts changed: the drive list is read again, the selected drive kept.
+  void DrivesChanged();
   void SelectDriveItem(const AnsiString& prefix);
   void TakeCallerPath();
   void SetPath(const WideString& p);
   void ShowChosen(const WideString& p);
   WideString chosenW_;
   std::unique_ptr<TImageList> fileimages_;
+  std::unique_ptr<TDriveWatch> driveWatch_;  // while shown
   bool fileMode_ = false;
   bool driveView_ = false;
   AnsiString startFolder_;

@@ -174,9 +174,11 @@ void Tmessagedlg::ButtonClick(TObject* Sender) {
   Form->Close();
 }
 
+// The text as the box shows it, its places filled.
 void Tmessagedlg::CopyText() {
-  if (Title.empty()) ClipboardSetTextW(Text);
-  else ClipboardSetTextW(u"Typ:" + Title + u" - " + Text);
+  const WideString shown = TranslateText(Text);
+  if (Title.empty()) ClipboardSetTextW(shown);
+  else ClipboardSetTextW(u"Typ:" + TranslateText(Title) + u" - " + shown);
 }
 
 int Tmessagedlg::Execute(const WideString& ButtonList) {

@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <mutex>
 
 #include "platform/system/Drives.h"
 #include "platform/system/Internal.h"
 #include "platform/system/Paths.h"
+#include "platform/system/WriteBatch.h"
 
 using namespace sysimpl;
 
@@ -38,8 +41,31 @@ bool MissingError(const std::string& p) {
   return false;
 }
 
+// The open write batches: a folder of each file system copied to, opened before the first copy
+// there, so that its sync reports every write error since.
+struct Batch {
+  int depth = 0;
+  std::map<dev_t, int> folders;
+};
+std::mutex batchMutex;
+Batch batch;
+
+// True when the copy to dir may leave its flush to the batch.
+bool Deferred(const std::string& dir) {
+  std::lock_guard<std::mutex> g(batchMutex);
+  if (batch.depth == 0) return false;
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0) return false;
+  if (batch.folders.count(st.st_dev)) return true;
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  batch.folders.emplace(st.st_dev, fd);
+  return true;
+}
+
 // Copies src to a temporary file beside dst, then puts it in place (exclusive when noReplace).
-bool CopyHost(const std::string& src, const std::string& dst, bool noReplace) {
+// mayDefer: inside a write batch the flush is left to the batch.
+bool CopyHost(const std::string& src, const std::string& dst, bool noReplace, bool mayDefer) {
   struct stat st;
   if (!StatPath(src, st)) return MissingError(src);
   if (!S_ISREG(st.st_mode)) return Fail(EACCES);
@@ -54,6 +80,9 @@ bool CopyHost(const std::string& src, const std::string& dst, bool noReplace) {
   }
   int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return Fail(errno);
+  const std::string dir = ParentDir(dst);
+  const bool deferred = mayDefer && Deferred(dir);
+  const bool cacheCurrent = PathCacheCurrent(dir);
   std::string tmp;
   int out = -1;
   for (int i = 0; i < 100 && out < 0; ++i) {
@@ -97,7 +126,7 @@ bool CopyHost(const std::string& src, const std::string& dst, bool noReplace) {
     fchmod(out, st.st_mode & 07777);
     timespec times[2] = {st.st_atim, st.st_mtim};
     futimens(out, times);
-    if (fsync(out) != 0 && errno != EINVAL) {
+    if (!deferred && fsync(out) != 0 && errno != EINVAL) {
       ok = false;
       err = errno;
     }
@@ -125,9 +154,10 @@ bool CopyHost(const std::string& src, const std::string& dst, bool noReplace) {
   }
   if (!ok) {
     unlink(tmp.c_str());
+    InvalidatePathCache(dir);
     return Fail(err);
   }
-  Touched(dst);
+  PathCacheAdded(dir, BaseName(dst), cacheCurrent);
   SetLastError(ERROR_SUCCESS);
   return true;
 }
@@ -139,6 +169,14 @@ bool MoveHost(const std::string& src, const std::string& dst, DWORD flags) {
   struct stat dstSt;
   bool exists = lstat(dst.c_str(), &dstSt) == 0;
   bool sameEntry = exists && dstSt.st_ino == st.st_ino && dstSt.st_dev == st.st_dev;
+  // The target's folder gains the name; the source's loses one and is read again when asked.
+  const std::string dstDir = ParentDir(dst);
+  const bool cacheCurrent = ParentDir(src) != dstDir && PathCacheCurrent(dstDir);
+  auto moved = [&] {
+    Touched(src);
+    if (cacheCurrent) PathCacheAdded(dstDir, BaseName(dst), true);
+    else Touched(dst);
+  };
   if (exists && !sameEntry) {
     if (!(flags & MOVEFILE_REPLACE_EXISTING) || S_ISDIR(dstSt.st_mode) || S_ISDIR(st.st_mode)) {
       SetLastError(ERROR_ALREADY_EXISTS);
@@ -147,8 +185,7 @@ bool MoveHost(const std::string& src, const std::string& dst, DWORD flags) {
   }
   if (!exists || sameEntry) {
     if (renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), sameEntry ? 0 : RENAME_NOREPLACE) == 0) {
-      Touched(src);
-      Touched(dst);
+      moved();
       return true;
     }
     if (errno == EINVAL || errno == ENOSYS) {  // file systems without RENAME_NOREPLACE
@@ -157,8 +194,7 @@ bool MoveHost(const std::string& src, const std::string& dst, DWORD flags) {
         return false;
       }
       if (rename(src.c_str(), dst.c_str()) == 0) {
-        Touched(src);
-        Touched(dst);
+        moved();
         return true;
       }
     }
@@ -167,8 +203,7 @@ bool MoveHost(const std::string& src, const std::string& dst, DWORD flags) {
       return false;
     }
   } else if (rename(src.c_str(), dst.c_str()) == 0) {
-    Touched(src);
-    Touched(dst);
+    moved();
     return true;
   }
   if (errno != EXDEV) return Fail(errno);
@@ -176,7 +211,7 @@ bool MoveHost(const std::string& src, const std::string& dst, DWORD flags) {
     SetLastError(ERROR_NOT_SAME_DEVICE);
     return false;
   }
-  if (!CopyHost(src, dst, !(flags & MOVEFILE_REPLACE_EXISTING))) return false;
+  if (!CopyHost(src, dst, !(flags & MOVEFILE_REPLACE_EXISTING), false)) return false;
   if (unlink(src.c_str()) != 0) return Fail(errno);  // the copy stays; the source too
   Touched(src);
   return true;
@@ -185,6 +220,29 @@ bool MoveHost(const std::string& src, const std::string& dst, DWORD flags) {
 bool ReadOnly(const struct stat& st) { return !(st.st_mode & S_IWUSR); }
 
 }  // namespace
+
+TWriteBatch::TWriteBatch() {
+  std::lock_guard<std::mutex> g(batchMutex);
+  ++batch.depth;
+}
+
+TWriteBatch::~TWriteBatch() {
+  if (open_) Close();
+}
+
+bool TWriteBatch::Close() {
+  if (!open_) return true;
+  open_ = false;
+  std::lock_guard<std::mutex> g(batchMutex);
+  if (--batch.depth > 0) return true;
+  bool ok = true;
+  for (auto& [dev, fd] : batch.folders) {
+    if (syncfs(fd) != 0) ok = false;
+    close(fd);
+  }
+  batch.folders.clear();
+  return ok;
+}
 
 bool FileExists(const WideString& path) {
   struct stat st;
@@ -276,7 +334,7 @@ bool IsPlainFile(const AnsiString& path) {
 }
 
 bool CopyFile(const WideString& src, const WideString& dst, bool failIfExists) {
-  return CopyHost(H(src), H(dst), failIfExists);
+  return CopyHost(H(src), H(dst), failIfExists, true);
 }
 bool CopyFile(const AnsiString& src, const AnsiString& dst, bool failIfExists) {
   return CopyFile(AnsiToWide(src), AnsiToWide(dst), failIfExists);

@@ -34,6 +34,7 @@ struct DirNames {
 };
 std::mutex cacheMutex;
 std::unordered_map<std::string, DirNames> cache;
+uint64_t folderReads = 0;  // under cacheMutex
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -44,6 +45,7 @@ bool LookupCaseBlind(const std::string& dir, const WideString& winName, std::str
   auto it = cache.find(dir);
   if (it == cache.end() || !SameTime(it->second.MTime, st.st_mtim) || it->second.Ino != st.st_ino) {
     if (cache.size() > 512) cache.clear();
+    ++folderReads;
     DirNames names;
     std::vector<std::string> aliased;
     names.MTime = st.st_mtim;
@@ -123,6 +125,45 @@ std::string WinNameToHost(const WideString& winName) {
 void InvalidatePathCache(const std::string& hostDir) {
   std::lock_guard<std::mutex> g(cacheMutex);
   cache.erase(hostDir);
+}
+
+bool PathCacheCurrent(const std::string& hostDir) {
+  struct stat st;
+  if (stat(hostDir.c_str(), &st) != 0) return false;
+  std::lock_guard<std::mutex> g(cacheMutex);
+  auto it = cache.find(hostDir);
+  return it != cache.end() && SameTime(it->second.MTime, st.st_mtim) && it->second.Ino == st.st_ino;
+}
+
+void PathCacheAdded(const std::string& hostDir, const std::string& hostName, bool current) {
+  struct stat st;
+  const bool there = current && stat(hostDir.c_str(), &st) == 0;
+  std::lock_guard<std::mutex> g(cacheMutex);
+  auto it = cache.find(hostDir);
+  if (it == cache.end()) return;
+  DirNames& names = it->second;
+  // A key the name already has under another host name, or its short alias, is settled by a
+  // read of the folder, as the order of the names decides it there.
+  bool kept = there && names.Ino == st.st_ino;
+  if (kept) {
+    const std::u16string key = WideUpperCase(HostNameToWin(hostName));
+    auto f = names.ByKey.find(key);
+    if (f == names.ByKey.end()) names.ByKey.emplace(key, hostName);
+    else kept = f->second == hostName;
+    const AnsiString alias = ShortAliasOf(hostName);
+    if (kept && !alias.empty()) {
+      auto a = names.ByKey.find(AnsiToWide(alias));
+      if (a == names.ByKey.end()) names.ByKey.emplace(AnsiToWide(alias), hostName);
+      else kept = a->second == hostName;
+    }
+  }
+  if (kept) names.MTime = st.st_mtim;
+  else cache.erase(it);
+}
+
+uint64_t CaseBlindFolderReads() {
+  std::lock_guard<std::mutex> g(cacheMutex);
+  return folderReads;
 }
 
 void ClearPathCache() {

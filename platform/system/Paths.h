@@ -35,6 +35,14 @@ std::string WinNameToHost(const WideString& winName);
 // Case-matching cache: drop what is known about a host folder (called after our own writes).
 void InvalidatePathCache(const std::string& hostDir);
 void ClearPathCache();
+// Our own change that adds a name to a folder keeps what the cache knows of it, instead of a
+// read of the whole folder at the next look-up: PathCacheCurrent just before the change (true
+// when the cache holds the folder as it is now), PathCacheAdded after it with that answer. A
+// change of another program between the two is taken for ours.
+bool PathCacheCurrent(const std::string& hostDir);
+void PathCacheAdded(const std::string& hostDir, const std::string& hostName, bool current);
+// Test hook: how many folders the case-blind matching has read so far.
+uint64_t CaseBlindFolderReads();
 
 // Current folder (Windows form, starts as the host's current folder).
 DWORD GetCurrentDirectoryW(DWORD size, LPWSTR buf);

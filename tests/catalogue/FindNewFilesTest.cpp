@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue/NeueDatei_scan.h"
 #include "catalogue/Pelor_collection.h"
 #include "catalogue/Pelorunit_.h"
 #include "catalogue/abziehen_logic.h"
@@ -55,8 +56,6 @@ struct FindNew : ::testing::Test {
     File("Daten/X/Readme.TXT", "r", "2004-01-01 10:00:00");
     File("Daten/Briefe/brief.doc", "brief", "2005-05-05 05:05:00");
     File("Daten/neu.txt", "neu!", "2006-06-06 06:06:00");
-    File("Daten/.profile", "p", "2006-06-06 06:06:00");
-    File("Daten/.cache/x.txt", "x", "2006-06-06 06:06:00");
     Shell("mkdir -p '" + dst + "/Sicherung'");
 
     WriteArchive("CD1.plr", Archive({"\\DATEN\\X\\", "", plr::FolderEntryLine("01.01.03 00:00", ".."),
@@ -102,7 +101,7 @@ struct FindNew : ::testing::Test {
 
 }  // namespace
 
-TEST_F(FindNew, ScanListsFilesSortedWithTheRootUpperCasedAndLeavesDotNamesOut) {
+TEST_F(FindNew, ScanListsFilesSortedWithTheRootUpperCased) {
   logic.FormShow();
   WideString path = u"d:\\daten";
   ASSERT_TRUE(logic.ScanSource(path));
@@ -130,6 +129,61 @@ TEST_F(FindNew, ScanListsFilesSortedWithTheRootUpperCasedAndLeavesDotNamesOut) {
   ASSERT_EQ(1u, infos.size());
   EXPECT_EQ("Der Pfad %a existiert nicht.\aD:\\NICHTDA\\", infos[0]);
   EXPECT_EQ(4u, logic.Source().size());
+}
+
+// The walk takes what the scan takes, hidden folders and files too: the carrier scanned into an
+// archive leaves nothing new, and a file added later inside a hidden folder is found.
+TEST_F(FindNew, HiddenFoldersAreWalkedAsTheScanWalksThem) {
+  File("Daten/.profile", "p", "2006-06-06 06:06:00");
+  File("Daten/.cache/x.txt", "x", "2006-06-06 06:06:00");
+  File("Daten/.git/objects/ab/cdef", "o", "2006-06-06 06:06:00");
+  plr::ArchiveLines lines = {plr::HeaderLine("Pelorin", kHome), "Source:D:\\|Changed:1"}, desc;
+  TFolderScan scan(TScanOptions{}, lines, desc);
+  ASSERT_TRUE(scan.ScanFolder(u"D:\\"));
+  EXPECT_EQ(7u, scan.FileCount());
+  lines.push_back(plr::EndMarkerLine(kHome));
+  WriteArchive("Platte.plr", lines);
+
+  logic.FormShow();
+  auto compare = [&] {
+    WideString path = u"d:\\daten";
+    ASSERT_TRUE(logic.ScanSource(path));
+    for (TAbziehRow& r : logic.Rows) r.Checked = r.Caption == "Platte";
+    ASSERT_TRUE(logic.ReadArchives());
+    logic.Compare({true, false, true, false});
+  };
+  compare();
+  EXPECT_EQ(7, logic.SourceCount());
+  EXPECT_TRUE(Left().empty()) << Left().front();
+  File("Daten/.cache/neu.txt", "neu", "2007-07-07 07:07:00");
+  compare();
+  EXPECT_EQ((std::vector<AnsiString>{"D:\\DATEN\\.cache\\neu.txt"}), Left());
+}
+
+// Copying into a folder of thousands of files reads that folder once, not again for each copy.
+TEST_F(FindNew, CopiesIntoALargeFolderReadItOnce) {
+  const std::string old = dst + "/Sicherung/DATEN/Viele";
+  std::filesystem::create_directories(old);
+  for (int i = 0; i < 2000; ++i) testsupport::WriteBytes(old + "/alt_" + std::to_string(i) + ".txt", "a");
+  for (int i = 0; i < 1000; ++i) testsupport::WriteBytes(src + "/Daten/Viele/neu_" + std::to_string(i) + ".txt", "n");
+  ClearPathCache();
+  Prepare({false, false, false, false});
+  ASSERT_EQ(1001u, logic.RemainingCount());  // neu.txt and the 1,000
+  WideString ziel = u"E:\\Sicherung";
+  AnsiString datei;
+  const uint64_t before = CaseBlindFolderReads();
+  const TAbziehStartResult r = logic.Start(TAbziehAction::Copy, ziel, datei);
+  const uint64_t reads = CaseBlindFolderReads() - before;
+  EXPECT_EQ(1001, r.Done);
+  EXPECT_EQ(0, r.Failed);
+  EXPECT_LE(reads, 4u);
+  EXPECT_EQ("n", testsupport::ReadBytes(old + "/neu_999.txt"));
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(old)) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(3000u, files);  // no temporary file left beside them
+  // What the layer knows of the folder is what is there: a name in another case finds the copy.
+  EXPECT_TRUE(FileExists(WideString(u"E:\\Sicherung\\DATEN\\VIELE\\NEU_999.TXT")));
+  EXPECT_FALSE(FileExists(WideString(u"E:\\Sicherung\\DATEN\\VIELE\\NEU_1000.TXT")));
 }
 
 TEST_F(FindNew, StatusBarClickStopsTheScanAndTheLabelSaysSo) {

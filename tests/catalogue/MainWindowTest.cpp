@@ -286,6 +286,34 @@ TEST_F(MainWindow, StartsWithAnEmptyCollectionInTheOverview) {
   EXPECT_GT(testhooks::RenderToBitmap(w)->Height(), w->ClientHeight());
 }
 
+// The status bar shows an archive's size whole, also from millions of bytes up.
+TEST_F(MainWindow, StatusBarShowsLargeArchiveSizesWhole) {
+  plr::ArchiveLines lines = CdLines();
+  lines.push_back("\\FOTOS\\ALT.JPG");
+  const std::string pad(100, 'x');
+  for (int i = 0; i < 72000; ++i) lines.push_back(" " + pad);
+  WriteArchive("CD1", lines);
+  WriteArchive("Klein", CdLines());
+  Start();
+  for (const char* title : {"CD1", "Klein"}) {
+    SCOPED_TRACE(title);
+    const int64_t size = int64_t(std::filesystem::file_size(Host(std::string("ARCHIV/") + title + ".plr")));
+    tmylistitem* r = Row(w->tree, title);
+    ASSERT_NE(nullptr, r);
+    w->tree->SetSelected(r);
+    w->TreeClick();
+    TStatusPanel* panel = w->Statusbar->Panels()->Items(1);
+    const AnsiString text = "Gr\xF6sse: " + FormatInt(false, size) + " Byte";
+    EXPECT_EQ(text, panel->Text());
+    // The panel's text area (its frame and the text's margin off) holds the whole text.
+    w->Statusbar->Canvas()->SetFont(*w->Statusbar->Font());
+    EXPECT_GE(panel->Width() - 6, w->Statusbar->Canvas()->TextWidth(text)) << panel->Width();
+    EXPECT_GE(panel->Width(), 130);
+  }
+  EXPECT_GT(std::filesystem::file_size(Host("ARCHIV/CD1.plr")), 7000000u);
+  EXPECT_TRUE(testhooks::RenderToPNG(w, ShotDir() + "/mainwindow_status_large_size.png"));
+}
+
 TEST_F(MainWindow, FilledCollectionShowsArchivesUnderCategoriesOrAsList) {
   WriteArchive("CD1", CdLines());
   WriteArchive("Urlaub", CdLines());

@@ -23,6 +23,7 @@
 #include "tests/support/MountFixture.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/XSuite.h"
 
 namespace {
 
@@ -587,6 +588,80 @@ TEST_F(DirDialogTest, ALargeFolderHasABarAndTypingSelects) {
   SetFakeTickCount(false);
 }
 
+// Letters typed in a row select by their beginning, "n" among them too ("ordner", "downl"); only
+// an "n" that starts a run opens the new-folder dialog.
+TEST_F(DirDialogTest, AnNInsideTypedLettersIsALetter) {
+  for (const char* n : {"Ordner 1", "Ordner 3", "Dokumente", "Downloads"})
+    std::filesystem::create_directories(root + "/Viele/" + n);
+  std::vector<AnsiString> asked;
+  testhooks::SetModalHandler([&](TModalRequest& r) {
+    asked.push_back(r.Form ? r.Form->Caption() : r.Text);
+    return mrCancel;
+  });
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* form = static_cast<TCustomForm*>(r.Form);
+    testhooks::HostType(form, u"ordner 3");
+    EXPECT_EQ(SelectedCaption(), "Ordner 3");
+    EXPECT_EQ(dlg->Label1->Caption(), "Q:\\Viele\\Ordner 3\\");
+    ::AdvanceFakeClock(1500);
+    testhooks::HostType(form, u"downl");
+    EXPECT_EQ(SelectedCaption(), "Downloads");
+    EXPECT_TRUE(asked.empty());
+    ::AdvanceFakeClock(1500);
+    testhooks::HostType(form, u"n");
+    EXPECT_EQ(asked, std::vector<AnsiString>{"Neues Verzeichnis"});
+    return mrCancel;
+  });
+  SetFakeTickCount(true, 1000);
+  dlg->Pfad = "Q:\\Viele\\";
+  dlg->ShowModal();
+  SetFakeTickCount(false);
+  EXPECT_FALSE(std::filesystem::exists(root + "/Viele/er 3"));
+}
+
+// A click below the rows selects nothing: the label shows the listed folder, as OK takes it.
+TEST_F(DirDialogTest, AClickBelowTheRowsClearsTheSelection) {
+  Screen()->SetTestScreenSize(900, 640);
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    const int row = TDirList::kRowHeight;
+    testhooks::HostMouseEvent(dlg->List, testhooks::hmaPress, 40, 2 + 3 * row + 5);  // "Fotos"
+    testhooks::HostMouseEvent(dlg->List, testhooks::hmaRelease, 40, 2 + 3 * row + 5);
+    EXPECT_EQ(SelectedCaption(), "Fotos");
+    EXPECT_EQ(dlg->Label1->Caption(), "Q:\\Fotos\\");
+    testhooks::HostMouseEvent(dlg->List, testhooks::hmaPress, 40, 2 + 6 * row + 5);
+    testhooks::HostMouseEvent(dlg->List, testhooks::hmaRelease, 40, 2 + 6 * row + 5);
+    EXPECT_EQ(SelectedCaption(), "<none>");
+    EXPECT_EQ(dlg->Label1->Caption(), "Q:\\");
+    testhooks::HostKey(static_cast<TCustomForm*>(r.Form), 'O', ssAlt);
+    return mrNone;
+  });
+  dlg->Pfad = "Q:\\";
+  EXPECT_EQ(dlg->ShowModal(), mrOk);
+  EXPECT_EQ(dlg->Pfad, "Q:\\");
+}
+
+// A folder that cannot be made is said so; the list stays as it was.
+TEST_F(DirDialogTest, ANewFolderThatCannotBeMadeIsSaidSo) {
+  testsupport::WriteBytes(root + "/Belegt", "a file of that name");
+  dlg->Pfad = "Q:\\";
+  dlg->ReadFolder();
+  std::vector<AnsiString> infos;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* edit = As<TEdit2>(r.Form->FindComponent("Edit"));
+    EXPECT_NE(edit, nullptr);
+    if (edit) edit->SetText(AnsiString("Belegt"));
+    return mrOk;
+  });
+  testhooks::SetModalHandler([&](TModalRequest& r) {
+    infos.push_back(Filled(BoxText(r)));
+    return mrOk;
+  });
+  dlg->NeuerOrdnerBtnClick(nullptr);
+  testhooks::ClearModalHooks();
+  EXPECT_EQ(infos, std::vector<AnsiString>{"Das Verzeichnis Q:\\Belegt\\ kann nicht angelegt werden."});
+  EXPECT_EQ(Captions(), (std::vector<AnsiString>{"..", "archiv", "Bilder", "Fotos"}));
+}
+
 // A folder that exists but cannot be read is named as such; after "Abbrechen" the dialog stays
 // in the folder it lists and the next choice is a whole path.
 TEST_F(DirDialogTest, AnUnreadableFolderIsSaidSoAndTheListedFolderStays) {
@@ -698,6 +773,56 @@ TEST(DirDialogLive, AStickMountedWhileTheProgramRunsIsListed) {
     mount.Unmount();
     testhooks::HostType(form, u"\\");
     EXPECT_FALSE(listed());
+    return mrCancel;
+  });
+  dlg->Pfad.clear();
+  dlg->ShowModal();
+  delete dlg;
+  testhooks::ClearModalHooks();
+  ReloadDriveTable();
+  testsupport::FreeStyleImages();
+  if (skipped) GTEST_SKIP() << why;
+}
+
+// The drive list follows a carrier plugged in or pulled while it is shown, with no key pressed;
+// the selected drive stays selected.
+TEST(DirDialogLive, TheDriveListFollowsACarrierWhileItIsShown) {
+  testsupport::LoadStyleImages();
+  SetDefaultStil();
+  unsetenv("PELORIN_DRIVES");
+  ReloadDriveTable();
+  const std::string stick = testsupport::ScratchDir("stick");
+  testsupport::TestMount mount;
+  std::string why;
+  TDirDialog* dlg = new TDirDialog(nullptr);
+  dlg->AfterConstruction();
+  bool skipped = false;
+  testhooks::PushModalAnswer([&](TModalRequest&) {
+    EXPECT_TRUE(dlg->DriveView());
+    const int before = dlg->List->Selected();
+    const AnsiString selected = before >= 0 ? dlg->List->Item(before).Caption : AnsiString();
+    if (!mount.Tmpfs(stick, why)) {
+      skipped = true;
+      return mrCancel;
+    }
+    char letter = 0;
+    for (auto& d : DriveTable())
+      if (d.Root == stick) letter = d.Letter;
+    if (letter == 0) {
+      ADD_FAILURE() << "no letter for the stick";
+      return mrCancel;
+    }
+    const AnsiString caption = AnsiString(1, letter) + ": ";
+    auto listed = [&] {
+      return dlg->List->IndexWhere([&](const TDirListItem& i) { return i.Caption == caption; }) >= 0;
+    };
+    EXPECT_TRUE(testsupport::WaitFor(listed, 20000)) << "plugged in, not listed";
+    if (!selected.empty() && dlg->List->Selected() >= 0) {
+      EXPECT_EQ(dlg->List->Item(dlg->List->Selected()).Caption, selected);
+      EXPECT_EQ(dlg->Label1->Caption(), selected.substr(0, 2) + "\\");
+    }
+    mount.Unmount();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !listed(); }, 20000)) << "pulled, still listed";
     return mrCancel;
   });
   dlg->Pfad.clear();

@@ -210,15 +210,25 @@ TEST_F(MessageBoxTest, LongTextScrollsInsideABoxThatFitsTheWorkArea) {
   EXPECT_TRUE(checked);
 }
 
-TEST_F(MessageBoxTest, CopyButtonCopiesTypeTitleAndText) {
-  testhooks::PushModalAnswer([](TModalRequest& r) {
-    auto* b = As<TControl>(r.Form->FindComponent("btnCopy"));
-    EXPECT_EQ(b->Hint, "Text in die Zwischenablage kopieren");
-    testhooks::Click(b, 3, 3);
-    return mrCancel;
-  });
-  ShowInfoMessage(W("Größe %a|5"));
-  EXPECT_EQ(Clipboard()->AsWideText(), W("Typ:Information - Größe %a|5"));
+// The copy button copies the text as the box shows it, its places filled.
+TEST_F(MessageBoxTest, CopyButtonCopiesTypeTitleAndTheShownText) {
+  struct Case { WideString text, copied; };
+  const Case cases[] = {
+      {W("Größe %a|5"), W("Typ:Information - Größe 5")},
+      {W("Der Ordner %a kann nicht gelesen werden.\aQ:\\FOTOS\\"),
+       W("Typ:Information - Der Ordner Q:\\FOTOS\\ kann nicht gelesen werden.")},
+      {W("100 % sicher"), W("Typ:Information - 100 % sicher")},
+  };
+  for (const Case& c : cases) {
+    testhooks::PushModalAnswer([](TModalRequest& r) {
+      auto* b = As<TControl>(r.Form->FindComponent("btnCopy"));
+      EXPECT_EQ(b->Hint, "Text in die Zwischenablage kopieren");
+      testhooks::Click(b, 3, 3);
+      return mrCancel;
+    });
+    ShowInfoMessage(c.text);
+    EXPECT_EQ(WideToUtf8(Clipboard()->AsWideText()), WideToUtf8(c.copied));
+  }
 }
 
 TEST_F(MessageBoxTest, ErrorReport) {
