@@ -166,6 +166,8 @@ void TMainform::RefreshView() {
     aktpfadcpt->SetCaption(overviewFolder_);
   }
   Datei1Click();
+  // A new build of the overview gives new archive files their index entries.
+  CollectionChanged();
 }
 
 void TMainform::ShowStatusText() {
@@ -255,6 +257,7 @@ void TMainform::FormResize() {
 void TMainform::Splitter2Moved() {
   SetupListColumns();
   if (viewMode_ == kViewArchive) main_.Baumbreite = tree->Width();
+  CollectionChanged();
 }
 
 void TMainform::Beenden1Click() { Close(); }

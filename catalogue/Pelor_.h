@@ -14,6 +14,7 @@
 #include "catalogue/Pelor_collection.h"
 #include "catalogue/Pelor_commands.h"
 #include "catalogue/Pelor_model.h"
+#include "catalogue/Pelor_save.h"
 #include "catalogue/einstell_settings.h"
 #include "platform/gui/Forms.h"
 
@@ -116,6 +117,11 @@ class TMainform : public TForm {
   // The print job of the print command (unset: the print window's, nullptr without one).
   std::function<TSuchPrintJob*()> PrintJob;
   bool Started() const { return started_; }
+  // The collection or a setting the close writes changed: the ini file gets it within about a
+  // second (Pelor_view_save.cpp).
+  void CollectionChanged();
+  TCollectionSaver& Saver() { return saver_; }
+  TTimer* SaveTimer = nullptr;
 
   // ---- operations ----
   // The list row of a description just written back shows it.
@@ -198,6 +204,9 @@ class TMainform : public TForm {
   void WireEvents();
   void WireTreeDrag();
   void BuildOverview();
+  void WireSaving();
+  // What the close writes without asking: settings, the window's own keys, the collection.
+  void WriteKeptState(TIniFile2& Ini);
   // The categories open in the tree and the row at its top, kept over a new build of the
   // overview (by category and title, case-blind).
   struct TTreePlace {
@@ -228,6 +237,7 @@ class TMainform : public TForm {
   TEinstellungen settings_;
   TMainSettings main_;
   TOverview overview_;
+  TCollectionSaver saver_;
   AnsiString archiveDir_;
   AnsiString overviewFolder_;
   AnsiString lastShown_;

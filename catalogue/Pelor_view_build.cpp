@@ -60,6 +60,7 @@ TMainform::TMainform(TComponent* owner) : TForm(owner) {
   BuildControls();
   BuildMenus();
   WireEvents();
+  WireSaving();
   model_ = TArchiveModel(
       TModelPrompts{
           [](const AnsiString& text) {
@@ -364,11 +365,16 @@ void TMainform::WireEvents() {
     main_.Dateigroesse = list->Columns()->GetColumn(kColSize)->Visible();
     main_.Datum = list->Columns()->GetColumn(kColDate)->Visible();
     if (viewMode_ == kViewArchive) main_.Beschreibung = list->Columns()->GetColumn(kColText)->Visible();
+    CollectionChanged();
   };
-  list->OnSortSpalteChange = [this](TObject*) { main_.SortierSpalte = list->SortSpalte(); };
+  list->OnSortSpalteChange = [this](TObject*) {
+    main_.SortierSpalte = list->SortSpalte();
+    CollectionChanged();
+  };
   Memo1->OnChange = [this](TObject*) { Memo1Change(); };
   Memo1->OnExit = [this](TObject*) { Memo1Exit(); };
   Splitter2->OnMoved = [this](TObject*) { Splitter2Moved(); };
+  Splitter1->OnMoved = [this](TObject*) { CollectionChanged(); };
   InstanceTimer->OnTimer = [this](TObject*) { InstanceTimerTimer(); };
 }
 

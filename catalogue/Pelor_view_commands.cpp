@@ -80,6 +80,7 @@ static void RunRoad(TMainform* f, bool update) {
   TRoadUi ui = WindowRoadUi();
   NeueDateierstellen(road, host, ui);
   TakeRoadSettings(road, f->MainSettings());
+  f->CollectionChanged();
 }
 
 void TMainform::NeueDateierstellen1Click() { RunRoad(this, false); }
@@ -103,6 +104,7 @@ TCollectionCommands TMainform::Commands() {
 }
 
 void TMainform::RunCollectionCommand(TCommandResult Result) {
+  CollectionChanged();
   if (Result.Image >= 0) {
     tmylistitem* r = main_.Kategorie ? tree->GetSelected() : list->GetSelected();
     if (r) r->SetImageIndex(Result.Image);
@@ -207,6 +209,7 @@ void TMainform::Archivinfo1Click() {
   f->Seit = e ? e->Seit : AnsiString();
   if (!f->Execute()) return;
   const TCommandResult r = Commands().SetPlace(title, !f->Inventar, f->Orttext, f->Seit);
+  CollectionChanged();
   if (viewMode_ != kViewOverview || r.Image < 0) return;
   tmylistitem* row = main_.Kategorie ? tree->GetSelected() : list->GetSelected();
   if (row) row->SetImageIndex(r.Image);
@@ -229,6 +232,7 @@ void TMainform::Einstellungen1Click() {
   const AnsiString dir = settings_.ArchiveDir();
   if (dir.size() >= 3 && DirectoryExists(dir)) archiveDir_ = dir;
   collection_.ArchiveDir = archiveDir_;
+  CollectionChanged();
   if (viewMode_ != kViewOverview) return;
   viewMode_ = kViewForceSwitch;
   SetViewMode(kViewOverview);

@@ -36,6 +36,7 @@ void TMainform::FormShow() {
   ToolPanel->SetColor(myToolBar1->Color());
 
   std::unique_ptr<TIniFile2> ini = OpenFormIni(this, true, "");
+  saver_.FileName = ini->FileName();
   settings_.LoadSettings(*ini);
   main_.Load(*ini);
   Memo1->SetHeight(static_cast<int>(std::max<int64_t>(40, main_.Memo)));
@@ -136,25 +137,24 @@ void TMainform::FormClose() {
   LogLine("Mainclose", 0);
   if (Application()->HostEnding()) LogLine("Sitzungsende: " + Application()->HostEndReason(), 0);
   InstanceTimer->SetEnabled(false);
+  // The write under way ends first; this one holds everything.
+  SaveTimer->SetEnabled(false);
+  saver_.Stop();
   std::unique_ptr<TIniFile2> ini = SaveFormIni(this, true, "");
-  settings_.SaveSettings(*ini);
-  main_.SortierSpalte = list->SortSpalte();
-  main_.Memo = Memo1->Height();
-  if (viewMode_ == kViewArchive) main_.Baumbreite = tree->Width();
-  main_.Dateigroesse = list->Columns()->GetColumn(kColSize)->Visible();
-  main_.Datum = list->Columns()->GetColumn(kColDate)->Visible();
-  main_.Save(*ini);
-  collection_.Save(*ini);
+  WriteKeptState(*ini);
   collection_.SetIndex({});
-  if (!ini->Save()) {
+  // A failure the run has told already is only logged.
+  if (!ini->Save(!saver_.Told())) {
     LogLine("Ini-Datei nicht gespeichert: " + ini->FileName(), 0);
     // A write-protected file was already named by the ini file's own warning.
     const int attr = FileGetAttr(ini->FileName());
-    if (attr < 0 || (attr & FILE_ATTRIBUTE_READONLY) == 0) {
+    if (!saver_.Told() && (attr < 0 || (attr & FILE_ATTRIBUTE_READONLY) == 0)) {
       AnsiString text = A("Die Einstellungen konnten nicht in der Datei %a gespeichert werden.");
       text.replace(text.find("%a"), 2, ini->FileName());
       MessageDialog(text, mtError, mbOK);
     }
+    // Said and logged: the file's own end does not try (and warn) once more.
+    ini->SetModified(false);
   }
   ini.reset();
   Terminating = true;

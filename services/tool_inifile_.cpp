@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "platform/system/BackgroundWrite.h"
 #include "platform/system/Files.h"
 #include "platform/system/HostFile.h"
 #include "platform/system/Paths.h"
@@ -126,6 +127,8 @@ class TIniFile2::LineList : public TStringList {
 };
 
 TIniFile2::TIniFile2(const AnsiString& FileName) : fileName_(FileName), lines_(std::make_unique<LineList>(this)) {
+  // A write of this program still under way is read back, not the file before it.
+  if (!fileName_.empty()) WaitForBackgroundWrites();
   // A folder of that name counts as a file that cannot be read.
   if (!fileName_.empty() && (FileExists(fileName_) || DirectoryExists(fileName_))) {
     std::string bytes;
@@ -209,7 +212,38 @@ TIniFile2::~TIniFile2() {
   }
 }
 
-bool TIniFile2::Save() {
+bool TIniFile2::Save() { return Save(true); }
+
+bool TIniFile2::Save(bool Warn) {
+  // A write of this program still under way finishes first, so the files are written in turn.
+  WaitForBackgroundWrites();
+  std::string host, bytes;
+  if (!SaveBytes(Warn, host, bytes)) return false;
+  std::string error;
+  if (!WriteFileAtomic(host, bytes, &error)) {
+    LogLine(A("Ini-Datei nicht gespeichert: ") + fileName_ + " (" + Utf8ToAnsi(error) + ")", 0);
+    return false;
+  }
+  damaged_ = false;
+  originalBytes_.clear();
+  modified_ = false;
+  return true;
+}
+
+bool TIniFile2::SaveInBackground(bool Warn, std::function<void(bool Ok, const AnsiString& Error)> Done) {
+  std::string host, bytes;
+  if (!SaveBytes(Warn, host, bytes)) return false;
+  WriteFileAtomicInBackground(std::move(host), std::move(bytes),
+                              [done = std::move(Done)](bool ok, const std::string& error) {
+                                if (done) done(ok, Utf8ToAnsi(error));
+                              });
+  damaged_ = false;
+  originalBytes_.clear();
+  modified_ = false;
+  return true;
+}
+
+bool TIniFile2::SaveBytes(bool Warn, std::string& host, std::string& bytes) {
   if (fileName_.empty()) return false;
   if (unread_) {
     // Its lines were never read: writing them would lose the file.
@@ -219,7 +253,7 @@ bool TIniFile2::Save() {
   if (FileExists(fileName_)) {
     const int attr = FileGetAttr(fileName_);
     if (attr >= 0 && (attr & 1) != 0) {
-      if (IniMessageHook)
+      if (Warn && IniMessageHook)
         IniMessageHook(TIniMessageKind::Warning,
                        "Die Datei " + fileName_ + A(" ist schreibgeschützt. Nicht gespeichert."));
       LogLine(A("Ini-Datei schreibgeschützt, nicht gespeichert: ") + fileName_, 0);
@@ -227,7 +261,7 @@ bool TIniFile2::Save() {
     }
   }
   try {
-    const std::string host = HostPath(fileName_);
+    host = HostPath(fileName_);
     if (host.empty()) {
       LogLine(A("Ini-Datei: Pfad nicht erreichbar: ") + fileName_, 0);
       return false;
@@ -242,8 +276,8 @@ bool TIniFile2::Save() {
         return false;
       }
       LogLine(A("Beschädigte Ini-Datei gesichert als ") + fileName_ + ".defekt", 0);
+      originalBytes_.clear();
     }
-    std::string bytes;
     if (packed_) {
       if (!LzhPack(Lines()->Text(), bytes, false)) {
         LogLine(A("Ini-Datei nicht gespeichert (packen fehlgeschlagen): ") + fileName_, 0);
@@ -252,17 +286,10 @@ bool TIniFile2::Save() {
     } else {
       bytes = Lines()->Text();
     }
-    if (!WriteFileAtomic(host, bytes, &error)) {
-      LogLine(A("Ini-Datei nicht gespeichert: ") + fileName_ + " (" + Utf8ToAnsi(error) + ")", 0);
-      return false;
-    }
   } catch (const std::exception& e) {
     LogLine(A("Ini-Datei nicht gespeichert: ") + fileName_ + " (" + e.what() + ")", 0);
     return false;
   }
-  damaged_ = false;
-  originalBytes_.clear();
-  modified_ = false;
   return true;
 }
 

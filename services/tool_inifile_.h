@@ -33,6 +33,12 @@ class TIniFile2 {
   // Through a temporary file and a rename. False (modified stays set, the failure logged)
   // without file name, for a read-only file (warning box) or when writing fails.
   bool Save();
+  // Warn = false: a read-only file is only logged, without the warning box.
+  bool Save(bool Warn);
+  // The same checks and bytes, then the write runs on the background writer
+  // (platform/system/BackgroundWrite.h) and Done is called on its thread with the outcome. False,
+  // with nothing queued, when the checks refuse the save (Done is then not called).
+  bool SaveInBackground(bool Warn, std::function<void(bool Ok, const AnsiString& Error)> Done);
 
   // Line index of the first "[Section]" (case-blind, whole line), -1 when absent.
   int FindSection(const AnsiString& Section);
@@ -95,6 +101,8 @@ class TIniFile2 {
   };
   class LineList;
   void Load(std::string bytes);
+  // The checks of a save and the bytes to write; false (logged) when the file is not written.
+  bool SaveBytes(bool Warn, std::string& host, std::string& bytes);
   void SyncLines();          // lines_ from blocks_ when the blocks hold changes they lack
   void KeepDamaged(const std::string& bytes);
   // The file exists but cannot be read: moved aside to FileName + ".defekt" when the folder

@@ -142,7 +142,7 @@ AtomicWriteResult WriteFileAtomicEx(const std::string& hostPath, const std::stri
     return AtomicWriteResult::CreateFailed;
   }
 
-  static std::mt19937_64 rng{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
+  thread_local std::mt19937_64 rng{std::random_device{}() ^ static_cast<uint64_t>(::getpid())};
   std::string tmp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "catalogue/Pelor_collection.h"
+#include "catalogue/Pelor_save.h"
+#include "catalogue/einstell_settings.h"
 #include "catalogue/Pelorunit_.h"
 #include "platform/system/Paths.h"
 #include "printing/Druckerform_job.h"
@@ -76,8 +78,9 @@ struct KillCounts {
 
 // Kills up to `rounds` saves; the file holds one version before each save and the child writes
 // the other one. On a loaded machine every save takes longer: once a minute has gone by, the
-// loop ends after a quarter of the rounds, so the test keeps its meaning and ends in time.
-KillCounts KillLoop(KillRun& run, int rounds, unsigned seed) {
+// loop ends after a quarter of the rounds, so the test keeps its meaning and ends in time
+// (unless every round must run).
+KillCounts KillLoop(KillRun& run, int rounds, unsigned seed, bool everyRound = false) {
   const auto started = Clock::now();
   const std::string host = run.dir + "/" + run.name;
   RunChild([&] { run.save(0); }, false, {});
@@ -91,7 +94,7 @@ KillCounts KillLoop(KillRun& run, int rounds, unsigned seed) {
   std::uniform_int_distribution<long> at(0, long(full * 1.3e6));
   int have = 0, keptOld = 0, gotNew = 0, i = 0;
   for (; i < rounds; ++i) {
-    if (i >= rounds / 4 && Clock::now() - started > std::chrono::seconds(60)) break;
+    if (!everyRound && i >= rounds / 4 && Clock::now() - started > std::chrono::seconds(60)) break;
     int next = 1 - have;
     RunChild([&] { run.save(next); }, true, std::chrono::microseconds(at(rng)));
     bytes = testsupport::ReadBytes(host);
@@ -177,6 +180,74 @@ TEST(SaveKill, CollectionIniIsAlwaysTheOldOrTheNewFile) {
   TArchiveCollection c;
   c.Load(back);
   EXPECT_EQ(c.Index().size(), 3000u);
+}
+
+// The running program's saves: the ini file read afresh, the settings, the window's keys and
+// the collection filled in, written by the background writer. Killed at any moment, the file
+// holds the state before or after, and the sections of other windows stay.
+TEST(SaveKill, RunningSavesLeaveTheStateBeforeOrAfter) {
+  KillRun run;
+  run.dir = testsupport::ScratchDir("killsaver");
+  run.name = "Pelorin.ini";
+  const std::string host = run.dir + "/" + run.name;
+  const std::string others =
+      "[FensterMainform]\r\nLinks=60\r\nVonOben=40\r\n\r\n[Suchen]\r\nSuchtext=Br\xfc" "cke\r\n\r\n"
+      "[Abzieh]\r\nZiel=D:\\NEU\\\r\n\r\n";
+  auto fill = [](int v, TIniFile2& ini) {
+    TEinstellungen settings;
+    settings.CDDateiPfad = v ? "D:\\ARCHIV\\" : "C:\\ARCHIV\\";
+    settings.SaveSettings(ini);
+    TMainSettings main;
+    main.SortierSpalte = v;
+    main.Baumbreite = 150 + 50 * v;
+    main.Save(ini);
+    TArchiveCollection c;
+    c.SetCategories(v ? "Kino#Musik#Neu#" : "Filme#Musik#Neu#");
+    for (int i = 0; i < 1500; ++i) {
+      TDatinf& e = c.AddEntry("ARCHIV" + std::to_string(i), i % 3 ? "MUSIK" : (v ? "KINO" : "FILME"));
+      if (i % 7 == 0) e.Orttext = v ? "Regal 2" : "Regal 1";
+    }
+    c.Save(ini);
+  };
+  auto save = [&](int v, const std::string& file) {
+    TCollectionSaver saver;
+    saver.FileName = WinPath(file);
+    saver.Fill = [&fill, v](TIniFile2& ini) { fill(v, ini); };
+    saver.Changed();
+    saver.Flush();
+    saver.Wait();
+  };
+  std::string want[2], refs[2];
+  for (int v = 0; v < 2; ++v) {
+    const std::string ref = refs[v] = testsupport::ScratchDir("killsaverref" + std::to_string(v)) + "/Pelorin.ini";
+    testsupport::WriteBytes(ref, others);
+    save(1 - v, ref);
+    save(v, ref);
+    want[v] = testsupport::ReadBytes(ref);
+  }
+  ASSERT_NE(want[0], want[1]);
+  // Both states load as what they were, beside the other sections.
+  for (int v = 0; v < 2; ++v) {
+    TIniFile2 ini(WinPath(refs[v]));
+    TArchiveCollection c;
+    c.Load(ini);
+    EXPECT_EQ(1500u, c.Index().size());
+    EXPECT_EQ(v ? "KINO" : "FILME", c.Index()[0].Kategorie);
+    EXPECT_EQ(v, ini.ReadInteger("Einstellungen", "SortierSpalte", -1));
+    EXPECT_EQ("Br\xfc" "cke", ini.ReadString("Suchen", "Suchtext", ""));
+    EXPECT_EQ("D:\\NEU\\", ini.ReadString("Abzieh", "Ziel", ""));
+    EXPECT_EQ(60, ini.ReadInteger("FensterMainform", "Links", -1));
+  }
+  testsupport::WriteBytes(host, others);
+  save(1, host);
+  run.save = [&](int v) { save(v, host); };
+  run.whole = [&](const std::string& b, int v) { return b == want[v]; };
+  const KillCounts n = KillLoop(run, 1000, 4, true);
+  EXPECT_EQ(1000, n.kills);
+  EXPECT_EQ(n.keptOld + n.gotNew, n.kills);
+  // Kills both before and after the rename.
+  EXPECT_GT(n.keptOld, 0);
+  EXPECT_GT(n.gotNew, 0);
 }
 
 TEST(SaveKill, PdfIsAlwaysTheOldOrTheNewFile) {

@@ -1,0 +1,282 @@
+// The collection and the settings reach the ini file while the program runs: a burst of changes
+// is one write within about a second, through the safe save, with the other sections kept; a
+// failing ini file is told once and logged at every write; an edited archive stays unwritten and
+// its question stays for the close.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "catalogue/Pelor_.h"
+#include "catalogue/Pelorunit_.h"
+#include "catalogue/Pelorunit_lines.h"
+#include "controls/tool_edit_.h"
+#include "listview/tool_view_.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/TestHooks.h"
+#include "services/Utili2_start.h"
+#include "services/tool_inifile_.h"
+#include "services/tool_pack_.h"
+#include "services/tools_msgbox.h"
+#include "tests/support/DriveFixture.h"
+#include "tests/support/ProgramFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+plr::ArchiveLines SmallArchive() {
+  const AnsiString d = plr::EntryDateText(2003, 3, 24, 9, 5);
+  return {plr::HeaderLine("Pelorin", "http://h"), plr::ArchivInfoText(plr::Tarchivinfo{}), "\\", "",
+          plr::FileEntryLine(1234, d, "README.TXT"), plr::FileEntryLine(77, d, "BILD.JPG"), "",
+          plr::EndMarkerLine("http://h")};
+}
+
+class CollectionSave : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { testsupport::StartProgramParts(); }
+  static void TearDownTestSuite() { testsupport::StopProgramParts(); }
+  void SetUp() override {
+    rroot = testsupport::ScratchDir("rdrive");
+    std::filesystem::create_directories(rroot + "/DATA");
+    std::filesystem::create_directories(rroot + "/ARCHIV");
+    testsupport::UseDriveFile(testsupport::ScratchDir("drives") + "/drives.ini",
+                              "[Host]\nMounts=0\n\n[R]\nPath=" + rroot + "\nLabel=DATEN\nType=3\nReady=1\n");
+    ProgrammInfo.Name = "Pelorin";
+    ProgrammInfo.Title = "Pelorin";
+    ProgrammInfo.Homepage = "http://h";
+    ProgrammInfo.DataDir = "R:\\DATA\\";
+    Starting = false;
+    Terminating = false;
+    CommandTail.clear();
+    testhooks::UseFakeClock(true);
+  }
+  void TearDown() override {
+    testhooks::ClearModalHooks();
+    delete w;
+    w = nullptr;
+    testhooks::UseFakeClock(false);
+    Terminating = false;
+    chmod(Ini().c_str(), 0644);
+    testsupport::DropDriveFile();
+  }
+  std::string Ini() const { return rroot + "/DATA/Pelorin.ini"; }
+  void WriteArchive(const std::string& title) {
+    ASSERT_TRUE(SaveArchiveLines(AnsiString("R:\\ARCHIV\\") + title + ".plr", SmallArchive()));
+  }
+  // The window on an ini file that holds a section of another window besides the collection.
+  void Start() {
+    testsupport::WriteBytes(Ini(),
+                            "[Einstellungen]\r\nCDDateiPfad=R:\\ARCHIV\\\r\nKategorie=1\r\n\r\n"
+                            "[Suchen]\r\nSuchtext=Brücke\r\n\r\n"
+                            "[Gruppe]\r\nNamen=Filme#Musik#Neu#\r\nAnzahl=-1\r\n");
+    w = new TMainform(Application());
+    w->AfterConstruction();
+    w->Show();
+    ASSERT_TRUE(w->Started());
+    Settle();
+  }
+  // Lets the save timer run out and the write under way end.
+  void Settle(uint32_t ms = TCollectionSaver::kDelayMs + 50) {
+    testhooks::AdvanceFakeClock(ms);
+    w->Saver().Wait();
+    Application()->ProcessMessages();
+  }
+  // The file as another program sees it: its inode (a new one for each safe save) and bytes.
+  ino_t Inode() const {
+    struct stat st {};
+    return ::stat(Ini().c_str(), &st) == 0 ? st.st_ino : 0;
+  }
+  TArchiveCollection OnDisk() const {
+    TIniFile2 ini(WinPath(Ini()));
+    TArchiveCollection c;
+    c.Load(ini);
+    return c;
+  }
+  tmylistitem* Row(const char* caption) const {
+    for (tmylistitem* r : w->tree->RowList())
+      if (WideToAnsi(r->GetCaption()) == caption) return r;
+    return nullptr;
+  }
+  TPoint TreePoint(tmylistitem* r) const {
+    for (int y = 0; y < w->tree->Height(); ++y)
+      if (r && w->tree->GetItemAt(40, y) == r) return TPoint{40, y + 3};
+    ADD_FAILURE() << "row not visible";
+    return TPoint{0, 0};
+  }
+  void TreeDrag(TPoint a, TPoint b) {
+    testhooks::MouseDown(w->tree, a.X, a.Y);
+    testhooks::MouseMove(w->tree, a.X, a.Y + (b.Y > a.Y ? 8 : -8), ssLeft);
+    testhooks::MouseMove(w->tree, b.X, b.Y, ssLeft);
+    testhooks::MouseUp(w->tree, b.X, b.Y);
+  }
+  int LogLinesWith(const std::string& text) const {
+    int n = 0;
+    if (ProgrammInfo.LogList)
+      for (int i = 0; i < ProgrammInfo.LogList->Count(); ++i)
+        n += (*ProgrammInfo.LogList)[i].find(text) != std::string::npos;
+    return n;
+  }
+  int BoxesWith(const std::string& text) const {
+    int n = 0;
+    for (const AnsiString& m : messages) n += m.find(text) != std::string::npos;
+    return n;
+  }
+  // Answers every message box with its first button and keeps its text.
+  void KeepMessages() {
+    testhooks::SetModalHandler([this](TModalRequest& r) {
+      if (r.Form)
+        if (auto* l = dynamic_cast<TLabel*>(r.Form->FindComponent("lblText"))) messages.push_back(l->Caption());
+      return testhooks::ClickButton("btn0")(r);
+    });
+  }
+
+  std::string rroot;
+  std::vector<AnsiString> messages;
+  TMainform* w = nullptr;
+};
+
+TEST_F(CollectionSave, ABurstOfChangesIsOneSafeWriteWithinASecond) {
+  for (const char* t : {"CD1", "CD2", "CD3", "CD4", "CD5"}) WriteArchive(t);
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // The start's overview gave the new archives their entries, and that is on disk already.
+  ASSERT_EQ(5u, OnDisk().Index().size());
+  const ino_t before = Inode();
+
+  // A rename by F6 and the five archives dropped into it, 60 ms apart.
+  testhooks::Click(w->tree, TreePoint(Row("Filme")).X, TreePoint(Row("Filme")).Y);
+  testhooks::PushModalAnswer([](TModalRequest& r) {
+    if (auto* e = dynamic_cast<TEdit2*>(r.Form->FindComponent("Edit"))) e->SetText("Kino");
+    return mrOk;
+  });
+  testhooks::HostKey(w, VK_F6);
+  ASSERT_NE(nullptr, Row("Kino"));
+  for (const char* t : {"CD1", "CD2", "CD3", "CD4", "CD5"}) {
+    Row("Neu")->SetExpanded(true);
+    (void)testhooks::RenderToBitmap(w);
+    TreeDrag(TreePoint(Row(t)), TreePoint(Row("Kino")));
+    ASSERT_EQ(u"Kino", Row(t)->Parent()->GetCaption()) << t;
+    testhooks::AdvanceFakeClock(60);
+    w->Saver().Wait();
+    Application()->ProcessMessages();
+  }
+  // 300 ms after the first change: nothing written yet.
+  EXPECT_EQ(before, Inode());
+  Settle(TCollectionSaver::kDelayMs);
+  EXPECT_NE(before, Inode()) << "the changes did not reach the disk";
+  const ino_t written = Inode();
+  const TArchiveCollection c = OnDisk();
+  EXPECT_NE(std::string::npos, c.Categories().find("Kino#"));
+  EXPECT_EQ(std::string::npos, c.Categories().find("Filme#"));
+  ASSERT_EQ(5u, c.Index().size());
+  for (const TDatinf& e : c.Index()) EXPECT_EQ("KINO", e.Kategorie) << e.Name;
+  // The other window's section and the settings stay.
+  TIniFile2 ini(WinPath(Ini()));
+  EXPECT_EQ(A("Brücke"), ini.ReadString("Suchen", "Suchtext", ""));
+  EXPECT_EQ("R:\\ARCHIV\\", ini.ReadString("Einstellungen", "CDDateiPfad", ""));
+  // Nothing changed, nothing written; the folder holds no temporary file.
+  w->CollectionChanged();
+  Settle();
+  EXPECT_EQ(written, Inode());
+  for (const auto& e : std::filesystem::directory_iterator(rroot + "/DATA"))
+    EXPECT_EQ("Pelorin.ini", e.path().filename().string());
+}
+
+TEST_F(CollectionSave, TheWindowsOwnKeysGoOutWithTheCollection) {
+  WriteArchive("CD1");
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // The sort column alone is a change to keep.
+  w->list->SetSortSpalte(2);
+  Settle();
+  TIniFile2 ini(WinPath(Ini()));
+  EXPECT_EQ(2, ini.ReadInteger("Einstellungen", "SortierSpalte", -1));
+  EXPECT_EQ(1u, OnDisk().Index().size());
+}
+
+TEST_F(CollectionSave, AnIniThatCannotBeWrittenIsToldOnceAndEveryFailureLogged) {
+  WriteArchive("CD1");
+  WriteArchive("CD2");
+  // Write-protected: refused before any write; a folder gone: the write itself fails.
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& ini)> spoil;
+    const char* box;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"read-only", [](const std::string& ini) { chmod(ini.c_str(), 0444); }, "schreibgeschützt",
+       "schreibgeschützt, nicht gespeichert"},
+      {"folder gone",
+       [](const std::string& ini) {
+         std::filesystem::rename(std::filesystem::path(ini).parent_path(),
+                                 std::filesystem::path(ini).parent_path().string() + "-weg");
+       },
+       "konnten nicht in der Datei", "Ini-Datei nicht gespeichert"},
+  };
+  // The ini file's warnings as the program shows them.
+  const TIniMessageProc iniHook = IniMessageHook;
+  const LzhMessageProc lzhHook = LzhMessageHook;
+  InstallMessageSeams();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::filesystem::remove_all(rroot + "/DATA-weg");
+    std::filesystem::create_directories(rroot + "/DATA");
+    ASSERT_NO_FATAL_FAILURE(Start());
+    messages.clear();
+    KeepMessages();
+    k.spoil(Ini());
+    const int logged = LogLinesWith(A(k.log));
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+      testhooks::PushModalAnswer([name](TModalRequest& r) {
+        if (auto* e = dynamic_cast<TEdit2*>(r.Form->FindComponent("Edit"))) e->SetText(name);
+        return mrOk;
+      });
+      w->NeueKategorie1Click();
+      Settle();
+    }
+    EXPECT_EQ(1, BoxesWith(A(k.box))) << "told once in the run";
+    EXPECT_EQ(logged + 3, LogLinesWith(A(k.log))) << "every failed write logged";
+    // The close tries again and logs, but says nothing more.
+    w->Close();
+    EXPECT_EQ(1, BoxesWith(A(k.box)));
+    testhooks::SetModalHandler(nullptr);
+    delete w;
+    w = nullptr;
+    Terminating = false;
+    chmod(Ini().c_str(), 0644);
+  }
+  IniMessageHook = iniHook;
+  LzhMessageHook = lzhHook;
+}
+
+TEST_F(CollectionSave, AnEditedArchiveIsNotWrittenAndTheCloseStillAsks) {
+  WriteArchive("CD1");
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const std::string archive = testsupport::ReadBytes(rroot + "/ARCHIV/CD1.plr");
+  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
+  w->RefreshView();
+  for (tmylistitem* r : w->list->RowList())
+    if (r->GetCaption() == u"README.TXT") w->list->SetSelected(r);
+  w->ListClick();
+  testhooks::Click(w->Memo1, 30, 10);
+  testhooks::HostType(w, u"Neu beschrieben");
+  w->Memo1Exit();
+  ASSERT_TRUE(w->Modified() || w->Model().MemoModified());
+  // A setting changes beside it and reaches the disk; the archive stays as it was.
+  w->list->SetSortSpalte(3);
+  Settle();
+  TIniFile2 ini(WinPath(Ini()));
+  EXPECT_EQ(3, ini.ReadInteger("Einstellungen", "SortierSpalte", -1));
+  EXPECT_EQ(archive, testsupport::ReadBytes(rroot + "/ARCHIV/CD1.plr"));
+  // The close asks; "Abbrechen" keeps the window.
+  testhooks::ClearModalLog();
+  testhooks::PushModalAnswer(testhooks::AnswerWith(mrCancel));
+  w->Close();
+  ASSERT_EQ(1u, testhooks::ModalLog().size());
+  EXPECT_FALSE(Terminating);
+  EXPECT_EQ(archive, testsupport::ReadBytes(rroot + "/ARCHIV/CD1.plr"));
+}
+
+}  // namespace
