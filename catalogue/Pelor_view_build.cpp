@@ -244,9 +244,8 @@ void TMainform::BuildControls() {
   }
   list->Columns()->GetColumn(kColName)->CanInVisible = false;
 
-  InstanceTimer = new TTimer(this);
-  InstanceTimer->SetName("InstanceTimer");
-  InstanceTimer->SetInterval(500);
+  InstanceWatch = new TInstanceWatch(this);
+  InstanceWatch->SetName("InstanceWatch");
 }
 
 void TMainform::BuildMenus() {
@@ -369,7 +368,7 @@ void TMainform::WireEvents() {
   Memo1->OnChange = [this](TObject*) { Memo1Change(); };
   Memo1->OnExit = [this](TObject*) { Memo1Exit(); };
   Splitter2->OnMoved = [this](TObject*) { Splitter2Moved(); };
-  InstanceTimer->OnTimer = [this](TObject*) { InstanceTimerTimer(); };
+  InstanceWatch->SetOnActivate([this](TObject*) { InstanceWatchActivate(); });
 }
 
 void TMainform::FormCreate() {

@@ -80,7 +80,7 @@ void TMainform::FormShow() {
   RefreshView();
   SetupListColumns();
   PlaceLogo();
-  InstanceTimer->SetEnabled(true);
+  InstanceWatch->SetEnabled(true);
 }
 
 // A name without a 1252 form is reached through its short alias; a copy keeps the real name.
@@ -135,7 +135,7 @@ void TMainform::FormClose() {
   closed_ = true;
   LogLine("Mainclose", 0);
   if (Application()->HostEnding()) LogLine("Sitzungsende: " + Application()->HostEndReason(), 0);
-  InstanceTimer->SetEnabled(false);
+  InstanceWatch->SetEnabled(false);
   std::unique_ptr<TIniFile2> ini = SaveFormIni(this, true, "");
   settings_.SaveSettings(*ini);
   main_.SortierSpalte = list->SortSpalte();
