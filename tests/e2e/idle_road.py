@@ -71,7 +71,17 @@ class IdleRoad(road.Road):
         return pids[0]
 
     def count(self, state, title, bound):
-        """Wake-ups a second while `title` stays the active window."""
+        """Wake-ups a second while `title` stays the active window. A count above the bound is
+        taken once more: the window manager's last events after a window came up end, a loop
+        that naps or polls stays."""
+        for attempt in (1, 2):
+            rate = self.count_once(state, title)
+            if rate <= bound:
+                return
+            print("  above the bound of %.1f a second%s" % (bound, ", counted once more" if attempt == 1 else ""))
+        raise StepFailed("idle with %s the program wakes %.1f times a second (bound %.1f)" % (state, rate, bound))
+
+    def count_once(self, state, title):
         self.expect_active(title)
         self.rest_pointer()
         pid = self.program_pid()
@@ -84,8 +94,7 @@ class IdleRoad(road.Road):
         self.figures.append((state, after - before, took, rate, cpu / took))
         print("  %s: %d wake-ups in %.1f s, %.1f a second, %.2f %% of a core"
               % (state, after - before, took, rate, 100 * cpu / took))
-        if rate > bound:
-            raise StepFailed("idle with %s the program wakes %.1f times a second (bound %.1f)" % (state, rate, bound))
+        return rate
 
     def step_box(self):
         """The restart with the trace log: its start box stands alone."""
