@@ -12,7 +12,6 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
-#include "platform/system/SingleInstance.h"
 #include "platform/system/WinTypes.h"
 #include "services/Utili2_start.h"
 #include "services/Utili2_text.h"
@@ -268,8 +267,7 @@ void TMainform::NotYetAvailable(const AnsiString& What) {
 
 // A second start asks this copy to come to the front. While the setup runs the main window is
 // not shown: the wizard (or its box) comes forward; while a modal window is up, that window.
-void TMainform::InstanceTimerTimer() {
-  if (!PollActivation()) return;
+void TMainform::InstanceWatchActivate() {
   if (!Starting && !Terminating) {
     if (WindowState() == wsMinimized) SetWindowState(wsNormal);
     Show();

@@ -17,6 +17,7 @@
 #include "catalogue/Pelor_save.h"
 #include "catalogue/einstell_settings.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/InstanceWatch.h"
 
 class TmyToolBar;
 class TmyToolButton;
@@ -74,7 +75,7 @@ class TMainform : public TForm {
   TStatusBar* Statusbar = nullptr;
   TSplitter* Splitter1 = nullptr;
   TMemo* Memo1 = nullptr;
-  TTimer* InstanceTimer = nullptr;
+  TInstanceWatch* InstanceWatch = nullptr;
 
   tmyMainMenu* MainMenu1 = nullptr;
   TmyMenuItem *Datei1 = nullptr, *NeueDateierstellen1 = nullptr, *Archivaktualisieren1 = nullptr,
@@ -189,7 +190,7 @@ class TMainform : public TForm {
   void Memo1Exit();
   void StammwechselbtnClick();
   void UpDirBtnClick();
-  void InstanceTimerTimer();
+  void InstanceWatchActivate();
 
   // Selection helpers of the overview.
   // The archive title of the selected tree item or list row; empty when none is selected.

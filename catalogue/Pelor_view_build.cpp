@@ -245,9 +245,8 @@ void TMainform::BuildControls() {
   }
   list->Columns()->GetColumn(kColName)->CanInVisible = false;
 
-  InstanceTimer = new TTimer(this);
-  InstanceTimer->SetName("InstanceTimer");
-  InstanceTimer->SetInterval(500);
+  InstanceWatch = new TInstanceWatch(this);
+  InstanceWatch->SetName("InstanceWatch");
 }
 
 void TMainform::BuildMenus() {
@@ -375,7 +374,7 @@ void TMainform::WireEvents() {
   Memo1->OnExit = [this](TObject*) { Memo1Exit(); };
   Splitter2->OnMoved = [this](TObject*) { Splitter2Moved(); };
   Splitter1->OnMoved = [this](TObject*) { CollectionChanged(); };
-  InstanceTimer->OnTimer = [this](TObject*) { InstanceTimerTimer(); };
+  InstanceWatch->SetOnActivate([this](TObject*) { InstanceWatchActivate(); });
 }
 
 void TMainform::FormCreate() {

@@ -81,7 +81,7 @@ void TMainform::FormShow() {
   RefreshView();
   SetupListColumns();
   PlaceLogo();
-  InstanceTimer->SetEnabled(true);
+  InstanceWatch->SetEnabled(true);
 }
 
 // A name without a 1252 form is reached through its short alias; a copy keeps the real name.
@@ -136,7 +136,7 @@ void TMainform::FormClose() {
   closed_ = true;
   LogLine("Mainclose", 0);
   if (Application()->HostEnding()) LogLine("Sitzungsende: " + Application()->HostEndReason(), 0);
-  InstanceTimer->SetEnabled(false);
+  InstanceWatch->SetEnabled(false);
   // The write under way ends first; this one holds everything.
   SaveTimer->SetEnabled(false);
   saver_.Stop();

@@ -1,7 +1,7 @@
 // The start sequence and the end of a run, wired to the layer.
 #include "platform/classes/Classes.h"
 #include "platform/gui/Forms.h"
-#include "platform/gui/Timer.h"
+#include "platform/gui/InstanceWatch.h"
 #include "platform/system/Drives.h"
 #include "platform/system/Files.h"
 #include "platform/system/Paths.h"
@@ -233,11 +233,8 @@ void ProgramStart(bool SingleInstance) {
       const WideString msg = u"Logbuch wird gespeichert in: " + WideLowerCase(RealPathW(p.DataDir)) +
                              AnsiToWide(p.Name) + u".log";
       // No window of the program is up yet: a second start brings the box forward.
-      TTimer front(nullptr);
-      front.SetInterval(200);
-      front.OnTimer = [](TObject*) {
-        if (PollActivation()) Application()->BringToFront();
-      };
+      TInstanceWatch front(nullptr);
+      front.SetOnActivate([](TObject*) { Application()->BringToFront(); });
       if (StartHooks.Confirm(msg, "Pfad im Explorer anzeigen|weiter") == 0)
         StarteDateiP(u"explorer", AnsiToWide(p.DataDir), true);
     }

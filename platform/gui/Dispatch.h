@@ -82,6 +82,8 @@ void InvalidateMenuBar(TCustomForm* f);
 
 // Timers.
 void DeliverDueTimers();
+// Milliseconds until the earliest running timer is due (0: one is due); kNoTimer when none runs.
+constexpr uint32_t kNoTimer = UINT32_MAX;
 uint32_t MsUntilNextTimer();
 
 }  // namespace layer

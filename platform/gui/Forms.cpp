@@ -23,7 +23,6 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
-#include <QThread>
 #include <QToolTip>
 #include <algorithm>
 #include <chrono>
@@ -1521,6 +1520,33 @@ void TApplication::ProcessMessages() {
   layer::FreeReleased();
 }
 
+namespace {
+bool g_idleBusy = false;  // OnIdle asked for another round without a wait
+
+// The one host timer that ends the wait when the earliest layer timer is due; its tick only
+// wakes the loop, the loop delivers the layer's timers.
+QTimer& WakeTimer() {
+  static QTimer* t = [] {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);
+    return timer;
+  }();
+  return *t;
+}
+
+// Handles what is pending; when nothing is, blocks in the host's dispatcher until an event
+// arrives or wait milliseconds have passed (layer::kNoTimer: no timer is running).
+void WaitForHostEvents(uint32_t wait) {
+  QTimer& wake = WakeTimer();
+  if (wait != layer::kNoTimer) wake.start(static_cast<int>(std::min<uint32_t>(wait, 24u * 3600u * 1000u)));
+  ++g_loopDepth;
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  --g_loopDepth;
+  wake.stop();
+}
+}  // namespace
+
 void TApplication::HandleMessage() {
   EnsureGuiApplication();
   if (layer::DisplayLost()) return;
@@ -1533,13 +1559,14 @@ void TApplication::HandleMessage() {
     if (OnIdle) OnIdle(this, done);
     return;
   }
-  uint32_t wait = layer::MsUntilNextTimer();
-  HostEvents(static_cast<int>(std::min<uint32_t>(wait, 50)));
-  if (wait > 0) QThread::msleep(std::min<uint32_t>(wait, 10));
+  const uint32_t wait = layer::MsUntilNextTimer();
+  if (wait == 0 || g_idleBusy) HostEvents(-1);
+  else WaitForHostEvents(wait);
   layer::DeliverDueTimers();
   layer::FreeReleased();
   bool done = true;
   if (OnIdle) OnIdle(this, done);
+  g_idleBusy = !done;
 }
 
 void TApplication::BringToFront() {

@@ -37,6 +37,9 @@ void EnsureGuiApplication() {
   static int argc = 1;
   static char name[] = "pelorin";
   static char* argv[] = {name, nullptr};
+  // Every paint through shared memory waits for the X server's answer before it draws again:
+  // a blinking caret would wake the program three times a blink. Images go over the socket.
+  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
   auto* app = new QApplication(argc, argv);
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   LoadHostTranslations(*app);

@@ -60,9 +60,10 @@ void DeliverDueTimers() {
 
 uint32_t MsUntilNextTimer() {
   uint32_t now = TickCount();
-  uint32_t best = 100;
+  uint32_t best = kNoTimer;
+  // A timer whose handler is still at work (in a modal loop of its own) is not due until it returns.
   for (TTimer* t : Timers()) {
-    if (!TimerAccess::Active(t)) continue;
+    if (!TimerAccess::Active(t) || TimerAccess::Running(t)) continue;
     int32_t d = static_cast<int32_t>(TimerAccess::Due(t) - now);
     if (d <= 0) return 0;
     best = std::min<uint32_t>(best, static_cast<uint32_t>(d));

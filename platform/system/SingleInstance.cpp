@@ -24,6 +24,7 @@ std::mutex instMutex;
 int lockFd = -1;
 int listenFd = -1;
 std::string socketPath;
+std::function<void()> closeHook;
 
 std::string Base(const std::string& name) {
   const std::string dir = UserRuntimeDir();
@@ -166,7 +167,23 @@ bool PollActivation() {
   return asked;
 }
 
+int InstanceSocket() {
+  std::lock_guard<std::mutex> g(instMutex);
+  return listenFd;
+}
+
+void SetInstanceSocketCloseHook(std::function<void()> hook) {
+  std::lock_guard<std::mutex> g(instMutex);
+  closeHook = std::move(hook);
+}
+
 void ReleaseInstanceLock() {
+  std::function<void()> hook;
+  {
+    std::lock_guard<std::mutex> g(instMutex);
+    if (listenFd >= 0) hook = closeHook;
+  }
+  if (hook) hook();
   std::lock_guard<std::mutex> g(instMutex);
   if (listenFd >= 0) {
     close(listenFd);

@@ -180,7 +180,11 @@ class MenuX : public testsupport::XSuite {
       }
       inside = false;
     };
-    Application()->OnIdle = [&](TObject*, bool&) { drive(); };
+    // Another round at once: the steps look at the host between its events.
+    Application()->OnIdle = [&](TObject*, bool& done) {
+      drive();
+      done = false;
+    };
     WaitFor(
         [&] {
           drive();

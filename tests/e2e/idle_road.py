@@ -1,0 +1,167 @@
+#!/usr/bin/python3
+"""The idle program sleeps, through the real program under Xvfb and openbox.
+
+idle_road.py PROGRAM OUTDIR [--seconds N] [--bound MAIN,SETTINGS,BOX] [--report FILE]
+
+After the setup of the user's road (road.py) the program is left alone with the start box of
+the trace log ("Bestätigen"), with the main window, and with the settings window over it; in
+each state the wake-ups of all its threads (voluntary context switches, from /proc) are
+counted over N seconds (default 4). A state that wakes more often a second than its bound
+fails (default 1.5,4,1.5: an idle window wakes at most once a second, the settings window's
+blinking caret about twice; the bounds leave room for a loaded machine and still catch a loop
+that naps or polls, such as the instance socket asked twice a second).
+
+Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
+"""
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import road  # noqa: E402
+from road import MAIN_TITLE, StepFailed  # noqa: E402
+
+SETTINGS_TITLE = "Einstellungen"
+BOX_TITLE = "Bestätigen"
+
+
+def wakeups(pid):
+    """The voluntary context switches of all threads of the process so far."""
+    total = 0
+    try:
+        tasks = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        raise StepFailed("the program ended")
+    for t in tasks:
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, t)) as f:
+                for line in f:
+                    if line.startswith("voluntary_ctxt_switches:"):
+                        total += int(line.split()[1])
+        except OSError:
+            pass  # a thread that ended meanwhile
+    return total
+
+
+def cpu_seconds(pid):
+    """User and system time of the whole process so far."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        raise StepFailed("the program ended")
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class IdleRoad(road.Road):
+    seconds = 4.0
+    bounds = (1.5, 4.0, 1.5)
+    figures = None
+
+    def rest_pointer(self):
+        """The pointer rests on the root window beside the program's windows, and the hint or
+        repaint its last move started is over before the count."""
+        self.x("xdotool", "mousemove", "1275", "1015", check=True)
+        time.sleep(1.5)
+
+    def program_pid(self):
+        pids = self.pids_of(self.installed)
+        if len(pids) != 1:
+            raise StepFailed("%d copies of the installed program run" % len(pids))
+        return pids[0]
+
+    def count(self, state, title, bound):
+        """Wake-ups a second while `title` stays the active window. A count above the bound is
+        taken once more: the window manager's last events after a window came up end, a loop
+        that naps or polls stays."""
+        for attempt in (1, 2):
+            rate = self.count_once(state, title)
+            if rate <= bound:
+                return
+            print("  above the bound of %.1f a second%s" % (bound, ", counted once more" if attempt == 1 else ""))
+        raise StepFailed("idle with %s the program wakes %.1f times a second (bound %.1f)" % (state, rate, bound))
+
+    def count_once(self, state, title):
+        self.expect_active(title)
+        self.rest_pointer()
+        pid = self.program_pid()
+        before, cpu, start = wakeups(pid), cpu_seconds(pid), time.monotonic()
+        time.sleep(self.seconds)
+        after, cpu, took = wakeups(pid), cpu_seconds(pid) - cpu, time.monotonic() - start
+        if self.active() != title:
+            raise StepFailed("the window %r lost the focus during the count (%r is active)" % (title, self.active()))
+        rate = (after - before) / took
+        self.figures.append((state, after - before, took, rate, cpu / took))
+        print("  %s: %d wake-ups in %.1f s, %.1f a second, %.2f %% of a core"
+              % (state, after - before, took, rate, 100 * cpu / took))
+        return rate
+
+    def step_box(self):
+        """The restart with the trace log: its start box stands alone."""
+        self.expect_active(MAIN_TITLE)
+        self.key("alt+F4")
+        self.wait_exit(self.installed, "the program did not end")
+        self.start(self.installed, "/L", name="idle-box")
+        self.count("the message box", BOX_TITLE, self.bounds[2])
+        self.key("Tab", "Return")
+        self.gone(BOX_TITLE)
+
+    def step_main(self):
+        self.count("the main window", MAIN_TITLE, self.bounds[0])
+
+    def step_settings(self):
+        self.expect_active(MAIN_TITLE)
+        self.key("alt+k", "Return")     # Konfigurieren, Einstellungen...
+        self.count("the settings window", SETTINGS_TITLE, self.bounds[1])
+        self.key("Escape")
+        self.gone(SETTINGS_TITLE)
+        self.expect_active(MAIN_TITLE)
+
+    def run(self):
+        self.figures = []
+        steps = [
+            (1, "first start, setup wizard, installed copy", self.step1_setup),
+            (2, "idle with the start box", self.step_box),
+            (3, "idle with the main window", self.step_main),
+            (4, "idle with the settings window", self.step_settings),
+        ]
+        return self.walk(steps)
+
+
+def parse(args):
+    opts = {"seconds": 4.0, "bounds": IdleRoad.bounds, "report": None}
+    rest = []
+    while args:
+        a = args.pop(0)
+        if a == "--seconds" and args:
+            opts["seconds"] = float(args.pop(0))
+        elif a == "--bound" and args:
+            opts["bounds"] = tuple(float(v) for v in args.pop(0).split(","))
+        elif a == "--report" and args:
+            opts["report"] = args.pop(0)
+        else:
+            rest.append(a)
+    if len(rest) != 2 or len(opts["bounds"]) != 3:
+        return None, None
+    return rest, opts
+
+
+def main():
+    rest, opts = parse(sys.argv[1:])
+    if not rest:
+        print(__doc__)
+        return 2
+    program, out = rest[0], os.path.abspath(rest[1])
+    road.clear_out(out)
+    r = IdleRoad(program, out)
+    r.seconds, r.bounds = opts["seconds"], opts["bounds"]
+    result = road.drive(r)
+    if opts["report"] and r.figures:
+        with open(opts["report"], "w") as f:
+            for state, n, took, rate, cpu in r.figures:
+                f.write("%s\t%d\t%.2f\t%.2f\t%.4f\n" % (state, n, took, rate, cpu))
+    return result
+
+
+if __name__ == "__main__":
+    sys.exit(main())
