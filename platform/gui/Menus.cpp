@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 
 #include "platform/gui/Dispatch.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/QtApp.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/Timer.h"
 
 static bool IsAccelChar(char ch, const AnsiString& caption) {
   for (size_t i = 0; i + 1 < caption.size(); ++i) {
@@ -242,6 +244,16 @@ TMenuItemList::TMenuItemList(TComponent* owner, TMenuItem* root) : TCustomContro
   TabStop = true;
   SetColor(clMenu);
   Layout();
+  rest_ = MakeRestTimer();
+}
+
+TTimer* TMenuItemList::MakeRestTimer() {
+  // The host's menus open a sub-menu when the pointer has rested on its item this long.
+  auto* t = new TTimer(this);
+  t->SetEnabled(false);
+  t->SetInterval(400);
+  t->OnTimer = [this](TObject*) { Rested(); };
+  return t;
 }
 
 void TMenuItemList::Layout() {
@@ -418,26 +430,74 @@ void TMenuItemList::HotFirst() {
 }
 
 void TMenuItemList::Choose(int i, bool byKey) {
+  rest_->SetEnabled(false);
   if (i < 0 || i >= ItemCount()) return;
   TMenuItem* it = items_[static_cast<size_t>(i)];
   if (it->IsLine() || !it->Enabled) return;
-  if (it->Count() > 0) {
-    // Sub-menu: a list of its own beside this item.
-    TRect r = ItemRect(i);
-    TPoint tl = ClientToScreen(TPoint{0, r.Top}), br = ClientToScreen(TPoint{Width(), r.Bottom});
-    if (TMenuItem* chosen = ShowMenuWindow(it, Rect(tl.X, tl.Y, br.X, br.Y), true, paLeft, byKey)) {
-      Chosen = chosen;
-      Click();
-    }
+  if (it->Count() == 0) {
+    Chosen = it;
+    Click();
     return;
   }
-  Chosen = it;
-  Click();
+  // Sub-menu: a list of its own beside this item; closed for the pointer resting on another
+  // item of this list, that item's sub-menu follows.
+  for (;;) {
+    TRect r = ItemRect(i);
+    TPoint tl = ClientToScreen(TPoint{0, r.Top}), br = ClientToScreen(TPoint{Width(), r.Bottom});
+    openSub_ = i;
+    pendingSub_ = -1;
+    TMenuItem* chosen = nullptr;
+    try {
+      chosen = ShowMenuWindow(items_[static_cast<size_t>(i)], Rect(tl.X, tl.Y, br.X, br.Y), true, paLeft, byKey);
+    } catch (...) {
+      openSub_ = -1;
+      throw;
+    }
+    openSub_ = -1;
+    if (chosen) {
+      Chosen = chosen;
+      Click();
+      return;
+    }
+    if (pendingSub_ < 0 || pendingSub_ >= ItemCount()) return;
+    i = pendingSub_;
+    byKey = false;
+  }
+}
+
+void TMenuItemList::Rested() {
+  rest_->SetEnabled(false);
+  if (hot_ < 0 || hot_ >= ItemCount() || hot_ == openSub_) return;
+  TMenuItem* it = items_[static_cast<size_t>(hot_)];
+  const bool sub = !it->IsLine() && it->Enabled && it->Count() > 0;
+  auto& w = Open().windows;
+  const auto at = std::find(w.begin(), w.end(), GetParentForm(this));
+  // The pointer went on into the open sub-menu: it stays.
+  if (at == w.end() || !PtInRect((*at)->BoundsRect(), Mouse()->CursorPos())) return;
+  const size_t level = static_cast<size_t>(at - w.begin());
+  if (openSub_ >= 0 && level + 1 < w.size()) {
+    // Another item's sub-menu is open: it closes, and this item's opens after it.
+    pendingSub_ = sub ? hot_ : -1;
+    CloseMenusFrom(level + 1);
+  } else if (sub && level + 1 == w.size()) {
+    // The sub-menu runs inside this tick, which holds its timer: the rests meanwhile count on
+    // a timer of their own.
+    std::unique_ptr<TTimer> spent(rest_);
+    rest_ = MakeRestTimer();
+    Choose(hot_, false);
+  }
 }
 
 void TMenuItemList::MouseMove(TShiftState s, int x, int y) {
   TCustomControl::MouseMove(s, x, y);
-  SetHotIndex(IndexAt(y));
+  const int i = IndexAt(y);
+  if (i == hot_) return;
+  SetHotIndex(i);
+  const bool sub = i >= 0 && !items_[static_cast<size_t>(i)]->IsLine() && items_[static_cast<size_t>(i)]->Enabled &&
+                   items_[static_cast<size_t>(i)]->Count() > 0;
+  // The count starts again on every change of the item.
+  rest_->SetEnabled(false);
+  if (sub || openSub_ >= 0) rest_->SetEnabled(true);
 }
 
 void TMenuItemList::MouseUp(TMouseButton b, TShiftState s, int x, int y) {
@@ -679,15 +739,27 @@ bool MenuBarAccel(TCustomForm* f, char ch) {
   return true;
 }
 
+// The pointer moved over an outer menu window while a sub-menu holds it: the window's list
+// takes the move.
+static void PointerOverMenu(TCustomForm* menuWindow, TPoint screen) {
+  Mouse()->SetCursorPos(screen);
+  for (int i = 0; i < menuWindow->ControlCount(); ++i)
+    if (auto* list = As<TMenuItemList>(menuWindow->Controls(i))) {
+      const TPoint p = list->ScreenToClient(screen);
+      list->Perform(WM_MOUSEMOVE, 0, MakeLParam(p.X, p.Y));
+    }
+}
+
 bool MenuPointerAt(TCustomForm* menuWindow, TPoint screen, bool press) {
   OpenMenus& open = Open();
   auto& w = open.windows;
   auto at = std::find(w.begin(), w.end(), menuWindow);
   if (at == w.end()) return false;
-  // A press on an outer menu closes the ones above it.
+  // A press on an outer menu closes the ones above it; a move there moves its hot item.
   for (size_t i = w.size(); i-- > 0;)
     if (PtInRect(w[i]->BoundsRect(), screen)) {
       if (press) CloseMenusFrom(i + 1);
+      else if (i + 1 < w.size()) PointerOverMenu(w[i], screen);
       return true;
     }
   // Over another title of the bar the drop-down belongs to: that title's menu opens.

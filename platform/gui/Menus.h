@@ -5,6 +5,8 @@
 
 #include "platform/gui/Controls.h"
 
+class TTimer;
+
 class TImageList;
 class TMenu;
 
@@ -133,12 +135,18 @@ class TMenuItemList : public TCustomControl {
   void Choose(int i, bool byKey = false);
   int IndexAt(int y) const;
   void Layout();
+  // The pointer rested on the hot item: its sub-menu opens (another one of this list closes).
+  void Rested();
+  TTimer* MakeRestTimer();
 
  private:
   TMenuItem* root_;
   std::vector<TMenuItem*> items_;
   std::vector<TRect> rects_;
   int hot_ = -1;
+  TTimer* rest_ = nullptr;
+  int openSub_ = -1;     // the item whose sub-menu is open
+  int pendingSub_ = -1;  // the item whose sub-menu opens when the open one has closed
 };
 
 class TPopupMenu : public TMenu {

@@ -1,8 +1,8 @@
 // Menus under a real X server and window manager, worked with the X server's own pointer and
 // keyboard: a press beside a menu closes it and reaches nothing beneath, another title of the
 // bar opens its menu, menus stay on the 1024x768 screen, the arrow keys move between the menus
-// and never run an item, and the keyboard's menu mode. Skipped where Xvfb, openbox or xdotool
-// are missing.
+// and never run an item, the keyboard's menu mode, and sub-menus that open when the pointer
+// rests on their item. Skipped where Xvfb, openbox or xdotool are missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -382,6 +382,28 @@ TEST_F(MenuX, KeyboardMenuMode) {
   Run({{"type", Always, [&] { Keys("End x"); }},
        {"typed", [&] { return memo->Text() == "Zeile einsx"; }, nullptr}});
   EXPECT_EQ(2, Runs());
+}
+
+// A sub-menu opens when the pointer rests on its item and closes when the pointer rests on
+// another item of the menu; a click in it runs its item.
+TEST_F(MenuX, SubMenuOpensWhenThePointerRestsOnItsItem) {
+  // The middle of row i of the open menu window at level (both menus have two rows).
+  auto row = [](size_t level, int i) {
+    const auto m = MenuWindows();
+    if (m.size() <= level) return TPoint{};
+    const int h = (m[level].Height - 4) / 2;
+    return TPoint{m[level].Left + 20, m[level].Top + 2 + i * h + h / 2};
+  };
+  Run({
+      {"popup open", Always, [&] { Click(InPanel(50, 50), 3); }},
+      {"pointer on Ansicht", Menus(1), [&] { Move(row(0, 1)); }},
+      {"sub-menu open: pointer on Eins", Menus(2), [&] { Move(row(0, 0)); }},
+      {"sub-menu closed: pointer on Ansicht", Menus(1), [&] { Move(row(0, 1)); }},
+      {"sub-menu open again: click on Klein", Menus(2), [&] { Click(row(1, 1)); }},
+      {"closed", Menus(0), nullptr},
+  });
+  EXPECT_EQ(1, klein);
+  EXPECT_EQ(0, eins + gross);
 }
 
 }  // namespace
