@@ -164,7 +164,10 @@ void TDruck::DruckenbtnClick() {
   }
 
   const std::vector<int> chosen = ChosenPages(dlg, count, PP.CurrentPage());
-  if (chosen.empty()) return;
+  if (chosen.empty()) {
+    inform(W("Keine der gewählten Seiten ist vorhanden."));
+    return;
+  }
   // Collated: the pages once per copy, each copy a document of its own; else one document
   // with each page as often as there are copies.
   const int copies = std::max(1, dlg.Copies);

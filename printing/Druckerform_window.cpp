@@ -80,6 +80,9 @@ void TDruck::BuildControls() {
   Constraints()->SetMinWidth(400);
   Constraints()->SetMinHeight(400);
   SetBounds(work.Left, work.Top, std::max(400, work.Width()), std::max(400, work.Height()));
+  // Maximised: the window manager alone knows the work area of each monitor (its task bars)
+  // and the frame it puts around the window.
+  SetWindowState(wsMaximized);
   if (auto icon = GetBildIcon(bi_Drucken)) Icon()->Assign(*icon);
   KeyPreview = true;
   Panel1 = new TPanel(this);

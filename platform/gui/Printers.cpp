@@ -344,9 +344,11 @@ void TPrinter::EndDoc() {
   printing_ = false;
   // The print engine hands the file to the spooler when it ends and keeps its answer to
   // itself: the spooler's last answer on this thread is that one.
+  // The queue's own reason where it gives one (a queue stopped meanwhile), else the answer.
   if (ended && !Hook().on && cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE) {
-    const AnsiString why = Utf8ToAnsi(cupsLastErrorString() ? cupsLastErrorString() : "");
-    throw EPrinter(Refused(d.record.PrinterName, why));
+    const AnsiString answer = Utf8ToAnsi(cupsLastErrorString() ? cupsLastErrorString() : "");
+    const AnsiString why = QueueRefusal(d.record.PrinterName);
+    throw EPrinter(Refused(d.record.PrinterName, why.empty() ? answer : why));
   }
   d.record.Pages = pageNumber_;
   if (Hook().on) {

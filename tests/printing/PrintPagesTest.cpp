@@ -195,6 +195,21 @@ TEST_F(PrintPages, CancelledDialogPrintsNothing) {
   EXPECT_TRUE(testhooks::ModalLog().empty());
 }
 
+// A list of pages none of which exists prints nothing and says so.
+TEST_F(PrintPages, PagesPastTheEndPrintNothingAndSaySo) {
+  ThreePages();
+  testhooks::PushModalAnswer([](TModalRequest& r) {
+    auto* d = static_cast<TPrintDialog*>(r.Dialog);
+    d->PrintRange = prPageNums;
+    d->PageRanges = {{9, 12}, {99, 99}};
+    return mrOk;
+  });
+  testhooks::Click(form->Druckenbtn, 5, 5);
+  EXPECT_TRUE(testhooks::PrintedDocuments().empty());
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_EQ(infos[0], A("Keine der gewählten Seiten ist vorhanden."));
+}
+
 TEST_F(PrintPages, AbbruchStopsTheRunAndTheFurtherCopies) {
   ThreePages();
   DialogAnswer a;

@@ -578,10 +578,12 @@ TEST_F(PrintQueueX, AQueueThatRefusesOrVanishesPrintsNowhere) {
   ASSERT_TRUE(cups->AddQueue("Gesperrt", ""));
   Shell("cupsreject -h " + cups->Server() + " -r Wartung Gesperrt 2>&1");
   ASSERT_TRUE(cups->AddQueue("Weg", ""));
+  ASSERT_TRUE(cups->AddQueue("Mitten", ""));
   struct Case {
     const char* queue;
     Steps before;  // after the queue is chosen
     const char* reason;  // in the message
+    bool stopWhilePrinting = false;  // the queue refuses once the first page is out
   } cases[] = {
       {"Gesperrt", {}, "Wartung"},
       {"Weg", Named("remove", {[] {
@@ -589,11 +591,18 @@ TEST_F(PrintQueueX, AQueueThatRefusesOrVanishesPrintsNowhere) {
                       return true;
                     }}),
        ""},
+      {"Mitten", {}, "Papierstau", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.queue);
     ASSERT_NO_FATAL_FAILURE(ThreePagesOn("Roh"));
     infos.clear();
+    bool stopped = false;
+    if (c.stopWhilePrinting)
+      form->OnPrintProgress = [&](int, int) {
+        if (!stopped) Shell("cupsreject -h " + cups->Server() + " -r Papierstau Mitten 2>&1");
+        stopped = true;
+      };
     Terminating = false;  // the window before ended the trace log
     const int before = cups->NewestJob();
     InDialog(Named("queue", S::Choose("printers", c.queue)) + c.before + Named("print", {S::Click("Drucken")}),
