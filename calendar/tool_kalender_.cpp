@@ -108,11 +108,12 @@ void tKalender::SetDatum(TDateTime value) {
 
 void tKalender::SetDatumEnde(TDateTime value) {
   if (!Zeitraum) return;
-  if (value >= 0 && !InDateRange(value)) {
+  const bool none = value == KalenderKeinTag;
+  if (!none && !InDateRange(value)) {
     LogLine(A("Kalender: Enddatum außerhalb des Kalenders übergangen"), 0);
     return;
   }
-  const TDateTime v = value < 0 ? -1 : std::trunc(value);
+  const TDateTime v = none ? KalenderKeinTag : std::trunc(value);
   if (v == datumEnde_) return;
   datumEnde_ = v;
   Invalidate();
@@ -142,7 +143,7 @@ void tKalender::SetFarbeSonntagFont(TColor c) { farbeSonntagFont_ = c; Changed(t
 void tKalender::SetFarbeListeTagBack(TColor c) { farbeListeTagBack_ = c; Changed(true); }
 
 void tKalender::SetTagUnterMaus(TDateTime day) {
-  mausTag_ = day < 0 ? -1 : std::trunc(day);
+  mausTag_ = InDateRange(day) ? std::trunc(day) : KalenderKeinTag;
   Invalidate();
 }
 
@@ -286,7 +287,6 @@ void tKalender::StepMonths(int months) {
 }
 
 void tKalender::Blaettern(int direction) {
-  if (datum_ <= 0) SetDatum(Today());
   StepMonths((ganzesJahr_ ? 12 : 1) * (direction < 0 ? -1 : 1));
 }
 
@@ -313,10 +313,10 @@ void tKalender::KeyDown(TObject* sender, uint16_t& key, TShiftState shift) {
   const bool withShift = (shift & ssShift) != 0;
   if (Zeitraum) {
     if (!withShift && key != 13) {
-      anker_ = -1;
-      SetDatumEnde(-1);
+      anker_ = KalenderKeinTag;
+      SetDatumEnde(KalenderKeinTag);
     }
-    if (withShift && anker_ < 0) {
+    if (withShift && anker_ == KalenderKeinTag) {
       anker_ = datum_;
       SetDatumEnde(datum_);
     }
@@ -363,7 +363,7 @@ void tKalender::MouseDown(TObject* sender, TMouseButton button, TShiftState shif
   dragging_ = true;
   const TDateTime day = DayAt(x, y);
   mausTag_ = day;
-  if (day >= 0) {
+  if (day != KalenderKeinTag) {
     anker_ = day;
     SetDatumEnde(day);
   }
@@ -374,12 +374,12 @@ void tKalender::MouseMove(TObject* sender, TShiftState shift, int x, int y) {
   const TDateTime day = DayAt(x, y);
   if (dragging_ && day != mausTag_) {
     mausTag_ = day;
-    if (day >= 0) SetDatum(day);
+    if (day != KalenderKeinTag) SetDatum(day);
     Invalidate();
   }
   if (ShowHint()) {
     WideString text;
-    if (day >= 0 && DayHasTags(day))
+    if (day != KalenderKeinTag && DayHasTags(day))
       text = AnsiToWide(FormatDateTimeMode(6, day)) + u"  " + DayText(day);
     if (text != infoText_) {
       infoText_ = text;
@@ -393,12 +393,12 @@ void tKalender::MouseUp(TObject* sender, TMouseButton button, TShiftState shift,
   if (dragging_) {
     dragging_ = false;
     SetMouseCapture(false);
-    if ((!Zeitraum || datumEnde_ < 0) && mausTag_ >= 0) SetDatum(mausTag_);
+    if ((!Zeitraum || datumEnde_ == KalenderKeinTag) && mausTag_ != KalenderKeinTag) SetDatum(mausTag_);
   }
   tmycontrol::MouseUp(sender, button, shift, x, y);
 }
 
 void tKalender::MouseLeft(TObject* sender) {
-  anker_ = -1;
+  anker_ = KalenderKeinTag;
   tmycontrol::MouseLeft(sender);
 }

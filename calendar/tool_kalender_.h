@@ -41,6 +41,11 @@ struct tKalenderZelle {
 constexpr TColor KalenderFarbeFeiertag = 16050943;  // red 255, green 234, blue 244
 constexpr TColor KalenderFarbeFerien = 0xE0FFFF;    // red 255, green 255, blue 224
 
+// "No day" for the selection's end, the day under the mouse and a point off the days: below
+// the first date there is, as every date from 1.1.0001 on can be shown (before 1900 they are
+// negative).
+constexpr TDateTime KalenderKeinTag = -1e9;
+
 class tKalender;
 // Shows the sun and moon window for a date (set by the window's unit); unset, the button logs.
 using TMondFensterProc = std::function<void(tKalender* Kalender, TDateTime Datum)>;
@@ -52,7 +57,7 @@ class tKalender : public tmycontrol {
   explicit tKalender(TComponent* owner);
   ~tKalender() override;
 
-  // Selection, in whole days. DatumEnde -1: none.
+  // Selection, in whole days. DatumEnde KalenderKeinTag: none.
   TDateTime Datum() const { return datum_; }
   void SetDatum(TDateTime value);
   TDateTime DatumEnde() const { return datumEnde_; }
@@ -113,7 +118,8 @@ class tKalender : public tmycontrol {
   // (drawn as a red line).
   bool DayHasEvent(TDateTime day) const;
 
-  // The day under the mouse, remembered during a drag (drawn with a dotted frame); -1: none.
+  // The day under the mouse, remembered during a drag (drawn with a dotted frame); none:
+  // KalenderKeinTag.
   TDateTime TagUnterMaus() const { return mausTag_; }
   void SetTagUnterMaus(TDateTime day);
   // The date the view follows (its year, in the month view its month).
@@ -126,7 +132,8 @@ class tKalender : public tmycontrol {
   // The year of the view date (its Monday with WochenBalken).
   int ShownYear() const;
   const std::vector<tKalenderZelle>& Zellen() const { return zellen_; }
-  // The cell rectangle of a day (empty when not shown) and the day at a point (-1: none).
+  // The cell rectangle of a day (empty when not shown) and the day at a point (none:
+  // KalenderKeinTag).
   TRect DayRect(TDateTime day);
   // The ISO week shown beside the row of a day (-1 when the day is not laid out).
   int WeekNumberOf(TDateTime day);
@@ -176,7 +183,7 @@ class tKalender : public tmycontrol {
   void StepDays(int days);
   void StepMonths(int months);
 
-  TDateTime datum_ = 0, datumEnde_ = -1;
+  TDateTime datum_ = 0, datumEnde_ = KalenderKeinTag;
   bool ganzesJahr_ = true, wochenZahlen_ = true, wochenBalken_ = false;
   int infoZeileHoehe_ = 40;
   TColor farbeKopfBack_ = clActiveCaption, farbeKopfFont_ = clCaptionText;
@@ -187,7 +194,7 @@ class tKalender : public tmycontrol {
   const int kopfH_ = 30;
   int rowH_ = 0, colW_ = 0, areaH_ = 0, gridRows_ = 6;
   TDateTime ersterTag_ = 0, ansicht_ = 0;
-  TDateTime mausTag_ = -1, anker_ = -1;
+  TDateTime mausTag_ = KalenderKeinTag, anker_ = KalenderKeinTag;
   bool dragging_ = false;
   // Kept layout: the year tags were asked for and the key of the positions.
   bool aufgebaut_ = false, asking_ = false, tagsGefragt_ = false;

@@ -33,6 +33,17 @@ TRect Intersect(const TRect& a, const TRect& b) {
   return r;
 }
 
+// ISO 8601 week of the row that begins on a Monday, for every date there is (the week holds
+// its Thursday).
+int IsoWeekOfRow(TDateTime monday) {
+  const TDateTime thursday = monday + 3;
+  int y, m, d;
+  DecodeDate(thursday, y, m, d);
+  TDateTime jan1 = 0;
+  if (!TryEncodeDate(y, 1, 1, jan1)) return 1;
+  return static_cast<int>((thursday - jan1) / 7) + 1;
+}
+
 bool IsEmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 
 TImageList* Images() { return Stil.Images ? Stil.Images : ToolImages; }
@@ -55,9 +66,11 @@ void tKalender::Aufbauen() {
     DecodeDate(v, year, month, day);
     TDateTime start = 0;
     if (ganzesJahr_) {
-      if (!TryEncodeDate(year - 1, 12, 31, start)) return false;
+      // The first year has no 31 December before it; its 1 January is a Monday.
+      if (!TryEncodeDate(year, 1, 1, start)) return false;
+      if (year > 1) start -= 1;
     } else {
-      start = FirstOfMonth(v);
+      if (!TryEncodeDate(year, month, 1, start)) return false;
     }
     first = static_cast<TDateTime>(MondayOfWeek(start));
     return true;
@@ -128,7 +141,7 @@ void tKalender::Aufbauen() {
     blocks_.push_back(TRect{0, 0, cw, d});
     int y0, m0, t0;
     DecodeDate(view, y0, m0, t0);
-    const int lastIndex = static_cast<int>(FirstOfMonth(view) - first) + DaysInMonth(y0, m0) - 1;
+    const int lastIndex = static_cast<int>(EncodeDate(y0, m0, 1) - first) + DaysInMonth(y0, m0) - 1;
     gridRows_ = std::min(kRows, lastIndex / 7 + 1);
     zellen_.resize(44);
     for (int i = 0; i < 44; ++i) {
@@ -167,7 +180,7 @@ int tKalender::WeekNumberOf(TDateTime day) {
   Aufbauen();
   const int i = CellIndex(day);
   // Rows begin on the Mondays counted from the first shown day.
-  return i < 0 ? -1 : WeekOfYear(ersterTag_ + (i / 7) * 7);
+  return i < 0 ? -1 : IsoWeekOfRow(ersterTag_ + (i / 7) * 7);
 }
 
 TDateTime tKalender::DayAt(int x, int y) {
@@ -180,7 +193,7 @@ TDateTime tKalender::DayAt(int x, int y) {
     if (x >= shown.Left && x < shown.Right && y >= shown.Top && y < shown.Bottom)
       return ersterTag_ + static_cast<double>(i);
   }
-  return -1;
+  return KalenderKeinTag;
 }
 
 // ---------------------------------------------------------------- painting
@@ -278,7 +291,7 @@ void tKalender::PaintBlock(TCanvas* c, const TRect& b, int year, int month) {
 
 void tKalender::PaintCells(TCanvas* c) {
   const TDateTime today = Today();
-  TDateTime lo = datum_, hi = datumEnde_ < 0 ? datum_ : datumEnde_;
+  TDateTime lo = datum_, hi = datumEnde_ == KalenderKeinTag ? datum_ : datumEnde_;
   if (lo > hi) std::swap(lo, hi);
   const int viewYear = jahr_, viewMonth = layoutMonat_;
   TImageList* images = Images();
@@ -302,7 +315,7 @@ void tKalender::PaintCells(TCanvas* c) {
       c->SetFont(*Font());
       c->Font()->SetColor(clGray);
       c->Brush()->SetStyle(bsClear);
-      const WideString kw = AnsiToWide(IntToStr(WeekOfYear(ersterTag_ + static_cast<double>(i / 7 * 7))));
+      const WideString kw = AnsiToWide(IntToStr(IsoWeekOfRow(ersterTag_ + static_cast<double>(i / 7 * 7))));
       const TSize s = c->TextExtentW(kw);
       c->TextOutW(b.Left + 15 - s.cx / 2, z.R.Top + (z.R.Height() - s.cy) / 2, kw);
     }
@@ -322,7 +335,7 @@ void tKalender::PaintCells(TCanvas* c) {
       text = ganzesJahr_ ? clSilver : clGray;
     if (day == mausTag_) text = clBlack;
 
-    const bool end = day == datum_ || (datumEnde_ >= 0 && day == datumEnde_);
+    const bool end = day == datum_ || (datumEnde_ != KalenderKeinTag && day == datumEnde_);
     if (end) {
       c->Brush()->SetStyle(bsSolid);
       c->Brush()->SetColor(farbeAuswahlBack_);

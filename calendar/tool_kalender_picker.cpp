@@ -203,7 +203,7 @@ void tKalender_form::BuildWindow() {
 bool tKalender_form::Refuses(TDateTime& date) const {
   if (Letztes <= 0) return false;
   const TDateTime b = Kalender->DatumEnde();
-  for (TDateTime d : {Kalender->Datum(), b > 0 ? b : Kalender->Datum()}) {
+  for (TDateTime d : {Kalender->Datum(), b != KalenderKeinTag ? b : Kalender->Datum()}) {
     date = d;
     if (d < Erstes || d > Letztes) return true;
   }
@@ -220,7 +220,7 @@ bool tKalender_form::Execute() {
   if (ok) {
     TDateTime a = Kalender->Datum();
     TDateTime b = Kalender->DatumEnde();
-    if (b < 0) b = 0;  // the calendar's "none"
+    if (b == KalenderKeinTag) b = 0;  // the calendar's "none"
     if (b > 0 && b < a) std::swap(a, b);
     Datum = a;
     DatumEnde = b;

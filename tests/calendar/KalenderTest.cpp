@@ -61,7 +61,7 @@ TEST_F(KalenderTest, Defaults) {
   EXPECT_EQ(k->Width(), 750);
   EXPECT_EQ(k->Height(), 520);
   EXPECT_EQ(k->Datum(), D(2021, 3, 17));
-  EXPECT_EQ(k->DatumEnde(), -1);
+  EXPECT_EQ(k->DatumEnde(), KalenderKeinTag);
   EXPECT_TRUE(k->GanzesJahr());
   EXPECT_TRUE(k->WochenZahlen());
   EXPECT_FALSE(k->WochenBalken());
@@ -143,7 +143,7 @@ TEST_F(KalenderTest, YearViewLayout) {
   }
   // Next year's days past the week of 31 December are not shown.
   EXPECT_TRUE(k->DayRect(D(2002, 1, 7)).Right <= k->DayRect(D(2002, 1, 7)).Left);
-  EXPECT_EQ(k->DayAt(5, 5), -1);
+  EXPECT_EQ(k->DayAt(5, 5), KalenderKeinTag);
 }
 
 TEST_F(KalenderTest, WeekNumbersAtYearEnds) {
@@ -152,7 +152,11 @@ TEST_F(KalenderTest, WeekNumbersAtYearEnds) {
                  Case{D(2021, 1, 1), D(2021, 1, 1), 53}, Case{D(2021, 1, 1), D(2021, 1, 3), 53},
                  Case{D(2021, 1, 1), D(2021, 1, 4), 1}, Case{D(2020, 12, 1), D(2020, 12, 31), 53},
                  Case{D(2020, 12, 1), D(2021, 1, 2), 53}, Case{D(2026, 6, 1), D(2026, 12, 28), 53},
-                 Case{D(2019, 6, 1), D(2019, 12, 30), 1}, Case{D(2010, 6, 1), D(2010, 1, 3), 53}}) {
+                 Case{D(2019, 6, 1), D(2019, 12, 30), 1}, Case{D(2010, 6, 1), D(2010, 1, 3), 53},
+                 // Before 1900 and in the first year the weeks count as anywhere else.
+                 Case{D(1900, 1, 1), D(1899, 12, 31), 52}, Case{D(1899, 6, 1), D(1899, 1, 1), 52},
+                 Case{D(1898, 7, 1), D(1898, 7, 14), 28}, Case{D(1, 1, 1), D(1, 1, 1), 1},
+                 Case{D(1, 5, 1), D(1, 5, 5), 18}, Case{D(1, 12, 1), D(1, 12, 31), 1}}) {
     for (bool year : {true, false}) {
       k->SetGanzesJahr(year);
       k->SetDatum(c.view);
@@ -164,6 +168,35 @@ TEST_F(KalenderTest, WeekNumbersAtYearEnds) {
       EXPECT_EQ(k->WeekNumberOf(c.day), c.week) << DateToStr(c.day) << (year ? " year" : " month");
     }
   }
+}
+
+// Dates before 30.12.1899 (negative) and in the first year are shown, picked by the mouse and
+// stepped through as any other.
+TEST_F(KalenderTest, DatesBefore1900AndInTheFirstYearWorkAsAnyOther) {
+  for (bool year : {true, false}) {
+    k->SetGanzesJahr(year);
+    for (TDateTime day : {D(1, 1, 1), D(1, 5, 5), D(1850, 2, 3), D(1899, 12, 29), D(1899, 12, 30)}) {
+      SCOPED_TRACE(DateToStr(day) + (year ? " year" : " month"));
+      k->SetDatum(day);
+      const TRect r = k->DayRect(day);
+      ASSERT_FALSE(IsEmptyRect(r));
+      EXPECT_EQ(k->DayAt(Centre(r).X, Centre(r).Y), day);
+      int y, m, d;
+      DecodeDate(day, y, m, d);
+      const TDateTime other = d < 15 ? day + 1 : day - 1;
+      ClickDay(other);
+      EXPECT_EQ(k->Datum(), other);
+      k->Blaettern(1);
+      EXPECT_EQ(k->ShownYear(), year ? y + 1 : (m == 12 ? y + 1 : y));
+      k->Blaettern(-1);
+      EXPECT_EQ(k->Datum(), other);
+    }
+  }
+  // Nothing before the first year: the step back stays.
+  k->SetDatum(D(1, 3, 1));
+  k->SetGanzesJahr(true);
+  k->Blaettern(-1);
+  EXPECT_EQ(k->Datum(), D(1, 3, 1));
 }
 
 TEST_F(KalenderTest, TheLastYearEndsOn31December9999) {
@@ -256,10 +289,10 @@ TEST_F(KalenderTest, BackAndNextButtons) {
   k->SetDatum(D(2000, 3, 31));
   testhooks::Click(k->BtnBack(), 10, 10);
   EXPECT_EQ(k->Datum(), D(2000, 2, 29));
-  // An unset date starts from today.
+  // 30.12.1899, the date value 0, is a date as any other.
   k->SetDatum(0);
   k->Blaettern(1);
-  EXPECT_EQ(k->Datum(), D(2021, 4, 17));
+  EXPECT_EQ(k->Datum(), D(1900, 1, 30));
 }
 
 TEST_F(KalenderTest, Keys) {
@@ -303,7 +336,7 @@ TEST_F(KalenderTest, ShiftKeysSelectRange) {
   EXPECT_EQ(k->DatumEnde(), D(2021, 5, 10));
   // A key without Shift drops the range; the next Shift key starts a new one.
   testhooks::SendKey(k, 39);
-  EXPECT_EQ(k->DatumEnde(), -1);
+  EXPECT_EQ(k->DatumEnde(), KalenderKeinTag);
   EXPECT_EQ(k->Datum(), D(2021, 5, 20));
   testhooks::SendKey(k, 37, ssShift);
   EXPECT_EQ(k->DatumEnde(), D(2021, 5, 20));

@@ -302,7 +302,7 @@ TEST_F(PickerTest, CoupledFieldsTakeTheRangeFromEitherButton) {
   // A single day picked in range mode fills both fields.
   testhooks::PushModalAnswer([](TModalRequest& r) {
     tKalender* k = CalendarOf(r);
-    k->SetDatumEnde(-1);
+    k->SetDatumEnde(KalenderKeinTag);
     k->SetDatum(D(2021, 4, 20));
     return mrOk;
   });
