@@ -30,6 +30,7 @@ class TMemo;
 class TTimer;
 class TImageList;
 class Tmylistview;
+struct TmySortKey;
 class tmylistitem;
 class tmyMainMenu;
 class TmyPopupMenu;
@@ -137,6 +138,8 @@ class TMainform : public TForm {
   bool OpenArchive(const AnsiString& FileName);
   void ShowFoundFile(const AnsiString& ArchivePath, const AnsiString& Folder, const AnsiString& Name);
   bool listSort(tmylistitem* Row1, tmylistitem* Row2, int Column);
+  // The same rule as a key per row, read once a sort.
+  void listSortKey(tmylistitem* Row, int Column, TmySortKey& Key);
   // The command line: the archive to open (empty: none).
   AnsiString ResolveCommandLineArchive(const WideString& Tail);
 

@@ -100,12 +100,13 @@ void TMainform::BuildArchiveRows() {
   model_.CommitMemo();
   list->Clear();
   rowCounter_ = -1;
-  const TFolderListing l = model_.ListFolder(model_.CurrentFolder());
-  for (const Tname& row : l.Rows) {
+  TFolderListing l = model_.ListFolder(model_.CurrentFolder());
+  for (Tname& row : l.Rows) {
     tmylistitem* r = list->AddItem(AnsiToWide(row.Name));
-    *NewName(r) = row;
+    *NewName(r) = std::move(row);
     ++rowCounter_;
   }
+  l.Rows = std::vector<Tname>();
   waitStarted_ = l.WaitStarted;
   const AnsiString cur = model_.CurrentFolder();
   const AnsiString path = TreePath(model_.FileName() + (cur.size() > 2 ? cur.substr(2) : AnsiString()));
@@ -210,6 +211,25 @@ bool TMainform::listSort(tmylistitem* Row1, tmylistitem* Row2, int Column) {
     case kColSize: return a->Size < b->Size;
     case kColDate: return a->Date < b->Date;
     default: return AnsiUpperCase(a->Name) < AnsiUpperCase(b->Name);
+  }
+}
+
+void TMainform::listSortKey(tmylistitem* Row, int Column, TmySortKey& Key) {
+  const Tname* n = NameOf(Row);
+  // ".." first, then the folders by name in both directions, then the files by the column.
+  if (!n || n->Name == "..") return;
+  if (IsFolderRow(*n)) {
+    Key.Tier = 1;
+    Key.Directed = false;
+    Key.Text = AnsiUpperCase(n->Name);
+    return;
+  }
+  Key.Tier = 2;
+  switch (Column) {
+    case kColText: Key.Text = AnsiUpperCase(n->Text); break;
+    case kColSize: Key.Number = SortKeyNumber(n->Size); break;
+    case kColDate: Key.Number = SortKeyNumber(n->Date); break;
+    default: Key.Text = AnsiUpperCase(n->Name); break;
   }
 }
 

@@ -360,6 +360,7 @@ void TMainform::WireEvents() {
   list->OnKeyPress = [this](TObject*, char& k) { LisKeyPress(k); };
   list->OnKeyUp = [this](TObject*, uint16_t&, TShiftState) { ListKeyUp(); };
   list->OnSort = [this](tmylistitem* a, tmylistitem* b, int c) { return listSort(a, b, c); };
+  list->OnSortKey = [this](tmylistitem* r, int c, TmySortKey& k) { listSortKey(r, c, k); };
   list->OnHeaderChangeMenu = [this](TObject*) {
     main_.Dateigroesse = list->Columns()->GetColumn(kColSize)->Visible();
     main_.Datum = list->Columns()->GetColumn(kColDate)->Visible();

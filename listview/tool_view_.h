@@ -30,7 +30,7 @@ class TmyColumns;
 class TmyPopupMenu;
 class TmyMenuItem;
 
-enum TAlignmentH { alHNone, alHLeft, alHRight, alHCenter };
+enum TAlignmentH : uint8_t { alHNone, alHLeft, alHRight, alHCenter };
 enum tmylisttype { myListNormal, myListSub, myListTree, myListCheckbox, myListAblauf, myListTabelle };
 enum tmysorttype { styNone, styText, styZahl, styDatum, styUser };
 enum tmySpaltevartyp { svSpalte, svKeine, svScrollbar, svMehrere };
@@ -45,6 +45,19 @@ class tmyListZelle;
 using tmyDrawZellEvent =
     std::function<void(TObject* sender, tmylistitem* row, tmyListZelle* cell, const TRect& rect, bool& handled)>;
 using TmySortproc = std::function<bool(tmylistitem* row1, tmylistitem* row2, int column)>;
+// A row's place under the caller's rule as a key read once a sort: rows compare by Tier (always
+// ascending), then by Number, then by the bytes of Text, in the sort direction when Directed,
+// else ascending; equal rows keep their order.
+struct TmySortKey {
+  int Tier = 0;
+  bool Directed = true;
+  uint64_t Number = 0;
+  AnsiString Text;
+};
+using TmySortKeyProc = std::function<void(tmylistitem* row, int column, TmySortKey& key)>;
+// Numbers for TmySortKey::Number that keep their order.
+uint64_t SortKeyNumber(int64_t v);
+uint64_t SortKeyNumber(double v);
 
 // Dragging rows inside one view (tool_view_move*.cpp).
 enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
@@ -68,25 +81,35 @@ class tmyListZelle : public TPersistent {
   void SetText(const WideString& text);
   void Assign(const tmyListZelle& other);
 
-  TAlignmentH Alignment = alHNone;
+ private:
+  // First, so that the small fields below share one word (a row holds many cells).
+  tmyListZellen* collection_;
+  WideString text_;
+
+ public:
   TColor Color = -1;
   TColor ColorBack = -1;
+  TAlignmentH Alignment = alHNone;
   bool Readonly = false;
   bool WennNegativRot = false;
 
  private:
-  tmyListZellen* collection_;
   int index_;
-  WideString text_;
 };
 
 class tmyListZellen {
  public:
   explicit tmyListZellen(tmylistitem* row) : row_(row) {}
+  ~tmyListZellen();
+  tmyListZellen(const tmyListZellen&) = delete;
+  tmyListZellen& operator=(const tmyListZellen&) = delete;
   tmylistitem* Row() const { return row_; }
-  int Count() const { return static_cast<int>(cells_.size()); }
+  int Count() const { return count_; }
   // The cell at i without making cells; nullptr outside.
-  tmyListZelle* Items(int i) const;
+  tmyListZelle* Items(int i) const {
+    if (i < 0 || i >= count_) return nullptr;
+    return i < capacity_ ? block_ + i : (*more_)[static_cast<size_t>(i - capacity_)].get();
+  }
   // Cell by index, made on demand up to the view's column count; beyond it a message and nullptr.
   // A negative index raises EListError.
   tmyListZelle* GetZelle(int i);
@@ -97,8 +120,14 @@ class tmyListZellen {
   void BeforeCaptionChange() const;
 
  private:
+  tmyListZelle* Make();  // the next cell, without text
+  void Destroy();
   tmylistitem* row_;
-  std::vector<std::unique_ptr<tmyListZelle>> cells_;
+  // The first cells, as many as the view had columns at the first, share one block; later ones
+  // stand alone. No cell ever moves.
+  tmyListZelle* block_ = nullptr;
+  int count_ = 0, capacity_ = 0;
+  std::unique_ptr<std::vector<std::unique_ptr<tmyListZelle>>> more_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -489,6 +518,9 @@ class tMylistviewBase : public tmycontrol {
   tmyDrawItemEvent OnDrawItem;
   tmyDrawZellEvent OnDrawZelle, OnDrawZelleKomplett;
   TmySortproc OnSort;
+  // The keys of OnSort's rule, for a sort by a styUser column without tie column: when set, the
+  // sort reads each row's key once instead of asking OnSort for each pair. Both give one order.
+  TmySortKeyProc OnSortKey;
   TNotifyEvent OnClear, OnHeaderChangeMenu, OnHeaderResize, OnSortSpalteChange, OnSortUpChange;
   tmyItemEvent OnCheck, OnDruckItem, OnItemLoad, OnItemSave;  // stored, never fired
 

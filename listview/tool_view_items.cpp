@@ -69,23 +69,48 @@ void tmyListZellen::BeforeCaptionChange() const {
   if (view && !view->addingPath_) view->DropPathBatch();
 }
 
-void tmyListZellen::Clear() {
-  BeforeCaptionChange();
-  cells_.clear();
+tmyListZellen::~tmyListZellen() {
+  Destroy();
+  ::operator delete(block_);
 }
 
-tmyListZelle* tmyListZellen::Items(int i) const {
-  return i >= 0 && i < Count() ? cells_[static_cast<size_t>(i)].get() : nullptr;
+void tmyListZellen::Destroy() {
+  more_.reset();
+  for (int k = std::min(count_, capacity_); k-- > 0;) block_[k].~tmyListZelle();
+  count_ = 0;
+}
+
+void tmyListZellen::Clear() {
+  BeforeCaptionChange();
+  Destroy();
+}
+
+tmyListZelle* tmyListZellen::Make() {
+  if (!block_) {
+    tMylistviewBase* view = row_ ? row_->View() : nullptr;
+    capacity_ = std::max(1, view ? view->ColumnCount() : 0);
+    block_ = static_cast<tmyListZelle*>(::operator new(sizeof(tmyListZelle) * static_cast<size_t>(capacity_)));
+  }
+  const int i = count_;
+  if (i < capacity_) {
+    tmyListZelle* c = new (block_ + i) tmyListZelle(this, i);
+    ++count_;
+    return c;
+  }
+  if (!more_) more_ = std::make_unique<std::vector<std::unique_ptr<tmyListZelle>>>();
+  more_->push_back(std::make_unique<tmyListZelle>(this, i));
+  ++count_;
+  return more_->back().get();
 }
 
 tmyListZelle* tmyListZellen::GetZelle(int i) {
   if (i < 0) throw EListError("Listenindex überschreitet das Maximum (" + std::to_string(i) + ")");
-  if (i < Count()) return cells_[static_cast<size_t>(i)].get();
+  if (i < Count()) return Items(i);
   tMylistviewBase* view = row_ ? row_->View() : nullptr;
   int columns = view ? view->ColumnCount() : 0;
   if (i < columns) {
-    while (Count() < columns) cells_.push_back(std::make_unique<tmyListZelle>(this, Count()));
-    return cells_[static_cast<size_t>(i)].get();
+    while (Count() < columns) Make();
+    return Items(i);
   }
   AnsiString name = view ? view->Name() : AnsiString();
   ShowInfoMessage(name + ".ZellenIndex " + std::to_string(i) + A(" außerhalb (max. ") +
@@ -94,19 +119,16 @@ tmyListZelle* tmyListZellen::GetZelle(int i) {
 }
 
 tmyListZelle* tmyListZellen::Add(const WideString& text) {
-  cells_.push_back(std::make_unique<tmyListZelle>(this, Count()));
-  tmyListZelle* c = cells_.back().get();
+  tmyListZelle* c = Make();
   if (!text.empty()) c->SetText(text);
   return c;
 }
 
 void tmyListZellen::Assign(const tmyListZellen& other) {
+  if (&other == this) return;
   BeforeCaptionChange();
-  cells_.clear();
-  for (const auto& c : other.cells_) {
-    cells_.push_back(std::make_unique<tmyListZelle>(this, Count()));
-    cells_.back()->Assign(*c);
-  }
+  Destroy();
+  for (int k = 0; k < other.Count(); ++k) Make()->Assign(*other.Items(k));
 }
 
 // ---------------------------------------------------------------------------------------------

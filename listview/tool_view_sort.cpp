@@ -2,6 +2,7 @@
 // trees sorted level by level with every row keeping its subtree, and the sort animation.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "listview/tool_view_.h"
 #include "platform/gui/StdCtrls.h"
@@ -87,7 +88,64 @@ struct ColumnKeys {
   }
 };
 
+// 1: a first, -1: b first, 0: equal.
+int CompareKeys(const TmySortKey& a, const TmySortKey& b, bool up) {
+  if (a.Tier != b.Tier) return a.Tier < b.Tier ? 1 : -1;
+  int r = a.Number < b.Number ? 1 : a.Number > b.Number ? -1 : 0;
+  if (r == 0) {
+    const int c = a.Text.compare(b.Text);
+    r = c < 0 ? 1 : c > 0 ? -1 : 0;
+  }
+  return a.Directed && !up ? -r : r;
+}
+
+// The first eight bytes of a text as a number of the same order (shorter texts padded by 0).
+uint64_t TextPrefix(const AnsiString& s) {
+  uint64_t v = 0;
+  for (size_t k = 0; k < 8; ++k) v = v << 8 | (k < s.size() ? static_cast<unsigned char>(s[k]) : 0u);
+  return v;
+}
+
+// Positions of the keys in sorted order, equal keys in their order: the numbers and text
+// prefixes sit beside the positions, so most comparisons touch no text.
+std::vector<int> SortByKeys(const std::vector<TmySortKey>& keys, bool up) {
+  struct Ranked {
+    int tier;
+    bool flip;
+    uint64_t number, prefix;
+    int index;
+  };
+  std::vector<Ranked> ranked(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    const TmySortKey& key = keys[k];
+    const bool flip = key.Directed && !up;
+    const uint64_t prefix = TextPrefix(key.Text);
+    ranked[k] = {key.Tier, flip, flip ? ~key.Number : key.Number, flip ? ~prefix : prefix, static_cast<int>(k)};
+  }
+  std::sort(ranked.begin(), ranked.end(), [&](const Ranked& x, const Ranked& y) {
+    if (x.tier != y.tier) return x.tier < y.tier;
+    if (x.number != y.number) return x.number < y.number;
+    if (x.prefix != y.prefix) return x.prefix < y.prefix;
+    if (x.index == y.index) return false;
+    const int c = keys[static_cast<size_t>(x.index)].Text.compare(keys[static_cast<size_t>(y.index)].Text);
+    if (c != 0) return x.flip ? c > 0 : c < 0;
+    return x.index < y.index;
+  });
+  std::vector<int> order(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) order[k] = ranked[k].index;
+  return order;
+}
+
 }  // namespace
+
+uint64_t SortKeyNumber(int64_t v) { return static_cast<uint64_t>(v) ^ (uint64_t{1} << 63); }
+
+uint64_t SortKeyNumber(double v) {
+  if (v == 0) v = 0;  // -0 and 0 alike
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits >> 63 ? ~bits : bits | (uint64_t{1} << 63);
+}
 
 double SortNumberValue(const AnsiString& text) { return StrToFloatSafe(text, true, 0); }
 
@@ -171,6 +229,13 @@ void tMylistviewBase::SortRange(int first, int last) {
 
   // Keys read once per run: the per-type sort uses the extended date keys, the sort through
   // the tie column the plain ones.
+  // The caller's keys for its own rule, read once.
+  const bool byKeys = tie < 0 && type == styUser && OnSortKey;
+  std::vector<TmySortKey> keys;
+  if (byKeys) {
+    keys.resize(n);
+    for (size_t k = 0; k < n; ++k) OnSortKey(seg[k], column, keys[k]);
+  }
   ColumnKeys main, second;
   main.Fill(seg, column, type, tie < 0);
   if (tie >= 0) second.Fill(seg, tie, columns_->GetColumn(tie)->Sort, false);
@@ -187,6 +252,7 @@ void tMylistviewBase::SortRange(int first, int last) {
     return r;
   };
   auto before = [&](int a, int b) {
+    if (byKeys) return CompareKeys(keys[size_t(a)], keys[size_t(b)], up) == 1;
     if (tie < 0 && type == styUser)
       return up ? OnSort(seg[size_t(a)], seg[size_t(b)], column) : OnSort(seg[size_t(b)], seg[size_t(a)], column);
     return cmp(a, b) == (up ? 1 : -1);
@@ -204,7 +270,9 @@ void tMylistviewBase::SortRange(int first, int last) {
       }
 
   std::vector<int> order, tmp;
-  if (!tree) {
+  if (!tree && byKeys) {
+    order = SortByKeys(keys, up);
+  } else if (!tree) {
     order.resize(n);
     for (size_t k = 0; k < n; ++k) order[k] = static_cast<int>(k);
     MergeSort(order, 0, n, tmp, before);

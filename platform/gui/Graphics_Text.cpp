@@ -6,7 +6,9 @@
 #include <QtEndian>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <tuple>
+#include <vector>
 
 #include "platform/gui/Fonts.h"
 #include "platform/gui/Graphics.h"
@@ -21,6 +23,8 @@ struct FontFace {
   int extLeading = 0, aveChar = 0, maxChar = 0;
   int underlinePos = 0, strikePos = 0, lineWidth = 1;
   bool symbol = false;
+  // Whole-pixel advance of each UTF-16 unit outside the surrogates, -1 until measured.
+  mutable std::shared_ptr<std::vector<int16_t>> advances;
 };
 
 using FaceKey = std::tuple<AnsiString, int, int, bool>;
@@ -116,7 +120,24 @@ Run Layout(const FontFace& f, const QString& s) {
   return r;
 }
 
-int RunWidth(const FontFace& f, const QString& s) { return Layout(f, s).width; }
+// The width as Layout gives it: glyphs have advances of their own (no kerning, one glyph a unit
+// outside the surrogates), so each unit's advance is measured once a face.
+int RunWidth(const FontFace& f, const QString& s) {
+  if (!f.advances) f.advances = std::make_shared<std::vector<int16_t>>(0x10000, int16_t(-1));
+  std::vector<int16_t>& table = *f.advances;
+  int x = 0;
+  for (QChar c : s) {
+    if (c.isSurrogate()) return Layout(f, s).width;
+    int16_t& a = table[c.unicode()];
+    if (a < 0) {
+      const int w = Layout(f, QString(c)).width;
+      if (w < 0 || w > 0x7FFF) return Layout(f, s).width;
+      a = int16_t(w);
+    }
+    x += a;
+  }
+  return x;
+}
 
 WideString ToWide(const TLogFont& lf, const AnsiString& s) {
   return IsSymbolFont(lf.FaceName) ? SymbolToWide(s) : AnsiToWide(s);

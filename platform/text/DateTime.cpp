@@ -1,5 +1,6 @@
 #include "platform/text/DateTime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -69,8 +70,18 @@ Fields DecodeAll(TDateTime dt) {
 
 void AppendNumber(AnsiString& out, int v, int digits) {
   char buf[16];
-  std::snprintf(buf, sizeof buf, "%0*d", digits, v);
-  out += buf;
+  int n = 0;
+  const bool negative = v < 0;
+  unsigned u = negative ? 0u - static_cast<unsigned>(v) : static_cast<unsigned>(v);
+  do {
+    buf[n++] = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  // As printf's "%0*d": the sign first, zeros up to the width.
+  const int width = std::min(digits, 14);
+  if (negative) out += '-';
+  for (int k = n + (negative ? 1 : 0); k < width; ++k) out += '0';
+  while (n > 0) out += buf[--n];
 }
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }

@@ -460,6 +460,65 @@ TEST_F(MainWindow, OpensAnArchiveAndNavigatesFoldersAndZips) {
 // The size column holds its sizes whole: the widest size, measured as the header menu's
 // optimal width does, fits; a width the user dragged the column's edge to stays in the next
 // folder.
+// Every column in both directions gives the order of the sort rule itself, run as a stable sort
+// over the order the list had: ties on size, date and upper-cased name or description, a zip
+// that can be entered, an old date, 1252 letters, folders of mixed case.
+TEST_F(MainWindow, EachColumnSortsAsTheSortRuleInBothDirections) {
+  const AnsiString d1 = plr::EntryDateText(2003, 3, 24, 9, 5), d2 = plr::EntryDateText(2010, 1, 2, 0, 0);
+  const AnsiString old = plr::EntryDateText(1989, 3, 15, 12, 0);
+  WriteArchive("MIX", {plr::HeaderLine("Pelorin", kHome), "Source:D:\\|Changed:1", "\\", "",
+                       plr::FolderEntryLine(d1, "MIX"), "",
+                       "\\MIX\\", "",
+                       plr::FolderEntryLine(d1, ".."),
+                       plr::FolderEntryLine(d2, "beta"),
+                       plr::FolderEntryLine(d1, "Alpha"),
+                       plr::FolderEntryLine(d1, "ALPHA2"),
+                       plr::FileEntryLine(100, d1, "b.txt"),
+                       plr::FileEntryLine(100, d2, "A.TXT"),
+                       plr::FileEntryLine(500, d1, "c.zip"),
+                       plr::FileEntryLine(50, old, "D.jpg"),
+                       plr::FileEntryLine(7, d2, A("Ärger.txt")),
+                       plr::FileEntryLine(100, d1, "e.TXT"),
+                       plr::FileEntryLine(5000000000LL, d1, "Z.doc"),
+                       plr::FileEntryLine(100, d1, "a.txt"),
+                       plr::FolderEntryLine(d2, "gamma"),
+                       "",
+                       "\\MIX\\c.zip\\", "",
+                       plr::FileEntryLine(1, plr::kDateNone, "IN.TXT"),
+                       "",
+                       plr::EndMarkerLine(kHome),
+                       "\\MIX\\B.TXT", " Zebra",
+                       "\\MIX\\A.TXT", " apfel",
+                       "\\MIX\\D.JPG", " Apfel",
+                       "\\MIX\\Z.DOC", " zebra"});
+  Start();
+  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\MIX.plr"));
+  w->RefreshView();
+  Open("MIX");
+  ASSERT_EQ(13, w->list->GetCount());
+  std::vector<std::string> seen;
+  for (int column : {kColSize, kColName, kColDate, kColText, kColSize, kColDate, kColName})
+    for (bool up : {false, true}) {
+      std::vector<tmylistitem*> rule(w->list->RowList());
+      std::stable_sort(rule.begin(), rule.end(), [&](tmylistitem* a, tmylistitem* b) {
+        w->list->SetSortUp(up);
+        return up ? w->listSort(a, b, column) : w->listSort(b, a, column);
+      });
+      std::vector<std::string> want;
+      for (tmylistitem* r : rule) want.push_back(WideToAnsi(r->GetCaption()));
+      w->list->SetSortSpalte(column);
+      w->list->SetSortUp(up);
+      w->list->Sort(false);
+      EXPECT_EQ(want, Captions(w->list)) << "column " << column << (up ? " up" : " down");
+      if (seen.empty()) seen = Captions(w->list);
+    }
+  // The first sort, from the name order of the fill: ties keep that order.
+  EXPECT_EQ((std::vector<std::string>{"..", "Alpha", "ALPHA2", "beta", "gamma", "Z.doc", "A.TXT", "a.txt",
+                                      "b.txt", "e.TXT", "D.jpg", A("Ärger.txt"), "c.zip"}),
+            seen)
+      << "sizes downwards: folders by name first, the enterable zip last";
+}
+
 TEST_F(MainWindow, SizeColumnFitsItsSizesAndKeepsTheWidthTheUserSet) {
   const AnsiString d = plr::EntryDateText(2003, 3, 24, 9, 5);
   WriteArchive("FOTOS", {plr::HeaderLine("Pelorin", kHome), plr::ArchivInfoText(plr::Tarchivinfo{}), "\\", "",

@@ -1,0 +1,256 @@
+// Entering and sorting a folder of 100,000 and 1,000,000 files in the main window (offscreen):
+// an archive of one such folder is opened, the folder entered from the top folder's list (to the
+// painted list), then sorted by size, by date and by name descending with header clicks. Beside
+// it `sort` sorts the same names (upper-cased byte order, LC_ALL=C sort -f) and the same sizes and
+// dates (sort -n); the ratios are printed, and the memory the entered folder holds a row.
+//   bench_folder_list [small files, default 100000] [large files, default 1000000] [sorted]
+// With "sorted" the names stand in name order in the archive, else in a shuffled order.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "catalogue/Pelor_.h"
+#include "catalogue/Pelorunit_.h"
+#include "controls/tool_bar_.h"
+#include "listview/tool_view_.h"
+#include "platform/gui/TestHooks.h"
+#include "platform/system/Drives.h"
+#include "platform/system/Paths.h"
+#include "resources/Resources_.h"
+#include "services/Utili2_start.h"
+#include "services/tools_style.h"
+#include "services/tools_translate.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+long StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string k;
+  long v = 0;
+  while (in >> k) {
+    if (k == key) {
+      in >> v;
+      return v;
+    }
+    in.ignore(1 << 20, '\n');
+  }
+  return 0;
+}
+
+struct Entry {
+  std::string name;
+  int64_t size;
+  int y, mo, d, h, mi;
+};
+
+// Names of mixed case and kind as a photo library, a mail store or a cache holds them.
+std::vector<Entry> MakeEntries(size_t n, bool sorted) {
+  const char* stems[] = {"IMG_", "img_", "Brief an ", "DSC", "mail.", "Cache-", "Rechnung ", "notiz"};
+  const char* exts[] = {".JPG", ".jpg", ".doc", ".eml", ".txt", ".bin", ".pdf", ".Mp3"};
+  std::mt19937_64 rnd(63);
+  std::vector<Entry> v(n);
+  for (size_t i = 0; i < n; ++i) {
+    Entry& e = v[i];
+    e.name = std::string(stems[rnd() % 8]) + std::to_string(rnd() % 100000000) + "_" + std::to_string(i) + exts[rnd() % 8];
+    e.size = static_cast<int64_t>(rnd() % 5000000000ULL);
+    e.y = 1995 + int(rnd() % 30);
+    e.mo = 1 + int(rnd() % 12);
+    e.d = 1 + int(rnd() % 28);
+    e.h = int(rnd() % 24);
+    e.mi = int(rnd() % 60);
+  }
+  auto upper = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  };
+  if (sorted)
+    std::sort(v.begin(), v.end(), [&](const Entry& a, const Entry& b) { return upper(a.name) < upper(b.name); });
+  return v;
+}
+
+size_t WriteArchive(const std::string& path, const std::vector<Entry>& entries) {
+  plr::ArchiveLines l = {plr::HeaderLine("Pelorin", "http://h"), "Source:D:\\|Changed:1", "\\", ""};
+  const AnsiString d = plr::EntryDateText(2003, 3, 24, 9, 5);
+  l.push_back(plr::FolderEntryLine(d, "GROSS"));
+  l.push_back("");
+  l.push_back("\\GROSS\\");
+  l.push_back("");
+  l.push_back(plr::FolderEntryLine(d, ".."));
+  for (const Entry& e : entries)
+    l.push_back(plr::FileEntryLine(e.size, plr::EntryDateText(e.y, e.mo, e.d, e.h, e.mi), e.name));
+  l.push_back("");
+  l.push_back(plr::EndMarkerLine("http://h"));
+  std::string bytes = JoinArchiveLines(l);
+  std::ofstream(path, std::ios::binary) << bytes;
+  return bytes.size();
+}
+
+// Wall time and processor time: on a loaded machine the processor time compares better.
+struct Time {
+  double wall = 0, cpu = 0;
+};
+
+double OwnCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double ChildCpu() {
+  rusage u{};
+  getrusage(RUSAGE_CHILDREN, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+Time RunSort(const std::string& command) {
+  const auto t0 = Clock::now();
+  const double c0 = ChildCpu();
+  if (std::system(command.c_str()) != 0) std::printf("failed: %s\n", command.c_str());
+  return {Seconds(t0, Clock::now()), ChildCpu() - c0};
+}
+
+template <class Fn>
+Time Timed(Fn fn) {
+  const auto t0 = Clock::now();
+  const double c0 = OwnCpu();
+  fn();
+  return {Seconds(t0, Clock::now()), OwnCpu() - c0};
+}
+
+struct Figures {
+  size_t files = 0;
+  Time enter, bySize, byDate, byNameDown;
+  Time refNames, refSizes, refDates;
+  double bytesPerRow = 0;
+  bool ok = true;
+};
+
+Figures Run(const std::string& root, const char* title, size_t n, bool sorted) {
+  Figures f;
+  f.files = n;
+  const std::vector<Entry> entries = MakeEntries(n, sorted);
+  WriteArchive(root + "/ARCHIV/" + title + ".plr", entries);
+  {
+    std::ofstream names(root + "/names.txt", std::ios::binary), sizes(root + "/sizes.txt", std::ios::binary),
+        dates(root + "/dates.txt", std::ios::binary);
+    char buf[32];
+    for (const Entry& e : entries) {
+      names << e.name << '\n';
+      sizes << e.size << '\n';
+      std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d\n", e.y, e.mo, e.d, e.h, e.mi);
+      dates << buf;
+    }
+  }
+  ClearPathCache();
+  auto* w = new TMainform(Application());
+  w->AfterConstruction();
+  w->Show();
+  if (!w->OpenArchive(AnsiString("R:\\ARCHIV\\") + title + ".plr")) f.ok = false;
+  w->RefreshView();
+  testhooks::RenderToBitmap(w);
+  Tmylistview* list = w->list;
+  const long before = StatusKb("VmRSS:");
+  // Into the folder as a double click on its row does it.
+  bool shot = false;
+  f.enter = Timed([&] {
+    list->SetItemIndex(0);
+    for (int i = 0; i < list->GetCount(); ++i)
+      if (list->RowList()[size_t(i)]->CaptionText() == u"GROSS") list->SetItemIndex(i);
+    w->ListDblClick();
+    shot = testhooks::RenderToBitmap(w) != nullptr;
+  });
+  if (!shot || list->GetCount() != int(n) + 1) f.ok = false;
+  f.bytesPerRow = double(StatusKb("VmRSS:") - before) * 1024 / double(n);
+
+  auto click = [&](int column) {
+    return Timed([&] {
+      list->HeaderClick(column);
+      testhooks::RenderToBitmap(w);
+    });
+  };
+  f.bySize = click(kColSize);
+  f.byDate = click(kColDate);
+  click(kColName);  // ascending again, then the timed descending click
+  f.byNameDown = click(kColName);
+  delete w;
+
+  const std::string dir = root;
+  auto best = [](auto fn) {
+    Time b{1e9, 1e9};
+    for (int i = 0; i < 3; ++i) {
+      const Time t = fn();
+      b = {std::min(b.wall, t.wall), std::min(b.cpu, t.cpu)};
+    }
+    return b;
+  };
+  f.refNames = best([&] { return RunSort("LC_ALL=C sort -f -r " + dir + "/names.txt > " + dir + "/out.txt"); });
+  f.refSizes = best([&] { return RunSort("LC_ALL=C sort -n " + dir + "/sizes.txt > " + dir + "/out.txt"); });
+  f.refDates = best([&] { return RunSort("LC_ALL=C sort -n " + dir + "/dates.txt > " + dir + "/out.txt"); });
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const size_t small = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
+  const size_t large = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1000000;
+  const bool sorted = argc > 3 && std::string(argv[3]) == "sorted";
+  const std::string base = std::filesystem::temp_directory_path().string() + "/pelorin-bench-folder-" + std::to_string(getpid());
+  std::filesystem::remove_all(base);
+  std::filesystem::create_directories(base + "/home");
+  std::filesystem::create_directories(base + "/r/DATA");
+  std::filesystem::create_directories(base + "/r/ARCHIV");
+  setenv("HOME", (base + "/home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (base + "/home/.config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (base + "/home/.local/share").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (base + "/home/.cache").c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::string drives = base + "/drives.ini";
+  std::ofstream(drives) << "[Host]\nMounts=0\n\n[R]\nPath=" << base << "/r\nType=3\nReady=1\n";
+  setenv("PELORIN_DRIVES", drives.c_str(), 1);
+  ReloadDriveTable();
+  std::ofstream(base + "/r/DATA/Pelorin.ini", std::ios::binary)
+      << "[Einstellungen]\r\nCDDateiPfad=R:\\ARCHIV\\\r\nKategorie=1\r\n\r\n";
+  RegisterBuiltinResources();
+  LoadToolImages();
+  Stil.Images = ToolImages;
+  CreateSprachcollector();
+  ProgrammInfo.Name = "Pelorin";
+  ProgrammInfo.Title = "Pelorin";
+  ProgrammInfo.Homepage = "http://h";
+  ProgrammInfo.DataDir = "R:\\DATA\\";
+  testhooks::SetModalHandler(testhooks::AnswerWith(mrNo));
+
+  Run(base + "/r", "WARM", 5000, sorted);  // fonts, images and caches loaded once
+  std::printf("names in %s order\n", sorted ? "name" : "shuffled");
+  std::printf("%-9s %-4s %8s %8s %8s %8s | %8s %8s %8s | %6s %6s %6s | %8s\n", "files", "time", "enter", "size",
+              "date", "name-", "sort -f", "sort -n", "dates", "size", "date", "name", "B/row");
+  for (size_t n : {small, large}) {
+    const Figures f = Run(base + "/r", n == small ? "KLEIN" : "GROSS", n, sorted);
+    if (!f.ok) std::printf("run of %zu files failed\n", n);
+    for (bool cpu : {false, true}) {
+      auto t = [cpu](const Time& x) { return cpu ? x.cpu : x.wall; };
+      std::printf("%-9zu %-4s %8.3f %8.3f %8.3f %8.3f | %8.3f %8.3f %8.3f | %6.2f %6.2f %6.2f | %8.0f\n", n,
+                  cpu ? "cpu" : "wall", t(f.enter), t(f.bySize), t(f.byDate), t(f.byNameDown), t(f.refNames),
+                  t(f.refSizes), t(f.refDates), t(f.bySize) / t(f.refSizes), t(f.byDate) / t(f.refDates),
+                  t(f.byNameDown) / t(f.refNames), f.bytesPerRow);
+    }
+  }
+  std::printf("ratios: our sort by size, date, name (descending) to sort -n / sort -n / sort -f -r\n");
+  FreeSprachcollector();
+  std::filesystem::remove_all(base);
+  return 0;
+}
