@@ -166,7 +166,7 @@ void TMainform::RefreshView() {
   }
   Datei1Click();
   // A new build of the overview gives new archive files their index entries.
-  CollectionChanged();
+  if (viewMode_ != kViewArchive) CollectionChanged();
 }
 
 void TMainform::ShowStatusText() {

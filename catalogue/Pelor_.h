@@ -211,6 +211,8 @@ class TMainform : public TForm {
   void WireSaving();
   // What the close writes without asking: settings, the window's own keys, the collection.
   void WriteKeptState(TIniFile2& Ini);
+  // The window's own keys (sort column, tree width, memo height, columns) from its controls.
+  void KeepWindowKeys();
   // The categories open in the tree and the row at its top, kept over a new build of the
   // overview (by category and title, case-blind).
   struct TTreePlace {

@@ -1,9 +1,9 @@
 #pragma once
 // Saving of the collection and the settings while the program runs. A change reaches the ini
-// file within about a second: the first change of a burst arms a timer, and its end writes
-// everything once. The main thread reads the file afresh and fills in its lines; the safe save
-// (temporary file, sync, rename) runs on the background writer. The first failure of a run is
-// told to the user, every failure is logged.
+// file within about a second: the first change of a burst arms a timer, and its end takes a copy
+// of the state to keep on the main thread. A background thread reads the file afresh, fills that
+// copy into its lines and writes it through the safe save (temporary file, sync, rename). The
+// first failure of a run is told to the user, every failure is logged.
 #include <functional>
 #include <memory>
 
@@ -15,6 +15,9 @@ class TCollectionSaver {
  public:
   // From a change to the write that takes it.
   static constexpr unsigned kDelayMs = 500;
+  // Writes a copy of the state into an ini file's lines; it runs on the background thread and
+  // reaches nothing but what it holds.
+  using TFill = std::function<void(TIniFile2& Ini)>;
 
   TCollectionSaver();
   ~TCollectionSaver();
@@ -23,12 +26,12 @@ class TCollectionSaver {
 
   // The ini file (Windows form).
   AnsiString FileName;
-  // Writes the state to keep into the file's lines (main thread).
-  std::function<void(TIniFile2& Ini)> Fill;
+  // Takes the state to keep (main thread).
+  std::function<TFill()> Take;
   // Starts the one-shot timer that calls Flush after Ms milliseconds.
   std::function<void(unsigned Ms)> Arm;
-  // Hands a call from the writer's thread to the main thread; unset: called on the writer's
-  // thread (a caller without message loop, which then waits with Wait).
+  // Hands a call from the background thread to the main thread; unset: called on the
+  // background thread (a caller without message loop, which then waits with Wait).
   std::function<void(std::function<void()>)> Post;
   // Tells the user of the first failure of the run that the ini file's own warning did not
   // name already (a read-only file is named by it).
@@ -45,10 +48,10 @@ class TCollectionSaver {
   // The user was told of a failure in this run.
   bool Told() const { return told_; }
   bool Writing() const { return writing_; }
-  bool Pending() const { return dirty_; }
 
  private:
-  void Written(bool Ok, const AnsiString& Error);
+  enum class TOutcome { Written, Unchanged, Failed, Packed };
+  void Done(TOutcome Outcome, const AnsiString& Error, const TFill& Fill);
   void Failed();
 
   struct Token {

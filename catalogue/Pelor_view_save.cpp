@@ -17,7 +17,19 @@ void TMainform::WireSaving() {
     SaveTimer->SetEnabled(false);
     saver_.Flush();
   };
-  saver_.Fill = [this](TIniFile2& ini) { WriteKeptState(ini); };
+  // A copy: the background thread fills it into the file while the window goes on.
+  saver_.Take = [this]() -> TCollectionSaver::TFill {
+    KeepWindowKeys();
+    return [settings = settings_, main = main_, categories = collection_.Categories(),
+            index = collection_.Index()](TIniFile2& ini) {
+      settings.SaveSettings(ini);
+      main.Save(ini);
+      TArchiveCollection c;
+      c.SetCategories(categories);
+      c.SetIndex(index);
+      c.Save(ini);
+    };
+  };
   saver_.Arm = [this](unsigned ms) {
     SaveTimer->SetInterval(ms);
     SaveTimer->SetEnabled(true);
@@ -35,13 +47,17 @@ void TMainform::CollectionChanged() {
   saver_.Changed();
 }
 
-void TMainform::WriteKeptState(TIniFile2& Ini) {
-  settings_.SaveSettings(Ini);
+void TMainform::KeepWindowKeys() {
   main_.SortierSpalte = list->SortSpalte();
   main_.Memo = Memo1->Height();
   if (viewMode_ == kViewArchive) main_.Baumbreite = tree->Width();
   main_.Dateigroesse = list->Columns()->GetColumn(kColSize)->Visible();
   main_.Datum = list->Columns()->GetColumn(kColDate)->Visible();
+}
+
+void TMainform::WriteKeptState(TIniFile2& Ini) {
+  settings_.SaveSettings(Ini);
+  KeepWindowKeys();
   main_.Save(Ini);
   collection_.Save(Ini);
 }

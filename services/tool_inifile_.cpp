@@ -128,7 +128,7 @@ class TIniFile2::LineList : public TStringList {
 
 TIniFile2::TIniFile2(const AnsiString& FileName) : fileName_(FileName), lines_(std::make_unique<LineList>(this)) {
   // A write of this program still under way is read back, not the file before it.
-  if (!fileName_.empty()) WaitForBackgroundWrites();
+  if (!fileName_.empty()) WaitForBackgroundJobs();
   // A folder of that name counts as a file that cannot be read.
   if (!fileName_.empty() && (FileExists(fileName_) || DirectoryExists(fileName_))) {
     std::string bytes;
@@ -216,7 +216,7 @@ bool TIniFile2::Save() { return Save(true); }
 
 bool TIniFile2::Save(bool Warn) {
   // A write of this program still under way finishes first, so the files are written in turn.
-  WaitForBackgroundWrites();
+  WaitForBackgroundJobs();
   std::string host, bytes;
   if (!SaveBytes(Warn, host, bytes)) return false;
   std::string error;
@@ -230,16 +230,13 @@ bool TIniFile2::Save(bool Warn) {
   return true;
 }
 
-bool TIniFile2::SaveInBackground(bool Warn, std::function<void(bool Ok, const AnsiString& Error)> Done) {
-  std::string host, bytes;
-  if (!SaveBytes(Warn, host, bytes)) return false;
-  WriteFileAtomicInBackground(std::move(host), std::move(bytes),
-                              [done = std::move(Done)](bool ok, const std::string& error) {
-                                if (done) done(ok, Utf8ToAnsi(error));
-                              });
-  damaged_ = false;
-  originalBytes_.clear();
-  modified_ = false;
+bool TIniFile2::ReadOnlyRefused(const AnsiString& FileName, bool Warn) {
+  if (!FileExists(FileName)) return false;
+  const int attr = FileGetAttr(FileName);
+  if (attr < 0 || (attr & 1) == 0) return false;
+  if (Warn && IniMessageHook)
+    IniMessageHook(TIniMessageKind::Warning, "Die Datei " + FileName + A(" ist schreibgeschützt. Nicht gespeichert."));
+  LogLine(A("Ini-Datei schreibgeschützt, nicht gespeichert: ") + FileName, 0);
   return true;
 }
 
@@ -250,16 +247,7 @@ bool TIniFile2::SaveBytes(bool Warn, std::string& host, std::string& bytes) {
     LogLine(A("Ini-Datei nicht gelesen, daher nicht gespeichert: ") + fileName_, 0);
     return false;
   }
-  if (FileExists(fileName_)) {
-    const int attr = FileGetAttr(fileName_);
-    if (attr >= 0 && (attr & 1) != 0) {
-      if (Warn && IniMessageHook)
-        IniMessageHook(TIniMessageKind::Warning,
-                       "Die Datei " + fileName_ + A(" ist schreibgeschützt. Nicht gespeichert."));
-      LogLine(A("Ini-Datei schreibgeschützt, nicht gespeichert: ") + fileName_, 0);
-      return false;
-    }
-  }
+  if (ReadOnlyRefused(fileName_, Warn)) return false;
   try {
     host = HostPath(fileName_);
     if (host.empty()) {

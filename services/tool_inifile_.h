@@ -35,10 +35,8 @@ class TIniFile2 {
   bool Save();
   // Warn = false: a read-only file is only logged, without the warning box.
   bool Save(bool Warn);
-  // The same checks and bytes, then the write runs on the background writer
-  // (platform/system/BackgroundWrite.h) and Done is called on its thread with the outcome. False,
-  // with nothing queued, when the checks refuse the save (Done is then not called).
-  bool SaveInBackground(bool Warn, std::function<void(bool Ok, const AnsiString& Error)> Done);
+  // A read-only file is not saved: logged, and with Warn the warning box; true then.
+  static bool ReadOnlyRefused(const AnsiString& FileName, bool Warn);
 
   // Line index of the first "[Section]" (case-blind, whole line), -1 when absent.
   int FindSection(const AnsiString& Section);

@@ -8,14 +8,9 @@
 
 #include <unistd.h>
 
-#include "platform/system/HostFile.h"
-
 namespace {
 
-struct Job {
-  std::string path, bytes;
-  TBackgroundWriteDone done;
-};
+using Job = std::function<void()>;
 
 class Writer {
  public:
@@ -68,9 +63,7 @@ class Writer {
   bool Forked() const { return owner_ != 0 && owner_ != ::getpid(); }
 
   static void Run(Job& job) {
-    std::string error;
-    const bool ok = WriteFileAtomicEx(job.path, job.bytes, &error) == AtomicWriteResult::Ok;
-    if (job.done) job.done(ok, error);
+    if (job) job();
   }
 
   void Loop() {
@@ -105,10 +98,8 @@ Writer& TheWriter() {
 
 }  // namespace
 
-void WriteFileAtomicInBackground(std::string hostPath, std::string bytes, TBackgroundWriteDone done) {
-  TheWriter().Add({std::move(hostPath), std::move(bytes), std::move(done)});
-}
+void RunInBackground(std::function<void()> Job) { TheWriter().Add(std::move(Job)); }
 
-void WaitForBackgroundWrites() { TheWriter().Wait(); }
+void WaitForBackgroundJobs() { TheWriter().Wait(); }
 
-bool BackgroundWritesPending() { return TheWriter().Pending(); }
+bool BackgroundJobsPending() { return TheWriter().Pending(); }

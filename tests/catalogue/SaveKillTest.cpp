@@ -183,7 +183,7 @@ TEST(SaveKill, CollectionIniIsAlwaysTheOldOrTheNewFile) {
 }
 
 // The running program's saves: the ini file read afresh, the settings, the window's keys and
-// the collection filled in, written by the background writer. Killed at any moment, the file
+// the collection filled in and written on the background thread. Killed at any moment, the file
 // holds the state before or after, and the sections of other windows stay.
 TEST(SaveKill, RunningSavesLeaveTheStateBeforeOrAfter) {
   KillRun run;
@@ -212,7 +212,7 @@ TEST(SaveKill, RunningSavesLeaveTheStateBeforeOrAfter) {
   auto save = [&](int v, const std::string& file) {
     TCollectionSaver saver;
     saver.FileName = WinPath(file);
-    saver.Fill = [&fill, v](TIniFile2& ini) { fill(v, ini); };
+    saver.Take = [&fill, v]() -> TCollectionSaver::TFill { return [&fill, v](TIniFile2& ini) { fill(v, ini); }; };
     saver.Changed();
     saver.Flush();
     saver.Wait();
