@@ -4,12 +4,13 @@
 idle_road.py PROGRAM OUTDIR [--seconds N] [--bound MAIN,SETTINGS,BOX] [--report FILE]
 
 After the setup of the user's road (road.py) the program is left alone with the start box of
-the trace log ("Bestätigen"), with the main window, and with the settings window over it; in
-each state the wake-ups of all its threads (voluntary context switches, from /proc) are
-counted over N seconds (default 4). A state that wakes more often a second than its bound
-fails (default 1.5,4,1.5: an idle window wakes at most once a second, the settings window's
-blinking caret about twice; the bounds leave room for a loaded machine and still catch a loop
-that naps or polls, such as the instance socket asked twice a second).
+the trace log ("Bestätigen"), with the main window, with the settings window over it and with
+a message box over it (the question before a category is deleted, answered "Nein"); in each
+state the wake-ups of all its threads (voluntary context switches, from /proc) are counted
+over N seconds (default 4). A state that wakes more often a second than its bound fails
+(default 1.5,4,1.5, the last for both boxes: an idle window wakes at most once a second, the
+settings window's blinking caret about twice; the bounds leave room for a loaded machine and
+still catch a loop that naps or polls, such as the instance socket asked twice a second).
 
 Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
 """
@@ -23,6 +24,7 @@ from road import MAIN_TITLE, StepFailed  # noqa: E402
 
 SETTINGS_TITLE = "Einstellungen"
 BOX_TITLE = "Bestätigen"
+WARNING_TITLE = "Warnung"
 
 
 def wakeups(pid):
@@ -102,7 +104,7 @@ class IdleRoad(road.Road):
         self.key("alt+F4")
         self.wait_exit(self.installed, "the program did not end")
         self.start(self.installed, "/L", name="idle-box")
-        self.count("the message box", BOX_TITLE, self.bounds[2])
+        self.count("the start box", BOX_TITLE, self.bounds[2])
         self.key("Tab", "Return")
         self.gone(BOX_TITLE)
 
@@ -117,15 +119,30 @@ class IdleRoad(road.Road):
         self.gone(SETTINGS_TITLE)
         self.expect_active(MAIN_TITLE)
 
+    def step_warning(self):
+        """The overview's context menu on its first category asks before it deletes it."""
+        self.expect_active(MAIN_TITLE)
+        self.click(self.main_window(), 66, 62)       # the category "Arbeit"
+        self.x("xdotool", "click", "3", check=True)
+        time.sleep(0.5)
+        self.key("Down", "Down", "Down", "Return")   # Kategorie löschen...
+        self.count("a message box over the main window", WARNING_TITLE, self.bounds[2])
+        self.key("Tab", "Return")                    # Nein, danke
+        self.gone(WARNING_TITLE)
+        self.expect_active(MAIN_TITLE)
+
     def run(self):
         self.figures = []
-        steps = [
+        return self.walk(self.steps())
+
+    def steps(self):
+        return [
             (1, "first start, setup wizard, installed copy", self.step1_setup),
             (2, "idle with the start box", self.step_box),
             (3, "idle with the main window", self.step_main),
             (4, "idle with the settings window", self.step_settings),
+            (5, "idle with a message box over the main window", self.step_warning),
         ]
-        return self.walk(steps)
 
 
 def parse(args):
