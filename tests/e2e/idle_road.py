@@ -15,6 +15,7 @@ still catch a loop that naps or polls, such as the instance socket asked twice a
 Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
 """
 import os
+import subprocess
 import sys
 import time
 
@@ -99,12 +100,25 @@ class IdleRoad(road.Road):
         return rate
 
     def step_box(self):
-        """The restart with the trace log: its start box stands alone."""
+        """The restart with the trace log: its start box stands alone. A second start while
+        another program has the focus brings the box to the front."""
         self.expect_active(MAIN_TITLE)
         self.key("alt+F4")
         self.wait_exit(self.installed, "the program did not end")
         self.start(self.installed, "/L", name="idle-box")
         self.count("the start box", BOX_TITLE, self.bounds[2])
+        other = subprocess.Popen(["xmessage", "-geometry", "300x120+900+800", "Anderes Fenster"],
+                                 env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(other)
+        self.poll(lambda: self.active() == "xmessage", "the other window did not get the focus")
+        second = self.start(self.installed, name="idle-second")
+        try:
+            second.wait(road.WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise StepFailed("the second copy did not end")
+        self.poll(lambda: self.active() == BOX_TITLE,
+                  "after a second start the start box is not active (%r is)" % self.active())
+        other.kill()
         self.key("Tab", "Return")
         self.gone(BOX_TITLE)
 
