@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The idle program sleeps, through the real program under Xvfb and openbox.
 
-idle_road.py PROGRAM OUTDIR [--seconds N] [--bound MAIN,SETTINGS,BOX] [--report FILE]
+idle_road.py PROGRAM OUTDIR [--seconds N] [--bound MAIN,SETTINGS,BOX]
 
 After the setup of the user's road (road.py) the program is left alone with the start box of
 the trace log ("Bestätigen"), with the main window, with the settings window over it and with
@@ -160,7 +160,7 @@ class IdleRoad(road.Road):
 
 
 def parse(args):
-    opts = {"seconds": 4.0, "bounds": IdleRoad.bounds, "report": None}
+    opts = {"seconds": 4.0, "bounds": IdleRoad.bounds}
     rest = []
     while args:
         a = args.pop(0)
@@ -168,8 +168,6 @@ def parse(args):
             opts["seconds"] = float(args.pop(0))
         elif a == "--bound" and args:
             opts["bounds"] = tuple(float(v) for v in args.pop(0).split(","))
-        elif a == "--report" and args:
-            opts["report"] = args.pop(0)
         else:
             rest.append(a)
     if len(rest) != 2 or len(opts["bounds"]) != 3:
@@ -186,12 +184,7 @@ def main():
     road.clear_out(out)
     r = IdleRoad(program, out)
     r.seconds, r.bounds = opts["seconds"], opts["bounds"]
-    result = road.drive(r)
-    if opts["report"] and r.figures:
-        with open(opts["report"], "w") as f:
-            for state, n, took, rate, cpu in r.figures:
-                f.write("%s\t%d\t%.2f\t%.2f\t%.4f\n" % (state, n, took, rate, cpu))
-    return result
+    return road.drive(r)
 
 
 if __name__ == "__main__":
