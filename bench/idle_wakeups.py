@@ -5,8 +5,8 @@ idle_wakeups.py PROGRAM [OUTDIR] [--seconds N]
 
 Runs the idle road of the tests (tests/e2e/idle_road.py) with counts of N seconds (default 10):
 the wake-ups of all the program's threads (voluntary context switches from /proc) while it is
-left alone with the start box of the trace log, with the main window and with the settings
-window, and the CPU time it takes. Beside it, in the same X session, the same count of an idle
+left alone with the start box of the trace log, with the main window, with the settings window
+and with a message box over the main window, and the CPU time it takes. Beside it, in the same X session, the same count of an idle
 xmessage window (the host's reference: a program blocked in its event wait). Prints the figures
 a second and, where the reference woke at all, the ratios.
 """
@@ -39,16 +39,8 @@ class BenchRoad(idle_road.IdleRoad):
         self.reference = ((after - before) / took, cpu / took)
         p.kill()
 
-    def run(self):
-        self.figures = []
-        steps = [
-            (1, "first start, setup wizard, installed copy", self.step1_setup),
-            (2, "idle with the start box", self.step_box),
-            (3, "idle with the main window", self.step_main),
-            (4, "idle with the settings window", self.step_settings),
-            (5, "idle xmessage beside it", self.step_reference),
-        ]
-        return self.walk(steps)
+    def steps(self):
+        return super().steps() + [(9, "idle xmessage beside it", self.step_reference)]
 
 
 def main():
@@ -74,8 +66,8 @@ def main():
     ref_rate, ref_cpu = r.reference
     for state, n, took, rate, cpu in r.figures:
         ratio = ("  (%.1fx xmessage)" % (rate / ref_rate)) if ref_rate else ""
-        print("  %-22s %6d in %5.1f s  %7.2f /s  %5.2f %% CPU%s" % (state, n, took, rate, 100 * cpu, ratio))
-    print("  %-22s %21.2f /s  %5.2f %% CPU" % ("xmessage (reference)", ref_rate, 100 * ref_cpu))
+        print("  %-36s %6d in %5.1f s  %7.2f /s  %5.2f %% CPU%s" % (state, n, took, rate, 100 * cpu, ratio))
+    print("  %-36s %21.2f /s  %5.2f %% CPU" % ("xmessage (reference)", ref_rate, 100 * ref_cpu))
     return 0
 
 

@@ -1,19 +1,21 @@
 #!/usr/bin/python3
 """The idle program sleeps, through the real program under Xvfb and openbox.
 
-idle_road.py PROGRAM OUTDIR [--seconds N] [--bound MAIN,SETTINGS,BOX] [--report FILE]
+idle_road.py PROGRAM OUTDIR [--seconds N] [--bound MAIN,SETTINGS,BOX]
 
 After the setup of the user's road (road.py) the program is left alone with the start box of
-the trace log ("Bestätigen"), with the main window, and with the settings window over it; in
-each state the wake-ups of all its threads (voluntary context switches, from /proc) are
-counted over N seconds (default 4). A state that wakes more often a second than its bound
-fails (default 1.5,4,1.5: an idle window wakes at most once a second, the settings window's
-blinking caret about twice; the bounds leave room for a loaded machine and still catch a loop
-that naps or polls, such as the instance socket asked twice a second).
+the trace log ("Bestätigen"), with the main window, with the settings window over it and with
+a message box over it (the question before a category is deleted, answered "Nein"); in each
+state the wake-ups of all its threads (voluntary context switches, from /proc) are counted
+over N seconds (default 4). A state that wakes more often a second than its bound fails
+(default 1.5,4,1.5, the last for both boxes: an idle window wakes at most once a second, the
+settings window's blinking caret about twice; the bounds leave room for a loaded machine and
+still catch a loop that naps or polls, such as the instance socket asked twice a second).
 
 Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
 """
 import os
+import subprocess
 import sys
 import time
 
@@ -23,6 +25,7 @@ from road import MAIN_TITLE, StepFailed  # noqa: E402
 
 SETTINGS_TITLE = "Einstellungen"
 BOX_TITLE = "Bestätigen"
+WARNING_TITLE = "Warnung"
 
 
 def wakeups(pid):
@@ -97,12 +100,25 @@ class IdleRoad(road.Road):
         return rate
 
     def step_box(self):
-        """The restart with the trace log: its start box stands alone."""
+        """The restart with the trace log: its start box stands alone. A second start while
+        another program has the focus brings the box to the front."""
         self.expect_active(MAIN_TITLE)
         self.key("alt+F4")
         self.wait_exit(self.installed, "the program did not end")
         self.start(self.installed, "/L", name="idle-box")
-        self.count("the message box", BOX_TITLE, self.bounds[2])
+        self.count("the start box", BOX_TITLE, self.bounds[2])
+        other = subprocess.Popen(["xmessage", "-geometry", "300x120+900+800", "Anderes Fenster"],
+                                 env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.procs.append(other)
+        self.poll(lambda: self.active() == "xmessage", "the other window did not get the focus")
+        second = self.start(self.installed, name="idle-second")
+        try:
+            second.wait(road.WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise StepFailed("the second copy did not end")
+        self.poll(lambda: self.active() == BOX_TITLE,
+                  "after a second start the start box is not active (%r is)" % self.active())
+        other.kill()
         self.key("Tab", "Return")
         self.gone(BOX_TITLE)
 
@@ -117,19 +133,34 @@ class IdleRoad(road.Road):
         self.gone(SETTINGS_TITLE)
         self.expect_active(MAIN_TITLE)
 
+    def step_warning(self):
+        """The overview's context menu on its first category asks before it deletes it."""
+        self.expect_active(MAIN_TITLE)
+        self.click(self.main_window(), 66, 62)       # the category "Arbeit"
+        self.x("xdotool", "click", "3", check=True)
+        time.sleep(0.5)
+        self.key("Down", "Down", "Down", "Return")   # Kategorie löschen...
+        self.count("a message box over the main window", WARNING_TITLE, self.bounds[2])
+        self.key("Tab", "Return")                    # Nein, danke
+        self.gone(WARNING_TITLE)
+        self.expect_active(MAIN_TITLE)
+
     def run(self):
         self.figures = []
-        steps = [
+        return self.walk(self.steps())
+
+    def steps(self):
+        return [
             (1, "first start, setup wizard, installed copy", self.step1_setup),
             (2, "idle with the start box", self.step_box),
             (3, "idle with the main window", self.step_main),
             (4, "idle with the settings window", self.step_settings),
+            (5, "idle with a message box over the main window", self.step_warning),
         ]
-        return self.walk(steps)
 
 
 def parse(args):
-    opts = {"seconds": 4.0, "bounds": IdleRoad.bounds, "report": None}
+    opts = {"seconds": 4.0, "bounds": IdleRoad.bounds}
     rest = []
     while args:
         a = args.pop(0)
@@ -137,8 +168,6 @@ def parse(args):
             opts["seconds"] = float(args.pop(0))
         elif a == "--bound" and args:
             opts["bounds"] = tuple(float(v) for v in args.pop(0).split(","))
-        elif a == "--report" and args:
-            opts["report"] = args.pop(0)
         else:
             rest.append(a)
     if len(rest) != 2 or len(opts["bounds"]) != 3:
@@ -155,12 +184,7 @@ def main():
     road.clear_out(out)
     r = IdleRoad(program, out)
     r.seconds, r.bounds = opts["seconds"], opts["bounds"]
-    result = road.drive(r)
-    if opts["report"] and r.figures:
-        with open(opts["report"], "w") as f:
-            for state, n, took, rate, cpu in r.figures:
-                f.write("%s\t%d\t%.2f\t%.2f\t%.4f\n" % (state, n, took, rate, cpu))
-    return result
+    return road.drive(r)
 
 
 if __name__ == "__main__":
