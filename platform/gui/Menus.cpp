@@ -396,14 +396,21 @@ TPoint PlaceMenu(TSize sz, const TRect& a, bool beside, int align) {
 // The menu windows stay between menus, one for each level of open menus: the keys the host
 // still sends a closed one (typed right behind the key that closed it) go on to the front form.
 TForm* MenuWindow(size_t level) {
-  static auto* windows = new std::vector<std::unique_ptr<TForm>>;
+  struct Window {
+    std::unique_ptr<TForm> form = std::make_unique<TForm>(nullptr);
+    TFont font;  // the menus' own: a style given to every form meanwhile does not stay
+  };
+  static auto* windows = new std::vector<std::unique_ptr<Window>>;
   while (windows->size() <= level) {
-    auto win = std::make_unique<TForm>(nullptr);
-    win->PopupWindow = true;
-    win->SetBorderStyle(bsNone);
+    auto win = std::make_unique<Window>();
+    win->form->PopupWindow = true;
+    win->form->SetBorderStyle(bsNone);
+    win->font.Assign(*win->form->Font());
     windows->push_back(std::move(win));
   }
-  return (*windows)[level].get();
+  Window& w = *(*windows)[level];
+  w.form->SetFont(w.font);
+  return w.form.get();
 }
 
 // Shows root's items in a menu window of their own at the anchor until an item is chosen or
