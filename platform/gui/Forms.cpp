@@ -105,6 +105,11 @@ class FormWidget : public QWidget {
     layer::MenuBarLeave(form_);
   }
   TWinControl* KeyTarget(const QEvent* e) const;
+  // The form of the key target: its menu bar sees the key first.
+  TCustomForm* KeyForm(TWinControl* target) const {
+    TCustomForm* f = GetParentForm(target);
+    return f ? f : form_;
+  }
   void leaveEvent(QEvent*) override {
     if (!layer::CaptureControl()) layer::SetMouseControl(nullptr);
   }
@@ -774,7 +779,7 @@ void FormWidget::keyPressEvent(QKeyEvent* e) {
       }
     }
     if (vk == 0 && typed.empty()) return;
-    if (layer::MenuBarKey(form_, vk, s, typed, true, e->key() == Qt::Key_Alt)) return;
+    if (layer::MenuBarKey(KeyForm(target), vk, s, typed, true, e->key() == Qt::Key_Alt)) return;
     layer::DispatchKeyDown(target, vk, s, &typed);
   });
 }
@@ -784,8 +789,10 @@ void FormWidget::keyReleaseEvent(QKeyEvent* e) {
     if (e->isAutoRepeat()) return;
     uint16_t vk = QtKeyToVk(e->key(), e->modifiers());
     if (!vk) return;
-    if (layer::MenuBarKey(form_, vk, QtShift(e->modifiers()), WideString(), false, e->key() == Qt::Key_Alt)) return;
-    layer::DispatchKeyUp(KeyTarget(e), vk, QtShift(e->modifiers()));
+    TWinControl* target = KeyTarget(e);
+    if (layer::MenuBarKey(KeyForm(target), vk, QtShift(e->modifiers()), WideString(), false, e->key() == Qt::Key_Alt))
+      return;
+    layer::DispatchKeyUp(target, vk, QtShift(e->modifiers()));
   });
 }
 

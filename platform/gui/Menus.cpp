@@ -393,24 +393,42 @@ TPoint PlaceMenu(TSize sz, const TRect& a, bool beside, int align) {
   return TPoint{fit(x, otherX, sz.cx, s.Left, s.Right), fit(y, otherY, sz.cy, s.Top, s.Bottom)};
 }
 
+// The menu windows stay between menus, one for each level of open menus: the keys the host
+// still sends a closed one (typed right behind the key that closed it) go on to the front form.
+TForm* MenuWindow(size_t level) {
+  struct Window {
+    std::unique_ptr<TForm> form = std::make_unique<TForm>(nullptr);
+    TFont font;  // the menus' own: a style given to every form meanwhile does not stay
+  };
+  static auto* windows = new std::vector<std::unique_ptr<Window>>;
+  while (windows->size() <= level) {
+    auto win = std::make_unique<Window>();
+    win->form->PopupWindow = true;
+    win->form->SetBorderStyle(bsNone);
+    win->font.Assign(*win->form->Font());
+    windows->push_back(std::move(win));
+  }
+  Window& w = *(*windows)[level];
+  w.form->SetFont(w.font);
+  return w.form.get();
+}
+
 // Shows root's items in a menu window of their own at the anchor until an item is chosen or
 // the menu closes; nullptr when none was chosen.
 TMenuItem* ShowMenuWindow(TMenuItem* root, const TRect& anchor, bool beside, int align, bool byKey) {
-  TForm win(nullptr);
-  win.PopupWindow = true;
-  win.SetBorderStyle(bsNone);
-  auto* list = new TMenuItemList(&win, root);
-  list->SetParent(&win);
+  auto& open = Open().windows;
+  TForm* win = MenuWindow(open.size());
+  std::unique_ptr<TMenuItemList> list(new TMenuItemList(win, root));
+  list->SetParent(win);
   TSize sz = list->PreferredSize();
   TPoint p = PlaceMenu(sz, anchor, beside, align);
-  win.SetBounds(p.X, p.Y, sz.cx, sz.cy);
+  win->SetBounds(p.X, p.Y, sz.cx, sz.cy);
   list->SetAlign(alClient);
   if (byKey) list->HotFirst();
-  list->OnClick = [&win](TObject*) { win.SetModalResult(mrOk); };
-  auto& open = Open().windows;
-  open.push_back(&win);
+  list->OnClick = [win](TObject*) { win->SetModalResult(mrOk); };
+  open.push_back(win);
   try {
-    win.ShowModal();
+    win->ShowModal();
   } catch (...) {
     open.pop_back();
     throw;

@@ -13,7 +13,8 @@ After the setup of the user's road (road.py):
   by the keyboard, Up moves in the list as Down does and leaves it open until Return;
 - in the archive's description memo Shift+F10 and the menu key open its text menu ("Alles
   markieren", then "Kopieren" copy the typed text);
-- the window manager knows the main window's least size and narrows it no further.
+- the window manager knows the main window's least size and narrows it no further;
+- "neu" typed 12 ms behind the Escapes that close the "Datei" menu (Alt+D) reaches the memo.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
 """
@@ -200,6 +201,25 @@ class InputRoad(road.Road):
             if text != MEMO_TEXT:
                 raise StepFailed("%s, \"Alles markieren\" and \"Kopieren\" copied %r" % (name, text))
 
+    def step_keys_behind_a_menu(self):
+        """Keys typed right behind the Escape that closes a menu reach the memo. The keys the
+        host still sends the closing menu depend on the moment: three rounds."""
+        self.expect_active(MAIN_TITLE)
+        _, _, w, h = self.geometry(self.main_window())
+        for round in range(3):
+            self.click_main(w // 2, h - 30)
+            self.key("ctrl+a", "Delete")
+            shown = set(self.popups())
+            self.key("alt+d")
+            self.poll(lambda: set(self.popups()) - shown, "Alt+D opened no menu")
+            # 12 ms apart, as a quick typist's keys come.
+            self.x("xdotool", "key", "--delay", "12", "Escape", "Escape", "n", "e", "u", check=True)
+            self.poll(lambda: not (set(self.popups()) - shown), "Escape did not close the menu")
+            text = self.memo_text()
+            if text != "neu":
+                raise StepFailed("in round %d \"neu\" typed right behind the Escapes that closed the menu reached "
+                                 "the memo as %r" % (round + 1, text))
+
     def run(self):
         steps = [
             (1, "first start, setup wizard, installed copy", self.step1_setup),
@@ -208,6 +228,7 @@ class InputRoad(road.Road):
             (4, "the open category list and clicks and keys", self.step_category_list),
             (5, "the text menu of the description memo by the keyboard", self.step_memo_menu),
             (6, "the least size of the main window", self.step_least_size),
+            (7, "keys typed right behind the key that closes a menu", self.step_keys_behind_a_menu),
         ]
         return self.walk(steps)
 
