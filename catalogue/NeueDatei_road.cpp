@@ -22,11 +22,11 @@
 namespace {
 
 constexpr int64_t kMaxIconBytes = 1 << 20;
+const AnsiString kKatRefused = A("Der Name der Kategorie darf die Zeichen \\ und | nicht enthalten.");
 
 AnsiString TitleRefusedText(const WideString& title) {
   return TemplateText(A("Aus dem Titel \"%a\" lässt sich kein Dateiname bilden."), WideToAnsi(title));
 }
-const AnsiString kKatRefused = A("Der Name der Kategorie darf die Zeichen \\ und | nicht enthalten.");
 
 void Call(const std::function<void(const AnsiString&)>& f, const AnsiString& text) {
   if (f) f(text);

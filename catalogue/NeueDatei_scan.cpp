@@ -267,7 +267,10 @@ void TFolderScan::OpenBlock(Frame& fr) {
 
   // The one listing of the folder: entry lines now, containers and sub-folders below.
   std::vector<TFolderEntry> listed;
-  if (!fr.dir.IsOpen() || !fr.dir.List(listed)) {
+  // A folder removed since its parent was listed is no loss; one that cannot be read is.
+  if (fr.dir.Gone()) {
+    LogLine(A("Verzeichnis verschwunden: ") + LogTextOf(folderW), 0);
+  } else if (!fr.dir.IsOpen() || !fr.dir.List(listed)) {
     ++unreadable_;
     if (unreadableNames_.size() < kSkippedNames) unreadableNames_.push_back(WideToAnsi(folderW));
     LogLine(A("Verzeichnis nicht lesbar: ") + LogTextOf(folderW), 0);

@@ -423,6 +423,7 @@ TOpenFolder& TOpenFolder::operator=(TOpenFolder&& o) noexcept {
     start_ = std::move(o.start_);
     dev_ = o.dev_;
     ino_ = o.ino_;
+    gone_ = o.gone_;
     o.fd_ = -1;
     o.node_.reset();
   }
@@ -432,6 +433,7 @@ TOpenFolder& TOpenFolder::operator=(TOpenFolder&& o) noexcept {
 void TOpenFolder::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
+  gone_ = false;
   node_.reset();
 }
 
@@ -457,7 +459,10 @@ bool TOpenFolder::Open(const WideString& winPath) {
   std::string host = HostPathW(norm);
   if (host.empty()) return false;
   const int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    gone_ = errno == ENOENT || errno == ENOTDIR;
+    return false;
+  }
   struct stat st {};
   fstat(fd, &st);
   fd_ = fd;
@@ -473,7 +478,10 @@ bool TOpenFolder::OpenSub(const TOpenFolder& parent, const TFolderEntry& entry) 
   Close();
   if (parent.fd_ < 0 || entry.Link) return false;
   const int fd = openat(parent.fd_, entry.Host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    gone_ = errno == ENOENT || errno == ENOTDIR;
+    return false;
+  }
   struct stat st {};
   fstat(fd, &st);
   fd_ = fd;

@@ -87,6 +87,9 @@ class TOpenFolder {
   // A sub-folder from this folder's listing.
   bool OpenSub(const TOpenFolder& parent, const TFolderEntry& entry);
   bool IsOpen() const { return fd_ >= 0; }
+  // The last Open or OpenSub failed because the folder is no longer there (removed or replaced
+  // by a file since it was listed).
+  bool Gone() const { return gone_; }
   void Close();
 
   // Frees the handle while a deep walk is below this folder; Resume takes it up again from the
@@ -122,6 +125,7 @@ class TOpenFolder {
   std::shared_ptr<const HostNode> node_;  // host path of this folder
   std::shared_ptr<const std::string> start_;  // canonical host path of the walk's start
   uint64_t dev_ = 0, ino_ = 0;
+  bool gone_ = false;
 };
 
 // Reads the file `winFile`, which must lie inside the folder `winRoot` after every link is

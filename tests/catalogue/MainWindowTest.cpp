@@ -3,6 +3,8 @@
 // and back, the sort rule, the status texts, the memo and the save question at the close, the
 // command line, the menu state, deleting entries and the new-archive command end to end.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -1874,6 +1876,39 @@ TEST_F(MainWindowUpdate, EmptyScanQuestionShowsTheCountHasNoAsDefaultAndNoErrorB
                                        "Archiv listet 3 Dateien. Archiv trotzdem überschreiben?")}),
             messages);
   EXPECT_EQ(made, Archive());  // Return pressed "Nein"
+}
+
+// A folder of the carrier the user may not read: the update says the archive would be
+// incomplete instead of "Fertig."; Return answers "Nein", which keeps the old archive.
+TEST_F(MainWindowUpdate, AnUnreadableFolderIsAskedAboutWithNoAsDefaultAndKeepsTheOldArchive) {
+  const std::string made = Archive();
+  const std::string locked = root + "/CASE/Fotos/privat";
+  testsupport::WriteBytes(locked + "/d.jpg", "jpg");
+  ASSERT_EQ(0, ::chmod(locked.c_str(), 0));
+  struct Unlock {
+    std::string d;
+    ~Unlock() { ::chmod(d.c_str(), 0755); }
+  } unlock{locked};
+  if (!testsupport::DropPermissionOverride()) GTEST_SKIP() << "file modes do not hold here";
+  if (DIR* probe = ::opendir(locked.c_str())) {
+    ::closedir(probe);
+    GTEST_SKIP() << "file modes do not hold here";
+  }
+  std::vector<int> pressed;
+  box = [&](TModalRequest& r) {
+    AnsiString text = dynamic_cast<TLabel*>(r.Form->FindComponent("lblText"))->Caption();
+    if (text.rfind("Das Archiv ist", 0) != 0) return -1;
+    testhooks::HostKey(r.Form, VK_RETURN);
+    pressed.push_back(static_cast<int>(r.Form->Tag));
+    return static_cast<int>(mrNone);
+  };
+  Update();
+  EXPECT_EQ(std::vector<int>{1}, pressed);  // Return pressed the second button, "Nein"
+  EXPECT_EQ((std::vector<AnsiString>{A("Das Archiv Urlaub 2003.plr existiert schon. Beschreibungen übernehmen?"),
+                                     A("Das Archiv ist unvollständig: Das Verzeichnis Q:\\CASE\\Fotos\\privat\\ "
+                                       "konnte nicht gelesen werden. Unvollständiges Archiv trotzdem behalten?")}),
+            messages);
+  EXPECT_EQ(made, Archive());
 }
 
 TEST_F(MainWindowUpdate, NewArchiveAfterAnUpdateShowsItsOwnTitleInTheWindow) {

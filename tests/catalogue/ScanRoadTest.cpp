@@ -569,3 +569,24 @@ TEST_F(Road, AFolderTheUserMayNotReadMakesTheArchiveIncompleteAndIsAskedAbout) {
   }
   EXPECT_EQ(2u, LogLinesWith(A("Verzeichnis nicht lesbar: Q:\\FOTOS\\2003\\")));
 }
+
+// A folder removed from the carrier after its parent was listed (a live disk) is no loss: the
+// archive lists the carrier as it now is, with "Fertig." and no question.
+TEST_F(Road, AFolderRemovedDuringTheScanIsNoLoss) {
+  bool removed = false;
+  ui.WaitStep = [&](const AnsiString& text) {
+    if (text.empty() && !removed) {
+      std::filesystem::remove_all(root + "/FOTOS");
+      removed = true;
+    }
+  };
+  ScriptNewDialog();
+  EXPECT_EQ(TRoadResult::Done, NeueDateierstellen(settings, host, ui));
+  ASSERT_TRUE(removed);
+  EXPECT_FALSE(HasEvent(events, "ask:"));
+  EXPECT_EQ("info:Fertig.", events.back());
+  const std::string file = testsupport::ReadBytes(ArchiveFile());
+  EXPECT_EQ(std::string::npos, file.find("FOTOS"));
+  EXPECT_NE(std::string::npos, file.find(" liesmich.txt\r\n"));
+  EXPECT_EQ(0u, LogLinesWith(A("Verzeichnis nicht lesbar: ")));
+}

@@ -358,18 +358,21 @@ class SessionEndRoad(road.Road):
             raise StepFailed("the program refused the logout without asking")
         self.end_by_die("session-none", folder, program, p, sm)
 
-    def step_close_during_scan(self):
-        folder, program = self.prepare("scan")
-        # A carrier of many files: the scan runs for a while.
+    def big_carrier(self):
+        """Q: on a carrier of many files, so that a scan runs for a while."""
         big = os.path.join(self.out, "big")
-        for d in range(150):
-            sub = os.path.join(big, "Ordner %03d" % d)
-            os.makedirs(sub)
-            for i in range(1000):
-                open(os.path.join(sub, "Datei %03d.txt" % i), "wb").close()
+        if not os.path.isdir(big):
+            for d in range(150):
+                sub = os.path.join(big, "Ordner %03d" % d)
+                os.makedirs(sub)
+                for i in range(1000):
+                    open(os.path.join(sub, "Datei %03d.txt" % i), "wb").close()
         with open(os.path.join(self.out, "drives.ini"), "w") as f:
             f.write("[Host]\nMounts=0\n[Q]\nPath=%s\nLabel=STAPEL\nType=Fixed\n" % big)
-        p = self.start_program(program, "scan")
+        return big
+
+    def start_scan(self):
+        """A new archive of Q:\\ in "Arbeit", up to its wait window."""
         self.key("ctrl+n")
         self.expect_active("Verzeichnis wählen...")
         self.key("End")
@@ -382,11 +385,17 @@ class SessionEndRoad(road.Road):
         started = time.monotonic()
         self.key("alt+o")
         self.window(WAIT_TITLE)
+        print("the wait window after %.1f s" % (time.monotonic() - started))
+
+    def step_close_during_scan(self):
+        folder, program = self.prepare("scan")
+        self.big_carrier()
+        p = self.start_program(program, "scan")
+        self.start_scan()
         # The close comes while the scan is busy, as on a machine too busy to let it end first:
         # the program is held while openbox takes the click and sends the close.
         os.kill(p.pid, signal.SIGSTOP)
         try:
-            print("the wait window after %.1f s" % (time.monotonic() - started))
             main = self.main_window()
             x, y, w, _ = self.geometry(main)
             if not self.windows(WAIT_TITLE):
@@ -422,7 +431,53 @@ class SessionEndRoad(road.Road):
             raise StepFailed("after the close during the scan the index is %r: %s has no entry in ARBEIT"
                              % (index, key))
         self.expect_end_lines(os.path.join(folder, "Pelorin.log"))
-        shutil.rmtree(big)   # 150,000 files a passed step needs no more
+
+    def step_display_lost_during_scan(self):
+        """The X server ends while a scan runs: the program ends, and what it leaves is the whole
+        archive with its index entry, as at SIGTERM, or nothing that claims to be whole."""
+        folder, program = self.prepare("scanx")
+        big = self.big_carrier()
+        p = self.start_program(program, "scanx")
+        self.start_scan()
+        # Held, so the scan cannot end before its display is gone.
+        os.kill(p.pid, signal.SIGSTOP)
+        try:
+            if not self.windows(WAIT_TITLE):
+                raise StepFailed("the scan ended before the X server did: a larger carrier is needed")
+            self.xvfb.terminate()
+            self.xvfb.wait(road.WAIT_SECONDS)
+        finally:
+            os.kill(p.pid, signal.SIGCONT)
+        try:
+            p.wait(road.WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise StepFailed("the program did not end when the X server ended during the scan")
+        if self.wm.poll() is None:
+            self.wm.wait(road.WAIT_SECONDS)
+        if not self.start_x():
+            raise StepFailed("no new X server")
+        self.make_env()
+        self.german_keyboard()
+        self.start_wm()
+        archive = os.path.join(folder, SCAN_TITLE + ".plr")
+        index = index_of(read_ini(os.path.join(folder, "Pelorin.ini")))
+        key = SCAN_TITLE.upper()
+        if os.path.isfile(archive):
+            with open(archive, "rb") as f:
+                data = f.read()
+            if b"\\Ordner 149\\\r\n" not in data or b"\r\n-------- " not in data or b"|Kat:Arbeit|" not in data:
+                raise StepFailed("the X server's end during the scan left an archive that is not whole")
+            if index.get(key) != "ARBEIT":
+                raise StepFailed("the archive was written but the index is %r: %s has no entry in ARBEIT"
+                                 % (index, key))
+        elif key in index:
+            raise StepFailed("the index names %s, whose archive was never written" % key)
+        stray = [n for n in os.listdir(folder) if n.startswith(SCAN_TITLE) and n != SCAN_TITLE + ".plr"]
+        if stray:
+            raise StepFailed("the X server's end during the scan left %r" % stray)
+        self.expect_end_lines(os.path.join(folder, "Pelorin.log"))
+        self.expect_next_start(program, "scanx")
+        shutil.rmtree(big)   # 150,000 files the later steps need no more
 
     def step_signal_before_the_window(self):
         """SIGTERM while the start's log box is up: the run ends without a main window and
@@ -449,6 +504,7 @@ class SessionEndRoad(road.Road):
             (2, "SIGHUP keeps the day's work", self.step_sighup),
             (3, "the X server ends under the program", self.step_display_lost),
             (4, "closed from the title bar during a scan", self.step_close_during_scan),
+            (9, "the X server ends during a scan", self.step_display_lost_during_scan),
             (5, "SIGTERM before the main window is shown", self.step_signal_before_the_window),
             (6, "a logout that lets the program ask", self.step_session_asks),
             (7, "a logout that lets nobody be asked", self.step_session_without_asking),
