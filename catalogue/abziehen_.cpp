@@ -37,6 +37,8 @@ AnsiString DroppedFolder(AnsiString name) {
 }
 
 constexpr int kPanel6Height = 159;
+// The least room of the steps: step 1, its summary line, step 2 with a few rows, steps 3 and 4.
+constexpr int kContentMinWidth = 423, kContentMinHeight = 58 + 24 + 120 + 60 + kPanel6Height;
 constexpr const char* kSection = "Abzieh";
 
 TPanel* AddPanel(TComponent* owner, TWinControl* parent, const char* name, TAlign align, int height) {
@@ -124,25 +126,6 @@ TAbziehForm::TAbziehForm(TComponent* owner) : TForm(owner, 0) {
   SetClientHeight(560);
   SetShowHint(true);
 
-  GroupBox1 = new TMyGroupBox(this);
-  GroupBox1->SetName("GroupBox1");
-  GroupBox1->SetParent(this);
-  GroupBox1->SetAlign(alTop);
-  GroupBox1->SetHeight(58);
-  GroupBox1->SetCaption(W("Schritt 1: Quellverzeichnis wählen"));
-  starttxt = AddField(this, GroupBox1, "starttxt", 100, 24, 370);
-  starttxt->SetCapLinks(W("Lokaler Pfad"));
-  starttxt->SetImage(bi_durchsuchen);
-  starttxt->SetHintButton(W("Verzeichnis wählen"));
-  scan1btn = AddButton(this, GroupBox1, "scan1btn", "scannen", 480, 23, 96);
-
-  // Below step 1: aligned panels keep the order of their tops.
-  Panel3 = AddPanel(this, this, "Panel3", alNone, 24);
-  Panel3->SetTop(GroupBox1->Top() + GroupBox1->Height() + 1);
-  Panel3->SetAlign(alTop);
-  Label3 = AddLabel(this, Panel3, "Label3", "gefunden:", 10, 4, 78);
-  Label7 = AddLabel(this, Panel3, "Label7", "-", 90, 4, 480);
-
   StatusBar = new TStatusBar(this);
   StatusBar->SetName("StatusBar");
   StatusBar->SetParent(this);
@@ -154,7 +137,33 @@ TAbziehForm::TAbziehForm(TComponent* owner) : TForm(owner, 0) {
   sp->SetWidth(2000);
   StatusBar->Hint = (A("Hier drücken, um den Vorgang abzubrechen"));
 
-  Panel2 = AddPanel(this, this, "Panel2", alClient, 0);
+  Scroller = new TScrollBox(this);
+  Scroller->SetName("Scroller");
+  Scroller->BorderStyle = bsNone;
+  Scroller->SetParent(this);
+  Scroller->SetAlign(alClient);
+  Content = AddPanel(this, Scroller, "Content", alNone, 0);
+
+  GroupBox1 = new TMyGroupBox(this);
+  GroupBox1->SetName("GroupBox1");
+  GroupBox1->SetParent(Content);
+  GroupBox1->SetAlign(alTop);
+  GroupBox1->SetHeight(58);
+  GroupBox1->SetCaption(W("Schritt 1: Quellverzeichnis wählen"));
+  starttxt = AddField(this, GroupBox1, "starttxt", 100, 24, 370);
+  starttxt->SetCapLinks(W("Lokaler Pfad"));
+  starttxt->SetImage(bi_durchsuchen);
+  starttxt->SetHintButton(W("Verzeichnis wählen"));
+  scan1btn = AddButton(this, GroupBox1, "scan1btn", "scannen", 480, 23, 96);
+
+  // Below step 1: aligned panels keep the order of their tops.
+  Panel3 = AddPanel(this, Content, "Panel3", alNone, 24);
+  Panel3->SetTop(GroupBox1->Top() + GroupBox1->Height() + 1);
+  Panel3->SetAlign(alTop);
+  Label3 = AddLabel(this, Panel3, "Label3", "gefunden:", 10, 4, 78);
+  Label7 = AddLabel(this, Panel3, "Label7", "-", 90, 4, 480);
+
+  Panel2 = AddPanel(this, Content, "Panel2", alClient, 0);
   Panel4 = AddPanel(this, Panel2, "Panel4", alBottom, 60 + kPanel6Height);
   Panel10 = AddPanel(this, Panel4, "Panel10", alTop, 60);
   GroupBox3 = AddGroup(this, Panel10, "GroupBox3", "Schritt 3: Folgende Punkte sollen übereinstimmen");
@@ -243,7 +252,10 @@ TAbziehForm::TAbziehForm(TComponent* owner) : TForm(owner, 0) {
 
   OnShow = [this](TObject*) { FormShow(); };
   OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
+  GroupBox1->OnResize = [this](TObject*) { LayoutStep1(); };
   GroupBox2->OnResize = [this](TObject*) { LayoutStep2(); };
+  GroupBox3->OnResize = [this](TObject*) { LayoutStep3(); };
+  Scroller->OnResize = [this](TObject*) { FitContent(); };
   GroupBox4->OnResize = [this](TObject*) { LayoutStep4(); };
   scan1btn->OnClick = [this](TObject*) { scan1btnClick(); };
   PLRbtn->OnClick = [this](TObject*) { PLRbtnClick(); };
@@ -286,7 +298,10 @@ TAbziehForm::TAbziehForm(TComponent* owner) : TForm(owner, 0) {
   };
   dateitxt->OnEnter = [this](TObject*) { RadioButton3->SetChecked(true); };
   dateitxt->OnClick = [this](TObject*) { RadioButton3->SetChecked(true); };
+  FitContent();
+  LayoutStep1();
   LayoutStep2();
+  LayoutStep3();
   LayoutStep4();
 }
 
@@ -312,6 +327,29 @@ void TAbziehForm::FitCountLabels() {
   if (width > Panel7->Width()) Panel7->SetWidth(width);
   for (TLabel* l : {Label9, Label10, Label6, Label8, Label4, Label11})
     l->SetWidth(std::max(l->Width(), Panel7->ClientWidth() - l->Left() - 2));
+}
+
+// The steps take the room of the window, at least the room they need; the rest scrolls.
+void TAbziehForm::FitContent() {
+  int w = Scroller->Width(), h = Scroller->Height();
+  if (h < kContentMinHeight) w -= Scroller->VertScrollBar()->Size;
+  if (w < kContentMinWidth) h -= Scroller->HorzScrollBar()->Size;
+  Content->SetBounds(Content->Left(), Content->Top(), std::max(w, kContentMinWidth), std::max(h, kContentMinHeight));
+  Scroller->UpdateScrollBars();
+}
+
+// The scan button at the group's right edge, the path field up to it.
+void TAbziehForm::LayoutStep1() {
+  const int bx = std::max(starttxt->Left() + 128, GroupBox1->Width() - 10 - scan1btn->Width());
+  scan1btn->SetLeft(bx);
+  starttxt->SetWidth(std::max(120, std::min(370, bx - 10 - starttxt->Left())));
+}
+
+// The compare button at the group's right edge; the check boxes beside it end before it.
+void TAbziehForm::LayoutStep3() {
+  const int bx = std::max(dirchk->Left() + 160, GroupBox3->Width() - 10 - vergleichbtn->Width());
+  vergleichbtn->SetLeft(bx);
+  for (TMyCheckbox* c : {dirchk, bigchk}) c->SetWidth(std::min(240, bx - 8 - c->Left()));
 }
 
 void TAbziehForm::LayoutStep2() {

@@ -12,6 +12,7 @@
 #include "platform/gui/Forms.h"
 
 class TPanel;
+class TScrollBox;
 class TLabel;
 class TEdit2;
 class TMyGroupBox;
@@ -31,6 +32,9 @@ class TAbziehForm : public TForm {
   TAbziehLogic& Logic() { return logic_; }
 
   // ---- controls ----
+  // The steps on a panel that scrolls where the window is lower or narrower than they need.
+  TScrollBox* Scroller = nullptr;
+  TPanel* Content = nullptr;
   TMyGroupBox* GroupBox1 = nullptr;
   TEdit2* starttxt = nullptr;
   Tmybtn* scan1btn = nullptr;
@@ -72,7 +76,10 @@ class TAbziehForm : public TForm {
   void RowsChanged();
   void FitArchiveColumns();
   void FitCountLabels();
+  void LayoutStep1();
   void LayoutStep2();
+  void LayoutStep3();
+  void FitContent();
   void LayoutStep4();
   void Refresh();
   void StatusBarDrawPanel(TStatusPanel* panel, const TRect& rect);

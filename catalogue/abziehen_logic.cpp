@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <unordered_set>
 
 #include "catalogue/Pelor_collection.h"
 #include "catalogue/Pelorunit_.h"
@@ -481,6 +482,7 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, WideString& Zieltxt
   // deletes the source.
   std::optional<TWriteBatch> batch;
   if (Action == TAbziehAction::Copy) batch.emplace();
+  std::unordered_set<WideString> madeFolders;
   for (size_t k = 0; k < total && Running && !res.Aborted; ++k) {
     const TAbziehName& f = source_[remaining_[k]];
     // The source path below the drive, rebuilt under the target.
@@ -489,7 +491,10 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, WideString& Zieltxt
       if (res.FailedFiles.size() < kFailedFilesShown) res.FailedFiles.push_back(f.Folder + f.Name);
       ++res.Failed;
     };
-    if (!ForceDir(target) || !DirectoryExists(target)) {
+    // A target folder is made and checked once a step.
+    const bool ready = madeFolders.count(target) || ((ForceDir(target) && DirectoryExists(target)) &&
+                                                     madeFolders.insert(target).second);
+    if (!ready) {
       failed();
     } else {
       for (;;) {

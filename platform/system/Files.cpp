@@ -50,17 +50,55 @@ struct Batch {
 std::mutex batchMutex;
 Batch batch;
 
-// True when the copy to dir may leave its flush to the batch.
-bool Deferred(const std::string& dir) {
+// True when the copy to dir (on device dev) may leave its flush to the batch.
+bool Deferred(const std::string& dir, uint64_t dev) {
   std::lock_guard<std::mutex> g(batchMutex);
   if (batch.depth == 0) return false;
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0) return false;
-  if (batch.folders.count(st.st_dev)) return true;
+  if (batch.folders.count(static_cast<dev_t>(dev))) return true;
   const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
-  batch.folders.emplace(st.st_dev, fd);
+  batch.folders.emplace(static_cast<dev_t>(dev), fd);
   return true;
+}
+
+// Copies the bytes of in to out: in the kernel where the file systems allow it, else through a
+// buffer (also for a file that tells no size, as those of /proc, which the kernel copies as
+// empty). 0 or the error.
+int CopyBytes(int in, int out, bool kernel) {
+  bool copied = false;
+  char buf[1 << 16];
+  for (;;) {
+    if (kernel) {
+      const ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+      if (n > 0) {
+        copied = true;
+        continue;
+      }
+      if (n == 0 && copied) return 0;
+      if (n == 0) {
+        kernel = false;
+        continue;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+      kernel = false;  // the offsets stay where the kernel left them
+      continue;
+    }
+    const ssize_t n = read(in, buf, sizeof buf);
+    if (n == 0) return 0;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    for (ssize_t off = 0; off < n;) {
+      const ssize_t w = write(out, buf + off, static_cast<size_t>(n - off));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      off += w;
+    }
+  }
 }
 
 // Copies src to a temporary file beside dst, then puts it in place (exclusive when noReplace).
@@ -81,14 +119,16 @@ bool CopyHost(const std::string& src, const std::string& dst, bool noReplace, bo
   int in = open(src.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return Fail(errno);
   const std::string dir = ParentDir(dst);
-  const bool deferred = mayDefer && Deferred(dir);
-  const bool cacheCurrent = PathCacheCurrent(dir);
+  uint64_t dirDev = 0;
+  const bool cacheCurrent = PathCacheCurrent(dir, &dirDev);
+  const bool deferred = mayDefer && dirDev != 0 && Deferred(dir, dirDev);
+  static const int pid = static_cast<int>(getpid());  // only names the temporary file
   std::string tmp;
   int out = -1;
   for (int i = 0; i < 100 && out < 0; ++i) {
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".~cp%d_%d", static_cast<int>(getpid()), i);
-    tmp = JoinPath(ParentDir(dst), "." + BaseName(dst) + suffix);
+    std::snprintf(suffix, sizeof suffix, ".~cp%d_%d", pid, i);
+    tmp = JoinPath(dir, "." + BaseName(dst) + suffix);
     out = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0 && errno != EEXIST) break;
   }
@@ -97,30 +137,8 @@ bool CopyHost(const std::string& src, const std::string& dst, bool noReplace, bo
     close(in);
     return Fail(e);
   }
-  char buf[1 << 16];
-  bool ok = true;
-  int err = 0;
-  for (;;) {
-    ssize_t n = read(in, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      err = errno;
-      break;
-    }
-    for (ssize_t off = 0; off < n;) {
-      ssize_t w = write(out, buf + off, static_cast<size_t>(n - off));
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        ok = false;
-        err = errno;
-        break;
-      }
-      off += w;
-    }
-    if (!ok) break;
-  }
+  int err = CopyBytes(in, out, st.st_size > 0);
+  bool ok = err == 0;
   close(in);
   if (ok) {
     fchmod(out, st.st_mode & 07777);

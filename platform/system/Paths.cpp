@@ -127,9 +127,11 @@ void InvalidatePathCache(const std::string& hostDir) {
   cache.erase(hostDir);
 }
 
-bool PathCacheCurrent(const std::string& hostDir) {
+bool PathCacheCurrent(const std::string& hostDir, uint64_t* device) {
   struct stat st;
+  if (device) *device = 0;
   if (stat(hostDir.c_str(), &st) != 0) return false;
+  if (device) *device = static_cast<uint64_t>(st.st_dev);
   std::lock_guard<std::mutex> g(cacheMutex);
   auto it = cache.find(hostDir);
   return it != cache.end() && SameTime(it->second.MTime, st.st_mtim) && it->second.Ino == st.st_ino;

@@ -39,7 +39,8 @@ void ClearPathCache();
 // read of the whole folder at the next look-up: PathCacheCurrent just before the change (true
 // when the cache holds the folder as it is now), PathCacheAdded after it with that answer. A
 // change of another program between the two is taken for ours.
-bool PathCacheCurrent(const std::string& hostDir);
+// device: the folder's device, 0 when it cannot be seen.
+bool PathCacheCurrent(const std::string& hostDir, uint64_t* device = nullptr);
 void PathCacheAdded(const std::string& hostDir, const std::string& hostName, bool current);
 // Test hook: how many folders the case-blind matching has read so far.
 uint64_t CaseBlindFolderReads();

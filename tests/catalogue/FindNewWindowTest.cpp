@@ -12,6 +12,8 @@
 #include "controls/tool_button_.h"
 #include "controls/tool_edit_.h"
 #include "controls/tools_checkbox.h"
+#include "controls/tools_groupbox.h"
+#include "platform/gui/ComCtrls.h"
 #include "controls/tools_radiobutton.h"
 #include "listview/tool_view_.h"
 #include "platform/gui/Clipbrd.h"
@@ -422,6 +424,45 @@ TEST_F(FindNewWindow, StepFourFitsTheOpeningWidth) {
     EXPECT_GE(window->zieltxt->Width(), 120);
     (void)testhooks::RenderToBitmap(window);
     EXPECT_TRUE(testhooks::RenderToPNG(window, testsupport::ScreenshotDir() + "/FindNewWindow_step4.png"));
+    return mrCancel;
+  });
+  window->ShowModal();
+}
+
+// On the smallest screen the main window fits (1024 x 768 at scale 2: 512 x 384 to the
+// program), each step lies inside the window, none covers another, and the window scrolls to
+// what does not fit its height.
+TEST_F(FindNewWindow, EveryStepStaysUsableOnTheSmallestScreen) {
+  Screen()->SetTestScreenSize(512, 384);
+  testhooks::PushModalAnswer([&](TModalRequest&) -> int {
+    window->starttxt->SetText(A("d:\\daten"));
+    window->scan1btn->Click();
+    window->allebtn->Click();
+    window->PLRbtn->Click();
+    EXPECT_TRUE(window->startbtn->Enabled());
+    EXPECT_LE(window->Width(), 512);
+    EXPECT_LE(window->Height(), 384);
+    const TRect inside = window->ClientRect();
+    auto box = [&](TControl* c) {
+      const TPoint a = window->ScreenToClient(c->ClientToScreen(TPoint{0, 0}));
+      return Rect(a.X, a.Y, a.X + c->Width(), a.Y + c->Height());
+    };
+    // Within the window's width; the steps one below the other; the archive list with room
+    // for rows.
+    for (TControl* c : std::initializer_list<TControl*>{window->starttxt, window->scan1btn, window->view, window->PLRbtn,
+                                                        window->vergleichbtn, window->zieltxt, window->startbtn})
+      EXPECT_LE(box(c).Right, inside.Right) << c->Name();
+    EXPECT_GE(window->view->Height(), 80);
+    EXPECT_LE(box(window->GroupBox1).Bottom, box(window->GroupBox2).Top);
+    EXPECT_LE(box(window->GroupBox2).Bottom, box(window->GroupBox3).Top);
+    EXPECT_LE(box(window->GroupBox3).Bottom, box(window->GroupBox4).Top);
+    // The wheel brings step 4's button into the window, above the status bar.
+    EXPECT_GT(box(window->startbtn).Bottom, box(window->StatusBar).Top);
+    for (int i = 0; i < 10 && box(window->startbtn).Bottom > box(window->StatusBar).Top; ++i)
+      testhooks::Wheel(window->Scroller, -120);
+    EXPECT_LE(box(window->startbtn).Bottom, box(window->StatusBar).Top);
+    EXPECT_GE(box(window->startbtn).Top, 0);
+    EXPECT_TRUE(testhooks::RenderToPNG(window, testsupport::ScreenshotDir() + "/FindNewWindow_small_screen.png"));
     return mrCancel;
   });
   window->ShowModal();

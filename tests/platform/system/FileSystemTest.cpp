@@ -143,6 +143,34 @@ TEST_F(QDrive, ForbiddenCharactersUseStandInsBothWays) {
   EXPECT_EQ(WinPathW(root + "/a|b"), u"Q:\\" + pipe);
 }
 
+// Copies carry every byte whatever the size, also of a file that tells no size (as those of
+// /proc); a folder our copies went into still sees what another program puts there.
+TEST_F(QDrive, CopiesKeepEveryByteAndTheFolderSeesOtherProgramsAfterThem) {
+  std::string big(200000, 'x');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i * 7 % 26);
+  struct Case { const char* name; std::string bytes; };
+  const Case cases[] = {{"leer.txt", ""}, {"klein.txt", "kurz"}, {"gross.bin", big}};
+  std::filesystem::create_directories(root + "/Ziel");
+  for (const Case& c : cases) {
+    WriteBytes(root + "/" + c.name, c.bytes);
+    ASSERT_TRUE(CopyFile(AnsiToWide(AnsiString("Q:\\") + c.name), AnsiToWide(AnsiString("Q:\\Ziel\\") + c.name), false))
+        << c.name;
+    EXPECT_EQ(ReadBytes(root + "/Ziel/" + c.name), c.bytes) << c.name;
+  }
+  ASSERT_TRUE(CopyFile(WideString(u"C:\\proc\\self\\status"), WideString(u"Q:\\Ziel\\status"), false));
+  EXPECT_EQ(ReadBytes(root + "/Ziel/status").rfind("Name:", 0), 0u);
+  // Known case-blind after the copies, with no folder read.
+  const uint64_t reads = CaseBlindFolderReads();
+  EXPECT_TRUE(FileExists(WideString(u"Q:\\Ziel\\GROSS.BIN")));
+  EXPECT_EQ(CaseBlindFolderReads(), reads);
+  // Another program adds a file; the folder's time differs from the one our copies left.
+  WriteBytes(root + "/Ziel/Fremd.txt", "f");
+  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (root + "/Ziel").c_str(), times, 0), 0);
+  EXPECT_TRUE(FileExists(WideString(u"Q:\\Ziel\\FREMD.TXT")));
+  EXPECT_FALSE(FileExists(WideString(u"Q:\\Ziel\\FEHLT.TXT")));
+}
+
 TEST_F(QDrive, ListingOrderAttributesAndSkippedEntries) {
   WriteBytes(root + "/d/beta.txt", "12345");
   WriteBytes(root + "/d/Alpha.txt", "1");
