@@ -6,6 +6,7 @@
 
 #include "listview/tool_view_.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/system/Process.h"
 #include "services/Utili2_shell.h"
 #include "services/Utili2_text.h"
 #include "services/tools_msgbox.h"
@@ -353,7 +354,7 @@ void tMylistviewBase::PlayAnimation() {
   UpdateLayout();
   for (animFrame_ = 0; animFrame_ < kAnimationFrames && !animRows_.empty(); ++animFrame_) {
     Repaint();
-    WaitMs(3, false);
+    Sleep(3);  // asleep, not spinning as a short WaitMs does
   }
   animRows_.clear();
   animFrame_ = 0;

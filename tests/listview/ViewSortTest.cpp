@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <set>
@@ -398,6 +399,32 @@ TEST_F(ViewSortAnimationTest, FramesPaintAndSurviveRowsGoingOrComing) {
     view->OnDrawItem = nullptr;
     Application()->ProcessMessages();
   }
+}
+
+// The frames wait asleep: the hundred waits of 3 ms are time off the processor, not a busy loop
+// on the window's thread.
+TEST_F(ViewSortAnimationTest, FramesWaitWithoutSpinning) {
+  auto threadCpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
+  int frames = 0;
+  view->OnDrawItem = [&](TObject*, tmylistitem* row, const TRect&, uint32_t) {
+    if (view->Animating() && row == view->GetFirst()) ++frames;
+  };
+  const auto wall0 = std::chrono::steady_clock::now();
+  const auto cpu0 = threadCpu();
+  ClickHeader();
+  const auto cpu = threadCpu() - cpu0;
+  const auto wall = std::chrono::steady_clock::now() - wall0;
+  EXPECT_EQ("a b c d e f", Order());
+  ASSERT_GE(frames, 50);
+  // Asleep for 300 ms at least; a spinning wait spends them on the processor.
+  EXPECT_GE(wall - cpu, std::chrono::milliseconds(250))
+      << "wall " << std::chrono::duration_cast<std::chrono::milliseconds>(wall).count() << " ms, processor "
+      << std::chrono::duration_cast<std::chrono::milliseconds>(cpu).count() << " ms";
+  view->OnDrawItem = nullptr;
 }
 
 }  // namespace
