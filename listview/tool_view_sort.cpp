@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "controls/WartenForm_.h"
 #include "listview/tool_view_.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/system/Process.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr int kAnimationRows = 40;
 constexpr int kAnimationFrames = 100;
+constexpr int kWaitSortRows = 100000;  // a sort of more rows takes longer than a moment
 
 int CountChar(const AnsiString& s, char c) { return static_cast<int>(std::count(s.begin(), s.end(), c)); }
 
@@ -333,6 +335,17 @@ void tMylistviewBase::HeaderClick(int column) {
   } else {
     SetSortSpalte(column);
     SetSortUp(true);
+  }
+  // A long sort at the user's click shows the wait window, unless a wait runs already.
+  struct Wait {
+    bool started = false;
+    ~Wait() {
+      if (started && WartenForm) WartenForm->Stop();
+    }
+  } wait;
+  if (GetCount() > kWaitSortRows && WartenForm && !WartenForm->Running()) {
+    WartenForm->Start(AnsiString("Sortieren..."), wmNone, false);
+    wait.started = true;
   }
   Sort(true);
   Invalidate();

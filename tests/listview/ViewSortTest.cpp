@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/WartenForm_.h"
 #include "listview/tool_view_.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
@@ -278,6 +279,42 @@ TEST_F(ViewSortTest, MillionRowsSortInLinearithmicTime) {
   view->Sort(false);
   seconds = std::chrono::duration<double>(testsupport::CpuClock::now() - t0).count();
   EXPECT_LT(seconds, 60.0);
+}
+
+// A header click on a long list shows the wait window while it sorts and closes it after; a short
+// list, a sort the caller starts itself and a wait that runs already are left alone.
+TEST_F(ViewSortTest, LongSortAtAHeaderClickShowsTheWaitWindow) {
+  WartenForm = new TWartenForm(Application());
+  view->AddColumn(u"Name", 80, -1, "t");
+  view->Columns()->GetColumn(0)->Sort = styUser;
+  view->OnSort = [](tmylistitem* a, tmylistitem* b, int) { return a->CaptionText() < b->CaptionText(); };
+  bool first = true;
+  std::vector<std::string> seen;  // the wait window's state at each sort
+  view->OnSortKey = [&](tmylistitem* r, int, TmySortKey& k) {
+    k.Text = WideToAnsi(r->CaptionText());
+    if (!first) return;
+    first = false;
+    seen.push_back(WartenForm->Running() ? AnsiToUtf8(WartenForm->Panel1->Caption()) : "-");
+  };
+  auto click = [&] {
+    first = true;
+    view->HeaderClick(0);
+  };
+  for (int i = 0; i < 10; ++i) view->AddItem(AnsiToWide(std::to_string(i)));
+  click();
+  for (int i = 10; i <= 100000; ++i) view->AddItem(AnsiToWide(std::to_string(i)));
+  click();
+  EXPECT_FALSE(WartenForm->Running());
+  first = true;
+  view->Sort(false);
+  WartenForm->Start(AnsiString("Verzeichnis sortieren..."), wmCount, false);
+  click();
+  EXPECT_TRUE(WartenForm->Running()) << "the view stopped a wait it did not start";
+  WartenForm->Stop();
+  EXPECT_EQ((std::vector<std::string>{"-", "Sortieren...", "-", "Verzeichnis sortieren..."}), seen);
+  EXPECT_EQ(u"99999", view->GetFirst()->CaptionText()) << "descending after the second click";
+  delete WartenForm;
+  WartenForm = nullptr;
 }
 
 TEST_F(ViewSortTest, MillionRowTreeSort) {
