@@ -390,11 +390,16 @@ TFolderListing TArchiveModel::ReadFolderEntries(int firstEntry) const {
     header = lines_[firstEntry - 2];
   else if (current_.size() > 2)
     header = current_.substr(2);
-  for (size_t i = static_cast<size_t>(firstEntry); i < lines_.size(); ++i) {
-    const AnsiString& line = lines_[i];
+  auto blockEnd = [](const AnsiString& line) {
     // Entry lines never begin with "\" or "-": a block without its closing empty line ends at
     // the next header or the marker.
-    if (line.empty() || plr::IsBlockHeader(line) || plr::IsEndMarker(line)) break;
+    return line.empty() || plr::IsBlockHeader(line) || plr::IsEndMarker(line);
+  };
+  size_t last = static_cast<size_t>(firstEntry);
+  while (last < lines_.size() && !blockEnd(lines_[last])) ++last;
+  out.Rows.reserve(last - static_cast<size_t>(firstEntry) + 1);  // and ".." when it is missing
+  for (size_t i = static_cast<size_t>(firstEntry); i < last; ++i) {
+    const AnsiString& line = lines_[i];
     const plr::EntryFields f = plr::ParseEntryLine(line);
     Tname row;
     row.Name = AnsiString(f.name);

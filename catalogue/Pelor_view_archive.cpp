@@ -144,11 +144,12 @@ void TMainform::FillListRows() {
       r->SetImageIndex(e->Ort == 1 ? kImageElsewhere : kImageInInventory);
     }
     const AnsiString size = IsFolderRow(*n) ? AnsiString("<Verz>") : FormatInt(false, RowSize(*n));
+    const AnsiString dateText = DateTimeToStr(date);
     // Cell by cell: a "|" in a name or description is text, not a column break.
-    const AnsiString cells[] = {n->Name, desc, size, DateTimeToStr(date)};
+    const AnsiString* cells[] = {&n->Name, &desc, &size, &dateText};
     for (int i = 0; i < 4; ++i)
       if (tmyListZelle* c = r->Cells()->GetZelle(i))
-        c->SetText(i == 0 && !archive ? ArchiveTitleWide(n->Name) : AnsiToWide(cells[i]));
+        c->SetText(i == 0 && !archive ? ArchiveTitleWide(n->Name) : AnsiToWide(*cells[i]));
     // The view's own measure (image included) when its font draws wider.
     widest = std::max(widest, list->GetCellTextWidth(r, kColName) - 16);
     // Digits share one width: a size is measured only when it is longer than those before.

@@ -79,6 +79,7 @@ class tmyListZelle : public TPersistent {
   const WideString& Text() const { return text_; }
   // Stores the text; a negative number turns the cell red when the cell or its column asks.
   void SetText(const WideString& text);
+  void SetText(WideString&& text);
   void Assign(const tmyListZelle& other);
 
  private:
@@ -703,7 +704,8 @@ class tMylistviewBase : public tmycontrol {
     bool invalidated = false;  // the view's repaint is due (no paint before the rows are placed)
   };
   PathLevel* PathChildren(tmylistitem* parent);
-  void RepaintRows();  // Invalidate, once while AddPath rows wait
+  void RepaintRows();  // Invalidate, once while AddPath rows wait and once until the next paint
+  bool repaintAsked_ = false;
   tmylistitem* AddPathLevel(tmylistitem* parent, std::u16string_view t);
   void PlacePathRows() const;
   mutable std::unique_ptr<PathBatch> pathBatch_;

@@ -704,6 +704,9 @@ void tMylistviewBase::RepaintRows() {
     if (pathBatch_->invalidated) return;
     pathBatch_->invalidated = true;
   }
+  // One request until the view paints: a fill of many rows asks once, not once a cell.
+  if (repaintAsked_) return;
+  repaintAsked_ = true;
   Invalidate();
 }
 
@@ -789,6 +792,7 @@ TPoint tMylistviewBase::KeyboardMenuPoint() {
 }
 
 void tMylistviewBase::Paint() {
+  repaintAsked_ = false;
   if (columns_ && columns_->ColumnsChanged) LayoutColumns(-1, 0);
   PaintView();
 }

@@ -1,5 +1,6 @@
 // Rows and cells of the list view, the items object and the tree walks over the flat list.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "listview/tool_view_.h"
@@ -42,14 +43,16 @@ std::vector<AnsiString> SplitTokens(const AnsiString& s) {
 // ---------------------------------------------------------------------------------------------
 // Cells
 
-void tmyListZelle::SetText(const WideString& text) {
+void tmyListZelle::SetText(const WideString& text) { SetText(WideString(text)); }
+
+void tmyListZelle::SetText(WideString&& text) {
   tmylistitem* row = collection_ ? collection_->Row() : nullptr;
   tMylistviewBase* view = row ? row->View() : nullptr;
   if (index_ == 0 && collection_) collection_->BeforeCaptionChange();
-  text_ = text;
+  text_ = std::move(text);
   bool red = WennNegativRot;
   if (!red && view && index_ < view->Columns()->Count()) red = view->Columns()->GetColumn(index_)->WennNegativTextRot;
-  if (red) Color = StrToFloatSafe(WideToAnsi(text), true, 'D') < 0 ? clRed : TColor(-1);
+  if (red) Color = StrToFloatSafe(WideToAnsi(text_), true, 'D') < 0 ? clRed : TColor(-1);
   if (view) view->MarkRelayout(true);
 }
 

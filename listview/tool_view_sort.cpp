@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "controls/WartenForm_.h"
 #include "listview/tool_view_.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/system/Process.h"
 #include "services/Utili2_shell.h"
 #include "services/Utili2_text.h"
 #include "services/tools_msgbox.h"
@@ -15,6 +17,7 @@ namespace {
 
 constexpr int kAnimationRows = 40;
 constexpr int kAnimationFrames = 100;
+constexpr int kWaitSortRows = 100000;  // a sort of more rows takes longer than a moment
 
 int CountChar(const AnsiString& s, char c) { return static_cast<int>(std::count(s.begin(), s.end(), c)); }
 
@@ -333,6 +336,17 @@ void tMylistviewBase::HeaderClick(int column) {
     SetSortSpalte(column);
     SetSortUp(true);
   }
+  // A long sort at the user's click shows the wait window, unless a wait runs already.
+  struct Wait {
+    bool started = false;
+    ~Wait() {
+      if (started && WartenForm) WartenForm->Stop();
+    }
+  } wait;
+  if (GetCount() > kWaitSortRows && WartenForm && !WartenForm->Running()) {
+    WartenForm->Start(AnsiString("Sortieren..."), wmNone, false);
+    wait.started = true;
+  }
   Sort(true);
   Invalidate();
 }
@@ -353,7 +367,7 @@ void tMylistviewBase::PlayAnimation() {
   UpdateLayout();
   for (animFrame_ = 0; animFrame_ < kAnimationFrames && !animRows_.empty(); ++animFrame_) {
     Repaint();
-    WaitMs(3, false);
+    Sleep(3);  // asleep, not spinning as a short WaitMs does
   }
   animRows_.clear();
   animFrame_ = 0;

@@ -121,22 +121,29 @@ Run Layout(const FontFace& f, const QString& s) {
 }
 
 // The width as Layout gives it: glyphs have advances of their own (no kerning, one glyph a unit
-// outside the surrogates), so each unit's advance is measured once a face.
-int RunWidth(const FontFace& f, const QString& s) {
+// outside the surrogates), so each unit's advance is measured once a face. -1 for a text with
+// surrogates.
+int TableWidth(const FontFace& f, const char16_t* s, size_t n) {
   if (!f.advances) f.advances = std::make_shared<std::vector<int16_t>>(0x10000, int16_t(-1));
   std::vector<int16_t>& table = *f.advances;
   int x = 0;
-  for (QChar c : s) {
-    if (c.isSurrogate()) return Layout(f, s).width;
-    int16_t& a = table[c.unicode()];
+  for (size_t k = 0; k < n; ++k) {
+    const char16_t c = s[k];
+    if (c >= 0xD800 && c <= 0xDFFF) return -1;
+    int16_t& a = table[c];
     if (a < 0) {
-      const int w = Layout(f, QString(c)).width;
-      if (w < 0 || w > 0x7FFF) return Layout(f, s).width;
+      const int w = Layout(f, QString(QChar(c))).width;
+      if (w < 0 || w > 0x7FFF) return -1;
       a = int16_t(w);
     }
     x += a;
   }
   return x;
+}
+
+int RunWidth(const FontFace& f, const QString& s) {
+  const int w = TableWidth(f, reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size()));
+  return w >= 0 ? w : Layout(f, s).width;
 }
 
 WideString ToWide(const TLogFont& lf, const AnsiString& s) {
@@ -265,7 +272,8 @@ int TCanvas::TextWidthW(const WideString& text) { return TextExtentW(text).cx; }
 int TCanvas::TextHeightW(const WideString& text) { return TextExtentW(text).cy; }
 TSize TCanvas::TextExtentW(const WideString& text) {
   const FontFace& f = FaceOf(impl_->EffectiveFont());
-  return TSize{RunWidth(f, ToFaceText(f, text)), f.height};
+  const int w = f.symbol ? -1 : TableWidth(f, text.data(), text.size());
+  return TSize{w >= 0 ? w : RunWidth(f, ToFaceText(f, text)), f.height};
 }
 
 TTextMetric TCanvas::TextMetrics() {

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "controls/WartenForm_.h"
 #include "listview/tool_view_.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
@@ -279,6 +281,42 @@ TEST_F(ViewSortTest, MillionRowsSortInLinearithmicTime) {
   EXPECT_LT(seconds, 60.0);
 }
 
+// A header click on a long list shows the wait window while it sorts and closes it after; a short
+// list, a sort the caller starts itself and a wait that runs already are left alone.
+TEST_F(ViewSortTest, LongSortAtAHeaderClickShowsTheWaitWindow) {
+  WartenForm = new TWartenForm(Application());
+  view->AddColumn(u"Name", 80, -1, "t");
+  view->Columns()->GetColumn(0)->Sort = styUser;
+  view->OnSort = [](tmylistitem* a, tmylistitem* b, int) { return a->CaptionText() < b->CaptionText(); };
+  bool first = true;
+  std::vector<std::string> seen;  // the wait window's state at each sort
+  view->OnSortKey = [&](tmylistitem* r, int, TmySortKey& k) {
+    k.Text = WideToAnsi(r->CaptionText());
+    if (!first) return;
+    first = false;
+    seen.push_back(WartenForm->Running() ? AnsiToUtf8(WartenForm->Panel1->Caption()) : "-");
+  };
+  auto click = [&] {
+    first = true;
+    view->HeaderClick(0);
+  };
+  for (int i = 0; i < 10; ++i) view->AddItem(AnsiToWide(std::to_string(i)));
+  click();
+  for (int i = 10; i <= 100000; ++i) view->AddItem(AnsiToWide(std::to_string(i)));
+  click();
+  EXPECT_FALSE(WartenForm->Running());
+  first = true;
+  view->Sort(false);
+  WartenForm->Start(AnsiString("Verzeichnis sortieren..."), wmCount, false);
+  click();
+  EXPECT_TRUE(WartenForm->Running()) << "the view stopped a wait it did not start";
+  WartenForm->Stop();
+  EXPECT_EQ((std::vector<std::string>{"-", "Sortieren...", "-", "Verzeichnis sortieren..."}), seen);
+  EXPECT_EQ(u"99999", view->GetFirst()->CaptionText()) << "descending after the second click";
+  delete WartenForm;
+  WartenForm = nullptr;
+}
+
 TEST_F(ViewSortTest, MillionRowTreeSort) {
   view->AddColumn(u"Name", 80, -1, "t");
   view->SetTyp(myListTree);
@@ -398,6 +436,32 @@ TEST_F(ViewSortAnimationTest, FramesPaintAndSurviveRowsGoingOrComing) {
     view->OnDrawItem = nullptr;
     Application()->ProcessMessages();
   }
+}
+
+// The frames wait asleep: the hundred waits of 3 ms are time off the processor, not a busy loop
+// on the window's thread.
+TEST_F(ViewSortAnimationTest, FramesWaitWithoutSpinning) {
+  auto threadCpu = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
+  int frames = 0;
+  view->OnDrawItem = [&](TObject*, tmylistitem* row, const TRect&, uint32_t) {
+    if (view->Animating() && row == view->GetFirst()) ++frames;
+  };
+  const auto wall0 = std::chrono::steady_clock::now();
+  const auto cpu0 = threadCpu();
+  ClickHeader();
+  const auto cpu = threadCpu() - cpu0;
+  const auto wall = std::chrono::steady_clock::now() - wall0;
+  EXPECT_EQ("a b c d e f", Order());
+  ASSERT_GE(frames, 50);
+  // Asleep for 300 ms at least; a spinning wait spends them on the processor.
+  EXPECT_GE(wall - cpu, std::chrono::milliseconds(250))
+      << "wall " << std::chrono::duration_cast<std::chrono::milliseconds>(wall).count() << " ms, processor "
+      << std::chrono::duration_cast<std::chrono::milliseconds>(cpu).count() << " ms";
+  view->OnDrawItem = nullptr;
 }
 
 }  // namespace
