@@ -195,6 +195,26 @@ TEST_F(CollectionSave, TheWindowsOwnKeysGoOutWithTheCollection) {
   EXPECT_EQ(1u, OnDisk().Index().size());
 }
 
+// A packed ini file stays packed and takes the change.
+TEST_F(CollectionSave, APackedIniStaysPacked) {
+  WriteArchive("CD1");
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::string packed;
+  ASSERT_TRUE(LzhPack(testsupport::ReadBytes(Ini()), packed, false));
+  testsupport::WriteBytes(Ini(), packed);
+  testhooks::PushModalAnswer([](TModalRequest& r) {
+    if (auto* e = dynamic_cast<TEdit2*>(r.Form->FindComponent("Edit"))) e->SetText("Reisen");
+    return mrOk;
+  });
+  w->NeueKategorie1Click();
+  Settle();
+  const std::string bytes = testsupport::ReadBytes(Ini());
+  ASSERT_EQ("tio", bytes.substr(0, 3));
+  EXPECT_NE(std::string::npos, OnDisk().Categories().find("Reisen#"));
+  TIniFile2 ini(WinPath(Ini()));
+  EXPECT_EQ(A("Brücke"), ini.ReadString("Suchen", "Suchtext", ""));
+}
+
 TEST_F(CollectionSave, AnIniThatCannotBeWrittenIsToldOnceAndEveryFailureLogged) {
   WriteArchive("CD1");
   WriteArchive("CD2");
