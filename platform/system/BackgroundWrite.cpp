@@ -49,6 +49,8 @@ class Writer {
   void Wait() {
     if (Forked()) return;
     std::unique_lock<std::mutex> lock(mutex_);
+    // A job that waits would wait for itself.
+    if (thread_ && thread_->get_id() == std::this_thread::get_id()) return;
     idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
   }
 

@@ -5,7 +5,7 @@
 
 // Queues the job. In a child made by fork() after the thread started, the job runs at once.
 void RunInBackground(std::function<void()> Job);
-// Blocks until every queued job has finished.
+// Blocks until every queued job has finished (called by a job: returns at once).
 void WaitForBackgroundJobs();
 // A queued job has not finished yet.
 bool BackgroundJobsPending();

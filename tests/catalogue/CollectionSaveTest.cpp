@@ -14,6 +14,7 @@
 #include "catalogue/Pelorunit_lines.h"
 #include "controls/tool_edit_.h"
 #include "listview/tool_view_.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
@@ -187,12 +188,56 @@ TEST_F(CollectionSave, ABurstOfChangesIsOneSafeWriteWithinASecond) {
 TEST_F(CollectionSave, TheWindowsOwnKeysGoOutWithTheCollection) {
   WriteArchive("CD1");
   ASSERT_NO_FATAL_FAILURE(Start());
-  // The sort column alone is a change to keep.
+  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
+  w->RefreshView();
+  Settle();
+  auto key = [this](const char* section, const char* ident) {
+    TIniFile2 ini(WinPath(Ini()));
+    return ini.ReadInteger(section, ident, -1);
+  };
+  // Each alone is a change to keep: the sort column, a column hidden by the header's menu, the
+  // memo's splitter moved by the mouse.
   w->list->SetSortSpalte(2);
   Settle();
-  TIniFile2 ini(WinPath(Ini()));
-  EXPECT_EQ(2, ini.ReadInteger("Einstellungen", "SortierSpalte", -1));
+  EXPECT_EQ(2, key("Einstellungen", "SortierSpalte"));
+  testhooks::PushModalAnswer([](TModalRequest& r) {
+    for (int i = 0; i < r.Root->Count(); ++i)
+      if (r.Root->Items(i)->Caption() == "Zeit") r.ChosenItem = r.Root->Items(i);
+    return mrNone;
+  });
+  testhooks::Click(w->list, 20, 5, mbRight);
+  ASSERT_FALSE(w->list->Columns()->GetColumn(kColDate)->Visible());
+  Settle();
+  EXPECT_EQ(0, key("Anzeigen", "Datum"));
+  const int memo = w->Memo1->Height();
+  (void)testhooks::RenderToBitmap(w);
+  testhooks::MouseDown(w->Splitter1, 10, 2);
+  testhooks::MouseMove(w->Splitter1, 10, -38, ssLeft);
+  testhooks::MouseUp(w->Splitter1, 10, -38);
+  ASSERT_GT(w->Memo1->Height(), memo + 20);
+  Settle();
+  EXPECT_EQ(w->Memo1->Height(), key("Einstellungen", "Memo"));
   EXPECT_EQ(1u, OnDisk().Index().size());
+}
+
+// A packed ini file stays packed and takes the change.
+TEST_F(CollectionSave, APackedIniStaysPacked) {
+  WriteArchive("CD1");
+  ASSERT_NO_FATAL_FAILURE(Start());
+  std::string packed;
+  ASSERT_TRUE(LzhPack(testsupport::ReadBytes(Ini()), packed, false));
+  testsupport::WriteBytes(Ini(), packed);
+  testhooks::PushModalAnswer([](TModalRequest& r) {
+    if (auto* e = dynamic_cast<TEdit2*>(r.Form->FindComponent("Edit"))) e->SetText("Reisen");
+    return mrOk;
+  });
+  w->NeueKategorie1Click();
+  Settle();
+  const std::string bytes = testsupport::ReadBytes(Ini());
+  ASSERT_EQ("tio", bytes.substr(0, 3));
+  EXPECT_NE(std::string::npos, OnDisk().Categories().find("Reisen#"));
+  TIniFile2 ini(WinPath(Ini()));
+  EXPECT_EQ(A("Brücke"), ini.ReadString("Suchen", "Suchtext", ""));
 }
 
 TEST_F(CollectionSave, AnIniThatCannotBeWrittenIsToldOnceAndEveryFailureLogged) {
