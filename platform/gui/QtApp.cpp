@@ -38,9 +38,12 @@ void EnsureGuiApplication() {
   static char name[] = "pelorin";
   static char* argv[] = {name, nullptr};
   // Every paint through shared memory waits for the X server's answer before it draws again:
-  // a blinking caret would wake the program three times a blink. Images go over the socket.
-  if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM")) qputenv("QT_XCB_NO_MITSHM", "1");
+  // a blinking caret would wake the program three times a blink. Images go over the socket;
+  // the switch is read as the connection opens and not handed on to the programs we start.
+  const bool ownShmSwitch = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+  if (ownShmSwitch) qputenv("QT_XCB_NO_MITSHM", "1");
   auto* app = new QApplication(argc, argv);
+  if (ownShmSwitch) qunsetenv("QT_XCB_NO_MITSHM");
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   LoadHostTranslations(*app);
 }
