@@ -7,6 +7,8 @@
 #include <QTranslator>
 #include <cstdio>
 
+#include "platform/gui/LayerInternal.h"
+
 namespace {
 
 // The host's own dialogs (print, page setup, file, colour) speak German: Qt's German
@@ -37,7 +39,9 @@ void EnsureGuiApplication() {
   static int argc = 1;
   static char name[] = "pelorin";
   static char* argv[] = {name, nullptr};
+  layer::TakeSessionManagerAddress();
   auto* app = new QApplication(argc, argv);
+  layer::GiveBackSessionManagerAddress();
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   LoadHostTranslations(*app);
 }
