@@ -230,6 +230,7 @@ void TMainform::Einstellungen1Click() {
   if (dir.size() >= 3 && DirectoryExists(dir)) archiveDir_ = dir;
   collection_.ArchiveDir = archiveDir_;
   if (viewMode_ != kViewOverview) return;
+  KeepOverviewPlace();
   viewMode_ = kViewForceSwitch;
   SetViewMode(kViewOverview);
   aktpfadcpt->SetCaption(archiveDir_);
