@@ -102,6 +102,7 @@ void TMainform::ShowProgramLogo() {
 void TMainform::SetViewMode(int Mode) {
   if (Terminating || Mode == viewMode_) return;
   const int old = viewMode_;
+  KeepOverviewPlace();
   viewMode_ = Mode;
   if (Mode == kViewOverview) {
     if (old == kViewArchive) model_.CommitMemo();

@@ -218,10 +218,14 @@ class TMainform : public TForm {
   struct TTreePlace {
     std::vector<AnsiString> open;
     AnsiString topCategory, topTitle;
+    // The selected row: its category, and its archive's title key for an archive row.
+    AnsiString selCategory, selTitle;
     bool any = false;
   };
   TTreePlace TreePlace() const;
   void RestoreTreePlace(const TTreePlace& place);
+  // Notes the overview tree's place while the tree shows it.
+  void KeepOverviewPlace();
   // Rebuilds the overview; the tree keeps its open categories and its place.
   void RebuildOverview();
   void BuildArchiveRows();
@@ -247,6 +251,9 @@ class TMainform : public TForm {
   AnsiString archiveDir_;
   AnsiString overviewFolder_;
   AnsiString lastShown_;
+  // The overview tree's open categories, top row and selection, kept through every rebuild
+  // and while an archive is shown.
+  TTreePlace overviewPlace_;
   int rowCounter_ = -1;
   // The size column's width as the window last gave it; another one the user chose, and it stays.
   int sizeWidthGiven_ = kSizeColumnWidth;

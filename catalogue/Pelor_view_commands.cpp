@@ -234,6 +234,7 @@ void TMainform::Einstellungen1Click() {
   collection_.ArchiveDir = archiveDir_;
   CollectionChanged();
   if (viewMode_ != kViewOverview) return;
+  KeepOverviewPlace();
   viewMode_ = kViewForceSwitch;
   SetViewMode(kViewOverview);
   aktpfadcpt->SetCaption(archiveDir_);

@@ -46,7 +46,12 @@ bool Shown(tmylistitem* r) {
 
 }  // namespace
 
+void TMainform::KeepOverviewPlace() {
+  if (TTreePlace now = TreePlace(); now.any) overviewPlace_ = std::move(now);
+}
+
 void TMainform::BuildOverview() {
+  KeepOverviewPlace();
   rowCounter_ = -1;
   overviewFolder_ = archiveDir_;
   list->Clear();
@@ -85,7 +90,7 @@ void TMainform::BuildOverview() {
         cn->Attr = static_cast<uint16_t>(row.Attr & ~kAttrFolder);
       }
     }
-    tree->Invalidate();
+    RestoreTreePlace(overviewPlace_);
   } else {
     for (const TOverviewRow& row : overview_.Rows) {
       tmylistitem* r = list->AddItem(ArchiveTitleWide(row.Title));
@@ -112,12 +117,17 @@ TMainform::TTreePlace TMainform::TreePlace() const {
     place.topCategory = AnsiUpperCase(n->Text);
     if (t->GetLevel() == 1) place.topTitle = ArchiveTitleKey(n->Name);
   }
+  if (tmylistitem* s = tree->GetSelected())
+    if (const Tname* n = NameOf(s)) {
+      place.selCategory = AnsiUpperCase(n->Text);
+      if (s->GetLevel() == 1) place.selTitle = ArchiveTitleKey(n->Name);
+    }
   return place;
 }
 
 void TMainform::RestoreTreePlace(const TTreePlace& place) {
   if (!place.any || viewMode_ != kViewOverview || !main_.Kategorie) return;
-  tmylistitem* top = nullptr;
+  tmylistitem *top = nullptr, *selected = nullptr, *selectedCategory = nullptr;
   for (tmylistitem* r : tree->RowList()) {
     const Tname* n = NameOf(r);
     if (!n) continue;
@@ -125,10 +135,17 @@ void TMainform::RestoreTreePlace(const TTreePlace& place) {
     if (r->GetLevel() == 0) {
       if (std::find(place.open.begin(), place.open.end(), category) != place.open.end()) r->SetExpanded(true);
       if (!top && category == place.topCategory) top = r;
-    } else if (!place.topTitle.empty() && category == place.topCategory && ArchiveTitleKey(n->Name) == place.topTitle) {
-      top = r;
+      if (!selectedCategory && category == place.selCategory) selectedCategory = r;
+    } else {
+      const AnsiString title = ArchiveTitleKey(n->Name);
+      if (!place.topTitle.empty() && category == place.topCategory && title == place.topTitle) top = r;
+      if (!selected && !place.selTitle.empty() && category == place.selCategory && title == place.selTitle)
+        selected = r;
     }
   }
+  // An archive that went away leaves its category selected.
+  if (!selected) selected = selectedCategory;
+  if (selected && Shown(selected) && tree->GetSelected() != selected) tree->SetSelected(selected);
   // A top archive that went elsewhere leaves its category at the top.
   if (top && Shown(top)) {
     tree->TopIndex = top->GetIndex();
@@ -138,10 +155,8 @@ void TMainform::RestoreTreePlace(const TTreePlace& place) {
 }
 
 void TMainform::RebuildOverview() {
-  const TTreePlace place = TreePlace();
   lastShown_.clear();
   RefreshView();
-  RestoreTreePlace(place);
 }
 
 AnsiString TMainform::SelectedArchive() const {

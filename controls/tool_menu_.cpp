@@ -205,7 +205,7 @@ void MenuMeasureItem(TMenuItem* item, TCanvas* canvas, int& width, int& height, 
   } else if (Stil.SmallFonts) {
     height = images ? images->Height() + 2 : 18;
   }
-  ApplyMenuFont(canvas, IsTitel(item));
+  ApplyMenuFont(canvas, IsTitel(item) || item->Default);
   width += CanvasTextWidthW(canvas, StripAccel(ItemText(item))) + 5;
   if (item->ShortCut != scNone) width += canvas->TextWidth(Trim(ShortCutToText(item->ShortCut))) + 10;
   if (item->Count() > 0) width += 8;
@@ -276,7 +276,8 @@ void MenuDrawItem(TMenuItem* item, TCanvas* canvas, TRect rect, TOwnerDrawState 
       }
     }
   } else {
-    ApplyMenuFont(canvas, titel);
+    // A title and the menu's default entry are bold.
+    ApplyMenuFont(canvas, titel || item->Default);
     canvas->Font()->SetColor(text);
     const int y = (rect.Top + rect.Bottom - canvas->TextHeight("H")) / 2;
     DrawTextAccel(canvas, rect.Left + 4, y, true, ItemText(item));

@@ -317,6 +317,10 @@ void tMylistviewBase::KeyDown(TObject* sender, uint16_t& key, TShiftState shift)
         }
       } else if ((IsTree() || typ_ == myListAblauf) && (shift & ssCtrl)) {
         // Moving rows left and right plugs in here (ItemsVerschiebenImmer).
+      } else if (IsTree() && sel && sel->HasChildren() &&
+                 (left ? sel->Expanded() && sel->Collapsible : !sel->Expanded())) {
+        // As "+" and "-": Right opens a closed branch, Left closes an open one.
+        sel->SetExpanded(!left);
       } else if (HScroll->Height() > 0) {
         const int step = HScroll->PageSize() / 3;
         int pos = HScroll->Position() + (left ? -step : step);

@@ -188,7 +188,8 @@ class TApplication : public TComponent {
   // gone, the same close runs on the way out, without a display, with the finalisations.
   void WatchHostEnd();
   bool HostEnding() const { return !hostEnd_.empty(); }
-  // "SIGTERM", "SIGHUP" or "Anzeige verloren"; empty while the host does not end the run.
+  // "SIGTERM", "SIGHUP", "Anzeige verloren", "Sitzungsmanager" (its die) or "Sitzungsmanager
+  // verloren" (it went away); empty while the host does not end the run.
   const AnsiString& HostEndReason() const { return hostEnd_; }
   void NoteHostEnd(const AnsiString& Reason);
   // The session manager's save before a logout (MayAsk: the user may be asked; false: the
@@ -196,6 +197,7 @@ class TApplication : public TComponent {
   // again when the save had its answer.
   bool CommitSession(bool MayAsk);
   void NoteSessionDie();
+  void CancelSessionEnd();
   bool HostEndAnswered() const { return HostEnding() && endAnswered_; }
   // The main form's close from the host while work runs below the loop (a scan keeps the
   // windows alive): the loop runs it once that work has returned.

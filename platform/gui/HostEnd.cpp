@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
-#include <QSessionManager>
 #include <QSocketNotifier>
 #include <QtGlobal>
 #include <QtGui/qguiapplication_platform.h>
@@ -53,17 +52,6 @@ bool XConnectionBroken() {
   return x11 && x11->connection() && xcb_connection_has_error(x11->connection());
 }
 
-// The session manager's die reaches the application as a quit event: the loop runs the end.
-class SessionDie : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() != QEvent::Quit || o != QCoreApplication::instance()) return false;
-    Application()->NoteSessionDie();
-    return true;
-  }
-};
-
 QtMessageHandler g_priorMessages = nullptr;
 
 // Qt's xcb platform warns once the X connection broke, then calls exit(1): the end runs at the
@@ -107,13 +95,7 @@ void TApplication::WatchHostEnd() {
   sigaction(SIGHUP, &sa, nullptr);
   std::atexit([] { RunHostEndAtExit(); });
   g_priorMessages = qInstallMessageHandler(OnQtMessage);
-  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    QObject::connect(app, &QGuiApplication::commitDataRequest,
-                     [](QSessionManager& m) {
-                       if (!Application()->CommitSession(m.allowsInteraction())) m.cancel();
-                     });
-    app->installEventFilter(new SessionDie(app));
-  }
+  if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) layer::JoinSession();
 }
 
 // The session manager asks before a logout: the main form's close question where the user may
@@ -131,6 +113,9 @@ bool TApplication::CommitSession(bool MayAsk) {
   sessionAnswered_ = true;
   return true;
 }
+
+// The session cancelled its logout: a later die asks again what the answer given then kept.
+void TApplication::CancelSessionEnd() { sessionAnswered_ = false; }
 
 void TApplication::NoteSessionDie() {
   if (HostEnding()) return;

@@ -52,6 +52,13 @@ void PaintWinTree(TWinControl* w, QPainter& p, TPoint origin, TRect clip);
 // windows itself.
 bool WindowManagerRuns();
 
+// The X session: the manager's address is taken from the environment while the Qt
+// application is made (so Qt's own client stays off) and given back for child processes;
+// JoinSession connects the program's own client.
+void TakeSessionManagerAddress();
+void GiveBackSessionManagerAddress();
+void JoinSession();
+
 // Canvas used as device context of a windowed control that has no canvas of its own.
 TCanvas* DcCanvas(TWinControl* w);
 

@@ -7,6 +7,8 @@
 #include <QTranslator>
 #include <cstdio>
 
+#include "platform/gui/LayerInternal.h"
+
 namespace {
 
 // The host's own dialogs (print, page setup, file, colour) speak German: Qt's German
@@ -42,7 +44,9 @@ void EnsureGuiApplication() {
   // the switch is read as the connection opens and not handed on to the programs we start.
   const bool ownShmSwitch = !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
   if (ownShmSwitch) qputenv("QT_XCB_NO_MITSHM", "1");
+  layer::TakeSessionManagerAddress();
   auto* app = new QApplication(argc, argv);
+  layer::GiveBackSessionManagerAddress();
   if (ownShmSwitch) qunsetenv("QT_XCB_NO_MITSHM");
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   LoadHostTranslations(*app);

@@ -32,6 +32,8 @@ WideString FromW(LPCWSTR s);  // null gives ""
 bool IsMountPoint(const std::string& hostPath);
 // Registry mirror hook, called after writes below HKEY_CLASSES_ROOT.
 void RegistryClassesChanged();
+// The icon theme name of the program's icon, installed with the ".plr" association.
+const char* ProgramIconName();
 
 // Starts argv (no shell) with SIGPIPE and SIGCHLD at their defaults and no signal blocked, in
 // dir when one is given; searchPath looks argv[0] up in PATH. 0 or the errno of the failure.

@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -293,6 +294,72 @@ std::string ExecLine(const std::string& command) {
   return exec;
 }
 
+const char* const kMimeType = "application/x-plrfile";
+const char* const kEntryPrefix = "pelorin-plrfile-";
+
+// The type's default in the applications folder's mimeapps.list: set to our entry (empty:
+// ours is taken out). A default that names another program, and every other line, stay.
+// True when the file changed.
+bool MergeDefaultApplication(const std::string& file, const std::string& entry) {
+  std::string text;
+  ReadWholeFile(file, text);
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < text.size();) {
+    size_t nl = text.find('\n', at);
+    if (nl == std::string::npos) nl = text.size();
+    lines.push_back(text.substr(at, nl - at));
+    at = nl + 1;
+  }
+  const std::string section = "[Default Applications]";
+  const std::string key = std::string(kMimeType) + "=";
+  const size_t none = lines.size();
+  size_t head = none, found = none, end = none;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& l = lines[i];
+    if (!l.empty() && l[0] == '[') {
+      if (head != none && end == none) end = i;
+      if (l == section && head == none) head = i;
+    } else if (head != none && end == none && l.rfind(key, 0) == 0) {
+      found = i;
+    }
+  }
+  if (head != none && end == none) end = lines.size();
+  if (found != none) {
+    const std::string value = lines[found].substr(key.size());
+    if (value.rfind(kEntryPrefix, 0) != 0) return false;  // the user's or another program's choice
+    if (value == entry) return false;
+    if (!entry.empty()) {
+      lines[found] = key + entry;
+    } else {
+      lines.erase(lines.begin() + static_cast<long>(found));
+      --end;
+      // A section left without entries goes too.
+      bool empty = true;
+      for (size_t i = head + 1; i < end; ++i) empty = empty && lines[i].empty();
+      if (empty) lines.erase(lines.begin() + static_cast<long>(head), lines.begin() + static_cast<long>(end));
+    }
+  } else {
+    if (entry.empty()) return false;
+    if (head == none) {
+      if (!lines.empty() && !lines.back().empty()) lines.push_back("");
+      lines.push_back(section);
+      end = lines.size();
+    }
+    while (end > 0 && lines[end - 1].empty()) --end;  // before the blank lines ahead of the next section
+    lines.insert(lines.begin() + static_cast<long>(end), key + entry);
+  }
+  std::string out;
+  bool blank = true;
+  for (const std::string& l : lines) {
+    out += l + "\n";
+    blank = blank && l.empty();
+  }
+  if (blank) return unlink(file.c_str()) == 0;
+  while (out.size() > 1 && out[out.size() - 1] == '\n' && out[out.size() - 2] == '\n') out.pop_back();
+  MakeDirs(ParentDir(file), 0755);
+  return WriteFileAtomic(file, out);
+}
+
 // The desktop files of the ".plr" class: MIME type, one entry per verb, icons. Files of ours
 // that the registry no longer asks for are removed; the desktop databases are refreshed after
 // any change.
@@ -303,6 +370,7 @@ void WriteMirror() {
   const std::string appDir = JoinPath(data, "applications");
   const std::string iconDir = JoinPath(data, "icons/hicolor");
   std::map<std::string, std::string> want;  // host path -> bytes
+  std::string defaultEntry;
 
   const std::string cls = Lookup(hkcr + ".plr", "");
   if (!cls.empty()) {
@@ -327,6 +395,9 @@ void WriteMirror() {
         "  </mime-type>\n"
         "</mime-info>\n";
     const std::string shellKey = Up(hkcr + cls + "\\shell\\");
+    // The verb a double click runs: the shell key's default value, else "open", else the first.
+    std::string defaultVerb = Lookup(hkcr + cls + "\\shell", "");
+    std::vector<std::string> verbs;
     for (auto& [up, k] : keys) {
       if (up.rfind(shellKey, 0) != 0) continue;
       std::string rest = k.Path.substr(shellKey.size());
@@ -340,13 +411,22 @@ void WriteMirror() {
       for (char c : verb)
         if (isalnum(static_cast<unsigned char>(c))) safeVerb += static_cast<char>(tolower(c));
       std::string name = AnsiToUtf8(caption.empty() ? verb : caption);
-      want[JoinPath(appDir, "pelorin-plrfile-" + safeVerb + ".desktop")] =
+      verbs.push_back(safeVerb);
+      want[JoinPath(appDir, kEntryPrefix + safeVerb + ".desktop")] =
           "[Desktop Entry]\nType=Application\nName=" + DesktopEscape(name) + "\nExec=" +
           DesktopEscape(ExecLine(command)) + "\n" +
           (icons ? std::string("Icon=") + kIconName + "\n" : std::string()) +
           "MimeType=application/x-plrfile;\nNoDisplay=true\n"
           "X-Pelorin-Command=" + DesktopEscape(AnsiToUtf8(command)) + "\n";
     }
+    std::string safeDefault;
+    for (char c : defaultVerb)
+      if (isalnum(static_cast<unsigned char>(c))) safeDefault += static_cast<char>(tolower(c));
+    if (std::find(verbs.begin(), verbs.end(), safeDefault) == verbs.end())
+      safeDefault = std::find(verbs.begin(), verbs.end(), "open") != verbs.end() ? "open"
+                    : verbs.empty()                                           ? ""
+                                                                              : verbs.front();
+    if (!safeDefault.empty()) defaultEntry = kEntryPrefix + safeDefault + ".desktop";
   }
 
   bool mimeChanged = false, appsChanged = false;
@@ -366,6 +446,7 @@ void WriteMirror() {
   }
   for (auto& [path, bytes] : want)
     if (Refresh(path, bytes)) note(path);
+  MergeDefaultApplication(JoinPath(appDir, "mimeapps.list"), defaultEntry);
   if (mimeChanged) StartHostTool({"update-mime-database", JoinPath(data, "mime")});
   if (appsChanged) StartHostTool({"update-desktop-database", appDir});
 }
@@ -377,6 +458,8 @@ void Changed(const std::string& fullPath) {
 }  // namespace
 
 namespace sysimpl {
+const char* ProgramIconName() { return kIconName; }
+
 void RegistryClassesChanged() {
   std::lock_guard<std::recursive_mutex> g(storeMutex);
   Load();

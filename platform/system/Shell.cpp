@@ -448,6 +448,14 @@ std::string FileUrl(const std::string& host) {
 }
 }  // namespace
 
+// A program file named as the program whose icon the theme holds (any copy of it), with or
+// without ".exe".
+static bool HasThemeIcon(const std::string& host) {
+  std::string base = UpperAscii(BaseName(host));
+  if (base.size() > 4 && base.compare(base.size() - 4, 4, ".EXE") == 0) base.resize(base.size() - 4);
+  return base == UpperAscii(ProgramIconName());
+}
+
 std::string ShellLinkHostPath(const WideString& linkPath) {
   std::string host = HostPathW(linkPath);
   if (host.size() > 4 && StartsWithNoCase(host.substr(host.size() - 4), ".lnk")) host.resize(host.size() - 4);
@@ -482,6 +490,9 @@ bool CreateShellLink(const WideString& linkPath, const WideString& target, const
     WideString ic = icon.substr(0, icon.find(u','));
     std::string iconHost = HostPathW(ic);
     if (!iconHost.empty()) text += "Icon=" + DesktopEscape(iconHost) + "\n";
+  } else if (program && HasThemeIcon(targetHost)) {
+    // A link without an icon shows its program's: ours is in the icon theme.
+    text += std::string("Icon=") + ProgramIconName() + "\n";
   }
   text += "X-Pelorin-Target=" + DesktopEscape(WideToUtf8(target)) + "\n";
   if (!args.empty()) text += "X-Pelorin-Arguments=" + DesktopEscape(WideToUtf8(args)) + "\n";

@@ -115,6 +115,18 @@ class SetupRoad : public ::testing::Test {
     return reg.KeyExists(key);
   }
   std::string Association(const char* name) const { return home + "/.local/share/" + name; }
+  // The desktop's default application of the ".plr" type as gio reads it; "" for none.
+  static std::string DefaultApplication() {
+    FILE* p = popen("gio mime application/x-plrfile 2>/dev/null", "r");
+    if (!p) return "?";
+    std::string out;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    pclose(p);
+    const size_t colon = out.find(": ");
+    if (out.find("Default application") != 0 || colon == std::string::npos) return "";
+    return out.substr(colon + 2, out.find('\n') - colon - 2);
+  }
 
   std::string home, download, target;
   TSetupHooks h;
@@ -190,6 +202,15 @@ TEST_F(SetupRoad, InstallFromOneFolderStartTheInstalledCopyAndUninstallIt) {
   EXPECT_TRUE(KeyExists(HKEY_CLASSES_ROOT, "\\.plr"));
   EXPECT_TRUE(fs::exists(Association("mime/packages/pelorin-plrfile.xml")));
   EXPECT_TRUE(fs::exists(Association("applications/pelorin-plrfile-open.desktop")));
+  // A double click opens: the desktop's default for the type is the "open" entry, not the
+  // "add" entry beside it.
+  EXPECT_EQ("pelorin-plrfile-open.desktop", DefaultApplication());
+  // The links of the start menu and the desktop show the program's icon from the theme.
+  for (const AnsiString& link : {StartMenuLinkName(installed), DesktopLinkName(installed)}) {
+    const std::string entry = testsupport::ReadBytes(ShellLinkHostPath(AnsiToWide(link)));
+    EXPECT_NE(std::string::npos, entry.find("\nIcon=pelorin\n")) << entry;
+  }
+  EXPECT_TRUE(fs::exists(Association("icons/hicolor/48x48/apps/pelorin.png")));
   w->Close();
   delete w;
   testhooks::SetModalHandler(nullptr);
@@ -213,6 +234,9 @@ TEST_F(SetupRoad, InstallFromOneFolderStartTheInstalledCopyAndUninstallIt) {
   EXPECT_FALSE(fs::exists(Association("mime/packages/pelorin-plrfile.xml")));
   EXPECT_FALSE(fs::exists(Association("applications/pelorin-plrfile-open.desktop")));
   EXPECT_FALSE(fs::exists(Association("applications/pelorin-plrfile-add.desktop")));
+  EXPECT_FALSE(fs::exists(Association("applications/mimeapps.list")));
+  EXPECT_FALSE(fs::exists(Association("icons/hicolor/48x48/apps/pelorin.png")));
+  EXPECT_EQ("", DefaultApplication());
   EXPECT_EQ((std::vector<std::string>{"pelorin"}), Files(download));
 }
 

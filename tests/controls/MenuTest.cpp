@@ -124,6 +124,38 @@ TEST_F(MenuTest, MeasureRules) {
   EXPECT_EQ(measure(plain, true).cy, 22);
 }
 
+// The menu's default entry (the header menu's entry of the clicked column) is drawn and
+// measured bold, in both looks.
+TEST_F(MenuTest, DefaultEntryIsBold) {
+  TmyPopupMenu menu(nullptr);
+  TmyMenuItem* plain = menu.AddItem("Dateigröße");
+  TmyMenuItem* chosen = menu.AddItem("Dateigröße");
+  plain->OnClick = chosen->OnClick = [](TObject*) {};
+  chosen->Default = true;
+  auto ink = [](TBitmap& b) {
+    int n = 0;
+    for (int y = 0; y < b.Height(); ++y)
+      for (int x = 0; x < b.Width(); ++x) {
+        const TColor c = b.Canvas()->Pixels(x, y);
+        n += (c & 0xFF) + ((c >> 8) & 0xFF) + ((c >> 16) & 0xFF) < 200;
+      }
+    return n;
+  };
+  TBitmap bmp(10, 10);
+  const TMenuColumn col = MenuImageColumn(plain, ToolImages);
+  for (bool modern : {true, false}) {
+    SCOPED_TRACE(modern ? "modern" : "classic");
+    const int thin = ink(*Draw(plain, nullptr, 200, 22, 0, modern));
+    const int bold = ink(*Draw(chosen, nullptr, 200, 22, 0, modern));
+    EXPECT_GT(thin, 0);
+    EXPECT_GT(bold, thin + thin / 5);
+    int wPlain = 0, wChosen = 0, h = 19;
+    MenuMeasureItem(plain, bmp.Canvas(), wPlain, h, ToolImages, modern, col);
+    MenuMeasureItem(chosen, bmp.Canvas(), wChosen, h, ToolImages, modern, col);
+    EXPECT_GT(wChosen, wPlain);
+  }
+}
+
 TEST_F(MenuTest, TrailingSeparatorDrawsNothing) {
   const TColor lineColor = RGB(173, 174, 174);
   TmyPopupMenu menu(nullptr);

@@ -101,6 +101,15 @@ class TestSessionManager:
             if line.startswith(prefix):
                 return line
 
+    def seen_now(self, prefix):
+        """A report line starting with `prefix` that has come by now, without waiting."""
+        while True:
+            try:
+                self.seen.append(self.lines.get_nowait())
+            except queue.Empty:
+                break
+        return next((l for l in self.seen if l.startswith(prefix)), None)
+
     def send(self, command):
         self.p.stdin.write(command + "\n")
         self.p.stdin.flush()
@@ -198,7 +207,7 @@ class SessionEndRoad(road.Road):
 
     # ---- what the end kept ---------------------------------------------------------------
 
-    def expect_kept(self, folder, how, described=True):
+    def expect_kept(self, folder, how, described=True, description=DESCRIPTION):
         ini = read_ini(os.path.join(folder, "Pelorin.ini"))
         names = ini.get("Gruppe", {}).get("Namen", "")
         cats = names.split("#")
@@ -210,7 +219,7 @@ class SessionEndRoad(road.Road):
                              % (how, index))
         with open(os.path.join(folder, "Urlaub.plr"), "rb") as f:
             data = f.read()
-        if (cp1252(KEY + "\r\n " + DESCRIPTION + "\r\n") in data) != described:
+        if (cp1252(KEY + "\r\n " + description + "\r\n") in data) != described:
             raise StepFailed("after %s the archive %s the typed description"
                              % (how, "lacks" if described else "holds"))
         self.expect_end_lines(os.path.join(folder, "Pelorin.log"))
@@ -358,6 +367,111 @@ class SessionEndRoad(road.Road):
             raise StepFailed("the program refused the logout without asking")
         self.end_by_die("session-none", folder, program, p, sm)
 
+    def step_session_manager_killed(self):
+        """The session manager is killed after the day's work: the program ends as at a lost
+        display, keeping the rename, the move and the description."""
+        folder, program, p, sm = self.session_case("session-killed")
+        sm.p.kill()
+        sm.p.wait(road.WAIT_SECONDS)
+        try:
+            p.wait(road.WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise StepFailed("the program did not end when its session manager was killed")
+        if p.returncode != 0:
+            raise StepFailed("the program ended with exit code %d when its session manager was killed"
+                             % p.returncode)
+        self.expect_kept(folder, "the session manager's loss")
+        with open(os.path.join(folder, "Pelorin.log"), "rb") as f:
+            if b"Sitzungsende: Sitzungsmanager verloren" not in f.read():
+                raise StepFailed("the trace log does not name the session manager's loss")
+        self.expect_next_start(program, "session-killed")
+
+    def step_session_cancelled(self):
+        """A logout answered "Nein" and then cancelled by the session: what is typed after the
+        cancel is kept at the next die."""
+        folder, program, p, sm = self.session_case("session-cancelled")
+        sm.send("hold")
+        sm.send("save any")
+        sm.expect("interact-request")
+        self.expect_active("Warnung")
+        self.key("Tab", "Return")   # Nein
+        if sm.expect("interact-done") != "interact-done cancel=0":
+            raise StepFailed("\"Nein\" cancelled the logout")
+        if sm.expect("save-done") != "save-done success=1":
+            raise StepFailed("the logout answered \"Nein\" was refused")
+        self.gone("Warnung")
+        sm.send("cancel")
+        self.expect_active(MAIN_TITLE)
+        more = " und Sonne"
+        _, _, w, h = self.geometry(self.main_window())
+        self.click_main(w // 2, h - 30)    # the memo, its text selected by the check of edits()
+        self.key("ctrl+End")
+        self.type(more)
+        if self.memo_text() != DESCRIPTION + more:
+            raise StepFailed("the memo holds %r after typing on" % self.memo_text())
+        sm.send("die")
+        sm.expect("die")
+        try:
+            p.wait(road.WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise StepFailed("the program did not end at the die after the cancelled logout")
+        sm.stop()
+        self.expect_kept(folder, "the die after a cancelled logout", description=DESCRIPTION + more)
+
+    def step_session_checkpoint(self):
+        """A checkpoint neither asks nor writes the archive; the restart command names the
+        program by its full path; the session goes on and its die ends the run."""
+        folder, program, p, sm = self.session_case("session-checkpoint")
+        archive = os.path.join(folder, "Urlaub.plr")
+        with open(archive, "rb") as f:
+            before = f.read()
+        for style in ("any", "none"):
+            sm.seen = [l for l in sm.seen if not l.startswith(("save-done", "interact-request"))]
+            sm.send("checkpoint " + style)
+            box = []
+            def done():
+                box.extend(self.windows("Warnung"))
+                return box or sm.seen_now("save-done")
+            self.poll(done, "the checkpoint (%s) got no answer" % style)
+            if box:
+                raise StepFailed("the checkpoint (%s) asked the close question" % style)
+            if sm.seen_now("save-done") != "save-done success=1":
+                raise StepFailed("the checkpoint (%s) was refused (%r)" % (style, sm.seen))
+            if sm.seen_now("interact-request"):
+                raise StepFailed("the checkpoint (%s) asked to interact" % style)
+            with open(archive, "rb") as f:
+                if f.read() != before:
+                    raise StepFailed("the checkpoint (%s) wrote the archive" % style)
+        restart = sm.seen_now("restart ")
+        if restart != "restart " + program:
+            raise StepFailed("the restart command given to the session is %r, not the program's full path"
+                             % restart)
+        if p.poll() is not None:
+            raise StepFailed("the program ended at the checkpoint")
+        sm.send("die")
+        self.end_by_die("session-checkpoint", folder, program, p, sm)
+
+    def step_session_stale(self):
+        """SESSION_MANAGER names a manager that is gone: the program goes on without a session."""
+        folder, program = self.prepare("session-stale")
+        sm = TestSessionManager(self.session_manager, open(os.path.join(self.out, "session-stale-sm.err"), "w"))
+        address = sm.address
+        sm.stop()
+        env = self.env
+        self.env = dict(env, SESSION_MANAGER=address, ICEAUTHORITY=os.path.join(folder, "iceauthority"))
+        started = time.monotonic()
+        try:
+            self.start_program(program, "session-stale")
+        finally:
+            self.env = env
+        print("the main window after %.1f s with a stale session manager" % (time.monotonic() - started))
+        with open(os.path.join(self.out, "session-stale.out"), "rb") as f:
+            out = f.read()
+        if b"Session management error" in out or b"Sitzungsmanager nicht erreichbar" not in out:
+            raise StepFailed("the program tried the gone session manager: %r" % out)
+        self.key("alt+F4")
+        self.wait_exit(program, "the program did not end at alt+F4")
+
     def big_carrier(self):
         """Q: on a carrier of many files, so that a scan runs for a while."""
         big = os.path.join(self.out, "big")
@@ -504,11 +618,15 @@ class SessionEndRoad(road.Road):
             (2, "SIGHUP keeps the day's work", self.step_sighup),
             (3, "the X server ends under the program", self.step_display_lost),
             (4, "closed from the title bar during a scan", self.step_close_during_scan),
-            (9, "the X server ends during a scan", self.step_display_lost_during_scan),
             (5, "SIGTERM before the main window is shown", self.step_signal_before_the_window),
             (6, "a logout that lets the program ask", self.step_session_asks),
             (7, "a logout that lets nobody be asked", self.step_session_without_asking),
             (8, "a logout answered \"Nein\"", self.step_session_declined),
+            (9, "the session manager killed after the day's work", self.step_session_manager_killed),
+            (10, "a logout cancelled after its answer", self.step_session_cancelled),
+            (11, "a checkpoint of the session", self.step_session_checkpoint),
+            (12, "a session manager that is gone", self.step_session_stale),
+            (13, "the X server ends during a scan", self.step_display_lost_during_scan),
         ]
         if self.only:
             steps = [s for s in steps if s[0] in self.only]

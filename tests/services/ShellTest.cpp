@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 #include <vector>
@@ -232,6 +234,46 @@ using testsupport::ReadBytes;
 
 // The association as a file manager sees it: the desktop entry's Exec line with the file filled
 // in starts the program with that file as its command tail; the uninstall takes the files away.
+// A double click on an archive opens it: the association names the "open" entry as the
+// type's default in the applications folder's mimeapps.list. The file's other lines stay, a
+// default another program set is kept, and the uninstall takes out only its own line.
+TEST_F(Scratch, AssociationDefaultIsTheOpenEntry) {
+  SetRegistryDesktopMirror(true);
+  SetShellCapture(true);
+  const std::string list = std::string(getenv("XDG_DATA_HOME")) + "/applications/mimeapps.list";
+  auto associate = [] {
+    RegisterFileType("plr", "plrfile", "PLR-Datei", "C:\\P\\pelorin.exe");
+    RegisterCommand("plrfile", "open", "", "C:\\P\\pelorin %L");
+    RegisterCommand("plrfile", "add", A("Zum Archiv hinzufügen"), "C:\\P\\pelorin %L");
+  };
+  const std::string others =
+      "[Default Applications]\ntext/plain=editor.desktop\n\n[Added Associations]\nimage/png=viewer.desktop;\n";
+  testsupport::WriteBytes(list, others);
+  associate();
+  EXPECT_EQ(ReadBytes(list), "[Default Applications]\ntext/plain=editor.desktop\n"
+                             "application/x-plrfile=pelorin-plrfile-open.desktop\n\n"
+                             "[Added Associations]\nimage/png=viewer.desktop;\n");
+  UnregisterFileType("plr", "plrfile");
+  EXPECT_EQ(ReadBytes(list), others);
+
+  // No file before: ours alone, and gone again with the association.
+  unlink(list.c_str());
+  associate();
+  EXPECT_EQ(ReadBytes(list), "[Default Applications]\napplication/x-plrfile=pelorin-plrfile-open.desktop\n");
+  UnregisterFileType("plr", "plrfile");
+  EXPECT_FALSE(FileExists(WinPath(list)));
+
+  // Another program's default stays, through the association and its removal.
+  const std::string chosen = "[Default Applications]\napplication/x-plrfile=other.desktop\n";
+  testsupport::WriteBytes(list, chosen);
+  associate();
+  UnregisterFileType("plr", "plrfile");
+  EXPECT_EQ(ReadBytes(list), chosen);
+  TakeShellRecords();
+  SetShellCapture(false);
+  SetRegistryDesktopMirror(false);
+}
+
 TEST_F(Scratch, AssociationMirrorPassesTheFile) {
   SetRegistryDesktopMirror(true);
   SetShellCapture(true);

@@ -1,9 +1,13 @@
 // A small X session manager for the session end test: it takes clients on an ICE address it
 // prints first ("address ..."), and reads commands from stdin:
 //   save any | save none   a shutdown save-yourself to every client, interaction allowed or not
+//   checkpoint any|none    a save-yourself without shutdown, interaction allowed or not
+//   hold                   from now on a successful save-yourself-done is not answered by die
+//   cancel | die           shutdown-cancelled or die to every client
 // A client's interact request is granted; a cancelled interaction cancels the shutdown; a
-// successful save-yourself-done is answered by die. It reports on stdout, one line each:
-//   registered, interact-request, interact-done cancel=N, save-done success=N, die, closed
+// shutdown's successful save-yourself-done is answered by die (unless held). It reports on
+// stdout, one line each: registered, restart ARG0, interact-request, interact-done cancel=N,
+// save-done success=N, die, closed
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
 #include <poll.h>
@@ -20,6 +24,8 @@ namespace {
 std::vector<SmsConn> g_clients;
 std::vector<IceConn> g_conns;
 int g_clientCount = 0;
+bool g_hold = false;
+bool g_shutdown = false;  // the save under way is a shutdown's (a checkpoint's is not)
 
 void Say(const char* line) {
   std::printf("%s\n", line);
@@ -58,7 +64,7 @@ void Phase2Request(SmsConn conn, SmPointer) { SmsSaveYourselfPhase2(conn); }
 void SaveYourselfDone(SmsConn conn, SmPointer, Bool success) {
   std::printf("save-done success=%d\n", success ? 1 : 0);
   std::fflush(stdout);
-  if (success) {
+  if (success && g_shutdown && !g_hold) {
     Say("die");
     SmsDie(conn);
   }
@@ -76,7 +82,13 @@ void CloseConnection(SmsConn conn, SmPointer, int count, char** reasons) {
 }
 
 void SetProperties(SmsConn, SmPointer, int count, SmProp** props) {
-  for (int i = 0; i < count; ++i) SmFreeProperty(props[i]);
+  for (int i = 0; i < count; ++i) {
+    if (std::strcmp(props[i]->name, SmRestartCommand) == 0 && props[i]->num_vals > 0) {
+      std::printf("restart %.*s\n", props[i]->vals[0].length, static_cast<char*>(props[i]->vals[0].value));
+      std::fflush(stdout);
+    }
+    SmFreeProperty(props[i]);
+  }
   free(props);
 }
 
@@ -156,10 +168,26 @@ int main() {
       while ((nl = input.find('\n')) != std::string::npos) {
         const std::string line = input.substr(0, nl);
         input.erase(0, nl + 1);
-        if (line == "save any" || line == "save none")
+        if (line == "save any" || line == "save none") {
+          g_shutdown = true;
           for (SmsConn c : g_clients)
             SmsSaveYourself(c, SmSaveBoth, True, line == "save any" ? SmInteractStyleAny : SmInteractStyleNone,
                             False);
+        } else if (line == "checkpoint any" || line == "checkpoint none") {
+          g_shutdown = false;
+          for (SmsConn c : g_clients)
+            SmsSaveYourself(c, SmSaveLocal, False,
+                            line == "checkpoint any" ? SmInteractStyleAny : SmInteractStyleNone, False);
+        }
+        else if (line == "hold")
+          g_hold = true;
+        else if (line == "cancel")
+          for (SmsConn c : g_clients) SmsShutdownCancelled(c);
+        else if (line == "die")
+          for (SmsConn c : g_clients) {
+            Say("die");
+            SmsDie(c);
+          }
       }
     }
     for (size_t i = 0; i < used.size(); ++i)
