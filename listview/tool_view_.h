@@ -173,7 +173,7 @@ class tmylistitem : public TObject {
   void SetImageIndex(int i);
   int StateIndex() const { return stateIndex_; }
   void SetStateIndex(int i);
-  const AnsiString& DesignRaw() const { return design_; }
+  const AnsiString& DesignRaw() const;
   void SetDesign(const AnsiString& s);
   AnsiString GetDesign() const;
   bool AutoHeight() const { return autoHeight_; }
@@ -235,7 +235,7 @@ class tmylistitem : public TObject {
   bool autoHeight_ = true;
   bool groupHeader_ = false;  // made by GroupBy
   tbild image_ = bi_none;
-  AnsiString design_;
+  std::unique_ptr<AnsiString> design_;  // made by the first design set (few rows have one)
   TColor color_ = -1;
   int imageIndex_ = -1, stateIndex_ = -1;
   // Kept by the view: cached list index, rows in the subtree, line position of the last layout.

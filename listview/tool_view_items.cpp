@@ -288,14 +288,20 @@ void tmylistitem::SetStateIndex(int i) {
   Repaint();
 }
 
+const AnsiString& tmylistitem::DesignRaw() const {
+  static const AnsiString kNone;
+  return design_ ? *design_ : kNone;
+}
+
 void tmylistitem::SetDesign(const AnsiString& s) {
-  design_ = s;
+  if (design_) *design_ = s;
+  else if (!s.empty()) design_ = std::make_unique<AnsiString>(s);
   autoHeight_ = s.find('H') == AnsiString::npos;
   Repaint();
 }
 
 AnsiString tmylistitem::GetDesign() const {
-  AnsiString s = design_;
+  AnsiString s = DesignRaw();
   int columns = View() ? View()->ColumnCount() : 0;
   for (int n = CountChar(s, '|'); n < columns; ++n) s += '|';
   return s;
@@ -533,7 +539,7 @@ void tmylistitem::Assign(const tmylistitem& o) {
   visible_ = o.visible_;
   autoHeight_ = o.autoHeight_;
   image_ = o.image_;
-  design_ = o.design_;
+  design_ = o.design_ ? std::make_unique<AnsiString>(*o.design_) : nullptr;
   selected_ = o.selected_;
   fett_ = o.fett_;
   color_ = o.color_;

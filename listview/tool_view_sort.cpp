@@ -102,33 +102,35 @@ int CompareKeys(const TmySortKey& a, const TmySortKey& b, bool up) {
   return a.Directed && !up ? -r : r;
 }
 
-// The first eight bytes of a text as a number of the same order (shorter texts padded by 0).
-uint64_t TextPrefix(const AnsiString& s) {
+// Eight bytes of a text from `at` as a number of the same order (shorter texts padded by 0).
+uint64_t TextPrefix(const AnsiString& s, size_t at) {
   uint64_t v = 0;
-  for (size_t k = 0; k < 8; ++k) v = v << 8 | (k < s.size() ? static_cast<unsigned char>(s[k]) : 0u);
+  for (size_t k = at; k < at + 8; ++k) v = v << 8 | (k < s.size() ? static_cast<unsigned char>(s[k]) : 0u);
   return v;
 }
 
-// Positions of the keys in sorted order, equal keys in their order: the numbers and text
-// prefixes sit beside the positions, so most comparisons touch no text.
+// Positions of the keys in sorted order, equal keys in their order: the numbers and the first
+// sixteen text bytes sit beside the positions, so most comparisons touch no text.
 std::vector<int> SortByKeys(const std::vector<TmySortKey>& keys, bool up) {
   struct Ranked {
     int tier;
     bool flip;
-    uint64_t number, prefix;
+    uint64_t number, prefix, prefix2;
     int index;
   };
   std::vector<Ranked> ranked(keys.size());
   for (size_t k = 0; k < keys.size(); ++k) {
     const TmySortKey& key = keys[k];
     const bool flip = key.Directed && !up;
-    const uint64_t prefix = TextPrefix(key.Text);
-    ranked[k] = {key.Tier, flip, flip ? ~key.Number : key.Number, flip ? ~prefix : prefix, static_cast<int>(k)};
+    const uint64_t prefix = TextPrefix(key.Text, 0), prefix2 = TextPrefix(key.Text, 8);
+    ranked[k] = {key.Tier,           flip, flip ? ~key.Number : key.Number, flip ? ~prefix : prefix,
+                 flip ? ~prefix2 : prefix2, static_cast<int>(k)};
   }
   std::sort(ranked.begin(), ranked.end(), [&](const Ranked& x, const Ranked& y) {
     if (x.tier != y.tier) return x.tier < y.tier;
     if (x.number != y.number) return x.number < y.number;
     if (x.prefix != y.prefix) return x.prefix < y.prefix;
+    if (x.prefix2 != y.prefix2) return x.prefix2 < y.prefix2;
     if (x.index == y.index) return false;
     const int c = keys[static_cast<size_t>(x.index)].Text.compare(keys[static_cast<size_t>(y.index)].Text);
     if (c != 0) return x.flip ? c > 0 : c < 0;

@@ -281,6 +281,54 @@ TEST_F(ViewSortTest, MillionRowsSortInLinearithmicTime) {
   EXPECT_LT(seconds, 60.0);
 }
 
+// The caller's keys give the order of its rule: texts that share their first 8 or 16 bytes or
+// are equal, numbers around zero, a tier that keeps its order in both directions.
+TEST_F(ViewSortTest, KeysSortAsTheRuleDoes) {
+  struct Row {
+    int tier;
+    int64_t number;
+    std::string text;
+  };
+  std::mt19937 rng(11);
+  std::vector<Row> data;
+  const char* stems[] = {"", "RECHNUNG ", "RECHNUNG 2003-04-", "A"};
+  for (int i = 0; i < 3000; ++i)
+    data.push_back({int(rng() % 3), int64_t(rng() % 5) - 2,
+                    std::string(stems[rng() % 4]) + std::to_string(rng() % 50) + (rng() % 2 ? "\xC4" : "")});
+  auto order = [&](bool keys, bool up) {
+    Tmylistview v(nullptr);
+    v.AddColumn(u"Name", 80, -1, "t")->Sort = styUser;
+    for (size_t i = 0; i < data.size(); ++i) v.AddItem(AnsiToWide(std::to_string(i)))->Tag = intptr_t(i);
+    auto of = [&](tmylistitem* r) -> const Row& { return data[size_t(r->Tag)]; };
+    v.OnSort = [&](tmylistitem* a, tmylistitem* b, int) {
+      const Row &x = of(a), &y = of(b);
+      if (x.tier != y.tier) return up ? x.tier < y.tier : y.tier < x.tier;
+      auto less = [](const Row& p, const Row& q) { return p.number != q.number ? p.number < q.number : p.text < q.text; };
+      if (x.tier == 1) return up ? less(x, y) : less(y, x);  // ascending in both directions
+      return less(x, y);
+    };
+    if (keys)
+      v.OnSortKey = [&](tmylistitem* r, int, TmySortKey& k) {
+        const Row& x = of(r);
+        k.Tier = x.tier;
+        k.Directed = x.tier != 1;
+        k.Number = SortKeyNumber(x.number);
+        k.Text = x.text;
+      };
+    v.SetSortUp(up);
+    v.Sort(false);
+    std::vector<intptr_t> out;
+    for (tmylistitem* r : v.RowList()) out.push_back(r->Tag);
+    return out;
+  };
+  for (bool up : {true, false}) EXPECT_EQ(order(false, up), order(true, up)) << (up ? "up" : "down");
+  // Number keys keep the order of their values.
+  EXPECT_LT(SortKeyNumber(int64_t(-5)), SortKeyNumber(int64_t(3)));
+  EXPECT_LT(SortKeyNumber(-0.5), SortKeyNumber(0.0));
+  EXPECT_EQ(SortKeyNumber(-0.0), SortKeyNumber(0.0));
+  EXPECT_LT(SortKeyNumber(36526.5), SortKeyNumber(36527.0));
+}
+
 // A header click on a long list shows the wait window while it sorts and closes it after; a short
 // list, a sort the caller starts itself and a wait that runs already are left alone.
 TEST_F(ViewSortTest, LongSortAtAHeaderClickShowsTheWaitWindow) {
