@@ -234,27 +234,44 @@ std::string HostPathW(const WideString& winPath) {
   else if (w[0] == u'C') root.assign(1, '/');
   else return "";
   if (root.empty()) return "";
-  std::string host = root;
-  bool exists = true;
-  size_t pos = 3;
-  bool trailing = w.back() == u'\\' && w.size() > 3;
-  while (pos < w.size()) {
+  const bool trailing = w.back() == u'\\' && w.size() > 3;
+  std::vector<WideString> comps;
+  for (size_t pos = 3; pos < w.size();) {
     size_t e = w.find(u'\\', pos);
     if (e == WideString::npos) e = w.size();
-    WideString comp = w.substr(pos, e - pos);
+    if (e > pos) comps.push_back(w.substr(pos, e - pos));
     pos = e + 1;
-    if (comp.empty()) continue;
-    std::string name = WinNameToHost(comp);
-    std::string cand = JoinPath(host, name);
-    if (exists) {
+  }
+  // The whole path as written, and else its folder as written, in one look each: what the
+  // walk below finds when every component (but the last) matches exactly.
+  size_t exact = 0;
+  bool lastMissing = false;
+  if (comps.size() >= 2) {
+    std::string whole = root;
+    for (const WideString& c : comps) whole = JoinPath(whole, WinNameToHost(c));
+    struct stat st;
+    if (lstat(whole.c_str(), &st) == 0) return trailing ? whole + "/" : whole;
+    std::string parent = root;
+    for (size_t i = 0; i + 1 < comps.size(); ++i) parent = JoinPath(parent, WinNameToHost(comps[i]));
+    if (comps.size() >= 3 && lstat(parent.c_str(), &st) == 0) {
+      exact = comps.size() - 1;
+      lastMissing = true;
+    }
+  }
+  std::string host = root;
+  bool exists = true;
+  for (size_t i = 0; i < comps.size(); ++i) {
+    const WideString& comp = comps[i];
+    std::string cand = JoinPath(host, WinNameToHost(comp));
+    if (exists && i >= exact) {
       struct stat st;
-      if (lstat(cand.c_str(), &st) != 0) {
+      if ((lastMissing && i == exact) || lstat(cand.c_str(), &st) != 0) {
         std::string actual;
         if (LookupCaseBlind(host, comp, actual)) cand = JoinPath(host, actual);
         else exists = false;
       }
     }
-    host = cand;
+    host = std::move(cand);
   }
   if (trailing) host += "/";
   return host;
