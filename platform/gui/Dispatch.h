@@ -77,6 +77,10 @@ void MenuBarLeave(TCustomForm* f);
 // Alt went into something else (a press, a release, a wheel turn, a drag, the window moved or
 // sized by the window manager, the focus lost) while it may be down: its release selects no bar.
 void MenuBarAltSpent();
+// The open menus all close (their loops not yet left).
+bool MenusClosing();
+// Keys the host gave the closing menus go on (Forms.cpp), once the menus are gone.
+void PostDeferredMenuKeys();
 // Paints the form's menu bar again (Forms.cpp).
 void InvalidateMenuBar(TCustomForm* f);
 

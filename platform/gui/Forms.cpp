@@ -49,6 +49,15 @@ template <class F> static void Guarded(F&& f) {
   }
 }
 
+// A key the host gave a menu window that is closing (its result set, its loop not yet left):
+// it goes on once the menus are gone, as one the host still sends the hidden window.
+class DeferredKeyEvent : public QKeyEvent {
+ public:
+  explicit DeferredKeyEvent(const QKeyEvent& e)
+      : QKeyEvent(e.type(), e.key(), e.modifiers(), e.nativeScanCode(), e.nativeVirtualKey(), e.nativeModifiers(),
+                  e.text(), e.isAutoRepeat(), static_cast<quint16>(e.count())) {}
+};
+
 class FormWidget : public QWidget {
  public:
   explicit FormWidget(TCustomForm* form) : form_(form) {
@@ -105,6 +114,8 @@ class FormWidget : public QWidget {
     layer::MenuBarLeave(form_);
   }
   TWinControl* KeyTarget(const QEvent* e) const;
+  // Keys typed right behind the key that closes the menus wait until they are gone.
+  bool DeferredFromClosingMenu(QKeyEvent* e);
   // The form of the key target: its menu bar sees the key first.
   TCustomForm* KeyForm(TWinControl* target) const {
     TCustomForm* f = GetParentForm(target);
@@ -751,11 +762,32 @@ static WideString TypedText(QKeyEvent* e, uint16_t vk, TShiftState s) {
   return typed;
 }
 
+namespace {
+std::vector<std::pair<QPointer<FormWidget>, std::unique_ptr<DeferredKeyEvent>>>& DeferredKeys() {
+  static std::vector<std::pair<QPointer<FormWidget>, std::unique_ptr<DeferredKeyEvent>>> keys;
+  return keys;
+}
+}  // namespace
+
+bool FormWidget::DeferredFromClosingMenu(QKeyEvent* e) {
+  if (!e->spontaneous() || !form_->PopupWindow || !layer::MenusClosing()) return false;
+  DeferredKeys().emplace_back(this, std::make_unique<DeferredKeyEvent>(*e));
+  return true;
+}
+
+void layer::PostDeferredMenuKeys() {
+  // Posted: they arrive when the program next reads its events, in the window in front then.
+  for (auto& [w, e] : DeferredKeys())
+    if (w) QCoreApplication::postEvent(w, e.release());
+  DeferredKeys().clear();
+}
+
 // The control keys go to: the focused control of the form, else the form itself. Keys the
-// window system still hands to this window after it was hidden go to the front form.
+// window system still hands to this window after it was hidden (or handed a closing menu) go to
+// the front form.
 TWinControl* FormWidget::KeyTarget(const QEvent* e) const {
   TCustomForm* f = form_;
-  if (!f->Visible() && e->spontaneous())
+  if (!f->Visible() && (e->spontaneous() || dynamic_cast<const DeferredKeyEvent*>(e)))
     if (TCustomForm* front = FormAccess::FrontForm()) f = front;
   TWinControl* target = layer::FocusWindow();
   return target && GetParentForm(target) == f ? target : f;
@@ -763,6 +795,7 @@ TWinControl* FormWidget::KeyTarget(const QEvent* e) const {
 
 void FormWidget::keyPressEvent(QKeyEvent* e) {
   Guarded([&] {
+    if (DeferredFromClosingMenu(e)) return;
     uint16_t vk = QtKeyToVk(e->key(), e->modifiers());
     TShiftState s = QtShift(e->modifiers());
     TWinControl* target = KeyTarget(e);
@@ -786,7 +819,7 @@ void FormWidget::keyPressEvent(QKeyEvent* e) {
 
 void FormWidget::keyReleaseEvent(QKeyEvent* e) {
   Guarded([&] {
-    if (e->isAutoRepeat()) return;
+    if (e->isAutoRepeat() || DeferredFromClosingMenu(e)) return;
     uint16_t vk = QtKeyToVk(e->key(), e->modifiers());
     if (!vk) return;
     TWinControl* target = KeyTarget(e);

@@ -602,7 +602,11 @@ static TMenuItem* RunMenu(TMenuItem* root, const TRect& anchor, TPopupMenu* popu
   int r = RunModalHook(req, answered);
   TMenuItem* chosen = nullptr;
   if (answered) chosen = req.ChosenItem;
-  else if (!NoUserInput()) chosen = ShowMenuWindow(root, anchor, false, align, byKey);
+  else if (!NoUserInput()) {
+    chosen = ShowMenuWindow(root, anchor, false, align, byKey);
+    // Before the chosen item runs: the keys reach what it opens.
+    PostDeferredMenuKeys();
+  }
   RecordModal(mkPopup, name, chosen ? chosen->Caption() : AnsiString(), chosen ? mrOk : (answered ? r : mrCancel));
   return chosen;
 }
@@ -854,6 +858,11 @@ void MenuBarLeave(TCustomForm* f) {
 }
 
 void MenuBarAltSpent() { Bar().altAlone = false; }
+
+bool MenusClosing() {
+  const auto& w = Open().windows;
+  return !w.empty() && w.front()->ModalResult() != mrNone;
+}
 
 }  // namespace layer
 
