@@ -12,7 +12,9 @@ move, the archive the description, the trace log its closing lines, and the next
 not handed over to a copy that is gone. A session manager (HELPER, a small one on libSM)
 ends the session too: where it lets the program ask, the save question shows ("Abbrechen"
 cancels the logout, "Ja" saves), where it does not, the archive is saved without a box; its die
-runs the same end. Then the main window is closed from its title bar
+runs the same end. A logout cancelled after its answer keeps what is typed afterwards at the
+next die; a checkpoint asks nothing and writes nothing; the manager killed after the day's work
+(a scan too) ends the run as a lost display does; a manager that is gone is not waited for. Then the main window is closed from its title bar
 while a scan runs: the new archive gets its index entry and its category. Last, SIGTERM
 while the start's box is up ends the run and leaves the ini file as it was.
 
