@@ -67,6 +67,8 @@ void SaveDone(bool success) {
 // Runs in the loop, outside the ICE callbacks: the question is a modal box.
 void InteractNow() {
   const bool ok = Application()->CommitSession(true);
+  // A cancel that came while the box was up leaves no stored answer either.
+  if (g_cancelled) Application()->CancelSessionEnd();
   if (!g_smc) return;
   if (!g_cancelled) SmcInteractDone(g_smc, ok ? False : True);
   SaveDone(ok || g_cancelled);
@@ -74,7 +76,11 @@ void InteractNow() {
 
 void OnInteract(SmcConn, SmPointer) { Later(InteractNow); }
 
-void ShutdownSaveWithoutAsking() { SaveDone(Application()->CommitSession(false)); }
+void ShutdownSaveWithoutAsking() {
+  const bool ok = Application()->CommitSession(false);
+  if (g_cancelled) Application()->CancelSessionEnd();
+  SaveDone(ok);
+}
 
 void OnSaveYourself(SmcConn smc, SmPointer, int, Bool shutdown, int interactStyle, Bool) {
   g_saving = true;

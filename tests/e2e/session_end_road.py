@@ -12,7 +12,9 @@ move, the archive the description, the trace log its closing lines, and the next
 not handed over to a copy that is gone. A session manager (HELPER, a small one on libSM)
 ends the session too: where it lets the program ask, the save question shows ("Abbrechen"
 cancels the logout, "Ja" saves), where it does not, the archive is saved without a box; its die
-runs the same end. Then the main window is closed from its title bar
+runs the same end. A logout cancelled after its answer keeps what is typed afterwards at the
+next die; a checkpoint asks nothing and writes nothing; the manager killed after the day's work
+(a scan too) ends the run as a lost display does; a manager that is gone is not waited for. Then the main window is closed from its title bar
 while a scan runs: the new archive gets its index entry and its category. Last, SIGTERM
 while the start's box is up ends the run and leaves the ini file as it was.
 
@@ -278,7 +280,30 @@ class SessionEndRoad(road.Road):
         self.expect_kept(folder, "the end of the X server")
         self.expect_next_start(program, "display")
 
-    def session_case(self, case):
+    def scan(self, title):
+        """A new archive of Q: in "Arbeit"; its category is closed again by Left."""
+        self.key("ctrl+n")
+        self.expect_active("Verzeichnis wählen...")
+        self.key("End")
+        self.key("alt+o")
+        self.expect_active("Neues Archiv erstellen")
+        self.type(title)
+        self.key("Tab", "Down", "Down", "Return")   # category: Neu -> Arbeit
+        time.sleep(0.5)
+        self.key("alt+o")
+        def ended():
+            if self.windows("Information") and self.active() == "Information":
+                self.key("Return")
+                return True
+            return False
+        self.poll(ended, "the scan did not end")
+        self.expect_active(MAIN_TITLE)
+        # The new archive is selected in the opened "Arbeit" (row 0): Left closes it.
+        self.click(self.main_window(), *self.tree_row(0))
+        self.key("Left")
+        time.sleep(0.8)
+
+    def session_case(self, case, scan=False):
         """The program started in a session of the helper manager, with the user's edits."""
         if not self.session_manager:
             raise StepFailed("no session manager helper given (--session-manager)")
@@ -292,6 +317,8 @@ class SessionEndRoad(road.Road):
         finally:
             self.env = env
         sm.expect("registered")
+        if scan:
+            self.scan("Briefe Ablage")
         self.edits()
         return folder, program, p, sm
 
@@ -370,7 +397,13 @@ class SessionEndRoad(road.Road):
     def step_session_manager_killed(self):
         """The session manager is killed after the day's work: the program ends as at a lost
         display, keeping the rename, the move and the description."""
-        folder, program, p, sm = self.session_case("session-killed")
+        carrier = os.path.join(self.out, "killed-carrier")
+        os.makedirs(carrier)
+        for name in ("Brief.txt", "Bild.jpg"):
+            open(os.path.join(carrier, name), "wb").close()
+        with open(os.path.join(self.out, "drives.ini"), "w") as f:
+            f.write("[Host]\nMounts=0\n[Q]\nPath=%s\nLabel=BRIEFE\nType=Fixed\n" % carrier)
+        folder, program, p, sm = self.session_case("session-killed", scan=True)
         sm.p.kill()
         sm.p.wait(road.WAIT_SECONDS)
         try:
@@ -381,6 +414,10 @@ class SessionEndRoad(road.Road):
             raise StepFailed("the program ended with exit code %d when its session manager was killed"
                              % p.returncode)
         self.expect_kept(folder, "the session manager's loss")
+        index = index_of(read_ini(os.path.join(folder, "Pelorin.ini")))
+        if index.get("BRIEFE ABLAGE") != "ARBEIT":
+            raise StepFailed("after the session manager's loss the index is %r: the scanned archive has no "
+                             "entry in ARBEIT" % index)
         with open(os.path.join(folder, "Pelorin.log"), "rb") as f:
             if b"Sitzungsende: Sitzungsmanager verloren" not in f.read():
                 raise StepFailed("the trace log does not name the session manager's loss")
