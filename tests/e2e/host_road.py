@@ -172,16 +172,11 @@ class HostRoad(road.Road):
 
 def main():
     args = sys.argv[1:]
-    skip = []
-    while "--skip" in args:
-        i = args.index("--skip")
-        skip.append(int(args[i + 1]) if i + 1 < len(args) and args[i + 1].isdigit() else 0)
-        del args[i:i + 2]
+    skip = road.take_options(args, "--skip", lambda v: int(v) if v.isdigit() else 0)
     if len(args) != 2 or 0 in skip:
         print(__doc__)
         return 2
-    program, out = args[0], os.path.abspath(args[1])
-    road.clear_out(out)
+    program, out = road.program_and_out(args)
     r = HostRoad(program, out)
     r.skip = tuple(skip)
     return road.drive(r)

@@ -180,8 +180,7 @@ def main():
     if not rest:
         print(__doc__)
         return 2
-    program, out = rest[0], os.path.abspath(rest[1])
-    road.clear_out(out)
+    program, out = road.program_and_out(rest)
     r = IdleRoad(program, out)
     r.seconds, r.bounds = opts["seconds"], opts["bounds"]
     return road.drive(r)

@@ -238,8 +238,7 @@ def main():
     if len(args) != 2:
         print(__doc__)
         return 2
-    program, out = args[0], os.path.abspath(args[1])
-    road.clear_out(out)
+    program, out = road.program_and_out(args)
     return road.drive(InputRoad(program, out))
 
 

@@ -297,23 +297,16 @@ class KillRoad(session_end_road.SessionEndRoad):
             (3, "the settings window's OK, then SIGKILL", self.step_settings),
             (4, "a scanned archive, a wider tree and a sort column, then SIGKILL", self.step_scan_and_window_keys),
         ]
-        if self.only:
-            steps = [s for s in steps if s[0] in self.only]
-        return self.walk(steps)
+        return self.walk(steps, only=self.only)
 
 
 def main():
     args = sys.argv[1:]
-    only = []
-    while "--only" in args:
-        i = args.index("--only")
-        only.append(int(args[i + 1]))
-        del args[i:i + 2]
+    only = road.take_options(args, "--only")
     if len(args) != 2:
         print(__doc__)
         return 2
-    program, out = args[0], os.path.abspath(args[1])
-    road.clear_out(out)
+    program, out = road.program_and_out(args)
     r = KillRoad(program, out)
     r.only = tuple(only)
     return road.drive(r)

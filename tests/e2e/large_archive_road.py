@@ -201,8 +201,7 @@ def main():
     if len(args) != 2:
         print(__doc__)
         return 2
-    program, out = args[0], os.path.abspath(args[1])
-    road.clear_out(out)
+    program, out = road.program_and_out(args)
     r = LargeArchiveRoad(program, out)
     if rounds:
         r.rounds = rounds

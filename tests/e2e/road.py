@@ -741,10 +741,10 @@ class Road:
         ]
         return self.walk(steps)
 
-    def walk(self, steps, skip=()):
-        """Runs the steps in turn; the first that fails ends the road."""
+    def walk(self, steps, skip=(), only=()):
+        """Runs the steps in turn, or only those numbered in only; the first that fails ends the road."""
         for number, title, body in steps:
-            if number in skip:
+            if number in skip or (only and number not in only):
                 continue
             started = time.monotonic()
             try:
@@ -778,17 +778,29 @@ class Road:
 
 def main():
     args = sys.argv[1:]
-    expected = []
-    while "--expect-fail" in args:
-        i = args.index("--expect-fail")
-        expected.append(args[i + 1] if i + 1 < len(args) else "")
-        del args[i:i + 2]
+    expected = take_options(args, "--expect-fail", str)
     if len(args) != 2 or "" in expected:
         print(__doc__)
         return 2
+    program, out = program_and_out(args)
+    return drive(Road(program, out, expected))
+
+
+def take_options(args, name, convert=int):
+    """Removes each "name value" from args and returns the values converted; a missing value reads as ""."""
+    values = []
+    while name in args:
+        i = args.index(name)
+        values.append(convert(args[i + 1] if i + 1 < len(args) else ""))
+        del args[i:i + 2]
+    return values
+
+
+def program_and_out(args):
+    """The program and the output folder a road is run with; the folder is emptied first."""
     program, out = args[0], os.path.abspath(args[1])
     clear_out(out)
-    return drive(Road(program, out, expected))
+    return program, out
 
 
 def clear_out(out):

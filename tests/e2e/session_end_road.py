@@ -665,28 +665,21 @@ class SessionEndRoad(road.Road):
             (12, "a session manager that is gone", self.step_session_stale),
             (13, "the X server ends during a scan", self.step_display_lost_during_scan),
         ]
-        if self.only:
-            steps = [s for s in steps if s[0] in self.only]
-        return self.walk(steps)
+        return self.walk(steps, only=self.only)
 
 
 def main():
     args = sys.argv[1:]
-    only = []
     helper = None
     if "--session-manager" in args:
         i = args.index("--session-manager")
         helper = args[i + 1]
         del args[i:i + 2]
-    while "--only" in args:
-        i = args.index("--only")
-        only.append(int(args[i + 1]))
-        del args[i:i + 2]
+    only = road.take_options(args, "--only")
     if len(args) != 2:
         print(__doc__)
         return 2
-    program, out = args[0], os.path.abspath(args[1])
-    road.clear_out(out)
+    program, out = road.program_and_out(args)
     r = SessionEndRoad(program, out)
     r.only = tuple(only)
     r.session_manager = helper
