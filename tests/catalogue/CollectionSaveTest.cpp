@@ -40,11 +40,7 @@ class CollectionSave : public ::testing::Test {
   static void SetUpTestSuite() { testsupport::StartProgramParts(); }
   static void TearDownTestSuite() { testsupport::StopProgramParts(); }
   void SetUp() override {
-    rroot = testsupport::ScratchDir("rdrive");
-    std::filesystem::create_directories(rroot + "/DATA");
-    std::filesystem::create_directories(rroot + "/ARCHIV");
-    testsupport::UseDriveFile(testsupport::ScratchDir("drives") + "/drives.ini",
-                              "[Host]\nMounts=0\n\n[R]\nPath=" + rroot + "\nLabel=DATEN\nType=3\nReady=1\n");
+    rroot = testsupport::UseDataDrive();
     ProgrammInfo.Name = "Pelorin";
     ProgrammInfo.Title = "Pelorin";
     ProgrammInfo.Homepage = "http://h";

@@ -52,11 +52,7 @@ class MainWindowXSuite : public testsupport::XSuite {
   }
   void SetUp() override {
     if (const std::string why = NotHere(); !why.empty()) GTEST_SKIP() << why;
-    rroot = testsupport::ScratchDir("rdrive");
-    std::filesystem::create_directories(rroot + "/DATA");
-    std::filesystem::create_directories(rroot + "/ARCHIV");
-    testsupport::UseDriveFile(testsupport::ScratchDir("drives") + "/drives.ini",
-                              "[Host]\nMounts=0\n\n[R]\nPath=" + rroot + "\nLabel=DATEN\nType=3\nReady=1\n");
+    rroot = testsupport::UseDataDrive();
     ProgrammInfo.Name = "Pelorin";
     ProgrammInfo.Title = "Pelorin";
     ProgrammInfo.Homepage = "http://h";
