@@ -23,6 +23,7 @@
 #include "services/Utili2_start.h"
 #include "tests/support/DriveFixture.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/ProgramXSuite.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XSuite.h"
 
@@ -40,15 +41,10 @@ inline std::ostream& operator<<(std::ostream& o, const XRect& r) {
   return o << r.w << "x" << r.h << "+" << r.x << "+" << r.y;
 }
 
-class MainWindowXSuite : public testsupport::XSuite {
+class MainWindowXSuite : public testsupport::ProgramXSuite {
  protected:
   static void StartSuite(bool windowManager) {
-    StartX({"/usr/bin/xdotool", "/usr/bin/xwininfo", "/usr/bin/import"}, {}, windowManager);
-    testsupport::StartProgramParts();
-  }
-  static void TearDownTestSuite() {
-    testsupport::StopProgramParts();
-    StopX();
+    ProgramXSuite::StartSuite({"/usr/bin/xdotool", "/usr/bin/xwininfo", "/usr/bin/import"}, windowManager);
   }
   void SetUp() override {
     if (const std::string why = NotHere(); !why.empty()) GTEST_SKIP() << why;

@@ -19,6 +19,7 @@
 #include "services/Utili2_start.h"
 #include "tests/support/DriveFixture.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/ProgramXSuite.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XDialogInput.h"
 #include "tests/support/XSuite.h"
@@ -27,16 +28,9 @@ namespace {
 
 using Input = testsupport::XDialogInput;
 
-class PdfSaveDialogX : public testsupport::XSuite {
+class PdfSaveDialogX : public testsupport::ProgramXSuite {
  protected:
-  static void SetUpTestSuite() {
-    StartX({"/usr/bin/xdotool"});
-    testsupport::StartProgramParts();
-  }
-  static void TearDownTestSuite() {
-    testsupport::StopProgramParts();
-    StopX();
-  }
+  static void SetUpTestSuite() { StartSuite({"/usr/bin/xdotool"}); }
   void SetUp() override {
     if (const std::string why = NotHere(); !why.empty()) GTEST_SKIP() << why;
     root = testsupport::ScratchDir("qdrive");

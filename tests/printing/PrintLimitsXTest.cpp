@@ -14,22 +14,16 @@
 #include "printing/druck_paperview_.h"
 #include "services/Utili2_start.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/ProgramXSuite.h"
 #include "tests/support/XSuite.h"
 
 namespace {
 
 constexpr int kGuardMs = testsupport::XServer::kGuardMs;
 
-class PrintLimitsX : public testsupport::XSuite {
+class PrintLimitsX : public testsupport::ProgramXSuite {
  protected:
-  static void SetUpTestSuite() {
-    StartX({"/usr/bin/import"});
-    testsupport::StartProgramParts();
-  }
-  static void TearDownTestSuite() {
-    testsupport::StopProgramParts();
-    StopX();
-  }
+  static void SetUpTestSuite() { StartSuite({"/usr/bin/import"}); }
   void SetUp() override {
     if (const std::string why = NotHere(); !why.empty()) GTEST_SKIP() << why;
     ProgrammInfo.PrintKeepSettings = false;

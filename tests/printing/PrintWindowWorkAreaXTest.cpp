@@ -13,6 +13,7 @@
 #include "printing/Druckerform_.h"
 #include "tests/printing/ThreePageJob.h"
 #include "tests/support/ProgramFixture.h"
+#include "tests/support/ProgramXSuite.h"
 #include "tests/support/XPlace.h"
 #include "tests/support/XSuite.h"
 
@@ -33,15 +34,10 @@ testsupport::XPlace FrameOf(uint64_t window) {
   return {p.x - left, p.y - top, p.width + left + right, p.height + top + bottom};
 }
 
-class PrintWindowWorkAreaX : public testsupport::XSuite {
+class PrintWindowWorkAreaX : public testsupport::ProgramXSuite {
  protected:
   static void SetUpTestSuite() {
-    StartX({"/usr/bin/xwininfo", "/usr/bin/xprop"}, {}, true, XServer::Desk::TwoMonitors);
-    testsupport::StartProgramParts();
-  }
-  static void TearDownTestSuite() {
-    testsupport::StopProgramParts();
-    StopX();
+    StartSuite({"/usr/bin/xwininfo", "/usr/bin/xprop"}, true, XServer::Desk::TwoMonitors);
   }
   void SetUp() override {
     if (const std::string why = NotHere(); !why.empty()) GTEST_SKIP() << why;
