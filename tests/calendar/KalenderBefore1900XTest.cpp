@@ -10,12 +10,10 @@
 #include "calendar/tool_kalender_.h"
 #include "calendar/tool_kalender_picker.h"
 #include "controls/tool_edit_.h"
-#include "controls/tool_start_bild.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/TestHooks.h"
-#include "resources/Resources_.h"
 #include "services/Utili2_start.h"
-#include "services/tools_style.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/XSuite.h"
 
 namespace {
@@ -37,14 +35,11 @@ class KalenderBefore1900X : public testsupport::XSuite {
  protected:
   static void SetUpTestSuite() {
     StartX({"/usr/bin/xdotool"});
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
+    testsupport::LoadStyleImages();
     InstallDatePicker();
   }
   static void TearDownTestSuite() {
-    Stil.Images = nullptr;
-    FreeToolImages();
+    testsupport::FreeStyleImages();
     StopX();
   }
   void SetUp() override {

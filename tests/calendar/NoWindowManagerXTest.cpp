@@ -12,14 +12,12 @@
 
 #include "calendar/tool_kalender_mond.h"
 #include "calendar/tool_kalender_picker.h"
-#include "controls/tool_start_bild.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TestHooks.h"
-#include "resources/Resources_.h"
 #include "services/Utili2_start.h"
 #include "services/tools_msgbox.h"
-#include "services/tools_style.h"
+#include "tests/support/ProgramFixture.h"
 #include "tests/support/XSuite.h"
 
 namespace {
@@ -50,14 +48,11 @@ class NoWindowManagerX : public testsupport::XSuite {
  protected:
   static void SetUpTestSuite() {
     StartX({"/usr/bin/xdotool"}, {}, false);
-    RegisterBuiltinResources();
-    LoadToolImages();
-    Stil.Images = ToolImages;
+    testsupport::LoadStyleImages();
     InstallDatePicker();
   }
   static void TearDownTestSuite() {
-    Stil.Images = nullptr;
-    FreeToolImages();
+    testsupport::FreeStyleImages();
     StopX();
   }
   void SetUp() override {
