@@ -22,6 +22,7 @@
 #include "services/tool_inifile_.h"
 #include "services/tool_pack_.h"
 #include "services/tools_msgbox.h"
+#include "tests/catalogue/TreeMouse.h"
 #include "tests/support/DriveFixture.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/TestSupport.h"
@@ -97,18 +98,8 @@ class CollectionSave : public ::testing::Test {
       if (WideToAnsi(r->GetCaption()) == caption) return r;
     return nullptr;
   }
-  TPoint TreePoint(tmylistitem* r) const {
-    for (int y = 0; y < w->tree->Height(); ++y)
-      if (r && w->tree->GetItemAt(40, y) == r) return TPoint{40, y + 3};
-    ADD_FAILURE() << "row not visible";
-    return TPoint{0, 0};
-  }
-  void TreeDrag(TPoint a, TPoint b) {
-    testhooks::MouseDown(w->tree, a.X, a.Y);
-    testhooks::MouseMove(w->tree, a.X, a.Y + (b.Y > a.Y ? 8 : -8), ssLeft);
-    testhooks::MouseMove(w->tree, b.X, b.Y, ssLeft);
-    testhooks::MouseUp(w->tree, b.X, b.Y);
-  }
+  TPoint TreePoint(tmylistitem* r) const { return treemouse::RowPoint(w->tree, r); }
+  void TreeDrag(TPoint a, TPoint b) { treemouse::Drag(w->tree, a, b); }
   int LogLinesWith(const std::string& text) const {
     int n = 0;
     if (ProgrammInfo.LogList)

@@ -48,6 +48,7 @@
 #include "services/tools_msgbox.h"
 #include "services/tools_style.h"
 #include "services/tools_translate.h"
+#include "tests/catalogue/TreeMouse.h"
 #include "tests/catalogue/fixtures/scan/ScanFixture.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/CpuClock.h"
@@ -189,19 +190,9 @@ class MainWindow : public scantest::Carrier {
     return nullptr;
   }
   // The point of a visible tree row, found as the mouse would.
-  TPoint TreePoint(tmylistitem* r) const {
-    for (int y = 0; y < w->tree->Height(); ++y)
-      if (r && w->tree->GetItemAt(40, y) == r) return TPoint{40, y + 3};
-    ADD_FAILURE() << "row not visible";
-    return TPoint{0, 0};
-  }
+  TPoint TreePoint(tmylistitem* r) const { return treemouse::RowPoint(w->tree, r); }
   // Drags with the left button from a to b.
-  void TreeDrag(TPoint a, TPoint b) {
-    testhooks::MouseDown(w->tree, a.X, a.Y);
-    testhooks::MouseMove(w->tree, a.X, a.Y + (b.Y > a.Y ? 8 : -8), ssLeft);
-    testhooks::MouseMove(w->tree, b.X, b.Y, ssLeft);
-    testhooks::MouseUp(w->tree, b.X, b.Y);
-  }
+  void TreeDrag(TPoint a, TPoint b) { treemouse::Drag(w->tree, a, b); }
   std::vector<WideString> ChildCaptions(const char* category) const {
     std::vector<WideString> out;
     tmylistitem* c = Row(w->tree, category);
@@ -1075,12 +1066,7 @@ TEST_F(MainWindow, DraggingAnArchiveOntoACategoryMovesItAndCategoriesStayInPlace
     ADD_FAILURE() << caption << " not visible";
     return TPoint{0, 0};
   };
-  auto drag = [this](TPoint a, TPoint b) {
-    testhooks::MouseDown(w->tree, a.X, a.Y);
-    testhooks::MouseMove(w->tree, a.X, a.Y + (b.Y > a.Y ? 8 : -8), ssLeft);
-    testhooks::MouseMove(w->tree, b.X, b.Y, ssLeft);
-    testhooks::MouseUp(w->tree, b.X, b.Y);
-  };
+  auto drag = [this](TPoint a, TPoint b) { treemouse::Drag(w->tree, a, b); };
   Row(w->tree, "Neu")->SetExpanded(true);
   (void)testhooks::RenderToBitmap(w);  // laid out as on the screen
   const auto before = Captions(w->tree);
