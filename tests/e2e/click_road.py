@@ -115,12 +115,7 @@ class ClickRoad(road.Road):
 
 
 def main():
-    args = sys.argv[1:]
-    if len(args) != 2:
-        print(__doc__)
-        return 2
-    program, out = road.program_and_out(args)
-    return road.drive(ClickRoad(program, out))
+    return road.run_plain(ClickRoad, __doc__, sys.argv[1:])
 
 
 if __name__ == "__main__":

@@ -234,12 +234,7 @@ class InputRoad(road.Road):
 
 
 def main():
-    args = sys.argv[1:]
-    if len(args) != 2:
-        print(__doc__)
-        return 2
-    program, out = road.program_and_out(args)
-    return road.drive(InputRoad(program, out))
+    return road.run_plain(InputRoad, __doc__, sys.argv[1:])
 
 
 if __name__ == "__main__":

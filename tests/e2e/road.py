@@ -786,6 +786,15 @@ def main():
     return drive(Road(program, out, expected))
 
 
+def run_plain(make, doc, args):
+    """Runs the road make(program, out) of a command line PROGRAM OUTDIR without options."""
+    if len(args) != 2:
+        print(doc)
+        return 2
+    program, out = program_and_out(args)
+    return drive(make(program, out))
+
+
 def take_options(args, name, convert=int):
     """Removes each "name value" from args and returns the values converted; a missing value reads as ""."""
     values = []
