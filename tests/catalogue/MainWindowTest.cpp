@@ -52,6 +52,7 @@
 #include "tests/catalogue/fixtures/scan/ScanFixture.h"
 #include "tests/support/ProgramFixture.h"
 #include "tests/support/CpuClock.h"
+#include "tests/support/LockedFolder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -1871,15 +1872,8 @@ TEST_F(MainWindowUpdate, AnUnreadableFolderIsAskedAboutWithNoAsDefaultAndKeepsTh
   const std::string locked = root + "/CASE/Fotos/privat";
   testsupport::WriteBytes(locked + "/d.jpg", "jpg");
   ASSERT_EQ(0, ::chmod(locked.c_str(), 0));
-  struct Unlock {
-    std::string d;
-    ~Unlock() { ::chmod(d.c_str(), 0755); }
-  } unlock{locked};
-  if (!testsupport::DropPermissionOverride()) GTEST_SKIP() << "file modes do not hold here";
-  if (DIR* probe = ::opendir(locked.c_str())) {
-    ::closedir(probe);
-    GTEST_SKIP() << "file modes do not hold here";
-  }
+  testsupport::Unlock unlock{locked};
+  if (!testsupport::LockHolds(locked)) GTEST_SKIP() << "file modes do not hold here";
   std::vector<int> pressed;
   box = [&](TModalRequest& r) {
     AnsiString text = dynamic_cast<TLabel*>(r.Form->FindComponent("lblText"))->Caption();

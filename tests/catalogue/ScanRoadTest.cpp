@@ -18,6 +18,7 @@
 #include "services/Utili2_start.h"
 #include "tests/catalogue/fixtures/ContainerFixtures.h"
 #include "tests/catalogue/fixtures/scan/ScanFixture.h"
+#include "tests/support/LockedFolder.h"
 #include "tests/support/MountFixture.h"
 
 using namespace scantest;
@@ -532,15 +533,8 @@ TEST_F(Road, ACarrierWhoseDriverDiesDuringTheScanIsNotTakenForWhole) {
 TEST_F(Road, AFolderTheUserMayNotReadMakesTheArchiveIncompleteAndIsAskedAbout) {
   const std::string locked = root + "/FOTOS/2003";
   ASSERT_EQ(0, ::chmod(locked.c_str(), 0));
-  struct Unlock {
-    std::string d;
-    ~Unlock() { ::chmod(d.c_str(), 0755); }
-  } unlock{locked};
-  if (!testsupport::DropPermissionOverride()) GTEST_SKIP() << "file modes do not hold here";
-  if (DIR* probe = ::opendir(locked.c_str())) {
-    ::closedir(probe);
-    GTEST_SKIP() << "file modes do not hold here";
-  }
+  testsupport::Unlock unlock{locked};
+  if (!testsupport::LockHolds(locked)) GTEST_SKIP() << "file modes do not hold here";
   for (TModalResult a : {mrNo, mrYes}) {
     SCOPED_TRACE(a == mrNo ? "No" : "Yes");
     events.clear();
