@@ -14,6 +14,7 @@
 #include "printing/druck_Diagramm_.h"
 #include "printing/druck_objects_.h"
 #include "services/Utili2_text.h"
+#include "tests/printing/PictureLine.h"
 #include "tests/support/CpuClock.h"
 #include "tests/support/TestSupport.h"
 
@@ -469,22 +470,7 @@ TEST(DruckRender, ScreenshotOfOnePage) {
 
 // ---------------------------------------------------------------- blocks that cannot fit
 
-// "°GX" line of a picture of w x h pixels, its BMP bytes escaped as jobs carry them.
-AnsiString PictureLine(const std::string& name, int w, int h) {
-  TBitmap b(w, h);
-  b.Canvas()->FloodFillRect(TRect{0, 0, w, h}, clGreen);
-  AnsiString esc;
-  for (char c : b.SaveToBytes()) {
-    switch (c) {
-      case '\0': esc += "\\0"; break;
-      case '\\': esc += "\\\\"; break;
-      case '\n': esc += "\\n"; break;
-      case '\r': esc += "\\r"; break;
-      default: esc += c;
-    }
-  }
-  return A("°GX") + name + "|BMP|" + esc;
-}
+using testsupport::PictureLine;
 
 AnsiLines Lines(const std::vector<AnsiString>& raw, const std::vector<std::string>& utf8) {
   AnsiLines l{raw};

@@ -26,6 +26,7 @@
 #include "printing/Druckerform_.h"
 #include "printing/druck_Diagramm_.h"
 #include "services/Utili2_start.h"
+#include "tests/printing/PictureLine.h"
 #include "tests/printing/ThreePageJob.h"
 #include "tests/support/PrivateCups.h"
 #include "tests/support/ProgramFixture.h"
@@ -246,21 +247,9 @@ Output ReadOutput(const std::string& file, const std::string& dir) {
 
 // A page with a green picture and a line of text.
 void PictureJob(TDruck& form) {
-  TBitmap b(40, 40);
-  b.Canvas()->FloodFillRect(TRect{0, 0, 40, 40}, clGreen);
-  AnsiString esc;
-  for (char c : b.SaveToBytes()) {
-    switch (c) {
-      case '\0': esc += "\\0"; break;
-      case '\\': esc += "\\\\"; break;
-      case '\n': esc += "\\n"; break;
-      case '\r': esc += "\\r"; break;
-      default: esc += c;
-    }
-  }
   form.ResetJob();
   form.SetHeaderTexts("Pelorin", "", "", "???");
-  form.AddLine(A("°GX") + "bild|BMP|" + esc);
+  form.AddLine(testsupport::PictureLine("bild", 40, 40));
   form.AddLine(A("°GNbild"));
   form.AddLine("Bild1.jpg");
   form.KeptCopy = form.Job.Lines;
