@@ -259,6 +259,16 @@ class SessionEndRoad(road.Road):
     def step_sighup(self):
         self.signal_case("sighup", ["HUP", "TERM"])
 
+    def new_x(self):
+        """A new X server and window manager for what follows, once the old ones are gone."""
+        if self.wm.poll() is None:
+            self.wm.wait(road.WAIT_SECONDS)
+        if not self.start_x():
+            raise StepFailed("no new X server")
+        self.make_env()
+        self.german_keyboard()
+        self.start_wm()
+
     def step_display_lost(self):
         folder, program = self.prepare("display")
         p = self.start_program(program, "display")
@@ -269,14 +279,7 @@ class SessionEndRoad(road.Road):
             p.wait(road.WAIT_SECONDS)
         except subprocess.TimeoutExpired:
             raise StepFailed("the program did not end when the X server ended")
-        if self.wm.poll() is None:
-            self.wm.wait(road.WAIT_SECONDS)
-        # A new X server for what follows.
-        if not self.start_x():
-            raise StepFailed("no new X server")
-        self.make_env()
-        self.german_keyboard()
-        self.start_wm()
+        self.new_x()
         self.expect_kept(folder, "the end of the X server")
         self.expect_next_start(program, "display")
 
@@ -603,13 +606,7 @@ class SessionEndRoad(road.Road):
             p.wait(road.WAIT_SECONDS)
         except subprocess.TimeoutExpired:
             raise StepFailed("the program did not end when the X server ended during the scan")
-        if self.wm.poll() is None:
-            self.wm.wait(road.WAIT_SECONDS)
-        if not self.start_x():
-            raise StepFailed("no new X server")
-        self.make_env()
-        self.german_keyboard()
-        self.start_wm()
+        self.new_x()
         archive = os.path.join(folder, SCAN_TITLE + ".plr")
         index = index_of(read_ini(os.path.join(folder, "Pelorin.ini")))
         key = SCAN_TITLE.upper()
