@@ -720,39 +720,58 @@ TEST_F(DirDialogTest, TheSecondPressOfADoubleClickSelectsNothingInTheNewListing)
   dlg->ShowModal();
 }
 
-// A stick mounted while the dialog is open: the drive list shows it at once, it can be entered,
-// and unmounted it is gone from the list again.
-TEST(DirDialogLive, AStickMountedWhileTheProgramRunsIsListed) {
-  testsupport::LoadStyleImages();
-  SetDefaultStil();
-  unsetenv("PELORIN_DRIVES");
-  ReloadDriveTable();
+// The dialog on the host's own drives, with a stick the test mounts while it is open.
+class DirDialogLive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::LoadStyleImages();
+    SetDefaultStil();
+    unsetenv("PELORIN_DRIVES");
+    ReloadDriveTable();
+    dlg = new TDirDialog(nullptr);
+    dlg->AfterConstruction();
+  }
+  void TearDown() override {
+    delete dlg;
+    testhooks::ClearModalHooks();
+    ReloadDriveTable();
+    testsupport::FreeStyleImages();
+  }
+  // Mounts the stick and returns its drive letter; 0 where it cannot be mounted (skipped is set)
+  // or has no letter.
+  char PlugStick() {
+    if (!mount.Tmpfs(stick, why)) {
+      skipped = true;
+      return 0;
+    }
+    char letter = 0;
+    for (auto& d : DriveTable())
+      if (d.Root == stick) letter = d.Letter;
+    if (letter == 0) ADD_FAILURE() << "no letter for the stick";
+    return letter;
+  }
+
   const std::string stick = testsupport::ScratchDir("stick");
   testsupport::TestMount mount;
   std::string why;
-  TDirDialog* dlg = new TDirDialog(nullptr);
-  dlg->AfterConstruction();
+  bool skipped = false;
+  TDirDialog* dlg = nullptr;
+};
+
+// A stick mounted while the dialog is open: the drive list shows it at once, it can be entered,
+// and unmounted it is gone from the list again.
+TEST_F(DirDialogLive, AStickMountedWhileTheProgramRunsIsListed) {
   auto captions = [&] {
     std::vector<AnsiString> v;
     for (int i = 0; i < dlg->List->Count(); ++i) v.push_back(dlg->List->Item(i).Caption);
     return v;
   };
-  char letter = 0;
-  bool skipped = false;
   testhooks::PushModalAnswer([&](TModalRequest& r) {
     auto* form = static_cast<TCustomForm*>(r.Form);
     EXPECT_TRUE(dlg->DriveView());
-    if (!mount.Tmpfs(stick, why)) {
-      skipped = true;
-      return mrCancel;
-    }
+    const char letter = PlugStick();
+    if (letter == 0) return mrCancel;
     std::filesystem::create_directories(stick + "/Urlaub");
-    for (auto& d : DriveTable())
-      if (d.Root == stick) letter = d.Letter;
-    if (letter == 0) {
-      ADD_FAILURE() << "no letter for the stick";
-      return mrCancel;
-    }
     const AnsiString caption = AnsiString(1, letter) + ": ";
     auto listed = [&] {
       const std::vector<AnsiString> v = captions();
@@ -777,41 +796,18 @@ TEST(DirDialogLive, AStickMountedWhileTheProgramRunsIsListed) {
   });
   dlg->Pfad.clear();
   dlg->ShowModal();
-  delete dlg;
-  testhooks::ClearModalHooks();
-  ReloadDriveTable();
-  testsupport::FreeStyleImages();
   if (skipped) GTEST_SKIP() << why;
 }
 
 // The drive list follows a carrier plugged in or pulled while it is shown, with no key pressed;
 // the selected drive stays selected.
-TEST(DirDialogLive, TheDriveListFollowsACarrierWhileItIsShown) {
-  testsupport::LoadStyleImages();
-  SetDefaultStil();
-  unsetenv("PELORIN_DRIVES");
-  ReloadDriveTable();
-  const std::string stick = testsupport::ScratchDir("stick");
-  testsupport::TestMount mount;
-  std::string why;
-  TDirDialog* dlg = new TDirDialog(nullptr);
-  dlg->AfterConstruction();
-  bool skipped = false;
+TEST_F(DirDialogLive, TheDriveListFollowsACarrierWhileItIsShown) {
   testhooks::PushModalAnswer([&](TModalRequest&) {
     EXPECT_TRUE(dlg->DriveView());
     const int before = dlg->List->Selected();
     const AnsiString selected = before >= 0 ? dlg->List->Item(before).Caption : AnsiString();
-    if (!mount.Tmpfs(stick, why)) {
-      skipped = true;
-      return mrCancel;
-    }
-    char letter = 0;
-    for (auto& d : DriveTable())
-      if (d.Root == stick) letter = d.Letter;
-    if (letter == 0) {
-      ADD_FAILURE() << "no letter for the stick";
-      return mrCancel;
-    }
+    const char letter = PlugStick();
+    if (letter == 0) return mrCancel;
     const AnsiString caption = AnsiString(1, letter) + ": ";
     auto listed = [&] {
       return dlg->List->IndexWhere([&](const TDirListItem& i) { return i.Caption == caption; }) >= 0;
@@ -827,10 +823,6 @@ TEST(DirDialogLive, TheDriveListFollowsACarrierWhileItIsShown) {
   });
   dlg->Pfad.clear();
   dlg->ShowModal();
-  delete dlg;
-  testhooks::ClearModalHooks();
-  ReloadDriveTable();
-  testsupport::FreeStyleImages();
   if (skipped) GTEST_SKIP() << why;
 }
 
