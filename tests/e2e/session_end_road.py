@@ -246,10 +246,7 @@ class SessionEndRoad(road.Road):
         self.edits()
         for s in signals:
             subprocess.run(["kill", "-" + s, str(p.pid)], check=True)
-        try:
-            p.wait(road.WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            raise StepFailed("the program did not end after SIG%s" % signals[0])
+        self.expect_end(p, "the program did not end after SIG%s" % signals[0])
         self.expect_kept(folder, "SIG" + signals[0])
         self.expect_next_start(program, case)
 
@@ -258,6 +255,13 @@ class SessionEndRoad(road.Road):
 
     def step_sighup(self):
         self.signal_case("sighup", ["HUP", "TERM"])
+
+    def expect_end(self, p, why):
+        """Waits for the program p to end; StepFailed(why) when it does not."""
+        try:
+            p.wait(road.WAIT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise StepFailed(why)
 
     def new_x(self):
         """A new X server and window manager for what follows, once the old ones are gone."""
@@ -275,10 +279,7 @@ class SessionEndRoad(road.Road):
         self.edits()
         self.xvfb.terminate()
         self.xvfb.wait(road.WAIT_SECONDS)
-        try:
-            p.wait(road.WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            raise StepFailed("the program did not end when the X server ended")
+        self.expect_end(p, "the program did not end when the X server ended")
         self.new_x()
         self.expect_kept(folder, "the end of the X server")
         self.expect_next_start(program, "display")
@@ -327,10 +328,7 @@ class SessionEndRoad(road.Road):
 
     def end_by_die(self, case, folder, program, p, sm, described=True):
         sm.expect("die")
-        try:
-            p.wait(road.WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            raise StepFailed("the program did not end at the session manager's die")
+        self.expect_end(p, "the program did not end at the session manager's die")
         sm.stop()
         self.expect_kept(folder, "the session manager's end", described)
         with open(os.path.join(folder, "Pelorin.log"), "rb") as f:
@@ -409,10 +407,7 @@ class SessionEndRoad(road.Road):
         folder, program, p, sm = self.session_case("session-killed", scan=True)
         sm.p.kill()
         sm.p.wait(road.WAIT_SECONDS)
-        try:
-            p.wait(road.WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            raise StepFailed("the program did not end when its session manager was killed")
+        self.expect_end(p, "the program did not end when its session manager was killed")
         if p.returncode != 0:
             raise StepFailed("the program ended with exit code %d when its session manager was killed"
                              % p.returncode)
@@ -451,10 +446,7 @@ class SessionEndRoad(road.Road):
             raise StepFailed("the memo holds %r after typing on" % self.memo_text())
         sm.send("die")
         sm.expect("die")
-        try:
-            p.wait(road.WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            raise StepFailed("the program did not end at the die after the cancelled logout")
+        self.expect_end(p, "the program did not end at the die after the cancelled logout")
         sm.stop()
         self.expect_kept(folder, "the die after a cancelled logout", description=DESCRIPTION + more)
 
@@ -602,10 +594,7 @@ class SessionEndRoad(road.Road):
             self.xvfb.wait(road.WAIT_SECONDS)
         finally:
             os.kill(p.pid, signal.SIGCONT)
-        try:
-            p.wait(road.WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            raise StepFailed("the program did not end when the X server ended during the scan")
+        self.expect_end(p, "the program did not end when the X server ended during the scan")
         self.new_x()
         archive = os.path.join(folder, SCAN_TITLE + ".plr")
         index = index_of(read_ini(os.path.join(folder, "Pelorin.ini")))
@@ -637,10 +626,7 @@ class SessionEndRoad(road.Road):
         p = self.start(program, "/L", name="early")
         self.expect_active("Bestätigen")
         subprocess.run(["kill", "-TERM", str(p.pid)], check=True)
-        try:
-            p.wait(road.WAIT_SECONDS)
-        except subprocess.TimeoutExpired:
-            raise StepFailed("SIGTERM during the start's box does not end the program")
+        self.expect_end(p, "SIGTERM during the start's box does not end the program")
         with open(ini, "rb") as f:
             if f.read() != before:
                 raise StepFailed("SIGTERM before the main window was shown rewrote the ini file")
