@@ -130,6 +130,12 @@ void SlabDelete(void* p, size_t bytes) noexcept {
 #endif
 }
 
+void AdviseHugePages(const void* p, size_t bytes) noexcept {
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(p) + kBlock - 1) & ~(kBlock - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kBlock - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 size_t SlabBlocks() {
   std::lock_guard<std::mutex> lock(mutex);
   return blocks;

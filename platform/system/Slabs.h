@@ -11,3 +11,7 @@ void* SlabNew(size_t bytes);
 void SlabDelete(void* p, size_t bytes) noexcept;
 // Blocks held now (for tests and benchmarks).
 size_t SlabBlocks();
+
+// Asks the kernel for huge pages under the whole 2 MiB pieces of a large block not touched yet
+// (a vector's room after reserve), so that filling it faults once a piece, not once a page.
+void AdviseHugePages(const void* p, size_t bytes) noexcept;
