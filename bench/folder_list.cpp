@@ -2,7 +2,8 @@
 // an archive of one such folder is opened, the folder entered from the top folder's list (to the
 // painted list), then sorted by size, by date and by name descending with header clicks. Beside
 // it `sort` sorts the same names (upper-cased byte order, LC_ALL=C sort -f) and the same sizes and
-// dates (sort -n); the ratios are printed, and the memory the entered folder holds a row.
+// dates (sort -n); the ratios are printed, the memory the entered folder holds a row and the page
+// faults while entering.
 //   bench_folder_list [small files, default 100000] [large files, default 1000000] [sorted]
 // With "sorted" the names stand in name order in the archive, else in a shuffled order.
 #include <algorithm>
@@ -115,6 +116,12 @@ double ChildCpu() {
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+long OwnFaults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt + u.ru_majflt;
+}
+
 Time RunSort(const std::string& command) {
   const auto t0 = Clock::now();
   const double c0 = ChildCpu();
@@ -135,6 +142,7 @@ struct Figures {
   Time enter, bySize, byDate, byNameDown;
   Time refNames, refSizes, refDates;
   double bytesPerRow = 0;
+  long enterFaults = 0;  // page faults while entering
   bool ok = true;
 };
 
@@ -165,6 +173,7 @@ Figures Run(const std::string& root, const char* title, size_t n, bool sorted) {
   const long before = StatusKb("VmRSS:");
   // Into the folder as a double click on its row does it.
   bool shot = false;
+  const long faults0 = OwnFaults();
   f.enter = Timed([&] {
     list->SetItemIndex(0);
     for (int i = 0; i < list->GetCount(); ++i)
@@ -172,6 +181,7 @@ Figures Run(const std::string& root, const char* title, size_t n, bool sorted) {
     w->ListDblClick();
     shot = testhooks::RenderToBitmap(w) != nullptr;
   });
+  f.enterFaults = OwnFaults() - faults0;
   if (!shot || list->GetCount() != int(n) + 1) f.ok = false;
   f.bytesPerRow = double(StatusKb("VmRSS:") - before) * 1024 / double(n);
 
@@ -248,6 +258,8 @@ int main(int argc, char** argv) {
                   t(f.refSizes), t(f.refDates), t(f.bySize) / t(f.refSizes), t(f.byDate) / t(f.refDates),
                   t(f.byNameDown) / t(f.refNames), f.bytesPerRow);
     }
+    std::printf("%-9zu page faults while entering: %ld (%.2f a row)\n", n, f.enterFaults,
+                double(f.enterFaults) / double(n));
   }
   std::printf("ratios: our sort by size, date, name (descending) to sort -n / sort -n / sort -f -r\n");
   FreeSprachcollector();

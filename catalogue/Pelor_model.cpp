@@ -7,6 +7,7 @@
 #include "catalogue/Pelorunit_.h"
 #include "catalogue/Pelorunit_file.h"
 #include "platform/system/Paths.h"
+#include "platform/system/Slabs.h"
 #include "services/Utili2_dates.h"
 #include "services/Utili2_files.h"
 #include "services/Utili2_log.h"
@@ -398,6 +399,7 @@ TFolderListing TArchiveModel::ReadFolderEntries(int firstEntry) const {
   size_t last = static_cast<size_t>(firstEntry);
   while (last < lines_.size() && !blockEnd(lines_[last])) ++last;
   out.Rows.reserve(last - static_cast<size_t>(firstEntry) + 1);  // and ".." when it is missing
+  AdviseHugePages(out.Rows.data(), out.Rows.capacity() * sizeof(Tname));
   for (size_t i = static_cast<size_t>(firstEntry); i < last; ++i) {
     const AnsiString& line = lines_[i];
     const plr::EntryFields f = plr::ParseEntryLine(line);
@@ -460,6 +462,8 @@ const std::vector<int>* TArchiveModel::KeyLines(const AnsiString& key) const {
 
 AnsiString TArchiveModel::GetDescriptionSummary(const AnsiString& path) const {
   if (!open_ || endIndex_ < 0 || path.size() < 3) return AnsiString();
+  // Without any described entry no key is made (a folder's rows ask once each).
+  if (!KeyLines(AnsiString()) && keys_.empty()) return AnsiString();
   const std::vector<int>* at = KeyLines(AnsiUpperCase(path.substr(2)));
   if (!at) return AnsiString();
   AnsiString s;

@@ -3,6 +3,7 @@
 // list.
 #include <cstdint>
 
+#include "platform/system/Slabs.h"
 #include "platform/text/AnsiText.h"
 #include "platform/text/DateTime.h"
 
@@ -18,6 +19,9 @@ struct Tname {
   int64_t Size = 0;
   TDateTime Date = 0;
   uint16_t Attr = 0;  // kAttrFolder for a folder, 0 for a file
+
+  static void* operator new(size_t bytes) { return SlabNew(bytes); }
+  static void operator delete(void* p, size_t bytes) noexcept { SlabDelete(p, bytes); }
 };
 
 inline bool IsFolderRow(const Tname& n) { return (n.Attr & kAttrFolder) != 0; }

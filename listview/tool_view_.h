@@ -16,6 +16,7 @@
 #include "platform/classes/Classes.h"
 #include "platform/gui/DragImage.h"
 #include "platform/gui/Graphics.h"
+#include "platform/system/Slabs.h"
 #include "platform/text/AnsiText.h"
 
 class TStream;
@@ -140,6 +141,8 @@ class tmylistitem : public TObject {
   explicit tmylistitem(tmylistitems* owner);
   ~tmylistitem() override;  // never releases Data
   tmylistitem(const tmylistitem&) = delete;
+  static void* operator new(size_t bytes) { return SlabNew(bytes); }
+  static void operator delete(void* p, size_t bytes) noexcept { SlabDelete(p, bytes); }
   tmylistitem& operator=(const tmylistitem&) = delete;
 
   tmylistitems* Owner() const { return owner_; }

@@ -74,7 +74,7 @@ void tmyListZellen::BeforeCaptionChange() const {
 
 tmyListZellen::~tmyListZellen() {
   Destroy();
-  ::operator delete(block_);
+  if (block_) SlabDelete(block_, sizeof(tmyListZelle) * static_cast<size_t>(capacity_));
 }
 
 void tmyListZellen::Destroy() {
@@ -92,7 +92,7 @@ tmyListZelle* tmyListZellen::Make() {
   if (!block_) {
     tMylistviewBase* view = row_ ? row_->View() : nullptr;
     capacity_ = std::max(1, view ? view->ColumnCount() : 0);
-    block_ = static_cast<tmyListZelle*>(::operator new(sizeof(tmyListZelle) * static_cast<size_t>(capacity_)));
+    block_ = static_cast<tmyListZelle*>(SlabNew(sizeof(tmyListZelle) * static_cast<size_t>(capacity_)));
   }
   const int i = count_;
   if (i < capacity_) {

@@ -8,6 +8,7 @@
 #include "listview/tool_view_.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/system/Process.h"
+#include "platform/system/Slabs.h"
 #include "services/Utili2_shell.h"
 #include "services/Utili2_text.h"
 #include "services/tools_msgbox.h"
@@ -118,7 +119,10 @@ std::vector<int> SortByKeys(const std::vector<TmySortKey>& keys, bool up) {
     uint64_t number, prefix, prefix2;
     int index;
   };
-  std::vector<Ranked> ranked(keys.size());
+  std::vector<Ranked> ranked;
+  ranked.reserve(keys.size());
+  AdviseHugePages(ranked.data(), keys.size() * sizeof(Ranked));
+  ranked.resize(keys.size());
   for (size_t k = 0; k < keys.size(); ++k) {
     const TmySortKey& key = keys[k];
     const bool flip = key.Directed && !up;
@@ -238,6 +242,8 @@ void tMylistviewBase::SortRange(int first, int last) {
   const bool byKeys = tie < 0 && type == styUser && OnSortKey;
   std::vector<TmySortKey> keys;
   if (byKeys) {
+    keys.reserve(n);
+    AdviseHugePages(keys.data(), n * sizeof(TmySortKey));
     keys.resize(n);
     for (size_t k = 0; k < n; ++k) OnSortKey(seg[k], column, keys[k]);
   }

@@ -1,0 +1,142 @@
+#include "platform/system/Slabs.h"
+
+#include <cstdint>
+#include <mutex>
+#include <new>
+
+#include <sys/mman.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define PELORIN_SLABS_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PELORIN_SLABS_OFF 1
+#endif
+#endif
+
+namespace {
+
+constexpr size_t kBlock = size_t{2} << 20;
+constexpr size_t kGrain = 16;
+constexpr size_t kClasses = kSlabLargest / kGrain;
+
+struct Block {
+  Block* prev;  // in its class's list of blocks with room
+  Block* next;
+  void* free;   // freed slots, linked through their first bytes
+  size_t slot;  // slot size
+  size_t used;  // slots handed out and not freed
+  size_t fresh; // offset of the first slot never handed out
+  bool listed;
+};
+
+constexpr size_t kFirst = (sizeof(Block) + 63) / 64 * 64;
+
+std::mutex mutex;
+Block* withRoom[kClasses];
+size_t blocks = 0;
+
+Block* NewBlock(size_t slot) {
+  // Twice the size, so that an aligned block lies inside; the rest goes back.
+  void* raw = mmap(nullptr, 2 * kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) throw std::bad_alloc();
+  const uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + kBlock - 1) & ~(kBlock - 1);
+  if (aligned > start) munmap(raw, aligned - start);
+  if (aligned + kBlock < start + 2 * kBlock) munmap(reinterpret_cast<void*>(aligned + kBlock), start + kBlock - aligned);
+  void* p = reinterpret_cast<void*>(aligned);
+  madvise(p, kBlock, MADV_HUGEPAGE);  // a hint: without huge pages the block works as well
+  auto* b = new (p) Block{nullptr, nullptr, nullptr, slot, 0, kFirst, false};
+  ++blocks;
+  return b;
+}
+
+void Link(Block* b, size_t cls) {
+  b->prev = nullptr;
+  b->next = withRoom[cls];
+  if (b->next) b->next->prev = b;
+  withRoom[cls] = b;
+  b->listed = true;
+}
+
+void Unlink(Block* b, size_t cls) {
+  if (b->prev) b->prev->next = b->next;
+  else withRoom[cls] = b->next;
+  if (b->next) b->next->prev = b->prev;
+  b->prev = b->next = nullptr;
+  b->listed = false;
+}
+
+bool Full(const Block* b) { return !b->free && b->fresh + b->slot > kBlock; }
+
+}  // namespace
+
+void* SlabNew(size_t bytes) {
+#ifdef PELORIN_SLABS_OFF
+  return ::operator new(bytes);
+#else
+  if (bytes == 0) bytes = 1;
+  if (bytes > kSlabLargest) return ::operator new(bytes);
+  const size_t cls = (bytes - 1) / kGrain;
+  const size_t slot = (cls + 1) * kGrain;
+  std::lock_guard<std::mutex> lock(mutex);
+  Block* b = withRoom[cls];
+  if (!b) {
+    b = NewBlock(slot);
+    Link(b, cls);
+  }
+  void* p;
+  if (b->free) {
+    p = b->free;
+    b->free = *static_cast<void**>(p);
+  } else {
+    p = reinterpret_cast<char*>(b) + b->fresh;
+    b->fresh += slot;
+  }
+  ++b->used;
+  if (Full(b)) Unlink(b, cls);
+  return p;
+#endif
+}
+
+void SlabDelete(void* p, size_t bytes) noexcept {
+#ifdef PELORIN_SLABS_OFF
+  ::operator delete(p);
+#else
+  if (!p) return;
+  if (bytes == 0) bytes = 1;
+  if (bytes > kSlabLargest) {
+    ::operator delete(p);
+    return;
+  }
+  const size_t cls = (bytes - 1) / kGrain;
+  auto* b = reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(p) & ~(kBlock - 1));
+  std::lock_guard<std::mutex> lock(mutex);
+  *static_cast<void**>(p) = b->free;
+  b->free = p;
+  --b->used;
+  if (!b->listed) Link(b, cls);
+  if (b->used > 0) return;
+  // An empty block goes back unless it is its class's only one with room, kept for the next
+  // object so that one made and freed in turn does not map a block each time.
+  if (withRoom[cls] == b && !b->next) {
+    b->free = nullptr;
+    b->fresh = kFirst;
+    return;
+  }
+  Unlink(b, cls);
+  munmap(b, kBlock);
+  --blocks;
+#endif
+}
+
+void AdviseHugePages(const void* p, size_t bytes) noexcept {
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(p) + kBlock - 1) & ~(kBlock - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kBlock - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+size_t SlabBlocks() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return blocks;
+}
