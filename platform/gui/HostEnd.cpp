@@ -93,6 +93,12 @@ void TApplication::WatchHostEnd() {
   sa.sa_flags = SA_RESTART;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
+  // A write to an X server that has gone must fail, not kill the process: the broken
+  // connection then runs the end below. Started programs get SIGPIPE back at its default.
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
   std::atexit([] { RunHostEndAtExit(); });
   g_priorMessages = qInstallMessageHandler(OnQtMessage);
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) layer::JoinSession();

@@ -262,6 +262,8 @@ class SessionEndRoad(road.Road):
             p.wait(road.WAIT_SECONDS)
         except subprocess.TimeoutExpired:
             raise StepFailed(why)
+        if p.returncode < 0:
+            raise StepFailed("the program was ended by signal %d, not by its own end" % -p.returncode)
 
     def new_x(self):
         """A new X server and window manager for what follows, once the old ones are gone."""
