@@ -66,16 +66,7 @@ int main() {
   TCollectionSaver saver;
   saver.FileName = WinPath(host);
   // The copy the main window takes.
-  saver.Take = [&]() -> TCollectionSaver::TFill {
-    return [settings, main, categories = collection.Categories(), index = collection.Index()](TIniFile2& ini) {
-      settings.SaveSettings(ini);
-      main.Save(ini);
-      TArchiveCollection c;
-      c.SetCategories(categories);
-      c.SetIndex(index);
-      c.Save(ini);
-    };
-  };
+  saver.Take = [&]() { return KeptStateFill(settings, main, collection); };
   // The first write lays the whole index into the file.
   saver.Changed();
   saver.Flush();

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchProgram.h"
 #include "catalogue/Pelor_.h"
 #include "catalogue/Pelorunit_.h"
 #include "controls/tool_bar_.h"
@@ -101,30 +102,7 @@ int main(int argc, char** argv) {
   const size_t small = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
   const size_t large = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1000000;
   const std::string base = std::filesystem::temp_directory_path().string() + "/pelorin-bench-open";
-  std::filesystem::remove_all(base);
-  std::filesystem::create_directories(base + "/home");
-  std::filesystem::create_directories(base + "/r/DATA");
-  std::filesystem::create_directories(base + "/r/ARCHIV");
-  setenv("HOME", (base + "/home").c_str(), 1);
-  setenv("XDG_CONFIG_HOME", (base + "/home/.config").c_str(), 1);
-  setenv("XDG_DATA_HOME", (base + "/home/.local/share").c_str(), 1);
-  setenv("XDG_CACHE_HOME", (base + "/home/.cache").c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  const std::string drives = base + "/drives.ini";
-  std::ofstream(drives) << "[Host]\nMounts=0\n\n[R]\nPath=" << base << "/r\nType=3\nReady=1\n";
-  setenv("PELORIN_DRIVES", drives.c_str(), 1);
-  ReloadDriveTable();
-  std::ofstream(base + "/r/DATA/Pelorin.ini", std::ios::binary)
-      << "[Einstellungen]\r\nCDDateiPfad=R:\\ARCHIV\\\r\nKategorie=1\r\n\r\n";
-  RegisterBuiltinResources();
-  LoadToolImages();
-  Stil.Images = ToolImages;
-  CreateSprachcollector();
-  ProgrammInfo.Name = "Pelorin";
-  ProgrammInfo.Title = "Pelorin";
-  ProgrammInfo.Homepage = "http://h";
-  ProgrammInfo.DataDir = "R:\\DATA\\";
-  testhooks::SetModalHandler(testhooks::AnswerWith(mrNo));
+  SetUpBenchProgram(base);
 
   Open(base + "/r", "WARM", 20000);  // fonts, images and caches loaded once
   Figures a = Open(base + "/r", "KLEIN", small);

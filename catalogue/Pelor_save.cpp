@@ -1,4 +1,6 @@
 #include "catalogue/Pelor_save.h"
+#include "catalogue/Pelor_collection.h"
+#include "catalogue/einstell_settings.h"
 
 #include "platform/system/BackgroundWrite.h"
 #include "platform/system/Files.h"
@@ -116,4 +118,17 @@ void TCollectionSaver::Stop() {
   stopped_ = true;
   dirty_ = false;
   Wait();
+}
+
+TCollectionSaver::TFill KeptStateFill(const TEinstellungen& Settings, const TMainSettings& Main,
+                                      const TArchiveCollection& Collection) {
+  return [settings = Settings, main = Main, categories = Collection.Categories(),
+          index = Collection.Index()](TIniFile2& ini) {
+    settings.SaveSettings(ini);
+    main.Save(ini);
+    TArchiveCollection c;
+    c.SetCategories(categories);
+    c.SetIndex(index);
+    c.Save(ini);
+  };
 }

@@ -10,6 +10,9 @@
 #include "platform/text/AnsiText.h"
 
 class TIniFile2;
+class TArchiveCollection;
+struct TEinstellungen;
+struct TMainSettings;
 
 class TCollectionSaver {
  public:
@@ -60,3 +63,8 @@ class TCollectionSaver {
   std::shared_ptr<Token> token_;
   bool dirty_ = false, armed_ = false, writing_ = false, told_ = false, stopped_ = false;
 };
+
+// A copy of the settings, the window's keys and the collection that writes them as the close
+// does.
+TCollectionSaver::TFill KeptStateFill(const TEinstellungen& Settings, const TMainSettings& Main,
+                                      const TArchiveCollection& Collection);

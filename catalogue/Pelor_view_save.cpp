@@ -20,15 +20,7 @@ void TMainform::WireSaving() {
   // A copy: the background thread fills it into the file while the window goes on.
   saver_.Take = [this]() -> TCollectionSaver::TFill {
     KeepWindowKeys();
-    return [settings = settings_, main = main_, categories = collection_.Categories(),
-            index = collection_.Index()](TIniFile2& ini) {
-      settings.SaveSettings(ini);
-      main.Save(ini);
-      TArchiveCollection c;
-      c.SetCategories(categories);
-      c.SetIndex(index);
-      c.Save(ini);
-    };
+    return KeptStateFill(settings_, main_, collection_);
   };
   saver_.Arm = [this](unsigned ms) {
     SaveTimer->SetInterval(ms);

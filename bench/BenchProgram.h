@@ -1,0 +1,44 @@
+#pragma once
+// The program's parts for a benchmark of the main window: a private home, drive R: on the
+// folder base + "/r" with the data folder R:\DATA\ and the archives in R:\ARCHIV\, images and
+// language loaded, every box answered "Nein".
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "catalogue/Pelor_.h"
+#include "controls/tool_bar_.h"
+#include "platform/gui/TestHooks.h"
+#include "platform/system/Drives.h"
+#include "resources/Resources_.h"
+#include "services/Utili2_start.h"
+#include "services/tools_style.h"
+#include "services/tools_translate.h"
+
+inline void SetUpBenchProgram(const std::string& base) {
+  std::filesystem::remove_all(base);
+  std::filesystem::create_directories(base + "/home");
+  std::filesystem::create_directories(base + "/r/DATA");
+  std::filesystem::create_directories(base + "/r/ARCHIV");
+  setenv("HOME", (base + "/home").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (base + "/home/.config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (base + "/home/.local/share").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (base + "/home/.cache").c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  const std::string drives = base + "/drives.ini";
+  std::ofstream(drives) << "[Host]\nMounts=0\n\n[R]\nPath=" << base << "/r\nType=3\nReady=1\n";
+  setenv("PELORIN_DRIVES", drives.c_str(), 1);
+  ReloadDriveTable();
+  std::ofstream(base + "/r/DATA/Pelorin.ini", std::ios::binary)
+      << "[Einstellungen]\r\nCDDateiPfad=R:\\ARCHIV\\\r\nKategorie=1\r\n\r\n";
+  RegisterBuiltinResources();
+  LoadToolImages();
+  Stil.Images = ToolImages;
+  CreateSprachcollector();
+  ProgrammInfo.Name = "Pelorin";
+  ProgrammInfo.Title = "Pelorin";
+  ProgrammInfo.Homepage = "http://h";
+  ProgrammInfo.DataDir = "R:\\DATA\\";
+  testhooks::SetModalHandler(testhooks::AnswerWith(mrNo));
+}
