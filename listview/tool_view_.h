@@ -17,6 +17,7 @@
 #include "platform/gui/DragImage.h"
 #include "platform/gui/Graphics.h"
 #include "platform/system/Slabs.h"
+#include "listview/tool_view_text.h"
 #include "platform/text/AnsiText.h"
 
 class TStream;
@@ -77,7 +78,9 @@ class tmyListZelle : public TPersistent {
   tmyListZellen* Collection() const { return collection_; }
   int Index() const { return index_; }
 
-  const WideString& Text() const { return text_; }
+  WideString Text() const { return text_.Str(); }
+  // The stored text itself, to compare, measure or copy without a string of its own.
+  const TCellText& Chars() const { return text_; }
   // Stores the text; a negative number turns the cell red when the cell or its column asks.
   void SetText(const WideString& text);
   void SetText(WideString&& text);
@@ -86,7 +89,7 @@ class tmyListZelle : public TPersistent {
  private:
   // First, so that the small fields below share one word (a row holds many cells).
   tmyListZellen* collection_;
-  WideString text_;
+  TCellText text_;
 
  public:
   TColor Color = -1;
@@ -151,8 +154,10 @@ class tmylistitem : public TObject {
   const tmyListZellen* Cells() const { return &cells_; }
 
   WideString GetCaption() const;
-  // The text of cell 0 without a copy (empty when the row has no cells).
-  const WideString& CaptionText() const;
+  // The text of cell 0 (empty when the row has no cells).
+  WideString CaptionText() const;
+  // The same without a copy.
+  const TCellText& CaptionChars() const;
   void SetCaption(const WideString& text);
   WideString GetPipe() const;
   void SetPipe(const WideString& text);
@@ -676,7 +681,7 @@ class tMylistviewBase : public tmycontrol {
   // until the list is next read. Then a few waiting rows are inserted one by one, many are
   // placed with all rows in one pass. The index lives until a change of the list, of a parent
   // link or of a first cell: every such change drops it (MutableRows, DropPathBatch).
-  using CaptionRow = std::pair<std::u16string_view, tmylistitem*>;  // a view of cell 0's text
+  using CaptionRow = std::pair<const TCellText*, tmylistitem*>;  // cell 0's text
   struct PathLevel {
     std::vector<CaptionRow> rows;  // the level's rows in the list, in caption order
     CaptionRow last{};             // largest caption, waiting rows included
@@ -685,6 +690,7 @@ class tMylistviewBase : public tmycontrol {
   class CaptionTable {
    public:
     static size_t Hash(const tmylistitem* parent, std::u16string_view caption);
+    static size_t Hash(const tmylistitem* parent, const TCellText& caption);
     tmylistitem* Find(const tmylistitem* parent, std::u16string_view caption, size_t hash) const;
     void Insert(tmylistitem* row, size_t hash);  // a new key
 

@@ -243,7 +243,9 @@ int tMylistviewBase::GetCellTextWidth(tmylistitem* row, int i) {
       canvas = mc;
     }
   }
-  const WideString& text = row->Cells()->Items(i)->Text();
+  // One buffer for every measure, so that a row's measure makes no string.
+  static thread_local WideString text;
+  row->Cells()->Items(i)->Chars().CopyTo(text);
   int w = 0;
   bool wrap = i < ColumnCount() && columns_->GetColumn(i)->WordWrap;
   if (wrap) {

@@ -138,9 +138,9 @@ int tMylistviewBase::ColumnCount() const { return columns_ ? columns_->Count() :
 
 namespace {
 struct CaptionLess {
-  bool operator()(const std::pair<std::u16string_view, tmylistitem*>& a,
-                  const std::pair<std::u16string_view, tmylistitem*>& b) const {
-    return a.first < b.first;
+  bool operator()(const std::pair<const TCellText*, tmylistitem*>& a,
+                  const std::pair<const TCellText*, tmylistitem*>& b) const {
+    return a.first->Compare(*b.first) < 0;
   }
 };
 int Pipes(const WideString& s) { return static_cast<int>(std::count(s.begin(), s.end(), u'|')); }
@@ -202,8 +202,12 @@ tmylistitem* tMylistviewBase::AddPath(const WideString& path) {
 }
 
 size_t tMylistviewBase::CaptionTable::Hash(const tmylistitem* parent, std::u16string_view caption) {
-  return std::hash<std::u16string_view>{}(caption) ^
+  return TCellText::Hash(caption) ^
          (reinterpret_cast<uintptr_t>(parent) * 0x9E3779B97F4A7C15ull);
+}
+
+size_t tMylistviewBase::CaptionTable::Hash(const tmylistitem* parent, const TCellText& caption) {
+  return caption.Hash() ^ (reinterpret_cast<uintptr_t>(parent) * 0x9E3779B97F4A7C15ull);
 }
 
 tmylistitem* tMylistviewBase::CaptionTable::Find(const tmylistitem* parent, std::u16string_view caption,
@@ -212,7 +216,7 @@ tmylistitem* tMylistviewBase::CaptionTable::Find(const tmylistitem* parent, std:
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask; slots_[i].row; i = (i + 1) & mask) {
     const Slot& s = slots_[i];
-    if (s.hash == hash && s.row->Parent() == parent && s.row->CaptionText() == caption) return s.row;
+    if (s.hash == hash && s.row->Parent() == parent && s.row->CaptionChars() == caption) return s.row;
   }
   return nullptr;
 }
@@ -248,8 +252,8 @@ tMylistviewBase::PathLevel* tMylistviewBase::PathChildren(tmylistitem* parent) {
     }
     for (; k < end; k += rows_[static_cast<size_t>(k)]->descendants_ + 1) {
       tmylistitem* c = rows_[static_cast<size_t>(k)];
-      const std::u16string_view caption = c->CaptionText();
-      if (level.last.second && !(level.last.first < caption)) return false;
+      const TCellText* caption = &c->CaptionChars();
+      if (level.last.second && level.last.first->Compare(*caption) >= 0) return false;
       level.rows.emplace_back(caption, c);
       level.last = {caption, c};
     }
@@ -257,7 +261,7 @@ tMylistviewBase::PathLevel* tMylistviewBase::PathChildren(tmylistitem* parent) {
   };
   auto index = [](PathBatch& batch, const tmylistitem* p, const PathLevel& level) {
     for (const auto& [caption, row] : level.rows)
-      batch.captions.Insert(row, CaptionTable::Hash(p, caption));
+      batch.captions.Insert(row, CaptionTable::Hash(p, *caption));
   };
   if (!pathBatch_) {
     // The top level first: while a batch lives, every row without a level is exact in the list.
@@ -286,11 +290,11 @@ tmylistitem* tMylistviewBase::AddPathLevel(tmylistitem* parent, std::u16string_v
     addingPath_ = true;
     row->SetCaption(WideString(t));
     addingPath_ = false;
-    const std::u16string_view caption = row->CaptionText();
+    const TCellText* caption = &row->CaptionChars();
     pathBatch_->captions.Insert(row, hash);
     pathBatch_->pending.push_back(row);
     for (tmylistitem* a = parent; a; a = a->parent_) ++a->pathWaiting_;
-    if (!level->last.second || level->last.first < caption) level->last = {caption, row};
+    if (!level->last.second || level->last.first->Compare(*caption) < 0) level->last = {caption, row};
     relayoutNeeded_ = true;
     if (itemIndex_ == -1) {
       // A row that lands at the end of the list counts as appended.
@@ -310,13 +314,13 @@ tmylistitem* tMylistviewBase::AddPathLevel(tmylistitem* parent, std::u16string_v
   tmylistitem* first = parent ? parent->GetFirstChild() : GetFirst();
   if (!first) {
     row = parent ? AddChild(parent, WideString()) : items_->Add();
-  } else if (t < first->CaptionText()) {
+  } else if (first->CaptionChars().Compare(t) > 0) {
     row = items_->Insert(parent ? parent->GetIndex() + 1 : 0);
     row->SetParent(parent);
   } else {
     tmylistitem* s = first;
-    while (s && s->CaptionText() < t) s = s->GetNextSibling();
-    if (s && s->CaptionText() == t) return s;
+    while (s && s->CaptionChars().Compare(t) < 0) s = s->GetNextSibling();
+    if (s && s->CaptionChars() == t) return s;
     if (s) {
       row = items_->Insert(s->GetIndex());
     } else {
@@ -330,7 +334,7 @@ tmylistitem* tMylistviewBase::AddPathLevel(tmylistitem* parent, std::u16string_v
     }
     row->SetParent(parent);
   }
-  if (row->CaptionText() != t) row->SetCaption(WideString(t));
+  if (!(row->CaptionChars() == t)) row->SetCaption(WideString(t));
   return row;
 }
 
@@ -346,7 +350,7 @@ void tMylistviewBase::PlacePathRows() const {
     // children, so it stands in the list when they come.
     for (tmylistitem* w : pending) {
       PathLevel& level = batch.levels.at(w->parent_);
-      const CaptionRow key{w->CaptionText(), w};
+      const CaptionRow key{&w->CaptionChars(), w};
       auto j = std::lower_bound(level.rows.begin(), level.rows.end(), key, less);
       int at = 0;
       if (j != level.rows.end()) {
@@ -379,7 +383,7 @@ void tMylistviewBase::PlacePathRows() const {
   for (tmylistitem* w : pending) {
     PathLevel& level = batch.levels.at(w->parent_);
     listed.emplace(w->parent_, level.rows.size());
-    level.rows.emplace_back(w->CaptionText(), w);
+    level.rows.emplace_back(&w->CaptionChars(), w);
     for (tmylistitem* a = w->parent_; a; a = a->parent_) a->pathWaiting_ = 0;
   }
   for (auto& [parent, n] : listed) {
@@ -419,9 +423,11 @@ void tMylistviewBase::PlacePathRows() const {
 
 tmylistitem* tMylistviewBase::FindCaption(const WideString& text, int column) const {
   AnsiString want = AnsiUpperCase(WideToAnsi(text));
+  WideString t;
   for (tmylistitem* r : Rows()) {
     const tmyListZelle* c = r->Cells()->Items(column);
-    WideString t = c ? c->Text() : WideString();
+    if (c) c->Chars().CopyTo(t);
+    else t.clear();
     if (AnsiUpperCase(WideToAnsi(t)) == want) return r;
   }
   return nullptr;

@@ -45,14 +45,16 @@ std::vector<AnsiString> SplitTokens(const AnsiString& s) {
 
 void tmyListZelle::SetText(const WideString& text) { SetText(WideString(text)); }
 
+static_assert(sizeof(tmyListZelle) <= 40, "a cell stays small: a row holds one per column");
+
 void tmyListZelle::SetText(WideString&& text) {
   tmylistitem* row = collection_ ? collection_->Row() : nullptr;
   tMylistviewBase* view = row ? row->View() : nullptr;
   if (index_ == 0 && collection_) collection_->BeforeCaptionChange();
-  text_ = std::move(text);
+  text_ = std::u16string_view(text);
   bool red = WennNegativRot;
   if (!red && view && index_ < view->Columns()->Count()) red = view->Columns()->GetColumn(index_)->WennNegativTextRot;
-  if (red) Color = StrToFloatSafe(WideToAnsi(text_), true, 'D') < 0 ? clRed : TColor(-1);
+  if (red) Color = StrToFloatSafe(WideToAnsi(text), true, 'D') < 0 ? clRed : TColor(-1);
   if (view) view->MarkRelayout(true);
 }
 
@@ -155,23 +157,30 @@ void tmylistitem::Repaint() const {
   if (View()) View()->RepaintRows();
 }
 
-WideString tmylistitem::GetCaption() const { return CaptionText(); }
+WideString tmylistitem::GetCaption() const { return CaptionChars().Str(); }
 
-const WideString& tmylistitem::CaptionText() const {
-  static const WideString none;
+WideString tmylistitem::CaptionText() const { return CaptionChars().Str(); }
+
+const TCellText& tmylistitem::CaptionChars() const {
+  static const TCellText none;
   const tmyListZelle* c = cells_.Items(0);
-  return c ? c->Text() : none;
+  return c ? c->Chars() : none;
 }
 
 void tmylistitem::SetCaption(const WideString& text) {
   tmyListZelle* c = cells_.Count() > 0 ? cells_.Items(0) : cells_.Add();
-  if (c->Text() != text) c->SetText(text);
+  if (!(c->Chars() == text)) c->SetText(text);
 }
 
 WideString tmylistitem::GetPipe() const {
   if (TitelZeile) return GetCaption() + u"|";
   WideString s;
-  for (int i = 0; i < cells_.Count(); ++i) s += cells_.Items(i)->Text() + u"|";
+  WideString t;
+  for (int i = 0; i < cells_.Count(); ++i) {
+    cells_.Items(i)->Chars().CopyTo(t);
+    s += t;
+    s += u'|';
+  }
   int columns = View() ? View()->ColumnCount() : 0;
   for (int i = cells_.Count(); i < columns; ++i) s += u"|";
   if (s == u"|") s.clear();
@@ -339,8 +348,9 @@ int tmylistitem::CalcLines() {
     int limit = std::min(cols->Count(), cells_.Count());
     for (int i = 0; i < limit; ++i) {
       tMyColumn* c = cols->GetColumn(i);
-      const WideString& t = cells_.Items(i)->Text();
-      if (!c->Visible() || !c->WordWrap || t.empty()) continue;
+      if (!c->Visible() || !c->WordWrap) continue;
+      const TCellText& t = cells_.Items(i)->Chars();
+      if (t.empty()) continue;
       int crlf = 0;
       for (size_t k = 0; k + 1 < t.size(); ++k)
         if (t[k] == u'\r' && t[k + 1] == u'\n') ++crlf, ++k;

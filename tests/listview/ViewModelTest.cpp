@@ -145,8 +145,11 @@ class ViewModelTest : public ::testing::Test {
 };
 
 WideString RandomCaption(std::mt19937& rng) {
+  // Short and long captions, below 256 and beyond (they are kept in different forms).
   static const char16_t* const kCaps[] = {u"a", u"B", u"b", u"Ä", u"c", u"dd", u"D", u"e0", u"E1", u"f",
-                                          u"g", u"H", u"ii", u"Jj", u"k", u"L", u"m", u"NN"};
+                                          u"g", u"H", u"ii", u"Jj", u"k", u"L", u"m", u"NN",
+                                          u"Ordner mit langem Namen", u"Ordner mit langem Namen 2",
+                                          u"\u00FFy", u"\u0100", u"\u20ACuro", u"\u20ACuro-Ordner lang"};
   return kCaps[rng() % (sizeof kCaps / sizeof kCaps[0])];
 }
 
