@@ -138,6 +138,34 @@ class tmyListZellen {
 // ---------------------------------------------------------------------------------------------
 // Rows
 
+// A row's hint in one word: few rows have one. Reads as the AnsiString it holds.
+class TRowHint {
+ public:
+  TRowHint() = default;
+  TRowHint(const TRowHint& o) { *this = o; }
+  TRowHint& operator=(const TRowHint& o) {
+    if (&o != this) *this = o.str();
+    return *this;
+  }
+  TRowHint& operator=(const AnsiString& s) {
+    if (s.empty()) text_.reset();
+    else if (text_) *text_ = s;
+    else text_ = std::make_unique<AnsiString>(s);
+    return *this;
+  }
+  TRowHint& operator=(const char* s) { return *this = AnsiString(s); }
+  const AnsiString& str() const {
+    static const AnsiString none;
+    return text_ ? *text_ : none;
+  }
+  operator const AnsiString&() const { return str(); }
+  bool empty() const { return !text_; }
+  bool operator==(const AnsiString& s) const { return str() == s; }
+
+ private:
+  std::unique_ptr<AnsiString> text_;
+};
+
 class tmylistitem : public TObject {
   PELORIN_CLASS(tmylistitem, TObject)
  public:
@@ -216,16 +244,17 @@ class tmylistitem : public TObject {
   // Copies every field of a row of another view; the parent is mapped by index.
   void Assign(const tmylistitem& other);
 
-  bool Collapsible = true;
+  // Fields by size, so that a row takes no padding (a view may hold a million).
+  void* Data = nullptr;
+  intptr_t Tag = 0;
+  TRowHint Hint;
   int Gruppe = -1;
   int Lines = 1;
+  TColor ColorBack = -1;
+  bool Collapsible = true;
   bool TitelZeile = false;
   bool Checkbox = false;
   bool Enabled = true;
-  TColor ColorBack = -1;
-  void* Data = nullptr;
-  intptr_t Tag = 0;
-  AnsiString Hint;
 
  private:
   friend class tmylistitems;
@@ -239,11 +268,8 @@ class tmylistitem : public TObject {
   tmylistitems* owner_;
   tmyListZellen cells_;
   tmylistitem* parent_ = nullptr;
-  bool expanded_ = false, checked_ = false, selected_ = false, fett_ = false, visible_ = true;
-  bool autoHeight_ = true;
-  bool groupHeader_ = false;  // made by GroupBy
-  tbild image_ = bi_none;
   std::unique_ptr<AnsiString> design_;  // made by the first design set (few rows have one)
+  tbild image_ = bi_none;
   TColor color_ = -1;
   int imageIndex_ = -1, stateIndex_ = -1;
   // Kept by the view: cached list index, rows in the subtree, line position of the last layout.
@@ -252,6 +278,9 @@ class tmylistitem : public TObject {
   int pathWaiting_ = 0;  // descendants that AddPath keeps waiting
   int linePos_ = 0;
   unsigned lineStamp_ = 0;
+  bool expanded_ : 1 = false, checked_ : 1 = false, selected_ : 1 = false, fett_ : 1 = false;
+  bool visible_ : 1 = true, autoHeight_ : 1 = true;
+  bool groupHeader_ : 1 = false;  // made by GroupBy
 };
 
 // The streaming mirror of one row.

@@ -139,6 +139,8 @@ void tmyListZellen::Assign(const tmyListZellen& other) {
 // ---------------------------------------------------------------------------------------------
 // Rows
 
+static_assert(sizeof(tmylistitem) <= 144, "a row stays in its slab class of 144 bytes");
+
 tmylistitem::tmylistitem(tmylistitems* owner) : owner_(owner), cells_(this) {
   cells_.Add();
   if (View()) View()->relayoutNeeded_ = true;
