@@ -776,6 +776,7 @@ class tMylistviewBase : public tmycontrol {
   std::unique_ptr<TImageList> ownImages_;
   std::unique_ptr<TFont> headerFont_;
   bool inLayoutColumns_ = false;
+  bool measureMeasures_ = false;  // the measure canvas gave a width once: it has a usable device
   // The rows the last layout pass walked, in line order (their line positions are cached).
   std::vector<tmylistitem*> visibleRows_;
 

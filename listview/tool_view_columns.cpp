@@ -236,7 +236,8 @@ int tMylistviewBase::GetCellTextWidth(tmylistitem* row, int i) {
   PrepareCanvas(row->Fett());
   // Without a usable device the main window's canvas measures.
   TApplication* app = Application();
-  if (canvas->TextWidth("123") == 0 && app && app->MainForm()) {
+  if (!measureMeasures_) measureMeasures_ = canvas->TextWidth("123") != 0;
+  if (!measureMeasures_ && app && app->MainForm()) {
     TCanvas* mc = app->MainForm()->ControlCanvas();
     if (mc) {
       mc->Font()->Assign(*canvas->Font());

@@ -1,7 +1,8 @@
 #pragma once
-// A cell's text in one word: up to seven characters below 256 stand in the word itself, longer
-// texts in a slab block holding the length and the characters, one byte each when every
-// character is below 256, else two. The empty text is the word 0.
+// A cell's text in one word. Texts of digits and ".,: -/" (sizes, dates, numbers) take half a
+// byte a character, other texts below 256 a byte, the rest two; up to fourteen such half bytes or
+// seven bytes stand in the word itself, longer texts in a slab block holding the length and the
+// characters. The empty text is the word 0.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -34,26 +35,20 @@ class TCellText {
   size_t Hash() const;
   static size_t Hash(std::u16string_view s);
 
- private:
-  // A block: the characters times two plus 1 when they take two bytes, then the characters.
-  struct Block {
-    uint32_t head;
-    size_t Size() const { return head >> 1; }
-    bool Wide() const { return (head & 1u) != 0; }
-    const unsigned char* Bytes() const { return reinterpret_cast<const unsigned char*>(this) + sizeof(head); }
-    size_t Bytes(size_t n) const { return sizeof(head) + (Wide() ? 2 * n : n); }
-  };
-  static constexpr size_t kInline = 7;
-  bool IsInline() const { return (bits_ & 1u) != 0; }
-  const Block* block() const { return reinterpret_cast<const Block*>(bits_); }
-  unsigned char InlineAt(size_t i) const { return static_cast<unsigned char>(bits_ >> (8 * (i + 1))); }
-  // The text as one of two spans; exactly one is set unless the text is empty.
+  // How the characters are kept (for tests): bytes, two bytes, half bytes.
+  enum Form : uint32_t { fmBytes, fmWide, fmHalves };
+  Form KeptForm() const;
+  bool KeptInline() const { return (bits_ & 1u) != 0; }
+
+  // The characters as read by one of three readers (see the source).
   struct Span {
-    const unsigned char* narrow = nullptr;
-    const char16_t* wide = nullptr;
+    Form form = fmBytes;
+    const unsigned char* data = nullptr;
     size_t size = 0;
-    unsigned char local[kInline];
+    unsigned char local[8];
   };
+
+ private:
   void Read(Span& s) const;
   void Store(std::u16string_view s);
   void Store(const TCellText& other);

@@ -16,7 +16,8 @@ std::string U8(const WideString& w) { return WideToUtf8(w); }
 
 // Texts of every form: empty, inline up to seven characters, one more, bytes of 1252 above 127,
 // the highest byte, characters beyond Latin-1 (alone, last, a surrogate pair), long ones on the
-// heap, and NUL inside.
+// heap, NUL inside, and numbers and dates (half a byte a character) inline up to fourteen and
+// beyond, odd and even, with a letter after them.
 std::vector<WideString> Samples() {
   std::vector<WideString> s = {u"",
                                u"a",
@@ -34,7 +35,16 @@ std::vector<WideString> Samples() {
                                u"\U0001F600 Bild",
                                WideString(u"a\0b", 3),
                                WideString(3000, u'x'),
-                               WideString(700, u'\u4E2D')};
+                               WideString(700, u'\u4E2D'),
+                               u"0",
+                               u"4.123.456.789",
+                               u"12345678901234",
+                               u"123456789012345",
+                               u"17.12.2026 17:55:56",
+                               u"-1,5",
+                               u"1/2 3:4",
+                               u"2003a",
+                               WideString(2501, u'9')};
   return s;
 }
 
@@ -66,6 +76,31 @@ TEST(CellText, KeepsEveryFormAndComparesAsItsString) {
   EXPECT_LT(TCellText(u"abc").Compare(u"abcd"), 0);
   EXPECT_GT(TCellText(u"\u0100").Compare(u"\u00FF\u00FF"), 0);
   EXPECT_LT(TCellText(u"\u00FF").Compare(TCellText(u"\u0100")), 0);
+}
+
+// Each text in its smallest form.
+TEST(CellText, TakesTheSmallestForm) {
+  struct Case {
+    const char16_t* text;
+    TCellText::Form form;
+    bool inline_;
+  } cases[] = {
+      {u"0", TCellText::fmHalves, true},
+      {u"4.123.456.789", TCellText::fmHalves, true},
+      {u"12345678901234", TCellText::fmHalves, true},
+      {u"123456789012345", TCellText::fmHalves, false},
+      {u"17.12.2026 17:55:56", TCellText::fmHalves, false},
+      {u"Grösse", TCellText::fmBytes, true},
+      {u"1234567a", TCellText::fmBytes, false},
+      {u"IMG_0001.JPG", TCellText::fmBytes, false},
+      {u"\u20AC", TCellText::fmWide, false},
+      {u"12.345 \u20AC", TCellText::fmWide, false},
+  };
+  for (const Case& c : cases) {
+    const TCellText t{std::u16string_view(c.text)};
+    EXPECT_EQ(t.KeptForm(), c.form) << U8(c.text);
+    EXPECT_EQ(t.KeptInline(), c.inline_) << U8(c.text);
+  }
 }
 
 TEST(CellText, CopiesMovesAndSetsAgainOwnTheirCharacters) {
