@@ -4,6 +4,7 @@
 // core (adding and finding rows, selection, top row, row metrics, layout pass). Painting,
 // header mouse and input plug in through the virtual hooks of tMylistviewBase.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -71,11 +72,19 @@ using TDragDropEvent = std::function<void(TObject* sender, TObject* source, int 
 // ---------------------------------------------------------------------------------------------
 // Cells
 
+// A cell lives in memory its collection gives it, behind a word that names the collection: a
+// block of cells behind one such word, or a cell of its own behind one.
 class tmyListZelle : public TPersistent {
   PELORIN_CLASS(tmyListZelle, TPersistent)
  public:
-  tmyListZelle(tmyListZellen* collection, int index) : collection_(collection), index_(index) {}
-  tmyListZellen* Collection() const { return collection_; }
+  tmyListZelle(const tmyListZelle&) = delete;
+  tmyListZelle& operator=(const tmyListZelle&) = delete;
+  tmyListZellen* Collection() const {
+    const char* first = reinterpret_cast<const char*>(this) - (alone_ ? 0 : index_) * sizeof(tmyListZelle);
+    tmyListZellen* c;
+    std::memcpy(&c, first - sizeof c, sizeof c);
+    return c;
+  }
   int Index() const { return index_; }
 
   WideString Text() const { return text_.Str(); }
@@ -87,19 +96,24 @@ class tmyListZelle : public TPersistent {
   void Assign(const tmyListZelle& other);
 
  private:
-  // First, so that the small fields below share one word (a row holds many cells).
-  tmyListZellen* collection_;
+  friend class tmyListZellen;
+  tmyListZelle(int index, bool alone) : index_(index), alone_(alone) {}
   TCellText text_;
 
  public:
   TColor Color = -1;
   TColor ColorBack = -1;
+
+ private:
+  int index_;
+
+ public:
   TAlignmentH Alignment = alHNone;
   bool Readonly = false;
   bool WennNegativRot = false;
 
  private:
-  int index_;
+  bool alone_;  // not in the block: the word stands right before it
 };
 
 class tmyListZellen {
@@ -113,7 +127,7 @@ class tmyListZellen {
   // The cell at i without making cells; nullptr outside.
   tmyListZelle* Items(int i) const {
     if (i < 0 || i >= count_) return nullptr;
-    return i < capacity_ ? block_ + i : (*more_)[static_cast<size_t>(i - capacity_)].get();
+    return i < capacity_ ? block_ + i : (*more_)[static_cast<size_t>(i - capacity_)];
   }
   // Cell by index, made on demand up to the view's column count; beyond it a message and nullptr.
   // A negative index raises EListError.
@@ -132,7 +146,7 @@ class tmyListZellen {
   // stand alone. No cell ever moves.
   tmyListZelle* block_ = nullptr;
   int count_ = 0, capacity_ = 0;
-  std::unique_ptr<std::vector<std::unique_ptr<tmyListZelle>>> more_;
+  std::unique_ptr<std::vector<tmyListZelle*>> more_;
 };
 
 // ---------------------------------------------------------------------------------------------

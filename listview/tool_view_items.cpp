@@ -45,12 +45,13 @@ std::vector<AnsiString> SplitTokens(const AnsiString& s) {
 
 void tmyListZelle::SetText(const WideString& text) { SetText(WideString(text)); }
 
-static_assert(sizeof(tmyListZelle) <= 40, "a cell stays small: a row holds one per column");
+static_assert(sizeof(tmyListZelle) <= 32, "a cell stays small: a row holds one per column");
 
 void tmyListZelle::SetText(WideString&& text) {
-  tmylistitem* row = collection_ ? collection_->Row() : nullptr;
+  tmyListZellen* cells = Collection();
+  tmylistitem* row = cells->Row();
   tMylistviewBase* view = row ? row->View() : nullptr;
-  if (index_ == 0 && collection_) collection_->BeforeCaptionChange();
+  if (index_ == 0) cells->BeforeCaptionChange();
   text_ = std::u16string_view(text);
   bool red = WennNegativRot;
   if (!red && view && index_ < view->Columns()->Count()) red = view->Columns()->GetColumn(index_)->WennNegativTextRot;
@@ -59,7 +60,7 @@ void tmyListZelle::SetText(WideString&& text) {
 }
 
 void tmyListZelle::Assign(const tmyListZelle& other) {
-  if (index_ == 0 && collection_) collection_->BeforeCaptionChange();
+  if (index_ == 0) Collection()->BeforeCaptionChange();
   Alignment = other.Alignment;
   Color = other.Color;
   ColorBack = other.ColorBack;
@@ -74,13 +75,31 @@ void tmyListZellen::BeforeCaptionChange() const {
   if (view && !view->addingPath_) view->DropPathBatch();
 }
 
+namespace {
+// A block of n cells behind the word naming their collection.
+constexpr size_t kCellWord = sizeof(tmyListZellen*);
+size_t CellBytes(int n) { return kCellWord + sizeof(tmyListZelle) * static_cast<size_t>(n); }
+tmyListZelle* CellMemory(tmyListZellen* owner, int n) {
+  auto* p = static_cast<char*>(SlabNew(CellBytes(n)));
+  std::memcpy(p, &owner, kCellWord);
+  return reinterpret_cast<tmyListZelle*>(p + kCellWord);
+}
+void FreeCellMemory(tmyListZelle* first, int n) { SlabDelete(reinterpret_cast<char*>(first) - kCellWord, CellBytes(n)); }
+}  // namespace
+
 tmyListZellen::~tmyListZellen() {
   Destroy();
-  if (block_) SlabDelete(block_, sizeof(tmyListZelle) * static_cast<size_t>(capacity_));
+  if (block_) FreeCellMemory(block_, capacity_);
 }
 
 void tmyListZellen::Destroy() {
-  more_.reset();
+  if (more_) {
+    for (tmyListZelle* c : *more_) {
+      c->~tmyListZelle();
+      FreeCellMemory(c, 1);
+    }
+    more_.reset();
+  }
   for (int k = std::min(count_, capacity_); k-- > 0;) block_[k].~tmyListZelle();
   count_ = 0;
 }
@@ -94,18 +113,20 @@ tmyListZelle* tmyListZellen::Make() {
   if (!block_) {
     tMylistviewBase* view = row_ ? row_->View() : nullptr;
     capacity_ = std::max(1, view ? view->ColumnCount() : 0);
-    block_ = static_cast<tmyListZelle*>(SlabNew(sizeof(tmyListZelle) * static_cast<size_t>(capacity_)));
+    block_ = CellMemory(this, capacity_);
   }
   const int i = count_;
   if (i < capacity_) {
-    tmyListZelle* c = new (block_ + i) tmyListZelle(this, i);
+    tmyListZelle* c = new (block_ + i) tmyListZelle(i, false);
     ++count_;
     return c;
   }
-  if (!more_) more_ = std::make_unique<std::vector<std::unique_ptr<tmyListZelle>>>();
-  more_->push_back(std::make_unique<tmyListZelle>(this, i));
+  if (!more_) more_ = std::make_unique<std::vector<tmyListZelle*>>();
+  more_->reserve(more_->size() + 1);
+  tmyListZelle* c = new (CellMemory(this, 1)) tmyListZelle(i, true);
+  more_->push_back(c);
   ++count_;
-  return more_->back().get();
+  return c;
 }
 
 tmyListZelle* tmyListZellen::GetZelle(int i) {

@@ -170,6 +170,39 @@ TEST(CellText, CellsOfAViewKeepTheirTexts) {
   }
   rows[0]->SetPipe(u"\u20AC|b|");
   EXPECT_EQ(rows[0]->GetPipe(), u"\u20AC|b||");
+  // The rare hint: set, copied with the row, cleared.
+  rows[1]->Hint = A("Hinweis zur Zeile");
+  tmylistitem* copy = other.AddItem(u"");
+  copy->Assign(*rows[1]);
+  EXPECT_EQ(copy->Hint.str(), A("Hinweis zur Zeile"));
+  rows[1]->Hint = AnsiString();
+  EXPECT_TRUE(rows[1]->Hint.empty());
+  EXPECT_EQ(copy->Hint.str(), A("Hinweis zur Zeile"));
+}
+
+// Cells made after the row's first block (the view gained columns) find their row and its
+// columns as the block's cells do: a negative number in a column that asks for it turns red.
+TEST(CellText, CellsBeyondTheFirstBlockKnowTheirRow) {
+  Tmylistview view(nullptr);
+  view.AddColumn(u"a", 50, -1, "");
+  tmylistitem* r = view.AddItem(u"erst");
+  for (int i = 1; i < 4; ++i) view.AddColumn(u"c" + AnsiToWide(std::to_string(i)), 50, -1, "");
+  view.Columns()->GetColumn(3)->WennNegativTextRot = true;
+  for (int i = 1; i < 4; ++i) r->Cells()->GetZelle(i)->SetText(u"-5");
+  EXPECT_EQ(r->Cells()->Count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(r->Cells()->Items(i)->Collection(), r->Cells()) << i;
+    EXPECT_EQ(r->Cells()->Items(i)->Index(), i);
+  }
+  EXPECT_EQ(r->Cells()->Items(2)->Color, TColor(-1));
+  EXPECT_EQ(r->Cells()->Items(3)->Color, clRed);
+  r->Cells()->Items(3)->SetText(u"5");
+  EXPECT_EQ(r->Cells()->Items(3)->Color, TColor(-1));
+  r->Cells()->Clear();
+  r->Cells()->Add(u"neu");
+  for (int i = 1; i < 4; ++i) r->Cells()->GetZelle(i)->SetText(u"-1");
+  EXPECT_EQ(r->GetPipe(), u"neu|-1|-1|-1|");
+  EXPECT_EQ(r->Cells()->Items(3)->Color, clRed);
 }
 
 }  // namespace
