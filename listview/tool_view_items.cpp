@@ -43,16 +43,16 @@ std::vector<AnsiString> SplitTokens(const AnsiString& s) {
 // ---------------------------------------------------------------------------------------------
 // Cells
 
-void tmyListZelle::SetText(const WideString& text) { SetText(WideString(text)); }
-
 static_assert(sizeof(tmyListZelle) <= 32, "a cell stays small: a row holds one per column");
 
-void tmyListZelle::SetText(WideString&& text) {
+void tmyListZelle::SetText(WideString&& text) { SetText(static_cast<const WideString&>(text)); }
+
+void tmyListZelle::SetText(const WideString& text) {
   tmyListZellen* cells = Collection();
   tmylistitem* row = cells->Row();
   tMylistviewBase* view = row ? row->View() : nullptr;
   if (index_ == 0) cells->BeforeCaptionChange();
-  text_ = std::u16string_view(text);
+  if (!(text_ == text)) text_ = std::u16string_view(text);  // the same text again keeps its block
   bool red = WennNegativRot;
   if (!red && view && index_ < view->Columns()->Count()) red = view->Columns()->GetColumn(index_)->WennNegativTextRot;
   if (red) Color = StrToFloatSafe(WideToAnsi(text), true, 'D') < 0 ? clRed : TColor(-1);
