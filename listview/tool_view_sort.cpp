@@ -35,7 +35,10 @@ double DayKey(const AnsiString& s) { return Part(s, 7, 4) * 10000.0 + Part(s, 4,
 
 AnsiString CellText(const tmylistitem* row, int column) {
   const tmyListZelle* c = column >= 0 ? row->Cells()->Items(column) : nullptr;
-  return c ? WideToAnsi(c->Text()) : AnsiString();
+  if (!c) return AnsiString();
+  static thread_local WideString wide;  // read per comparison: no wide copy of its own
+  c->Chars().CopyTo(wide);
+  return WideToAnsi(wide);
 }
 
 // Stable merge sort of positions; `before(a, b)` true when a belongs before b. Any answer of
