@@ -231,8 +231,8 @@ void tMylistviewBase::PrepareCanvas(bool bold) {
 
 int tMylistviewBase::GetCellTextWidth(tmylistitem* row, int i) {
   if (!row || i < 0 || i >= row->Cells()->Count()) return 0;
+  // Only the canvas's font changes (the device's state stays, so nothing is saved and restored).
   TCanvas* canvas = MeasureCanvas();
-  int saved = canvas->SaveDC();
   PrepareCanvas(row->Fett());
   // Without a usable device the main window's canvas measures.
   TApplication* app = Application();
@@ -266,7 +266,6 @@ int tMylistviewBase::GetCellTextWidth(tmylistitem* row, int i) {
     else if (typ_ == myListTree) w += 30;
     if (row->ImageIndex() >= 0 && smallImages_) w += smallImages_->Width();
   }
-  MeasureCanvas()->RestoreDC(saved);
   return std::min(w + 2, 1000);
 }
 
