@@ -14,11 +14,11 @@
 
 #include "controls/tool_start_.h"
 #include "controls/tool_start_bild.h"
+#include "listview/tool_view_text.h"
 #include "platform/classes/Classes.h"
 #include "platform/gui/DragImage.h"
 #include "platform/gui/Graphics.h"
 #include "platform/system/Slabs.h"
-#include "listview/tool_view_text.h"
 #include "platform/text/AnsiText.h"
 
 class TStream;
