@@ -2,6 +2,9 @@
 // The record on every row of the main window's tree and list and of the search window's hit
 // list.
 #include <cstdint>
+#include <memory>
+#include <ostream>
+#include <utility>
 
 #include "platform/system/Slabs.h"
 #include "platform/text/AnsiText.h"
@@ -9,11 +12,65 @@
 
 inline constexpr uint16_t kAttrFolder = 16;
 
+// A text that most records leave empty: one pointer, nothing allocated while it is empty.
+class TRareText {
+ public:
+  TRareText() = default;
+  TRareText(const AnsiString& s) { Assign(s); }
+  TRareText(AnsiString&& s) { Assign(std::move(s)); }
+  TRareText(const char* s) { Assign(AnsiString(s)); }
+  TRareText(const TRareText& o) { Assign(o.str()); }
+  TRareText(TRareText&& o) noexcept = default;
+  TRareText& operator=(const TRareText& o) {
+    if (this != &o) Assign(o.str());
+    return *this;
+  }
+  TRareText& operator=(TRareText&& o) noexcept = default;
+  TRareText& operator=(const AnsiString& s) {
+    Assign(s);
+    return *this;
+  }
+  TRareText& operator=(AnsiString&& s) {
+    Assign(std::move(s));
+    return *this;
+  }
+  TRareText& operator=(const char* s) {
+    Assign(AnsiString(s));
+    return *this;
+  }
+
+  const AnsiString& str() const { return text_ ? *text_ : Empty(); }
+  operator const AnsiString&() const { return str(); }
+  bool empty() const { return !text_; }
+  size_t size() const { return text_ ? text_->size() : 0; }
+
+  friend bool operator==(const TRareText& a, const TRareText& b) { return a.str() == b.str(); }
+  friend bool operator==(const TRareText& a, const AnsiString& b) { return a.str() == b; }
+  friend bool operator==(const TRareText& a, const char* b) { return a.str() == b; }
+  friend std::ostream& operator<<(std::ostream& os, const TRareText& t) { return os << t.str(); }
+
+ private:
+  template <class S>
+  void Assign(S&& s) {
+    if (s.empty())
+      text_.reset();
+    else if (text_)
+      *text_ = std::forward<S>(s);
+    else
+      text_ = std::make_unique<AnsiString>(std::forward<S>(s));
+  }
+  static const AnsiString& Empty() {
+    static const AnsiString empty;
+    return empty;
+  }
+  std::unique_ptr<AnsiString> text_;  // null while empty
+};
+
 struct Tname {
   AnsiString Name;
-  AnsiString Folder;
-  AnsiString Text;     // description summary, or the category in the overview
-  AnsiString Archive;  // archive name (search hits)
+  TRareText Folder;
+  TRareText Text;     // description summary, or the category in the overview
+  TRareText Archive;  // archive name (search hits)
   // Negative for a zip or ARJ file whose contents have a block of their own and can be
   // entered; the absolute value is the size.
   int64_t Size = 0;

@@ -101,12 +101,12 @@ void TMainform::BuildArchiveRows() {
   list->Clear();
   rowCounter_ = -1;
   TFolderListing l = model_.ListFolder(model_.CurrentFolder());
-  for (Tname& row : l.Rows) {
-    tmylistitem* r = list->AddItem(AnsiToWide(row.Name));
-    *NewName(r) = std::move(row);
+  for (std::unique_ptr<Tname>& row : l.Rows) {
+    tmylistitem* r = list->AddItem(AnsiToWide(row->Name));
+    r->Data = row.release();
     ++rowCounter_;
   }
-  l.Rows = std::vector<Tname>();
+  l.Rows = std::vector<std::unique_ptr<Tname>>();
   waitStarted_ = l.WaitStarted;
   const AnsiString cur = model_.CurrentFolder();
   const AnsiString path = TreePath(model_.FileName() + (cur.size() > 2 ? cur.substr(2) : AnsiString()));

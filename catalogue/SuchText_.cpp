@@ -328,7 +328,7 @@ void TSuchForm::DruckbtnClick() {
     const tmyListZellen* z = r->Cells();
     auto cell = [z](int i) { return z->Items(i) ? WideToAnsi(z->Items(i)->Text()) : AnsiString(); };
     const Tname* hit = HitOf(r);
-    rows.push_back({hit ? hit->Archive : cell(kColArchive), cell(kColFolder), cell(kColName)});
+    rows.push_back({hit ? hit->Archive.str() : cell(kColArchive), cell(kColFolder), cell(kColName)});
   }
   PrintSearchHits(*job, rows, LastSearchTerm, Statuscpt->SimpleText(), ProgrammInfo.Title,
                   TimeToStr(Now()));

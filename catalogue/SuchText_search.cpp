@@ -620,7 +620,7 @@ struct TSuchSearch::Walk {
   void TakeBack() { self.hits_.pop_back(); }
   void Remember(size_t hit) {
     const Tname& h = self.hits_[hit];
-    hitsByKey[HitKey(Upper(h.Folder), Upper(h.Name))] = hit;
+    hitsByKey[HitKey(Upper(h.Folder.str()), Upper(h.Name))] = hit;
   }
 
   void ListingHit(std::string_view line) {
