@@ -219,18 +219,19 @@ void TMainform::listSortKey(tmylistitem* Row, int Column, TmySortKey& Key) {
   const Tname* n = NameOf(Row);
   // ".." first, then the folders by name in both directions, then the files by the column.
   if (!n || n->Name == "..") return;
+  // Texts compare upper-cased, read from the record itself.
   if (IsFolderRow(*n)) {
     Key.Tier = 1;
     Key.Directed = false;
-    Key.Text = AnsiUpperCase(n->Name);
+    Key.UpperOf = &n->Name;
     return;
   }
   Key.Tier = 2;
   switch (Column) {
-    case kColText: Key.Text = AnsiUpperCase(n->Text); break;
+    case kColText: Key.UpperOf = &n->Text.str(); break;
     case kColSize: Key.Number = SortKeyNumber(n->Size); break;
     case kColDate: Key.Number = SortKeyNumber(n->Date); break;
-    default: Key.Text = AnsiUpperCase(n->Name); break;
+    default: Key.UpperOf = &n->Name; break;
   }
 }
 

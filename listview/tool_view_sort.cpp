@@ -1,6 +1,7 @@
 // Sorting of the list view: keys by text, number and date, the caller's rule, the tie column,
 // trees sorted level by level with every row keeping its subtree, and the sort animation.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -92,22 +93,53 @@ struct ColumnKeys {
   }
 };
 
+// The bytes a key compares: its own text, or the upper-cased bytes of the text it points at.
+struct KeyText {
+  std::string_view bytes;
+  bool upper;
+  explicit KeyText(const TmySortKey& k) : bytes(k.UpperOf ? *k.UpperOf : k.Text), upper(k.UpperOf != nullptr) {}
+};
+
+const unsigned char* UpperTable() {
+  static const auto table = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[size_t(c)] = static_cast<unsigned char>(AnsiUpperChar(static_cast<char>(c)));
+    return t;
+  }();
+  return table.data();
+}
+
+unsigned char ByteAt(const KeyText& t, size_t k, const unsigned char* upper) {
+  const auto b = static_cast<unsigned char>(t.bytes[k]);
+  return t.upper ? upper[b] : b;
+}
+
+// Eight bytes of a key's text from `at` as a number of the same order (shorter texts padded by 0).
+uint64_t TextPrefix(const KeyText& t, size_t at, const unsigned char* upper) {
+  uint64_t v = 0;
+  for (size_t k = at; k < at + 8; ++k) v = v << 8 | (k < t.bytes.size() ? ByteAt(t, k, upper) : 0u);
+  return v;
+}
+
+// Byte order of two key texts from `from` on, as std::string::compare gives it.
+int CompareText(const KeyText& a, const KeyText& b, size_t from, const unsigned char* upper) {
+  const size_t n = std::min(a.bytes.size(), b.bytes.size());
+  for (size_t k = from; k < n; ++k) {
+    const unsigned char x = ByteAt(a, k, upper), y = ByteAt(b, k, upper);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.bytes.size() < b.bytes.size() ? -1 : a.bytes.size() > b.bytes.size() ? 1 : 0;
+}
+
 // 1: a first, -1: b first, 0: equal.
 int CompareKeys(const TmySortKey& a, const TmySortKey& b, bool up) {
   if (a.Tier != b.Tier) return a.Tier < b.Tier ? 1 : -1;
   int r = a.Number < b.Number ? 1 : a.Number > b.Number ? -1 : 0;
   if (r == 0) {
-    const int c = a.Text.compare(b.Text);
+    const int c = CompareText(KeyText(a), KeyText(b), 0, UpperTable());
     r = c < 0 ? 1 : c > 0 ? -1 : 0;
   }
   return a.Directed && !up ? -r : r;
-}
-
-// Eight bytes of a text from `at` as a number of the same order (shorter texts padded by 0).
-uint64_t TextPrefix(const AnsiString& s, size_t at) {
-  uint64_t v = 0;
-  for (size_t k = at; k < at + 8; ++k) v = v << 8 | (k < s.size() ? static_cast<unsigned char>(s[k]) : 0u);
-  return v;
 }
 
 // Positions of the keys in sorted order, equal keys in their order: the numbers and the first
@@ -123,10 +155,12 @@ std::vector<int> SortByKeys(const std::vector<TmySortKey>& keys, bool up) {
   ranked.reserve(keys.size());
   AdviseHugePages(ranked.data(), keys.size() * sizeof(Ranked));
   ranked.resize(keys.size());
+  const unsigned char* upper = UpperTable();
   for (size_t k = 0; k < keys.size(); ++k) {
     const TmySortKey& key = keys[k];
     const bool flip = key.Directed && !up;
-    const uint64_t prefix = TextPrefix(key.Text, 0), prefix2 = TextPrefix(key.Text, 8);
+    const KeyText text(key);
+    const uint64_t prefix = TextPrefix(text, 0, upper), prefix2 = TextPrefix(text, 8, upper);
     ranked[k] = {key.Tier,           flip, flip ? ~key.Number : key.Number, flip ? ~prefix : prefix,
                  flip ? ~prefix2 : prefix2, static_cast<int>(k)};
   }
@@ -136,7 +170,8 @@ std::vector<int> SortByKeys(const std::vector<TmySortKey>& keys, bool up) {
     if (x.prefix != y.prefix) return x.prefix < y.prefix;
     if (x.prefix2 != y.prefix2) return x.prefix2 < y.prefix2;
     if (x.index == y.index) return false;
-    const int c = keys[static_cast<size_t>(x.index)].Text.compare(keys[static_cast<size_t>(y.index)].Text);
+    // Equal prefixes: the first sixteen bytes (or all of a shorter text) are equal.
+    const int c = CompareText(KeyText(keys[size_t(x.index)]), KeyText(keys[size_t(y.index)]), 16, upper);
     if (c != 0) return x.flip ? c > 0 : c < 0;
     return x.index < y.index;
   });
