@@ -98,6 +98,7 @@ struct KeyText {
   std::string_view bytes;
   bool upper;
   explicit KeyText(const TmySortKey& k) : bytes(k.UpperOf ? *k.UpperOf : k.Text), upper(k.UpperOf != nullptr) {}
+  KeyText(std::string_view b, bool u) : bytes(b), upper(u) {}
 };
 
 const unsigned char* UpperTable() {
@@ -142,28 +143,56 @@ int CompareKeys(const TmySortKey& a, const TmySortKey& b, bool up) {
   return a.Directed && !up ? -r : r;
 }
 
-// Positions of the keys in sorted order, equal keys in their order: the numbers and the first
-// sixteen text bytes sit beside the positions, so most comparisons touch no text.
-std::vector<int> SortByKeys(const std::vector<TmySortKey>& keys, bool up) {
+// Positions of the rows in sorted order, equal keys in their order; keyOf(k, key) gives row k's
+// key. Each key is read into one reused key: the numbers and the first sixteen text bytes sit
+// beside the positions, so most comparisons touch no text; a text the key holds itself is kept
+// aside, one it points at is read where it lies.
+template <class KeyOf>
+std::vector<int> SortByKeys(size_t n, const KeyOf& keyOf, bool up) {
   struct Ranked {
-    int tier;
-    bool flip;
     uint64_t number, prefix, prefix2;
+    const AnsiString* upperOf;
+    int tier;
     int index;
+    int own;  // position in `texts`, -1 for none
+    bool flip;
   };
   std::vector<Ranked> ranked;
-  ranked.reserve(keys.size());
-  AdviseHugePages(ranked.data(), keys.size() * sizeof(Ranked));
-  ranked.resize(keys.size());
+  ranked.reserve(n);
+  AdviseHugePages(ranked.data(), n * sizeof(Ranked));
+  ranked.resize(n);
+  std::vector<AnsiString> texts;
   const unsigned char* upper = UpperTable();
-  for (size_t k = 0; k < keys.size(); ++k) {
-    const TmySortKey& key = keys[k];
+  TmySortKey key;
+  for (size_t k = 0; k < n; ++k) {
+    key.Tier = 0;
+    key.Directed = true;
+    key.Number = 0;
+    key.Text.clear();
+    key.UpperOf = nullptr;
+    keyOf(k, key);
     const bool flip = key.Directed && !up;
     const KeyText text(key);
     const uint64_t prefix = TextPrefix(text, 0, upper), prefix2 = TextPrefix(text, 8, upper);
-    ranked[k] = {key.Tier,           flip, flip ? ~key.Number : key.Number, flip ? ~prefix : prefix,
-                 flip ? ~prefix2 : prefix2, static_cast<int>(k)};
+    int own = -1;
+    if (!key.UpperOf && !key.Text.empty()) {
+      own = static_cast<int>(texts.size());
+      texts.push_back(std::move(key.Text));
+    }
+    ranked[k] = {flip ? ~key.Number : key.Number,
+                 flip ? ~prefix : prefix,
+                 flip ? ~prefix2 : prefix2,
+                 key.UpperOf,
+                 key.Tier,
+                 static_cast<int>(k),
+                 own,
+                 flip};
   }
+  auto textOf = [&](const Ranked& r) {
+    if (r.upperOf) return KeyText(*r.upperOf, true);
+    if (r.own >= 0) return KeyText(texts[size_t(r.own)], false);
+    return KeyText(std::string_view(), false);
+  };
   std::sort(ranked.begin(), ranked.end(), [&](const Ranked& x, const Ranked& y) {
     if (x.tier != y.tier) return x.tier < y.tier;
     if (x.number != y.number) return x.number < y.number;
@@ -171,12 +200,12 @@ std::vector<int> SortByKeys(const std::vector<TmySortKey>& keys, bool up) {
     if (x.prefix2 != y.prefix2) return x.prefix2 < y.prefix2;
     if (x.index == y.index) return false;
     // Equal prefixes: the first sixteen bytes (or all of a shorter text) are equal.
-    const int c = CompareText(KeyText(keys[size_t(x.index)]), KeyText(keys[size_t(y.index)]), 16, upper);
+    const int c = CompareText(textOf(x), textOf(y), 16, upper);
     if (c != 0) return x.flip ? c > 0 : c < 0;
     return x.index < y.index;
   });
-  std::vector<int> order(keys.size());
-  for (size_t k = 0; k < keys.size(); ++k) order[k] = ranked[k].index;
+  std::vector<int> order(n);
+  for (size_t k = 0; k < n; ++k) order[k] = ranked[k].index;
   return order;
 }
 
@@ -271,12 +300,23 @@ void tMylistviewBase::SortRange(int first, int last) {
   std::vector<tmylistitem*> seg(Rows().begin() + first, Rows().begin() + last + 1);
   const size_t n = seg.size();
 
+  // Rows that lie inside the range with a parent in it are sorted among their siblings
+  // only, so every subtree stays under its row (in flat views as well, where parent links
+  // are rare but must stay valid).
+  bool tree = IsTree();
+  if (!tree)
+    for (tmylistitem* r : seg)
+      if (r->Parent()) {
+        tree = true;
+        break;
+      }
+
   // Keys read once per run: the per-type sort uses the extended date keys, the sort through
   // the tie column the plain ones.
-  // The caller's keys for its own rule, read once.
+  // The caller's keys for its own rule, read once (a flat range reads them as it ranks them).
   const bool byKeys = tie < 0 && type == styUser && OnSortKey;
   std::vector<TmySortKey> keys;
-  if (byKeys) {
+  if (byKeys && tree) {
     keys.reserve(n);
     AdviseHugePages(keys.data(), n * sizeof(TmySortKey));
     keys.resize(n);
@@ -304,20 +344,10 @@ void tMylistviewBase::SortRange(int first, int last) {
     return cmp(a, b) == (up ? 1 : -1);
   };
 
-  // Rows that lie inside the range with a parent in it are sorted among their siblings
-  // only, so every subtree stays under its row (in flat views as well, where parent links
-  // are rare but must stay valid).
-  bool tree = IsTree();
-  if (!tree)
-    for (tmylistitem* r : seg)
-      if (r->Parent()) {
-        tree = true;
-        break;
-      }
 
   std::vector<int> order, tmp;
   if (!tree && byKeys) {
-    order = SortByKeys(keys, up);
+    order = SortByKeys(n, [&](size_t k, TmySortKey& key) { OnSortKey(seg[k], column, key); }, up);
   } else if (!tree) {
     order.resize(n);
     for (size_t k = 0; k < n; ++k) order[k] = static_cast<int>(k);

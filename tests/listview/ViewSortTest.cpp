@@ -301,9 +301,10 @@ TEST_F(ViewSortTest, KeysSortAsTheRuleDoes) {
                     std::string(stems[rng() % 9]) + std::to_string(rng() % 50) + tail});
   }
   enum Mode { kRule, kKeys, kUpperRule, kUpperKeys };
-  auto order = [&](Mode mode, bool up) {
+  auto order = [&](Mode mode, bool up, bool tree = false) {
     const bool keys = mode == kKeys || mode == kUpperKeys, upper = mode == kUpperRule || mode == kUpperKeys;
     Tmylistview v(nullptr);
+    if (tree) v.SetTyp(myListTree);  // sorted by the comparing of keys, not by ranking them
     v.AddColumn(u"Name", 80, -1, "t")->Sort = styUser;
     for (size_t i = 0; i < data.size(); ++i) v.AddItem(AnsiToWide(std::to_string(i)))->Tag = intptr_t(i);
     auto of = [&](tmylistitem* r) -> const Row& { return data[size_t(r->Tag)]; };
@@ -335,6 +336,7 @@ TEST_F(ViewSortTest, KeysSortAsTheRuleDoes) {
   for (bool up : {true, false}) {
     EXPECT_EQ(order(kRule, up), order(kKeys, up)) << (up ? "up" : "down");
     EXPECT_EQ(order(kUpperRule, up), order(kUpperKeys, up)) << (up ? "up, upper-cased" : "down, upper-cased");
+    EXPECT_EQ(order(kUpperRule, up), order(kUpperKeys, up, true)) << (up ? "up, tree" : "down, tree");
   }
   // Number keys keep the order of their values.
   EXPECT_LT(SortKeyNumber(int64_t(-5)), SortKeyNumber(int64_t(3)));
