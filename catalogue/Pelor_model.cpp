@@ -459,6 +459,10 @@ const std::vector<int>* TArchiveModel::KeyLines(const AnsiString& key) const {
   return it == keys_.end() ? nullptr : &it->second;
 }
 
+bool TArchiveModel::HasDescriptions() const {
+  return open_ && endIndex_ >= 0 && (KeyLines(AnsiString()) || !keys_.empty());
+}
+
 AnsiString TArchiveModel::GetDescriptionSummary(const AnsiString& path) const {
   if (!open_ || endIndex_ < 0 || path.size() < 3) return AnsiString();
   // Without any described entry no key is made (a folder's rows ask once each).

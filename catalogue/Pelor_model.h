@@ -158,6 +158,8 @@ class TArchiveModel {
   TFolderListing ListFolder(const AnsiString& Folder) const;
 
   // ---- descriptions ----
+  // Whether any entry has a description.
+  bool HasDescriptions() const;
   // Path "?:\FOTOS\README.TXT". One line, at least 80 characters when the text is longer.
   AnsiString GetDescriptionSummary(const AnsiString& Path) const;
   // The text lines of a description (without their blank); empty when none.

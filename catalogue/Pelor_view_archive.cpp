@@ -129,13 +129,14 @@ void TMainform::FillListRows() {
   int widest = 40, sizeWidest = 0;
   size_t sizeLongest = 0;
   bool folderMeasured = false;
+  const bool described = archive && model_.HasDescriptions();
   for (tmylistitem* r : list->RowList()) {
     Tname* n = NewName(r);
     widest = std::max(widest, canvas->TextWidth(archive ? n->Name : ShownArchiveTitle(n->Name)));
     const TDateTime date = n->Date < kOldestShown ? kShownInstead : n->Date;
     AnsiString desc;
     if (archive) {
-      desc = model_.GetDescriptionSummary(cur + n->Name);
+      if (described) desc = model_.GetDescriptionSummary(cur + n->Name);
       n->Text = desc;
       r->SetImageIndex(IsEnterableRow(*n) ? kImageEnterable : FileImageIndex(n->Name, n->Attr));
     } else {
@@ -145,9 +146,11 @@ void TMainform::FillListRows() {
     }
     const AnsiString size = IsFolderRow(*n) ? AnsiString("<Verz>") : FormatInt(false, RowSize(*n));
     const AnsiString dateText = DateTimeToStr(date);
-    // Cell by cell: a "|" in a name or description is text, not a column break.
+    // Cell by cell: a "|" in a name or description is text, not a column break. An archive's
+    // row has its name already unless the name held a "|".
     const AnsiString* cells[] = {&n->Name, &desc, &size, &dateText};
-    for (int i = 0; i < 4; ++i)
+    const bool named = archive && n->Name.find('|') == AnsiString::npos;
+    for (int i = named ? 1 : 0; i < 4; ++i)
       if (tmyListZelle* c = r->Cells()->GetZelle(i))
         c->SetText(i == 0 && !archive ? ArchiveTitleWide(n->Name) : AnsiToWide(*cells[i]));
     // The view's own measure (image included) when its font draws wider.
