@@ -102,7 +102,9 @@ void TMainform::BuildArchiveRows() {
   rowCounter_ = -1;
   TFolderListing l = model_.ListFolder(model_.CurrentFolder());
   for (std::unique_ptr<Tname>& row : l.Rows) {
-    tmylistitem* r = list->AddItem(AnsiToWide(row->Name));
+    // The name goes into its cell whole: a "|" in it is text, not a column break.
+    tmylistitem* r = list->AddItem(WideString());
+    if (tmyListZelle* c = r->Cells()->GetZelle(kColName)) c->SetText(AnsiToWide(row->Name));
     r->Data = row.release();
     ++rowCounter_;
   }
@@ -147,10 +149,9 @@ void TMainform::FillListRows() {
     const AnsiString size = IsFolderRow(*n) ? AnsiString("<Verz>") : FormatInt(false, RowSize(*n));
     const AnsiString dateText = DateTimeToStr(date);
     // Cell by cell: a "|" in a name or description is text, not a column break. An archive's
-    // row has its name already unless the name held a "|".
+    // row has its name already.
     const AnsiString* cells[] = {&n->Name, &desc, &size, &dateText};
-    const bool named = archive && n->Name.find('|') == AnsiString::npos;
-    for (int i = named ? 1 : 0; i < 4; ++i)
+    for (int i = archive ? 1 : 0; i < 4; ++i)
       if (tmyListZelle* c = r->Cells()->GetZelle(i))
         c->SetText(i == 0 && !archive ? ArchiveTitleWide(n->Name) : AnsiToWide(*cells[i]));
     // The view's own measure (image included) when its font draws wider.
@@ -221,7 +222,8 @@ bool TMainform::listSort(tmylistitem* Row1, tmylistitem* Row2, int Column) {
 void TMainform::listSortKey(tmylistitem* Row, int Column, TmySortKey& Key) {
   const Tname* n = NameOf(Row);
   // ".." first, then the folders by name in both directions, then the files by the column.
-  if (!n || n->Name == "..") return;
+  // The length first: it lies in the record, the name's bytes elsewhere.
+  if (!n || (n->Name.size() == 2 && n->Name == "..")) return;
   // Texts compare upper-cased, read from the record itself.
   if (IsFolderRow(*n)) {
     Key.Tier = 1;
