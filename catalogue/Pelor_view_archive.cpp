@@ -139,7 +139,7 @@ void TMainform::FillListRows() {
     AnsiString desc;
     if (archive) {
       if (described) desc = model_.GetDescriptionSummary(cur + n->Name);
-      n->Text = desc;
+      n->SetText(desc);
       r->SetImageIndex(IsEnterableRow(*n) ? kImageEnterable : FileImageIndex(n->Name, n->Attr));
     } else {
       const TDatinf* e = collection_.FindEntry(n->Name);
@@ -212,7 +212,7 @@ bool TMainform::listSort(tmylistitem* Row1, tmylistitem* Row2, int Column) {
   if (folderA) return up;
   if (folderB) return !up;
   switch (Column) {
-    case kColText: return AnsiUpperCase(a->Text) < AnsiUpperCase(b->Text);
+    case kColText: return AnsiUpperCase(a->Text()) < AnsiUpperCase(b->Text());
     case kColSize: return a->Size < b->Size;
     case kColDate: return a->Date < b->Date;
     default: return AnsiUpperCase(a->Name) < AnsiUpperCase(b->Name);
@@ -233,7 +233,7 @@ void TMainform::listSortKey(tmylistitem* Row, int Column, TmySortKey& Key) {
   }
   Key.Tier = 2;
   switch (Column) {
-    case kColText: Key.UpperOf = &n->Text.str(); break;
+    case kColText: Key.UpperOf = &n->Text(); break;
     case kColSize: Key.Number = SortKeyNumber(n->Size); break;
     case kColDate: Key.Number = SortKeyNumber(n->Date); break;
     default: Key.UpperOf = &n->Name; break;
