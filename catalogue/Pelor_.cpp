@@ -181,7 +181,7 @@ void TMainform::ShowStatusText() {
     int64_t bytes = 0;
     for (tmylistitem* r : list->RowList()) {
       auto* n = static_cast<const Tname*>(r->Data);
-      if (!n || n->Name == "..") continue;
+      if (!n || IsDotDotRow(*n)) continue;
       if (IsFolderRow(*n)) ++folders;
       else {
         ++files;

@@ -64,5 +64,7 @@ struct Tname {
 };
 
 inline bool IsFolderRow(const Tname& n) { return (n.Attr & kAttrFolder) != 0; }
+// The ".." row; the length first, as it lies in the record and the name's bytes elsewhere.
+inline bool IsDotDotRow(const Tname& n) { return n.Name.size() == 2 && n.Name == ".."; }
 inline bool IsEnterableRow(const Tname& n) { return !IsFolderRow(n) && n.Size < 0; }
 inline int64_t RowSize(const Tname& n) { return n.Size < 0 ? -n.Size : n.Size; }

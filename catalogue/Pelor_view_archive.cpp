@@ -198,7 +198,7 @@ bool TMainform::listSort(tmylistitem* Row1, tmylistitem* Row2, int Column) {
   const bool up = list->SortUp();
   // The rule sees the direction: the view swaps the rows when it sorts downwards, so ".."
   // and the folders keep their places. Equal rows never come before each other.
-  const bool dotA = a->Name == "..", dotB = b->Name == "..";
+  const bool dotA = IsDotDotRow(*a), dotB = IsDotDotRow(*b);
   if (dotA && dotB) return false;
   if (dotA) return up;
   if (dotB) return !up;
@@ -222,8 +222,7 @@ bool TMainform::listSort(tmylistitem* Row1, tmylistitem* Row2, int Column) {
 void TMainform::listSortKey(tmylistitem* Row, int Column, TmySortKey& Key) {
   const Tname* n = NameOf(Row);
   // ".." first, then the folders by name in both directions, then the files by the column.
-  // The length first: it lies in the record, the name's bytes elsewhere.
-  if (!n || (n->Name.size() == 2 && n->Name == "..")) return;
+  if (!n || IsDotDotRow(*n)) return;
   // Texts compare upper-cased, read from the record itself.
   if (IsFolderRow(*n)) {
     Key.Tier = 1;
