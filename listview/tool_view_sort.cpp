@@ -173,7 +173,8 @@ std::vector<int> SortByKeys(size_t n, const KeyOf& keyOf, bool up) {
     keyOf(k, key);
     const bool flip = key.Directed && !up;
     const KeyText text(key);
-    const uint64_t prefix = TextPrefix(text, 0, upper), prefix2 = TextPrefix(text, 8, upper);
+    const bool none = text.bytes.empty();  // a number key
+    const uint64_t prefix = none ? 0 : TextPrefix(text, 0, upper), prefix2 = none ? 0 : TextPrefix(text, 8, upper);
     int own = -1;
     if (!key.UpperOf && !key.Text.empty()) {
       own = static_cast<int>(texts.size());
