@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < files; ++i) {
     TFolderPrintRow r;
     r.Record.Name = "Urlaubsbild_" + std::to_string(i) + ".jpg";
-    r.Record.Text = i % 5 ? "" : "Am Strand bei Sonnenuntergang";
+    r.Record.SetText(i % 5 ? "" : "Am Strand bei Sonnenuntergang");
     r.SizeText = std::to_string(1000 + i * 37);
     r.TimeText = "01.03.2004 14:05";
     rows.push_back(r);

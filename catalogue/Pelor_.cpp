@@ -44,8 +44,8 @@ void TMainform::ShowCommittedDescription(const AnsiString& key) {
   for (tmylistitem* r : list->RowList()) {
     auto* n = static_cast<Tname*>(r->Data);
     if (!n || (folder + n->Name).size() < 3 || AnsiUpperCase((folder + n->Name).substr(2)) != key) continue;
-    n->Text = model_.GetDescriptionSummary(folder + n->Name);
-    if (tmyListZelle* c = r->Cells()->GetZelle(kColText)) c->SetText(AnsiToWide(n->Text));
+    n->SetText(model_.GetDescriptionSummary(folder + n->Name));
+    if (tmyListZelle* c = r->Cells()->GetZelle(kColText)) c->SetText(AnsiToWide(n->Text()));
     list->Invalidate();
     break;
   }
@@ -181,7 +181,7 @@ void TMainform::ShowStatusText() {
     int64_t bytes = 0;
     for (tmylistitem* r : list->RowList()) {
       auto* n = static_cast<const Tname*>(r->Data);
-      if (!n || n->Name == "..") continue;
+      if (!n || IsDotDotRow(*n)) continue;
       if (IsFolderRow(*n)) ++folders;
       else {
         ++files;

@@ -399,27 +399,26 @@ TFolderListing TArchiveModel::ReadFolderEntries(int firstEntry) const {
   size_t last = static_cast<size_t>(firstEntry);
   while (last < lines_.size() && !blockEnd(lines_[last])) ++last;
   out.Rows.reserve(last - static_cast<size_t>(firstEntry) + 1);  // and ".." when it is missing
-  AdviseHugePages(out.Rows.data(), out.Rows.capacity() * sizeof(Tname));
   for (size_t i = static_cast<size_t>(firstEntry); i < last; ++i) {
     const AnsiString& line = lines_[i];
     const plr::EntryFields f = plr::ParseEntryLine(line);
-    Tname row;
-    row.Name = AnsiString(f.name);
-    row.Date = StrToDateTimeSafe(AnsiString(f.date), AnsiString());
+    auto row = std::make_unique<Tname>();
+    row->Name = AnsiString(f.name);
+    row->Date = plr::EntryDateValue(f.date);
     if (f.folder) {
-      row.Attr = kAttrFolder;
-      if (row.Name == "..")
+      row->Attr = kAttrFolder;
+      if (row->Name == "..")
         out.HasDotDot = true;
       else
         ++out.Folders;
     } else {
-      row.Size = f.size;
+      row->Size = f.size;
       ++out.Files;
       out.Bytes += f.size;
-      if (IsListedContainer(row.Name)) {
-        const int pos = lastByHeader_.Find(folders_, header + row.Name + "\\");
+      if (IsListedContainer(row->Name)) {
+        const int pos = lastByHeader_.Find(folders_, header + row->Name + "\\");
         if (pos >= 0 && folders_[pos].FirstEntry - 2 > static_cast<int>(i))
-          row.Size = -row.Size;
+          row->Size = -row->Size;
       }
     }
     out.Rows.push_back(std::move(row));
@@ -435,9 +434,9 @@ TFolderListing TArchiveModel::ListFolder(const AnsiString& folder) const {
   const int pos = FindFolder(folder);
   TFolderListing out = pos > 0 ? ReadFolderEntries(folders_[pos].FirstEntry) : TFolderListing{};
   if (!out.HasDotDot) {
-    Tname up;
-    up.Name = "..";
-    up.Attr = kAttrFolder;
+    auto up = std::make_unique<Tname>();
+    up->Name = "..";
+    up->Attr = kAttrFolder;
     out.Rows.push_back(std::move(up));
   }
   return out;
@@ -458,6 +457,10 @@ const std::vector<int>* TArchiveModel::KeyLines(const AnsiString& key) const {
   }
   auto it = keys_.find(key);
   return it == keys_.end() ? nullptr : &it->second;
+}
+
+bool TArchiveModel::HasDescriptions() const {
+  return open_ && endIndex_ >= 0 && (KeyLines(AnsiString()) || !keys_.empty());
 }
 
 AnsiString TArchiveModel::GetDescriptionSummary(const AnsiString& path) const {

@@ -17,6 +17,7 @@
 //   SetViewMode(0)     -> Close()
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -81,10 +82,10 @@ struct TTreeFolder {
 inline constexpr int kTreeImageFolder = 0;
 inline constexpr int kTreeImageContainer = 4;
 
-// The rows of one folder.
+// The rows of one folder, each record made where the list row keeps it.
 struct TFolderListing {
   bool Found = false;  // a block of the folder exists
-  std::vector<Tname> Rows;
+  std::vector<std::unique_ptr<Tname>> Rows;
   int Folders = 0;  // folder rows but ".."
   int Files = 0;
   int64_t Bytes = 0;
@@ -157,6 +158,8 @@ class TArchiveModel {
   TFolderListing ListFolder(const AnsiString& Folder) const;
 
   // ---- descriptions ----
+  // Whether any entry has a description.
+  bool HasDescriptions() const;
   // Path "?:\FOTOS\README.TXT". One line, at least 80 characters when the text is longer.
   AnsiString GetDescriptionSummary(const AnsiString& Path) const;
   // The text lines of a description (without their blank); empty when none.

@@ -134,7 +134,7 @@ void PrintCurrentFolder(TDruck& Job, const AnsiString& ArchivePath, const AnsiSt
   Job.AddTableSpec(kFolderTable);
   Job.AddLine(ColumnCaptions);
   for (const TFolderPrintRow& r : Rows)
-    Job.AddLine(JobData(r.Record.Name) + "|" + JobData(r.Record.Text) + "|" + JobData(r.SizeText) + "|" +
+    Job.AddLine(JobData(r.Record.Name) + "|" + JobData(r.Record.Text()) + "|" + JobData(r.SizeText) + "|" +
                 JobData(r.TimeText));
   Job.AddEmptyLine();
   Job.AddLine(JobData(StatusText));

@@ -101,12 +101,14 @@ void TMainform::BuildArchiveRows() {
   list->Clear();
   rowCounter_ = -1;
   TFolderListing l = model_.ListFolder(model_.CurrentFolder());
-  for (Tname& row : l.Rows) {
-    tmylistitem* r = list->AddItem(AnsiToWide(row.Name));
-    *NewName(r) = std::move(row);
+  for (std::unique_ptr<Tname>& row : l.Rows) {
+    // The name goes into its cell whole: a "|" in it is text, not a column break.
+    tmylistitem* r = list->AddItem(WideString());
+    if (tmyListZelle* c = r->Cells()->GetZelle(kColName)) c->SetText(AnsiToWide(row->Name));
+    r->Data = row.release();
     ++rowCounter_;
   }
-  l.Rows = std::vector<Tname>();
+  l.Rows = std::vector<std::unique_ptr<Tname>>();
   waitStarted_ = l.WaitStarted;
   const AnsiString cur = model_.CurrentFolder();
   const AnsiString path = TreePath(model_.FileName() + (cur.size() > 2 ? cur.substr(2) : AnsiString()));
@@ -129,14 +131,15 @@ void TMainform::FillListRows() {
   int widest = 40, sizeWidest = 0;
   size_t sizeLongest = 0;
   bool folderMeasured = false;
+  const bool described = archive && model_.HasDescriptions();
   for (tmylistitem* r : list->RowList()) {
     Tname* n = NewName(r);
     widest = std::max(widest, canvas->TextWidth(archive ? n->Name : ShownArchiveTitle(n->Name)));
     const TDateTime date = n->Date < kOldestShown ? kShownInstead : n->Date;
     AnsiString desc;
     if (archive) {
-      desc = model_.GetDescriptionSummary(cur + n->Name);
-      n->Text = desc;
+      if (described) desc = model_.GetDescriptionSummary(cur + n->Name);
+      n->SetText(desc);
       r->SetImageIndex(IsEnterableRow(*n) ? kImageEnterable : FileImageIndex(n->Name, n->Attr));
     } else {
       const TDatinf* e = collection_.FindEntry(n->Name);
@@ -145,9 +148,10 @@ void TMainform::FillListRows() {
     }
     const AnsiString size = IsFolderRow(*n) ? AnsiString("<Verz>") : FormatInt(false, RowSize(*n));
     const AnsiString dateText = DateTimeToStr(date);
-    // Cell by cell: a "|" in a name or description is text, not a column break.
+    // Cell by cell: a "|" in a name or description is text, not a column break. An archive's
+    // row has its name already.
     const AnsiString* cells[] = {&n->Name, &desc, &size, &dateText};
-    for (int i = 0; i < 4; ++i)
+    for (int i = archive ? 1 : 0; i < 4; ++i)
       if (tmyListZelle* c = r->Cells()->GetZelle(i))
         c->SetText(i == 0 && !archive ? ArchiveTitleWide(n->Name) : AnsiToWide(*cells[i]));
     // The view's own measure (image included) when its font draws wider.
@@ -194,7 +198,7 @@ bool TMainform::listSort(tmylistitem* Row1, tmylistitem* Row2, int Column) {
   const bool up = list->SortUp();
   // The rule sees the direction: the view swaps the rows when it sorts downwards, so ".."
   // and the folders keep their places. Equal rows never come before each other.
-  const bool dotA = a->Name == "..", dotB = b->Name == "..";
+  const bool dotA = IsDotDotRow(*a), dotB = IsDotDotRow(*b);
   if (dotA && dotB) return false;
   if (dotA) return up;
   if (dotB) return !up;
@@ -208,7 +212,7 @@ bool TMainform::listSort(tmylistitem* Row1, tmylistitem* Row2, int Column) {
   if (folderA) return up;
   if (folderB) return !up;
   switch (Column) {
-    case kColText: return AnsiUpperCase(a->Text) < AnsiUpperCase(b->Text);
+    case kColText: return AnsiUpperCase(a->Text()) < AnsiUpperCase(b->Text());
     case kColSize: return a->Size < b->Size;
     case kColDate: return a->Date < b->Date;
     default: return AnsiUpperCase(a->Name) < AnsiUpperCase(b->Name);
@@ -218,19 +222,20 @@ bool TMainform::listSort(tmylistitem* Row1, tmylistitem* Row2, int Column) {
 void TMainform::listSortKey(tmylistitem* Row, int Column, TmySortKey& Key) {
   const Tname* n = NameOf(Row);
   // ".." first, then the folders by name in both directions, then the files by the column.
-  if (!n || n->Name == "..") return;
+  if (!n || IsDotDotRow(*n)) return;
+  // Texts compare upper-cased, read from the record itself.
   if (IsFolderRow(*n)) {
     Key.Tier = 1;
     Key.Directed = false;
-    Key.Text = AnsiUpperCase(n->Name);
+    Key.UpperOf = &n->Name;
     return;
   }
   Key.Tier = 2;
   switch (Column) {
-    case kColText: Key.Text = AnsiUpperCase(n->Text); break;
+    case kColText: Key.UpperOf = &n->Text(); break;
     case kColSize: Key.Number = SortKeyNumber(n->Size); break;
     case kColDate: Key.Number = SortKeyNumber(n->Date); break;
-    default: Key.Text = AnsiUpperCase(n->Name); break;
+    default: Key.UpperOf = &n->Name; break;
   }
 }
 

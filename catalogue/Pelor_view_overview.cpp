@@ -72,7 +72,7 @@ void TMainform::BuildOverview() {
       item->SetImageIndex(kImageCategory);
       Tname* n = NewName(item);
       n->Name = c->Name;
-      n->Text = c->Name;
+      n->SetText(c->Name);
       n->Attr = kAttrFolder;
       std::vector<size_t> rows = c->Rows;
       std::stable_sort(rows.begin(), rows.end(), [this](size_t a, size_t b) {
@@ -84,7 +84,7 @@ void TMainform::BuildOverview() {
         child->SetImageIndex(row.Image);
         Tname* cn = NewName(child);
         cn->Name = row.Title;
-        cn->Text = c->Name;
+        cn->SetText(c->Name);
         cn->Size = row.Size;
         cn->Date = row.Date;
         cn->Attr = static_cast<uint16_t>(row.Attr & ~kAttrFolder);
@@ -96,7 +96,7 @@ void TMainform::BuildOverview() {
       tmylistitem* r = list->AddItem(ArchiveTitleWide(row.Title));
       Tname* n = NewName(r);
       n->Name = row.Title;
-      n->Text = row.Category;
+      n->SetText(row.Category);
       n->Size = row.Size;
       n->Date = row.Date;
       n->Attr = static_cast<uint16_t>(row.Attr & ~kAttrFolder);
@@ -114,12 +114,12 @@ TMainform::TTreePlace TMainform::TreePlace() const {
   const int top = std::clamp(tree->TopIndex, 0, tree->GetCount() - 1);
   tmylistitem* t = tree->RowList()[static_cast<size_t>(top)];
   if (const Tname* n = NameOf(t)) {
-    place.topCategory = AnsiUpperCase(n->Text);
+    place.topCategory = AnsiUpperCase(n->Text());
     if (t->GetLevel() == 1) place.topTitle = ArchiveTitleKey(n->Name);
   }
   if (tmylistitem* s = tree->GetSelected())
     if (const Tname* n = NameOf(s)) {
-      place.selCategory = AnsiUpperCase(n->Text);
+      place.selCategory = AnsiUpperCase(n->Text());
       if (s->GetLevel() == 1) place.selTitle = ArchiveTitleKey(n->Name);
     }
   return place;
@@ -131,7 +131,7 @@ void TMainform::RestoreTreePlace(const TTreePlace& place) {
   for (tmylistitem* r : tree->RowList()) {
     const Tname* n = NameOf(r);
     if (!n) continue;
-    const AnsiString category = AnsiUpperCase(n->Text);
+    const AnsiString category = AnsiUpperCase(n->Text());
     if (r->GetLevel() == 0) {
       if (std::find(place.open.begin(), place.open.end(), category) != place.open.end()) r->SetExpanded(true);
       if (!top && category == place.topCategory) top = r;

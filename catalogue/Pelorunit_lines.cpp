@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "services/Utili2_dates.h"
+
 namespace plr {
 
 namespace {
@@ -122,6 +124,20 @@ void FormatEntryDate(int year, int month, int day, int hour, int minute, char ou
   Two(out + 9, hour);
   out[11] = ':';
   Two(out + 12, minute);
+}
+
+TDateTime EntryDateValue(std::string_view d) {
+  auto digit = [&](size_t k) { return d[k] >= '0' && d[k] <= '9'; };
+  auto two = [&](size_t k) { return (d[k] - '0') * 10 + (d[k + 1] - '0'); };
+  if (d.size() != kDateWidth || d[2] != '.' || d[5] != '.' || d[8] != ' ' || d[11] != ':')
+    return StrToDateTimeSafe(AnsiString(d), AnsiString());
+  for (size_t k : {0, 1, 3, 4, 6, 7, 9, 10, 12, 13})
+    if (!digit(k)) return StrToDateTimeSafe(AnsiString(d), AnsiString());
+  const int yy = two(6);
+  TDateTime day = 0, time = 0;
+  if (!TryEncodeDateZ(yy < 50 ? yy + 2000 : yy + 1900, two(3), two(0), day)) day = 0;
+  if (!TryEncodeTimeZ(two(9), two(12), 0, 0, time)) time = 0;
+  return day + time;
 }
 
 AnsiString EntryDateText(int year, int month, int day, int hour, int minute) {

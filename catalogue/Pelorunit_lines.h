@@ -87,6 +87,9 @@ void AppendFolderEntryLine(AnsiString& out, std::string_view date14, std::string
 // Parts of an entry line (views into the line).
 std::string_view EntryName(std::string_view line);  // from column 30; empty when shorter
 std::string_view EntryDate(std::string_view line);  // the 14 characters at column 15
+// The value of an entry's date ("24.03.03 09:05"), as StrToDateTimeSafe reads it: the fixed
+// form directly, anything else through the general reader; 0 for a date that is none.
+TDateTime EntryDateValue(std::string_view date14);
 // The number in the first 13 characters, blanks ignored; 0 without a number.
 int64_t EntrySize(std::string_view line);
 

@@ -301,7 +301,7 @@ void TSuchForm::FillResultRows() {
     const std::vector<AnsiString> cells = TSuchSearch::HitCells(hit);
     for (size_t i = 0; i < cells.size(); ++i)
       if (tmyListZelle* c = row->Cells()->GetZelle(static_cast<int>(i)))
-        c->SetText(static_cast<int>(i) == kColArchive ? ArchiveTitleWide(hit.Archive) : AnsiToWide(cells[i]));
+        c->SetText(static_cast<int>(i) == kColArchive ? ArchiveTitleWide(hit.Archive()) : AnsiToWide(cells[i]));
     widest = std::max(widest, canvas->TextWidth(hit.Name));
   }
   list->Columns()->GetColumn(kColName)->Width = widest + 12;
@@ -312,7 +312,7 @@ void TSuchForm::ListDblClick() {
   const Tname* hit = HitOf(list->GetSelected());
   if (!hit) return;
   LogLine("Listclick", 0);
-  if (OnOpenHit) OnOpenHit(ArchiveFileName(ArchiveDir, hit->Archive), hit->Folder, hit->Name);
+  if (OnOpenHit) OnOpenHit(ArchiveFileName(ArchiveDir, hit->Archive()), hit->Folder(), hit->Name);
   if (TCustomForm* main = Application()->MainForm(); main && main != this) {
     main->Show();
     main->BringToFront();
@@ -328,7 +328,7 @@ void TSuchForm::DruckbtnClick() {
     const tmyListZellen* z = r->Cells();
     auto cell = [z](int i) { return z->Items(i) ? WideToAnsi(z->Items(i)->Text()) : AnsiString(); };
     const Tname* hit = HitOf(r);
-    rows.push_back({hit ? hit->Archive : cell(kColArchive), cell(kColFolder), cell(kColName)});
+    rows.push_back({hit ? hit->Archive() : cell(kColArchive), cell(kColFolder), cell(kColName)});
   }
   PrintSearchHits(*job, rows, LastSearchTerm, Statuscpt->SimpleText(), ProgrammInfo.Title,
                   TimeToStr(Now()));

@@ -614,18 +614,18 @@ struct TSuchSearch::Walk {
 
   Tname& NewHit() {
     Tname& h = self.hits_.emplace_back();
-    h.Archive = archive;
+    h.SetArchive(archive);
     return h;
   }
   void TakeBack() { self.hits_.pop_back(); }
   void Remember(size_t hit) {
     const Tname& h = self.hits_[hit];
-    hitsByKey[HitKey(Upper(h.Folder), Upper(h.Name))] = hit;
+    hitsByKey[HitKey(Upper(h.Folder()), Upper(h.Name))] = hit;
   }
 
   void ListingHit(std::string_view line) {
     Tname& h = NewHit();
-    h.Folder = AnsiString(folder);
+    h.SetFolder(AnsiString(folder));
     h.Name = AnsiString(plr::EntryName(line));
     h.Attr = line.starts_with("<Ver") ? kAttrFolder : 0;
     h.Date = EntryDateTime(line);
@@ -662,7 +662,7 @@ struct TSuchSearch::Walk {
   void Attach(std::string_view keyFolder, std::string_view keyName, const AnsiString& desc) {
     auto it = hitsByKey.find(HitKey(Upper(keyFolder), Upper(keyName)));
     if (it != hitsByKey.end() && it->second >= firstHit && it->second < self.hits_.size())
-      self.hits_[it->second].Text = desc;
+      self.hits_[it->second].SetText(desc);
   }
 
   void BuildEntries() {
@@ -708,10 +708,10 @@ struct TSuchSearch::Walk {
       return;
     }
     Tname& h = self.hits_.back();
-    h.Folder = AnsiString(keyFolder);
+    h.SetFolder(AnsiString(keyFolder));
     h.Name = AnsiString(plr::EntryName(L[it->second]));
     h.Date = EntryDateTime(L[it->second]);
-    h.Text = desc;
+    h.SetText(desc);
     Remember(self.hits_.size() - 1);
   }
 
@@ -904,10 +904,10 @@ struct TSuchSearch::Walk {
     if (entry == SIZE_MAX) return q;
     const std::string_view line = BufLine(entry);
     Tname& h = NewHit();
-    h.Folder = AnsiString(keyFolder);
+    h.SetFolder(AnsiString(keyFolder));
     h.Name = AnsiString(plr::EntryName(line));
     h.Date = EntryDateTime(line);
-    h.Text = desc;
+    h.SetText(desc);
     Remember(self.hits_.size() - 1);
     return q;
   }
@@ -1139,7 +1139,7 @@ TDateTime TSuchSearch::ShownDate(TDateTime Date) {
 }
 
 std::vector<AnsiString> TSuchSearch::HitCells(const Tname& Hit) {
-  return {ShownArchiveTitle(Hit.Archive), Hit.Folder, Hit.Name, Hit.Text, DateTimeToStr(ShownDate(Hit.Date))};
+  return {ShownArchiveTitle(Hit.Archive()), Hit.Folder(), Hit.Name, Hit.Text(), DateTimeToStr(ShownDate(Hit.Date))};
 }
 
 bool PrintSearchHits(TSuchPrintJob& Job, const std::vector<TSuchPrintRow>& Rows, const AnsiString& Term,

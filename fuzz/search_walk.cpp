@@ -21,8 +21,8 @@ namespace {
 bool SameHits(const std::vector<Tname>& a, const std::vector<Tname>& b) {
   if (a.size() != b.size()) return false;
   for (size_t k = 0; k < a.size(); ++k)
-    if (a[k].Folder != b[k].Folder || a[k].Name != b[k].Name || a[k].Text != b[k].Text || a[k].Attr != b[k].Attr ||
-        a[k].Date != b[k].Date || a[k].Archive != b[k].Archive)
+    if (a[k].Folder() != b[k].Folder() || a[k].Name != b[k].Name || a[k].Text() != b[k].Text() || a[k].Attr != b[k].Attr ||
+        a[k].Date != b[k].Date || a[k].Archive() != b[k].Archive())
       return false;
   return true;
 }

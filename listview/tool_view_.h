@@ -50,12 +50,14 @@ using tmyDrawZellEvent =
 using TmySortproc = std::function<bool(tmylistitem* row1, tmylistitem* row2, int column)>;
 // A row's place under the caller's rule as a key read once a sort: rows compare by Tier (always
 // ascending), then by Number, then by the bytes of Text, in the sort direction when Directed,
-// else ascending; equal rows keep their order.
+// else ascending; equal rows keep their order. A key may point UpperOf at a text that outlives
+// the sort instead of filling Text: it then compares as AnsiUpperCase of that text, no copy made.
 struct TmySortKey {
   int Tier = 0;
   bool Directed = true;
   uint64_t Number = 0;
   AnsiString Text;
+  const AnsiString* UpperOf = nullptr;
 };
 using TmySortKeyProc = std::function<void(tmylistitem* row, int column, TmySortKey& key)>;
 // Numbers for TmySortKey::Number that keep their order.

@@ -1,6 +1,7 @@
 // Sorting of the list view: keys by text, number and date, the caller's rule, the tie column,
 // trees sorted level by level with every row keeping its subtree, and the sort animation.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -95,56 +96,120 @@ struct ColumnKeys {
   }
 };
 
+// The bytes a key compares: its own text, or the upper-cased bytes of the text it points at.
+struct KeyText {
+  std::string_view bytes;
+  bool upper;
+  explicit KeyText(const TmySortKey& k) : bytes(k.UpperOf ? *k.UpperOf : k.Text), upper(k.UpperOf != nullptr) {}
+  KeyText(std::string_view b, bool u) : bytes(b), upper(u) {}
+};
+
+const unsigned char* UpperTable() {
+  static const auto table = [] {
+    std::array<unsigned char, 256> t{};
+    for (int c = 0; c < 256; ++c) t[size_t(c)] = static_cast<unsigned char>(AnsiUpperChar(static_cast<char>(c)));
+    return t;
+  }();
+  return table.data();
+}
+
+unsigned char ByteAt(const KeyText& t, size_t k, const unsigned char* upper) {
+  const auto b = static_cast<unsigned char>(t.bytes[k]);
+  return t.upper ? upper[b] : b;
+}
+
+// Eight bytes of a key's text from `at` as a number of the same order (shorter texts padded by 0).
+uint64_t TextPrefix(const KeyText& t, size_t at, const unsigned char* upper) {
+  uint64_t v = 0;
+  for (size_t k = at; k < at + 8; ++k) v = v << 8 | (k < t.bytes.size() ? ByteAt(t, k, upper) : 0u);
+  return v;
+}
+
+// Byte order of two key texts from `from` on, as std::string::compare gives it.
+int CompareText(const KeyText& a, const KeyText& b, size_t from, const unsigned char* upper) {
+  const size_t n = std::min(a.bytes.size(), b.bytes.size());
+  for (size_t k = from; k < n; ++k) {
+    const unsigned char x = ByteAt(a, k, upper), y = ByteAt(b, k, upper);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.bytes.size() < b.bytes.size() ? -1 : a.bytes.size() > b.bytes.size() ? 1 : 0;
+}
+
 // 1: a first, -1: b first, 0: equal.
 int CompareKeys(const TmySortKey& a, const TmySortKey& b, bool up) {
   if (a.Tier != b.Tier) return a.Tier < b.Tier ? 1 : -1;
   int r = a.Number < b.Number ? 1 : a.Number > b.Number ? -1 : 0;
   if (r == 0) {
-    const int c = a.Text.compare(b.Text);
+    const int c = CompareText(KeyText(a), KeyText(b), 0, UpperTable());
     r = c < 0 ? 1 : c > 0 ? -1 : 0;
   }
   return a.Directed && !up ? -r : r;
 }
 
-// Eight bytes of a text from `at` as a number of the same order (shorter texts padded by 0).
-uint64_t TextPrefix(const AnsiString& s, size_t at) {
-  uint64_t v = 0;
-  for (size_t k = at; k < at + 8; ++k) v = v << 8 | (k < s.size() ? static_cast<unsigned char>(s[k]) : 0u);
-  return v;
-}
-
-// Positions of the keys in sorted order, equal keys in their order: the numbers and the first
-// sixteen text bytes sit beside the positions, so most comparisons touch no text.
-std::vector<int> SortByKeys(const std::vector<TmySortKey>& keys, bool up) {
+// Positions of the rows in sorted order, equal keys in their order; keyOf(k, key) gives row k's
+// key. Each key is read into one reused key: the numbers and the first sixteen text bytes sit
+// beside the positions, so most comparisons touch no text; a text the key holds itself is kept
+// aside, one it points at is read where it lies.
+template <class KeyOf>
+std::vector<int> SortByKeys(size_t n, const KeyOf& keyOf, bool up) {
   struct Ranked {
-    int tier;
-    bool flip;
     uint64_t number, prefix, prefix2;
+    const AnsiString* upperOf;
+    int tier;
     int index;
+    int own;  // position in `texts`, -1 for none
+    bool flip;
   };
   std::vector<Ranked> ranked;
-  ranked.reserve(keys.size());
-  AdviseHugePages(ranked.data(), keys.size() * sizeof(Ranked));
-  ranked.resize(keys.size());
-  for (size_t k = 0; k < keys.size(); ++k) {
-    const TmySortKey& key = keys[k];
+  ranked.reserve(n);
+  AdviseHugePages(ranked.data(), n * sizeof(Ranked));
+  ranked.resize(n);
+  std::vector<AnsiString> texts;
+  const unsigned char* upper = UpperTable();
+  TmySortKey key;
+  for (size_t k = 0; k < n; ++k) {
+    key.Tier = 0;
+    key.Directed = true;
+    key.Number = 0;
+    key.Text.clear();
+    key.UpperOf = nullptr;
+    keyOf(k, key);
     const bool flip = key.Directed && !up;
-    const uint64_t prefix = TextPrefix(key.Text, 0), prefix2 = TextPrefix(key.Text, 8);
-    ranked[k] = {key.Tier,           flip, flip ? ~key.Number : key.Number, flip ? ~prefix : prefix,
-                 flip ? ~prefix2 : prefix2, static_cast<int>(k)};
+    const KeyText text(key);
+    const bool none = text.bytes.empty();  // a number key
+    const uint64_t prefix = none ? 0 : TextPrefix(text, 0, upper), prefix2 = none ? 0 : TextPrefix(text, 8, upper);
+    int own = -1;
+    if (!key.UpperOf && !key.Text.empty()) {
+      own = static_cast<int>(texts.size());
+      texts.push_back(std::move(key.Text));
+    }
+    ranked[k] = {flip ? ~key.Number : key.Number,
+                 flip ? ~prefix : prefix,
+                 flip ? ~prefix2 : prefix2,
+                 key.UpperOf,
+                 key.Tier,
+                 static_cast<int>(k),
+                 own,
+                 flip};
   }
+  auto textOf = [&](const Ranked& r) {
+    if (r.upperOf) return KeyText(*r.upperOf, true);
+    if (r.own >= 0) return KeyText(texts[size_t(r.own)], false);
+    return KeyText(std::string_view(), false);
+  };
   std::sort(ranked.begin(), ranked.end(), [&](const Ranked& x, const Ranked& y) {
     if (x.tier != y.tier) return x.tier < y.tier;
     if (x.number != y.number) return x.number < y.number;
     if (x.prefix != y.prefix) return x.prefix < y.prefix;
     if (x.prefix2 != y.prefix2) return x.prefix2 < y.prefix2;
     if (x.index == y.index) return false;
-    const int c = keys[static_cast<size_t>(x.index)].Text.compare(keys[static_cast<size_t>(y.index)].Text);
+    // Equal prefixes: the first sixteen bytes (or all of a shorter text) are equal.
+    const int c = CompareText(textOf(x), textOf(y), 16, upper);
     if (c != 0) return x.flip ? c > 0 : c < 0;
     return x.index < y.index;
   });
-  std::vector<int> order(keys.size());
-  for (size_t k = 0; k < keys.size(); ++k) order[k] = ranked[k].index;
+  std::vector<int> order(n);
+  for (size_t k = 0; k < n; ++k) order[k] = ranked[k].index;
   return order;
 }
 
@@ -239,12 +304,23 @@ void tMylistviewBase::SortRange(int first, int last) {
   std::vector<tmylistitem*> seg(Rows().begin() + first, Rows().begin() + last + 1);
   const size_t n = seg.size();
 
+  // Rows that lie inside the range with a parent in it are sorted among their siblings
+  // only, so every subtree stays under its row (in flat views as well, where parent links
+  // are rare but must stay valid).
+  bool tree = IsTree();
+  if (!tree)
+    for (tmylistitem* r : seg)
+      if (r->Parent()) {
+        tree = true;
+        break;
+      }
+
   // Keys read once per run: the per-type sort uses the extended date keys, the sort through
   // the tie column the plain ones.
-  // The caller's keys for its own rule, read once.
+  // The caller's keys for its own rule, read once (a flat range reads them as it ranks them).
   const bool byKeys = tie < 0 && type == styUser && OnSortKey;
   std::vector<TmySortKey> keys;
-  if (byKeys) {
+  if (byKeys && tree) {
     keys.reserve(n);
     AdviseHugePages(keys.data(), n * sizeof(TmySortKey));
     keys.resize(n);
@@ -272,20 +348,10 @@ void tMylistviewBase::SortRange(int first, int last) {
     return cmp(a, b) == (up ? 1 : -1);
   };
 
-  // Rows that lie inside the range with a parent in it are sorted among their siblings
-  // only, so every subtree stays under its row (in flat views as well, where parent links
-  // are rare but must stay valid).
-  bool tree = IsTree();
-  if (!tree)
-    for (tmylistitem* r : seg)
-      if (r->Parent()) {
-        tree = true;
-        break;
-      }
 
   std::vector<int> order, tmp;
   if (!tree && byKeys) {
-    order = SortByKeys(keys, up);
+    order = SortByKeys(n, [&](size_t k, TmySortKey& key) { OnSortKey(seg[k], column, key); }, up);
   } else if (!tree) {
     order.resize(n);
     for (size_t k = 0; k < n; ++k) order[k] = static_cast<int>(k);

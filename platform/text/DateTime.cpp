@@ -286,4 +286,26 @@ AnsiString FormatDateTime(const AnsiString& format, TDateTime d) {
 
 AnsiString DateToStr(TDateTime d) { return FormatDateTime("ddddd", d); }
 AnsiString TimeToStr(TDateTime d) { return FormatDateTime("tt", d); }
-AnsiString DateTimeToStr(TDateTime d) { return FormatDateTime("c", d); }
+AnsiString DateTimeToStr(TDateTime d) {
+  // The default forms directly: list views write one date text a row.
+  if (FormatSettings.ShortDateFormat != "dd.MM.yyyy" || FormatSettings.LongTimeFormat != "hh:nn:ss")
+    return FormatDateTime("c", d);
+  const Fields f = DecodeAll(d);
+  char s[19];
+  auto put = [&s](size_t at, int v, int digits) {
+    for (int k = digits - 1; k >= 0; --k, v /= 10) s[at + size_t(k)] = static_cast<char>('0' + v % 10);
+  };
+  put(0, f.day, 2);
+  s[2] = '.';
+  put(3, f.month, 2);
+  s[5] = '.';
+  put(6, f.year, 4);
+  if (f.hour == 0 && f.min == 0 && f.sec == 0) return AnsiString(s, 10);
+  s[10] = ' ';
+  put(11, f.hour, 2);
+  s[13] = FormatSettings.TimeSeparator;
+  put(14, f.min, 2);
+  s[16] = FormatSettings.TimeSeparator;
+  put(17, f.sec, 2);
+  return AnsiString(s, 19);
+}

@@ -360,7 +360,7 @@ TEST_F(ArchiveFile, FilesThatCannotBeArchivesAreRefusedUnloadedWithAMessage) {
     TSuchSearch search;
     const TSuchResult r = search.Search(WinPath(dir) + "\\", "suchmich", 2);
     ASSERT_EQ(1u, search.Hits().size());
-    EXPECT_EQ("ECHT", search.Hits()[0].Archive);
+    EXPECT_EQ("ECHT", search.Hits()[0].Archive());
     EXPECT_EQ(1, r.FilesSkipped);
 
     TAbziehLogic logic;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "catalogue/Pelorunit_lines.h"
+#include "services/Utili2_dates.h"
 
 using namespace plr;
 
@@ -70,6 +71,30 @@ TEST(ArchiveLines, EntryDatesAreAlwaysFourteenCharacters) {
   }
   EXPECT_EQ("03.07.05 18:30", EntryDateText(2005, 7, 3, 18, 30));
   EXPECT_EQ("03.07.05 18:30", EntryDateText(2105, 7, 3, 18, 30));
+}
+
+// An entry's date reads as the general reader reads its text, the damaged ones included.
+TEST(ArchiveLines, EntryDateValueAsTheGeneralReader) {
+  std::vector<std::string> dates = {
+      "24.03.03 09:05", "29.02.00 12:00", "29.02.49 12:00", "29.02.50 12:00", "31.04.03 09:05",
+      "32.01.03 09:05", "01.13.03 09:05", "00.00.00 00:00", "01.01.49 24:00", "01.01.50 23:60",
+      "31.12.99 23:59", "01.01.00  0:00", " 1.01.00 00:00", "01.01.00 00:00 ", "24.03.03 9:05",
+      "24-03-03 09:05", "24.03.03T09:05", "aa.bb.cc dd:ee", "  .  .     :  ", "", "short",
+      "24.03.2003 09:0", "99999.99999999", "24.03.03 09:05:07", "²³.03.03 09:05"};
+  for (int y : {0, 1, 48, 49, 50, 51, 99})
+    for (int m : {0, 1, 2, 12, 13})
+      for (int d : {0, 1, 28, 29, 30, 31})
+        for (int hm : {0, 59, 60, 1439, 1440, 2400}) {
+          char t[15];
+          FormatEntryDate(y, m, d, hm / 60, hm % 60, t);
+          dates.emplace_back(t, 14);
+        }
+  for (const std::string& d : dates) {
+    SCOPED_TRACE(d);
+    const double want = StrToDateTimeSafe(AnsiString(d), "");
+    EXPECT_EQ(want, EntryDateValue(d));
+  }
+  EXPECT_DOUBLE_EQ(At(kDay2003, 9, 5), EntryDateValue("24.03.03 09:05"));
 }
 
 TEST(ArchiveLines, LineKinds) {

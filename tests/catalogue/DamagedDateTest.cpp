@@ -66,12 +66,12 @@ TEST_F(DamagedDate, ListingKeepsEveryRow) {
   const TFolderListing root = model.ListFolder("?:\\");
   ASSERT_TRUE(root.Found);
   std::vector<AnsiString> names;
-  for (const Tname& r : root.Rows) names.push_back(r.Name);
+  for (const auto& r : root.Rows) names.push_back(r->Name);
   EXPECT_EQ((std::vector<AnsiString>{"FOTOS", "VORHER.TXT", "KAPUTT.TXT", "NACHHER.TXT", ".."}), names);
-  EXPECT_DOUBLE_EQ(0, root.Rows[0].Date);
-  EXPECT_DOUBLE_EQ(StrToDateTimeEx(kGood, ""), root.Rows[1].Date);
-  EXPECT_DOUBLE_EQ(0, root.Rows[2].Date);
-  EXPECT_DOUBLE_EQ(StrToDateTimeEx(kGood, ""), root.Rows[3].Date);
+  EXPECT_DOUBLE_EQ(0, root.Rows[0]->Date);
+  EXPECT_DOUBLE_EQ(StrToDateTimeEx(kGood, ""), root.Rows[1]->Date);
+  EXPECT_DOUBLE_EQ(0, root.Rows[2]->Date);
+  EXPECT_DOUBLE_EQ(StrToDateTimeEx(kGood, ""), root.Rows[3]->Date);
   EXPECT_EQ(60, root.Bytes);
 }
 

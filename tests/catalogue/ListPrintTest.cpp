@@ -168,7 +168,7 @@ TEST_F(ListPrint, FolderTreeOfAnArchiveWithoutFolders) {
 TEST_F(ListPrint, CurrentFolderRows) {
   TFolderPrintRow r1, r2;
   r1.Record.Name = "strand.jpg";
-  r1.Record.Text = "Am Meer";
+  r1.Record.SetText("Am Meer");
   r1.SizeText = "1.024";
   r1.TimeText = "01.03.2004 14:05";
   r2.Record.Name = "2001";
@@ -210,7 +210,7 @@ TEST_F(ListPrint, DegreeSignsInDataArePrintedAsWritten) {
   // Each "°" of a name, description or memo is written doubled: printed, never a command.
   TFolderPrintRow row;
   row.Record.Name = A("Winkel 30°Abwärts.jpg");
-  row.Record.Text = A("Drehung 90°KOrrigiert");
+  row.Record.SetText(A("Drehung 90°KOrrigiert"));
   PrintCurrentFolder(*druck, A("C:\\30°.plr"), A("?:\\GRAD°\\"), "Dateiname|Beschreibung|", {row, row}, "2");
   EXPECT_EQ(JobLines()[3], A("°Ü") + "PLR-Datei: " + A("C:\\30°°.plr"));
   EXPECT_EQ(JobLines()[8], A("Winkel 30°°Abwärts.jpg|Drehung 90°°KOrrigiert||"));
@@ -257,7 +257,7 @@ TEST_F(ListPrint, DataCharactersOfTheFolderListingComeBackWholeFromThePdf) {
   for (const Row& r : rows) {
     TFolderPrintRow p;
     p.Record.Name = A(r.name);
-    p.Record.Text = A(r.text);
+    p.Record.SetText(A(r.text));
     p.SizeText = r.size;
     p.TimeText = r.time;
     printRows.push_back(p);

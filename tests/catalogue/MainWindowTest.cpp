@@ -1036,6 +1036,9 @@ TEST_F(MainWindow, BarInADescriptionStaysInItsCellAndTheFile) {
   lines.push_back("\\B.ZIP");
   lines.push_back(" erste Zeile");
   lines.push_back(" zweite Zeile | mit Strich");
+  // A name with a bar, as an edited file may hold it: its cells as for any name.
+  lines.insert(std::find(lines.begin(), lines.end(), plr::FileEntryLine(77, plr::EntryDateText(2003, 3, 24, 9, 5), "B.ZIP")),
+               "           88 24.03.03 09:05 C|D.TXT");
   WriteArchive("CD1", lines);
   Start();
   ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
@@ -1043,6 +1046,9 @@ TEST_F(MainWindow, BarInADescriptionStaysInItsCellAndTheFile) {
   EXPECT_EQ("erste Zeile  zweite Zeile | mit Strich  ", Cell("B.ZIP", kColText));
   EXPECT_EQ("77", Cell("B.ZIP", kColSize));
   EXPECT_EQ("24.03.2003 09:05:00", Cell("B.ZIP", kColDate));
+  EXPECT_EQ("", Cell("C|D.TXT", kColText));
+  EXPECT_EQ("88", Cell("C|D.TXT", kColSize));
+  EXPECT_EQ("24.03.2003 09:05:00", Cell("C|D.TXT", kColDate));
   // Editing another description and saving leaves this one as it was.
   w->list->SetSelected(Row(w->list, "README.TXT"));
   w->ListClick();

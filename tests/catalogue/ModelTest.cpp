@@ -82,7 +82,7 @@ plr::ArchiveLines Sample() {
 
 std::vector<AnsiString> Names(const TFolderListing& f) {
   std::vector<AnsiString> n;
-  for (const Tname& r : f.Rows) n.push_back(r.Name);
+  for (const auto& r : f.Rows) n.push_back(r->Name);
   return n;
 }
 
@@ -170,14 +170,14 @@ TEST_F(Model, RowsOfAFolderMarkEnterableContainers) {
   EXPECT_EQ(2, root.Folders);
   EXPECT_EQ(3, root.Files);
   EXPECT_EQ(1234 + 500 + 77, root.Bytes);
-  EXPECT_TRUE(IsFolderRow(root.Rows[0]));
-  EXPECT_EQ(0, root.Rows[0].Size);
-  EXPECT_EQ(1234, root.Rows[2].Size);
-  EXPECT_DOUBLE_EQ(StrToDateTimeEx("24.03.03 09:05", ""), root.Rows[2].Date);
-  EXPECT_EQ(-500, root.Rows[3].Size);  // A.zip has a block: enterable
-  EXPECT_TRUE(IsEnterableRow(root.Rows[3]));
-  EXPECT_EQ(500, RowSize(root.Rows[3]));
-  EXPECT_EQ(77, root.Rows[4].Size);  // B.ZIP has none: a plain file
+  EXPECT_TRUE(IsFolderRow(*root.Rows[0]));
+  EXPECT_EQ(0, root.Rows[0]->Size);
+  EXPECT_EQ(1234, root.Rows[2]->Size);
+  EXPECT_DOUBLE_EQ(StrToDateTimeEx("24.03.03 09:05", ""), root.Rows[2]->Date);
+  EXPECT_EQ(-500, root.Rows[3]->Size);  // A.zip has a block: enterable
+  EXPECT_TRUE(IsEnterableRow(*root.Rows[3]));
+  EXPECT_EQ(500, RowSize(*root.Rows[3]));
+  EXPECT_EQ(77, root.Rows[4]->Size);  // B.ZIP has none: a plain file
 
   model.EnterFolder("A.zip");
   EXPECT_EQ("?:\\A.zip\\", model.CurrentFolder());
@@ -395,7 +395,7 @@ TEST_F(Model, OldLayoutIsConvertedOnOpening) {
   EXPECT_EQ("?:\\FOTOS\\", model.CurrentFolder());
   TFolderListing rows = model.ListFolder(model.CurrentFolder());
   EXPECT_EQ((std::vector<AnsiString>{"A.TXT", ".."}), Names(rows));
-  EXPECT_EQ(1234, rows.Rows[0].Size);
+  EXPECT_EQ(1234, rows.Rows[0]->Size);
   EXPECT_EQ("alt  ", model.GetDescriptionSummary("?:\\FOTOS\\A.TXT"));
 
   // When the conversion cannot write its files, the old text is not shown as an archive.

@@ -102,10 +102,10 @@ struct Search : ::testing::Test {
     ASSERT_EQ(want.size(), hits.size());
     for (size_t k = 0; k < want.size(); ++k) {
       SCOPED_TRACE(want[k].name);
-      EXPECT_EQ(want[k].archive, hits[k].Archive);
-      EXPECT_EQ(want[k].folder, hits[k].Folder);
+      EXPECT_EQ(want[k].archive, hits[k].Archive());
+      EXPECT_EQ(want[k].folder, hits[k].Folder());
       EXPECT_EQ(want[k].name, hits[k].Name);
-      EXPECT_EQ(want[k].text, hits[k].Text);
+      EXPECT_EQ(want[k].text, hits[k].Text());
       EXPECT_NEAR(want[k].date, hits[k].Date, 1e-7);
       EXPECT_EQ(want[k].attr, hits[k].Attr);
     }
@@ -235,7 +235,7 @@ TEST_F(Search, StopsWithOneThousandAndOneHits) {
     const AnsiString count = c.hits == 1000 ? "1.000" : "1.001";
     const AnsiString text = A("Der Suchbegriff wurde ") + count + " Mal gefunden";
     EXPECT_EQ(c.limit ? "Abbruch. " + text : text, status.back());
-    EXPECT_EQ(c.archives == 2 ? "B" : "A", search.Hits().back().Archive);
+    EXPECT_EQ(c.archives == 2 ? "B" : "A", search.Hits().back().Archive());
   }
 }
 
@@ -247,7 +247,7 @@ TEST_F(Search, AbbruchStopsAfterTheCurrentArchive) {
   EXPECT_TRUE(r.Cancelled);
   EXPECT_FALSE(r.LimitReached);
   ASSERT_EQ(3u, search.Hits().size());
-  EXPECT_EQ("A", search.Hits().back().Archive);
+  EXPECT_EQ("A", search.Hits().back().Archive());
   EXPECT_EQ(A("Abbruch. Der Suchbegriff wurde 3 Mal gefunden"), status.back());
   EXPECT_EQ(1, positions);
 }
@@ -257,10 +257,10 @@ TEST(SearchRows, CellsReplaceDatesBefore1902) {
     return std::vector<AnsiString>{"CD1", "\\FOTOS\\", "bild1.jpg", "Am See  ", date};
   };
   Tname hit;
-  hit.Archive = "CD1";
-  hit.Folder = "\\FOTOS\\";
+  hit.SetArchive("CD1");
+  hit.SetFolder("\\FOTOS\\");
   hit.Name = "bild1.jpg";
-  hit.Text = "Am See  ";
+  hit.SetText("Am See  ");
   hit.Date = At(1999, 7, 4, 23, 59);
   EXPECT_EQ(Cells("04.07.1999 23:59:00"), TSuchSearch::HitCells(hit));
   hit.Date = EncodeDate(2003, 3, 24);  // midnight: no time
@@ -401,11 +401,11 @@ TEST_F(Search, ArchivesNamedOutside1252AreSearchedAndTheirHitsLeadBackToThem) {
   ASSERT_EQ(6u, search.Hits().size());
   int privet = 0;
   for (const Tname& h : search.Hits()) {
-    ASSERT_TRUE(h.Archive == ArchiveTitleOf(u"Привет") || h.Archive == ArchiveTitleOf(u"Мирный")) << h.Archive;
-    if (h.Archive == ArchiveTitleOf(u"Привет")) ++privet;
+    ASSERT_TRUE(h.Archive() == ArchiveTitleOf(u"Привет") || h.Archive() == ArchiveTitleOf(u"Мирный")) << h.Archive();
+    if (h.Archive() == ArchiveTitleOf(u"Привет")) ++privet;
     EXPECT_EQ("??????", TSuchSearch::HitCells(h)[0]);
-    const std::string file = h.Archive == ArchiveTitleOf(u"Привет") ? "Привет.plr" : "Мирный.plr";
-    EXPECT_EQ(root + "/PLR/" + file, HostPath(ArchiveFileName(dir, h.Archive)));
+    const std::string file = h.Archive() == ArchiveTitleOf(u"Привет") ? "Привет.plr" : "Мирный.plr";
+    EXPECT_EQ(root + "/PLR/" + file, HostPath(ArchiveFileName(dir, h.Archive())));
   }
   EXPECT_EQ(3, privet);
 }
@@ -458,12 +458,12 @@ TEST_F(Search, WalkOverTheBufferGivesTheHitsOfTheLineWalk) {
       const std::vector<Tname>& want = lineWalk.Hits();
       ASSERT_EQ(want.size(), fast.size());
       for (size_t k = 0; k < want.size(); ++k) {
-        EXPECT_EQ(want[k].Folder, fast[k].Folder) << k;
+        EXPECT_EQ(want[k].Folder(), fast[k].Folder()) << k;
         EXPECT_EQ(want[k].Name, fast[k].Name) << k;
-        EXPECT_EQ(want[k].Text, fast[k].Text) << k;
+        EXPECT_EQ(want[k].Text(), fast[k].Text()) << k;
         EXPECT_EQ(want[k].Attr, fast[k].Attr) << k;
         EXPECT_EQ(want[k].Date, fast[k].Date) << k;
-        EXPECT_EQ(want[k].Archive, fast[k].Archive) << k;
+        EXPECT_EQ(want[k].Archive(), fast[k].Archive()) << k;
       }
     }
   });
@@ -500,14 +500,14 @@ TEST_F(Search, TermWherePiecesOfTheReadMeetIsFound) {
         ClearPathCache();
         search.Search(dir, "ZAUNKOENIG", 0);
         ASSERT_EQ(3u, search.Hits().size());
-        EXPECT_EQ("\\ORDNER\\", search.Hits()[0].Folder);
+        EXPECT_EQ("\\ORDNER\\", search.Hits()[0].Folder());
         EXPECT_EQ("Zaunkoenig.jpg", search.Hits()[0].Name);
-        EXPECT_EQ("Vogel  ", search.Hits()[0].Text);
-        EXPECT_EQ("\\NEST\\", search.Hits()[1].Folder);
+        EXPECT_EQ("Vogel  ", search.Hits()[0].Text());
+        EXPECT_EQ("\\NEST\\", search.Hits()[1].Folder());
         EXPECT_EQ("zaunkoenig2.jpg", search.Hits()[1].Name);
-        EXPECT_EQ("\\NEST\\", search.Hits()[2].Folder);
+        EXPECT_EQ("\\NEST\\", search.Hits()[2].Folder());
         EXPECT_EQ("ei.jpg", search.Hits()[2].Name);
-        EXPECT_EQ("vom Zaunkoenig  ", search.Hits()[2].Text);
+        EXPECT_EQ("vom Zaunkoenig  ", search.Hits()[2].Text());
       }
     });
 }
@@ -536,7 +536,7 @@ TEST_F(Search, FileWithANulByteAnywhereIsSkipped) {
       const TSuchResult r = search.Search(dir, "zaunkoenig_1.", 0);
       EXPECT_EQ(1, r.FilesSkipped);
       EXPECT_EQ(1, r.FilesSearched);
-      for (const Tname& h : search.Hits()) EXPECT_EQ("ZUM", h.Archive);
+      for (const Tname& h : search.Hits()) EXPECT_EQ("ZUM", h.Archive());
       EXPECT_FALSE(search.Hits().empty());
     }
   });

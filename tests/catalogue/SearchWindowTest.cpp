@@ -234,7 +234,7 @@ TEST_F(SearchWindow, DoubleClickOpensTheHitThroughTheCallback) {
   ASSERT_EQ(1u, opened.size());
   const Tname* hit = TSuchForm::HitOf(window->list->GetSelected());
   ASSERT_NE(nullptr, hit);
-  EXPECT_EQ("Q:\\PLR\\" + hit->Archive + ".plr|\\URLAUB\\|strand.jpg", opened[0]);
+  EXPECT_EQ("Q:\\PLR\\" + hit->Archive() + ".plr|\\URLAUB\\|strand.jpg", opened[0]);
   EXPECT_EQ(window->list->Items()->GetItem(1), window->list->GetSelected());
   // No selected row: nothing is opened.
   window->list->Clear();
@@ -263,7 +263,7 @@ TEST_F(SearchWindow, EnterInTheHitListOpensTheHitAndInTheFieldSearches) {
   ASSERT_EQ(chosen, window->list->GetSelected());
   testhooks::HostKey(window, VK_RETURN);
   ASSERT_EQ(1u, opened.size());
-  EXPECT_EQ("Q:\\PLR\\" + TSuchForm::HitOf(chosen)->Archive + ".plr|\\URLAUB\\|strand.jpg", opened[0]);
+  EXPECT_EQ("Q:\\PLR\\" + TSuchForm::HitOf(chosen)->Archive() + ".plr|\\URLAUB\\|strand.jpg", opened[0]);
   EXPECT_EQ(chosen, window->list->GetSelected());
   EXPECT_EQ(2, window->list->GetCount());
   // The field again: Enter is the search, which starts over at the first hit.

@@ -282,7 +282,8 @@ TEST_F(ViewSortTest, MillionRowsSortInLinearithmicTime) {
 }
 
 // The caller's keys give the order of its rule: texts that share their first 8 or 16 bytes or
-// are equal, numbers around zero, a tier that keeps its order in both directions.
+// are equal, numbers around zero, a tier that keeps its order in both directions; texts given
+// by pointer order as their upper-cased copies (1252 letters, ß, µ and ÿ, a 0 byte).
 TEST_F(ViewSortTest, KeysSortAsTheRuleDoes) {
   struct Row {
     int tier;
@@ -291,19 +292,29 @@ TEST_F(ViewSortTest, KeysSortAsTheRuleDoes) {
   };
   std::mt19937 rng(11);
   std::vector<Row> data;
-  const char* stems[] = {"", "RECHNUNG ", "RECHNUNG 2003-04-", "A"};
-  for (int i = 0; i < 3000; ++i)
+  const char* stems[] = {"", "RECHNUNG ", "RECHNUNG 2003-04-", "A", "rechnung 2003-04-", "Rechnung 2003-04-\xE4",
+                         "\xE4pfel und Birnen", "\xC4PFEL UND BIRNEN", "\xDF\xB5\xFF"};
+  const char* tails[] = {"", "\xC4", "\xE4", "x", "X", "_"};
+  for (int i = 0; i < 3000; ++i) {
+    std::string tail = rng() % 7 == 6 ? std::string(1, '\0') : tails[rng() % 6];
     data.push_back({int(rng() % 3), int64_t(rng() % 5) - 2,
-                    std::string(stems[rng() % 4]) + std::to_string(rng() % 50) + (rng() % 2 ? "\xC4" : "")});
-  auto order = [&](bool keys, bool up) {
+                    std::string(stems[rng() % 9]) + std::to_string(rng() % 50) + tail});
+  }
+  enum Mode { kRule, kKeys, kUpperRule, kUpperKeys };
+  auto order = [&](Mode mode, bool up, bool tree = false) {
+    const bool keys = mode == kKeys || mode == kUpperKeys, upper = mode == kUpperRule || mode == kUpperKeys;
     Tmylistview v(nullptr);
+    if (tree) v.SetTyp(myListTree);  // sorted by the comparing of keys, not by ranking them
     v.AddColumn(u"Name", 80, -1, "t")->Sort = styUser;
     for (size_t i = 0; i < data.size(); ++i) v.AddItem(AnsiToWide(std::to_string(i)))->Tag = intptr_t(i);
     auto of = [&](tmylistitem* r) -> const Row& { return data[size_t(r->Tag)]; };
     v.OnSort = [&](tmylistitem* a, tmylistitem* b, int) {
       const Row &x = of(a), &y = of(b);
       if (x.tier != y.tier) return up ? x.tier < y.tier : y.tier < x.tier;
-      auto less = [](const Row& p, const Row& q) { return p.number != q.number ? p.number < q.number : p.text < q.text; };
+      auto less = [&](const Row& p, const Row& q) {
+        if (p.number != q.number) return p.number < q.number;
+        return upper ? AnsiUpperCase(p.text) < AnsiUpperCase(q.text) : p.text < q.text;
+      };
       if (x.tier == 1) return up ? less(x, y) : less(y, x);  // ascending in both directions
       return less(x, y);
     };
@@ -313,7 +324,8 @@ TEST_F(ViewSortTest, KeysSortAsTheRuleDoes) {
         k.Tier = x.tier;
         k.Directed = x.tier != 1;
         k.Number = SortKeyNumber(x.number);
-        k.Text = x.text;
+        if (upper) k.UpperOf = &x.text;
+        else k.Text = x.text;
       };
     v.SetSortUp(up);
     v.Sort(false);
@@ -321,7 +333,11 @@ TEST_F(ViewSortTest, KeysSortAsTheRuleDoes) {
     for (tmylistitem* r : v.RowList()) out.push_back(r->Tag);
     return out;
   };
-  for (bool up : {true, false}) EXPECT_EQ(order(false, up), order(true, up)) << (up ? "up" : "down");
+  for (bool up : {true, false}) {
+    EXPECT_EQ(order(kRule, up), order(kKeys, up)) << (up ? "up" : "down");
+    EXPECT_EQ(order(kUpperRule, up), order(kUpperKeys, up)) << (up ? "up, upper-cased" : "down, upper-cased");
+    EXPECT_EQ(order(kUpperRule, up), order(kUpperKeys, up, true)) << (up ? "up, tree" : "down, tree");
+  }
   // Number keys keep the order of their values.
   EXPECT_LT(SortKeyNumber(int64_t(-5)), SortKeyNumber(int64_t(3)));
   EXPECT_LT(SortKeyNumber(-0.5), SortKeyNumber(0.0));

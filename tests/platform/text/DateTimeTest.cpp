@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "platform/text/Exceptions.h"
 #include "platform/text/Locale.h"
 
@@ -115,6 +118,21 @@ TEST(DateTime, FormatDateTimePatterns) {
       {"dd.mm.yyyy", EncodeDate(1, 1, 1), "01.01.0001"},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatDateTime(c.format, c.value), c.text) << c.format;
+}
+
+// The date-time text is the "c" form for every value: whole days, times rounded to the next
+// second or day, the edges of the calendar, values outside it, other separators and forms.
+TEST(DateTime, DateTimeTextIsTheShortForm) {
+  std::vector<TDateTime> values = {0, -1.25, -0.5, 0.5, 1e-9, 36526, 36526.999999, 36526.9999999, 2958465.99999,
+                                   2958466, -693594, -693595, 1e300, -1e300, std::nan(""), EncodeDate(1, 1, 1),
+                                   EncodeDate(999, 12, 31) + EncodeTime(23, 59, 59, 999)};
+  for (int k = 0; k < 2000; ++k) values.push_back(33000 + k * 7.123456789);
+  for (int settings = 0; settings < 3; ++settings) {
+    if (settings == 1) FormatSettings.TimeSeparator = '.';
+    if (settings == 2) FormatSettings.LongTimeFormat = "hh:nn";
+    for (TDateTime v : values) EXPECT_EQ(FormatDateTime("c", v), DateTimeToStr(v)) << v << " settings " << settings;
+  }
+  ResetFormatSettings();
 }
 
 TEST(DateTime, StrForms) {
