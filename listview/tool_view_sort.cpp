@@ -163,7 +163,6 @@ std::vector<int> SortByKeys(size_t n, const KeyOf& keyOf, bool up) {
   std::vector<Ranked> ranked;
   ranked.reserve(n);
   AdviseHugePages(ranked.data(), n * sizeof(Ranked));
-  ranked.resize(n);
   std::vector<AnsiString> texts;
   const unsigned char* upper = UpperTable();
   TmySortKey key;
@@ -183,14 +182,14 @@ std::vector<int> SortByKeys(size_t n, const KeyOf& keyOf, bool up) {
       own = static_cast<int>(texts.size());
       texts.push_back(std::move(key.Text));
     }
-    ranked[k] = {flip ? ~key.Number : key.Number,
+    ranked.push_back({flip ? ~key.Number : key.Number,
                  flip ? ~prefix : prefix,
                  flip ? ~prefix2 : prefix2,
                  key.UpperOf,
                  key.Tier,
                  static_cast<int>(k),
                  own,
-                 flip};
+                 flip});
   }
   auto textOf = [&](const Ranked& r) {
     if (r.upperOf) return KeyText(*r.upperOf, true);
