@@ -96,7 +96,8 @@ class WaitWatcher {
  public:
   using Columns = std::vector<bool>;
   WaitWatcher(uint32_t window, std::vector<Columns> texts, TColor panel, std::string shot)
-      : window_(window), texts_(std::move(texts)), panel_(panel), shot_(std::move(shot)) {
+      : window_(window), texts_(std::move(texts)), panel_(panel),
+        shot_(testsupport::ScreenshotDir() + "/" + std::move(shot)) {
     seen_.texts.assign(texts_.size(), false);
     thread_ = std::thread([this] { Watch(); });
   }
@@ -164,12 +165,12 @@ class WaitWatcher {
       seen_.last = Judge(g, text);
       if (seen_.last.empty()) {
         if (!seen_.texts[size_t(text)])
-          g.SavePpm(testsupport::ScreenshotDir() + "/" + shot_ + "_" + std::to_string(text) + ".ppm");
+          g.SavePpm(shot_ + "_" + std::to_string(text) + ".ppm");
         seen_.painted = true;
         seen_.texts[size_t(text)] = true;
       } else if (!shotUnpainted) {
         shotUnpainted = true;
-        g.SavePpm(testsupport::ScreenshotDir() + "/" + shot_ + "_unpainted.ppm");
+        g.SavePpm(shot_ + "_unpainted.ppm");
       }
     }
     xcb_disconnect(c);
@@ -212,7 +213,7 @@ class WaitWatcher {
   xcb_window_t window_;
   std::vector<Columns> texts_;
   TColor panel_;
-  std::string shot_;
+  std::string shot_;  // the path of the screenshots, less their endings
   std::atomic<bool> stop_{false};
   std::thread thread_;
   Sighting seen_;
