@@ -5,8 +5,12 @@
 // same descriptions (sort -f) and the same sizes and dates (sort -n); the ratios are printed, the
 // memory the entered folder holds a row and the page faults while entering.
 //   bench_folder_list [small files, default 100000] [large files, default 1000000] [sorted] [described]
+//                     [wait] [x]
 // With "sorted" the names stand in name order in the archive, else in a shuffled order; with
-// "described" every file has a description of one line, else none has one.
+// "described" every file has a description of one line, else none has one. With "wait" the
+// program's wait window is made as at the program's start, so entering and the header clicks
+// show it; with "x" the windows are on the X server of DISPLAY (its window manager maps them)
+// instead of offscreen: "x" beside "x wait" gives what the wait window costs.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -23,6 +27,7 @@
 #include "bench/BenchProgram.h"
 #include "catalogue/Pelor_.h"
 #include "catalogue/Pelorunit_.h"
+#include "controls/WartenForm_.h"
 #include "controls/tool_bar_.h"
 #include "listview/tool_view_.h"
 #include "platform/gui/TestHooks.h"
@@ -178,6 +183,7 @@ Figures Run(const std::string& root, const char* title, size_t n, bool sorted, b
   auto* w = new TMainform(Application());
   w->AfterConstruction();
   w->Show();
+  w->WaitHostPainted(10000);
   if (!w->OpenArchive(AnsiString("R:\\ARCHIV\\") + title + ".plr")) f.ok = false;
   w->RefreshView();
   testhooks::RenderToBitmap(w);
@@ -231,17 +237,24 @@ Figures Run(const std::string& root, const char* title, size_t n, bool sorted, b
 int main(int argc, char** argv) {
   const size_t small = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
   const size_t large = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1000000;
-  bool sorted = false, described = false;
+  bool sorted = false, described = false, wait = false, x = false;
   for (int i = 3; i < argc; ++i) {
     sorted = sorted || std::string(argv[i]) == "sorted";
     described = described || std::string(argv[i]) == "described";
+    wait = wait || std::string(argv[i]) == "wait";
+    x = x || std::string(argv[i]) == "x";
   }
   const std::string base = std::filesystem::temp_directory_path().string() + "/pelorin-bench-folder-" + std::to_string(getpid());
-  SetUpBenchProgram(base);
+  SetUpBenchProgram(base, !x);
+  if (wait) {
+    Application()->CreateForm<TWartenForm>();
+    if (Application()->MainForm() == WartenForm) Application()->SetMainForm(nullptr);
+  }
 
   Run(base + "/r", "WARM", 5000, sorted, described);  // fonts, images and caches loaded once
-  std::printf("names in %s order, %s\n", sorted ? "name" : "shuffled",
-              described ? "every file described" : "no descriptions");
+  std::printf("names in %s order, %s, %s, %s\n", sorted ? "name" : "shuffled",
+              described ? "every file described" : "no descriptions", wait ? "wait window" : "no wait window",
+              x ? "on the X server" : "offscreen");
   std::printf("%-9s %-4s %8s %8s %8s %8s %8s | %8s %8s %8s %8s | %6s %6s %6s %6s | %8s\n", "files", "time", "enter",
               "size", "date", "text", "name-", "sort -f", "sort -n", "dates", "texts", "size", "date", "text", "name",
               "B/row");
@@ -261,6 +274,7 @@ int main(int argc, char** argv) {
   }
   std::printf("ratios: our sort by size, date, description, name (descending) to sort -n / sort -n / sort -f / "
               "sort -f -r\n");
+  delete WartenForm;
   FreeSprachcollector();
   std::filesystem::remove_all(base);
   return 0;
