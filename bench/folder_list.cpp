@@ -19,6 +19,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -159,6 +160,7 @@ struct Figures {
   Time refNames, refSizes, refDates, refTexts;
   double bytesPerRow = 0;
   long enterFaults = 0;  // page faults while entering
+  Time waitMin{1e9, 1e9}, waitMax;  // the wait window's start and stop over the shown folder
   bool ok = true;
 };
 
@@ -214,6 +216,19 @@ Figures Run(const std::string& root, const char* title, size_t n, bool sorted, b
   f.byText = click(kColText);
   click(kColName);  // ascending again, then the timed descending click
   f.byNameDown = click(kColName);
+  // The wait window alone, as entering starts and stops it, ten times over the shown folder.
+  for (int i = 0; WartenForm && i < 10; ++i) {
+    const Time t = Timed([] {
+      WartenForm->Start(AnsiString("Verzeichnis einlesen..."), wmCount, false);
+      WartenForm->Stop();
+    });
+    f.waitMin = {std::min(f.waitMin.wall, t.wall), std::min(f.waitMin.cpu, t.cpu)};
+    f.waitMax = {std::max(f.waitMax.wall, t.wall), std::max(f.waitMax.cpu, t.cpu)};
+    for (int k = 0; k < 5; ++k) {  // the window manager's unmap and the main window's repaint
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      Application()->ProcessMessages();
+    }
+  }
   delete w;
 
   const std::string dir = root;
@@ -271,6 +286,9 @@ int main(int argc, char** argv) {
     }
     std::printf("%-9zu page faults while entering: %ld (%.2f a row)\n", n, f.enterFaults,
                 double(f.enterFaults) / double(n));
+    if (wait)
+      std::printf("%-9zu wait window start and stop: %.1f-%.1f ms wall, %.1f-%.1f ms cpu\n", n, f.waitMin.wall * 1e3,
+                  f.waitMax.wall * 1e3, f.waitMin.cpu * 1e3, f.waitMax.cpu * 1e3);
   }
   std::printf("ratios: our sort by size, date, description, name (descending) to sort -n / sort -n / sort -f / "
               "sort -f -r\n");
