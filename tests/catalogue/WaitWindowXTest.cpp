@@ -1,9 +1,10 @@
 // The wait window of long work in the main window, seen from outside under a real X server and
 // window manager while the main thread works: entering a folder of 300,000 files by a double
-// click of the mouse, and sorting it by a click on the header "Grösse". A thread of the test
-// watches the screen meanwhile with xdotool, xwininfo and ImageMagick's import: the window must
-// be mapped and painted, its text line showing its text and its bar framed. Skipped where Xvfb,
-// openbox, xdotool, xwininfo or import are missing.
+// click of the mouse (xdotool), and sorting it by a click on the header "Grösse". A thread of
+// the test watches the window meanwhile through a connection of its own to the X server: the
+// window must be mapped and painted on the screen, its text line showing its text (first one,
+// then the next) and its bar framed. Skipped where Xvfb, openbox, xdotool, xwininfo or import
+// are missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -62,8 +63,8 @@ struct Sighting {
   bool mapped = false;      // viewable on the server
   bool painted = false;     // its look on the screen, with one of the texts wanted
   std::vector<bool> texts;  // which of them
-  int looks = 0;         // grabs of the mapped window
-  std::string last;      // what the last look at the mapped window found
+  int looks = 0;            // grabs of the mapped window
+  std::string last;         // what the last look at the mapped window found
 };
 
 // The screen's pixels of the client window of the wait window, w x h, as RGB.
