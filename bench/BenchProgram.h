@@ -1,7 +1,7 @@
 #pragma once
 // The program's parts for a benchmark of the main window: a private home, drive R: on the
 // folder base + "/r" with the data folder R:\DATA\ and the archives in R:\ARCHIV\, images and
-// language loaded, every box answered "Nein".
+// language loaded, every box answered "Nein". Offscreen, or on the X server of DISPLAY.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,7 +16,7 @@
 #include "services/tools_style.h"
 #include "services/tools_translate.h"
 
-inline void SetUpBenchProgram(const std::string& base) {
+inline void SetUpBenchProgram(const std::string& base, bool offscreen = true) {
   std::filesystem::remove_all(base);
   std::filesystem::create_directories(base + "/home");
   std::filesystem::create_directories(base + "/r/DATA");
@@ -25,7 +25,7 @@ inline void SetUpBenchProgram(const std::string& base) {
   setenv("XDG_CONFIG_HOME", (base + "/home/.config").c_str(), 1);
   setenv("XDG_DATA_HOME", (base + "/home/.local/share").c_str(), 1);
   setenv("XDG_CACHE_HOME", (base + "/home/.cache").c_str(), 1);
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("QT_QPA_PLATFORM", offscreen ? "offscreen" : "xcb", 1);
   const std::string drives = base + "/drives.ini";
   std::ofstream(drives) << "[Host]\nMounts=0\n\n[R]\nPath=" << base << "/r\nType=3\nReady=1\n";
   setenv("PELORIN_DRIVES", drives.c_str(), 1);

@@ -1,11 +1,16 @@
 // Entering and sorting a folder of 100,000 and 1,000,000 files in the main window (offscreen):
 // an archive of one such folder is opened, the folder entered from the top folder's list (to the
-// painted list), then sorted by size, by date and by name descending with header clicks. Beside
-// it `sort` sorts the same names (upper-cased byte order, LC_ALL=C sort -f) and the same sizes and
-// dates (sort -n); the ratios are printed, the memory the entered folder holds a row and the page
-// faults while entering.
-//   bench_folder_list [small files, default 100000] [large files, default 1000000] [sorted]
-// With "sorted" the names stand in name order in the archive, else in a shuffled order.
+// painted list), then sorted by size, by date, by description and by name descending with header
+// clicks. Beside it `sort` sorts the same names (upper-cased byte order, LC_ALL=C sort -f), the
+// same descriptions (sort -f) and the same sizes and dates (sort -n); the ratios are printed, the
+// memory the entered folder holds a row and the page faults while entering.
+//   bench_folder_list [small files, default 100000] [large files, default 1000000] [sorted] [described]
+//                     [wait] [x]
+// With "sorted" the names stand in name order in the archive, else in a shuffled order; with
+// "described" every file has a description of one line, else none has one. With "wait" the
+// program's wait window is made as at the program's start, so entering and the header clicks
+// show it; with "x" the windows are on the X server of DISPLAY (its window manager maps them)
+// instead of offscreen: "x" beside "x wait" gives what the wait window costs.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +19,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -22,6 +28,7 @@
 #include "bench/BenchProgram.h"
 #include "catalogue/Pelor_.h"
 #include "catalogue/Pelorunit_.h"
+#include "controls/WartenForm_.h"
 #include "controls/tool_bar_.h"
 #include "listview/tool_view_.h"
 #include "platform/gui/TestHooks.h"
@@ -56,12 +63,14 @@ struct Entry {
   std::string name;
   int64_t size;
   int y, mo, d, h, mi;
+  std::string text;  // the description, or empty
 };
 
 // Names of mixed case and kind as a photo library, a mail store or a cache holds them.
-std::vector<Entry> MakeEntries(size_t n, bool sorted) {
+std::vector<Entry> MakeEntries(size_t n, bool sorted, bool described) {
   const char* stems[] = {"IMG_", "img_", "Brief an ", "DSC", "mail.", "Cache-", "Rechnung ", "notiz"};
   const char* exts[] = {".JPG", ".jpg", ".doc", ".eml", ".txt", ".bin", ".pdf", ".Mp3"};
+  const char* words[] = {"Urlaub", "urlaub", "Brief", "Rechnung", "Bild", "Notiz", "Sicherung", "Entwurf"};
   std::mt19937_64 rnd(63);
   std::vector<Entry> v(n);
   for (size_t i = 0; i < n; ++i) {
@@ -73,6 +82,8 @@ std::vector<Entry> MakeEntries(size_t n, bool sorted) {
     e.d = 1 + int(rnd() % 28);
     e.h = int(rnd() % 24);
     e.mi = int(rnd() % 60);
+    if (described)
+      e.text = std::string(words[rnd() % 8]) + " " + std::to_string(rnd() % 100000) + " " + words[rnd() % 8];
   }
   auto upper = [](std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -95,6 +106,11 @@ size_t WriteArchive(const std::string& path, const std::vector<Entry>& entries) 
     l.push_back(plr::FileEntryLine(e.size, plr::EntryDateText(e.y, e.mo, e.d, e.h, e.mi), e.name));
   l.push_back("");
   l.push_back(plr::EndMarkerLine("http://h"));
+  for (const Entry& e : entries)
+    if (!e.text.empty()) {
+      l.push_back(plr::DescriptionKey("\\GROSS\\" + e.name));
+      l.push_back(plr::DescriptionTextLine(e.text));
+    }
   std::string bytes = JoinArchiveLines(l);
   std::ofstream(path, std::ios::binary) << bytes;
   return bytes.size();
@@ -140,33 +156,36 @@ Time Timed(Fn fn) {
 
 struct Figures {
   size_t files = 0;
-  Time enter, bySize, byDate, byNameDown;
-  Time refNames, refSizes, refDates;
+  Time enter, bySize, byDate, byText, byNameDown;
+  Time refNames, refSizes, refDates, refTexts;
   double bytesPerRow = 0;
   long enterFaults = 0;  // page faults while entering
+  Time waitMin{1e9, 1e9}, waitMax;  // the wait window's start and stop over the shown folder
   bool ok = true;
 };
 
-Figures Run(const std::string& root, const char* title, size_t n, bool sorted) {
+Figures Run(const std::string& root, const char* title, size_t n, bool sorted, bool described) {
   Figures f;
   f.files = n;
-  const std::vector<Entry> entries = MakeEntries(n, sorted);
+  const std::vector<Entry> entries = MakeEntries(n, sorted, described);
   WriteArchive(root + "/ARCHIV/" + title + ".plr", entries);
   {
     std::ofstream names(root + "/names.txt", std::ios::binary), sizes(root + "/sizes.txt", std::ios::binary),
-        dates(root + "/dates.txt", std::ios::binary);
+        dates(root + "/dates.txt", std::ios::binary), texts(root + "/texts.txt", std::ios::binary);
     char buf[32];
     for (const Entry& e : entries) {
       names << e.name << '\n';
       sizes << e.size << '\n';
       std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d\n", e.y, e.mo, e.d, e.h, e.mi);
       dates << buf;
+      texts << e.text << (e.text.empty() ? "\n" : "  \n");  // the cell's summary ends in two blanks
     }
   }
   ClearPathCache();
   auto* w = new TMainform(Application());
   w->AfterConstruction();
   w->Show();
+  w->WaitHostPainted(10000);
   if (!w->OpenArchive(AnsiString("R:\\ARCHIV\\") + title + ".plr")) f.ok = false;
   w->RefreshView();
   testhooks::RenderToBitmap(w);
@@ -194,8 +213,22 @@ Figures Run(const std::string& root, const char* title, size_t n, bool sorted) {
   };
   f.bySize = click(kColSize);
   f.byDate = click(kColDate);
+  f.byText = click(kColText);
   click(kColName);  // ascending again, then the timed descending click
   f.byNameDown = click(kColName);
+  // The wait window alone, as entering starts and stops it, ten times over the shown folder.
+  for (int i = 0; WartenForm && i < 10; ++i) {
+    const Time t = Timed([] {
+      WartenForm->Start(AnsiString("Verzeichnis einlesen..."), wmCount, false);
+      WartenForm->Stop();
+    });
+    f.waitMin = {std::min(f.waitMin.wall, t.wall), std::min(f.waitMin.cpu, t.cpu)};
+    f.waitMax = {std::max(f.waitMax.wall, t.wall), std::max(f.waitMax.cpu, t.cpu)};
+    for (int k = 0; k < 5; ++k) {  // the window manager's unmap and the main window's repaint
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      Application()->ProcessMessages();
+    }
+  }
   delete w;
 
   const std::string dir = root;
@@ -210,6 +243,7 @@ Figures Run(const std::string& root, const char* title, size_t n, bool sorted) {
   f.refNames = best([&] { return RunSort("LC_ALL=C sort -f -r " + dir + "/names.txt > " + dir + "/out.txt"); });
   f.refSizes = best([&] { return RunSort("LC_ALL=C sort -n " + dir + "/sizes.txt > " + dir + "/out.txt"); });
   f.refDates = best([&] { return RunSort("LC_ALL=C sort -n " + dir + "/dates.txt > " + dir + "/out.txt"); });
+  f.refTexts = best([&] { return RunSort("LC_ALL=C sort -f " + dir + "/texts.txt > " + dir + "/out.txt"); });
   return f;
 }
 
@@ -218,28 +252,47 @@ Figures Run(const std::string& root, const char* title, size_t n, bool sorted) {
 int main(int argc, char** argv) {
   const size_t small = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 100000;
   const size_t large = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 1000000;
-  const bool sorted = argc > 3 && std::string(argv[3]) == "sorted";
+  bool sorted = false, described = false, wait = false, x = false;
+  for (int i = 3; i < argc; ++i) {
+    sorted = sorted || std::string(argv[i]) == "sorted";
+    described = described || std::string(argv[i]) == "described";
+    wait = wait || std::string(argv[i]) == "wait";
+    x = x || std::string(argv[i]) == "x";
+  }
   const std::string base = std::filesystem::temp_directory_path().string() + "/pelorin-bench-folder-" + std::to_string(getpid());
-  SetUpBenchProgram(base);
+  SetUpBenchProgram(base, !x);
+  if (wait) {
+    Application()->CreateForm<TWartenForm>();
+    if (Application()->MainForm() == WartenForm) Application()->SetMainForm(nullptr);
+  }
 
-  Run(base + "/r", "WARM", 5000, sorted);  // fonts, images and caches loaded once
-  std::printf("names in %s order\n", sorted ? "name" : "shuffled");
-  std::printf("%-9s %-4s %8s %8s %8s %8s | %8s %8s %8s | %6s %6s %6s | %8s\n", "files", "time", "enter", "size",
-              "date", "name-", "sort -f", "sort -n", "dates", "size", "date", "name", "B/row");
+  Run(base + "/r", "WARM", 5000, sorted, described);  // fonts, images and caches loaded once
+  std::printf("names in %s order, %s, %s, %s\n", sorted ? "name" : "shuffled",
+              described ? "every file described" : "no descriptions", wait ? "wait window" : "no wait window",
+              x ? "on the X server" : "offscreen");
+  std::printf("%-9s %-4s %8s %8s %8s %8s %8s | %8s %8s %8s %8s | %6s %6s %6s %6s | %8s\n", "files", "time", "enter",
+              "size", "date", "text", "name-", "sort -f", "sort -n", "dates", "texts", "size", "date", "text", "name",
+              "B/row");
   for (size_t n : {small, large}) {
-    const Figures f = Run(base + "/r", n == small ? "KLEIN" : "GROSS", n, sorted);
+    const Figures f = Run(base + "/r", n == small ? "KLEIN" : "GROSS", n, sorted, described);
     if (!f.ok) std::printf("run of %zu files failed\n", n);
     for (bool cpu : {false, true}) {
       auto t = [cpu](const Time& x) { return cpu ? x.cpu : x.wall; };
-      std::printf("%-9zu %-4s %8.3f %8.3f %8.3f %8.3f | %8.3f %8.3f %8.3f | %6.2f %6.2f %6.2f | %8.0f\n", n,
-                  cpu ? "cpu" : "wall", t(f.enter), t(f.bySize), t(f.byDate), t(f.byNameDown), t(f.refNames),
-                  t(f.refSizes), t(f.refDates), t(f.bySize) / t(f.refSizes), t(f.byDate) / t(f.refDates),
-                  t(f.byNameDown) / t(f.refNames), f.bytesPerRow);
+      std::printf("%-9zu %-4s %8.3f %8.3f %8.3f %8.3f %8.3f | %8.3f %8.3f %8.3f %8.3f | %6.2f %6.2f %6.2f %6.2f | %8.0f\n",
+                  n, cpu ? "cpu" : "wall", t(f.enter), t(f.bySize), t(f.byDate), t(f.byText), t(f.byNameDown),
+                  t(f.refNames), t(f.refSizes), t(f.refDates), t(f.refTexts), t(f.bySize) / t(f.refSizes),
+                  t(f.byDate) / t(f.refDates), t(f.byText) / t(f.refTexts), t(f.byNameDown) / t(f.refNames),
+                  f.bytesPerRow);
     }
     std::printf("%-9zu page faults while entering: %ld (%.2f a row)\n", n, f.enterFaults,
                 double(f.enterFaults) / double(n));
+    if (wait)
+      std::printf("%-9zu wait window start and stop: %.1f-%.1f ms wall, %.1f-%.1f ms cpu\n", n, f.waitMin.wall * 1e3,
+                  f.waitMax.wall * 1e3, f.waitMin.cpu * 1e3, f.waitMax.cpu * 1e3);
   }
-  std::printf("ratios: our sort by size, date, name (descending) to sort -n / sort -n / sort -f -r\n");
+  std::printf("ratios: our sort by size, date, description, name (descending) to sort -n / sort -n / sort -f / "
+              "sort -f -r\n");
+  delete WartenForm;
   FreeSprachcollector();
   std::filesystem::remove_all(base);
   return 0;

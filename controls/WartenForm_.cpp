@@ -13,6 +13,7 @@ TWartenForm* WartenForm = nullptr;
 namespace {
 constexpr double kStepInterval = 0.5 / 86400.0;       // days
 constexpr double kPositionInterval = 0.25 / 86400.0;  // days
+constexpr int kShowMs = 1000;  // bound of the wait for the window manager to map the window
 
 AnsiString CountText(float x) { return FormatNumber(0, true, true, static_cast<double>(x)); }
 }  // namespace
@@ -97,6 +98,9 @@ void TWartenForm::Start(const WideString& text, uint8_t mode, bool withCancel) {
   // Shown already (a wait that was cancelled but not stopped): the new one runs again.
   if (Visible()) FormShow(this);
   Show();
+  // On the screen before the work starts: the window manager maps the window and it paints
+  // itself only while the host's events are taken, and the work takes none for a while.
+  WaitHostPainted(kShowMs);
   WaitProcessMessages();
 }
 

@@ -74,9 +74,14 @@ class FormWidget : public QWidget {
   char16_t deadMark = 0;  // combining mark of a dead key the host did not compose
   TRect pendingNormal{};    // host bounds of the normal window not yet kept (NoteHostBounds)
   bool hostBounds = false;  // a host move or resize is being taken over
+  bool painted = false;     // painted since the window was last shown (WaitHostPainted)
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void hideEvent(QHideEvent* e) override {
+    painted = false;
+    QWidget::hideEvent(e);
+  }
   void resizeEvent(QResizeEvent*) override;
   void moveEvent(QMoveEvent*) override;
   void closeEvent(QCloseEvent* e) override;
@@ -492,6 +497,7 @@ void FormWidget::paintEvent(QPaintEvent* e) {
   QPainter wp(this);
   wp.drawImage(qr, buffer, qr);
   Pending().erase(form_);
+  painted = true;
 }
 
 // The control under a point of the window and the point in its client coordinates: the
@@ -1607,6 +1613,22 @@ void TApplication::HandleMessage() {
   bool done = true;
   if (OnIdle) OnIdle(this, done);
   g_idleBusy = !done;
+}
+
+bool TCustomForm::WaitHostPainted(int ms) {
+  EnsureGuiApplication();
+  FormWidget* w = FormAccess::Widget(this);
+  if (!w || !Visible() || layer::DisplayLost()) return false;
+  if (layer::NoUserInput()) return true;
+  auto onScreen = [w] { return w->isVisible() && w->windowHandle() && w->windowHandle()->isExposed() && w->painted; };
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+  while (!onScreen()) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    if (left <= 0 || layer::DisplayLost()) return false;
+    WaitForHostEvents(static_cast<uint32_t>(left));
+  }
+  return true;
 }
 
 void TApplication::BringToFront() {

@@ -74,6 +74,11 @@ class TCustomForm : public TWinControl {
 
   virtual void Show();
   void Hide() { SetVisible(false); }
+  // After Show, before work that keeps the loop from running: takes the host's events, blocked
+  // in its dispatcher between them, until the window is on the screen with its first paint
+  // (the window manager has mapped it and the host exposed it), at most ms. False when that did
+  // not come in time; without a person (offscreen, fake clock) it returns at once.
+  bool WaitHostPainted(int ms);
   virtual TModalResult ShowModal();
   void Close();
   virtual bool CloseQuery();
