@@ -2,6 +2,7 @@
 // The program's parts for a benchmark of the main window: a private home, drive R: on the
 // folder base + "/r" with the data folder R:\DATA\ and the archives in R:\ARCHIV\, images and
 // language loaded, every box answered "Nein". Offscreen, or on the X server of DISPLAY.
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -41,4 +42,23 @@ inline void SetUpBenchProgram(const std::string& base, bool offscreen = true) {
   ProgrammInfo.Homepage = "http://h";
   ProgrammInfo.DataDir = "R:\\DATA\\";
   testhooks::SetModalHandler(testhooks::AnswerWith(mrNo));
+}
+
+inline double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// A figure of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), 0 when missing.
+inline long StatusKb(const char* key) {
+  std::ifstream in("/proc/self/status");
+  std::string k;
+  long v = 0;
+  while (in >> k) {
+    if (k == key) {
+      in >> v;
+      return v;
+    }
+    in.ignore(1 << 20, '\n');
+  }
+  return 0;
 }

@@ -24,24 +24,6 @@
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
-
-long StatusKb(const char* key) {
-  std::ifstream in("/proc/self/status");
-  std::string k;
-  long v = 0;
-  while (in >> k) {
-    if (k == key) {
-      in >> v;
-      return v;
-    }
-    in.ignore(1 << 20, '\n');
-  }
-  return 0;
-}
-
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Folders of 2-3 levels with names of mixed case ("Bilder 12", "bilder 13", "BILDER_7"), in
