@@ -193,7 +193,7 @@ void TArchivInfoForm::FillFields() {
   // Setting the text may have moved the choice; the caller's place stands.
   if (Inventar) wobtn->SetChecked(true);
   sincetxt->SetText(Seit);
-  m_label->SetText(i.Label);
+  m_label->SetText(KeptTextWide(i.Label));
   m_sn->SetText(i.ID);
   m_typ->SetText(i.TypeText);
   m_frei->SetText(SizeText(i.Free));

@@ -25,7 +25,7 @@ constexpr int64_t kMaxIconBytes = 1 << 20;
 const AnsiString kKatRefused = A("Der Name der Kategorie darf die Zeichen \\ und | nicht enthalten.");
 
 AnsiString TitleRefusedText(const WideString& title) {
-  return TemplateText(A("Aus dem Titel \"%a\" lässt sich kein Dateiname bilden."), WideToAnsi(title));
+  return TemplateText(A("Aus dem Titel \"%a\" lässt sich kein Dateiname bilden."), KeptText(title));
 }
 
 void Call(const std::function<void(const AnsiString&)>& f, const AnsiString& text) {
@@ -377,13 +377,13 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
   if (FileExists(folder + fileName)) {
     const TModalResult r =
         Ask(&ui, TRoadQuestion::ExistingArchive,
-            TemplateText(A("Das Archiv %a existiert schon. Beschreibungen übernehmen?"), WideToAnsi(fileName)));
+            TemplateText(A("Das Archiv %a existiert schon. Beschreibungen übernehmen?"), KeptText(fileName)));
     if (r != mrYes && r != mrNo) return TRoadResult::Ended;
     if (r == mrYes) {
       plr::ArchiveLines old;
       if (!LoadArchiveLines(archive, old)) {
         Call(ui.ShowError,
-             TemplateText(A("Das Archiv %a konnte nicht gelesen werden."), WideToAnsi(fileName)));
+             TemplateText(A("Das Archiv %a konnte nicht gelesen werden."), KeptText(fileName)));
         return TRoadResult::Failed;
       }
       if (std::string_view(old.empty() ? AnsiString() : old[0]).starts_with(plr::kOldPrefix) &&
@@ -391,7 +391,7 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
         Call(ui.ShowError,
              TemplateText(A("Das Archiv %a konnte nicht in das neue Format umgewandelt werden und bleibt "
                             "unverändert."),
-                          WideToAnsi(fileName)));
+                          KeptText(fileName)));
         return TRoadResult::Failed;
       }
       size_t i = 0;
@@ -464,7 +464,7 @@ TRoadResult CreateArchiveFromDialog(const TNeueDateiForm& dialog, TRoadSettings&
     plr::Tarchivinfo info;
     info.Source = WideToAnsi(path);
     info.ID = GetVolumeSerialText(path);
-    info.Label = WideToAnsi(GetVolumeLabel(WideString(1, letter)));
+    info.Label = KeptText(GetVolumeLabel(WideString(1, letter)));  // whole, as the index keeps titles
     const BYTE drive = letter >= u'A' && letter <= u'Z' ? static_cast<BYTE>(letter - 64) : 0;
     info.Free = drive ? DiskFree(drive) : -1;
     info.Size = drive ? DiskSize(drive) : -1;

@@ -10,6 +10,7 @@
 #include "controls/tools_label.h"
 #include "listview/tool_view_combo.h"
 #include "services/Utili2_start.h"
+#include "services/Utili2_text.h"
 #include "services/tools_msgbox.h"
 #include "services/tools_style.h"
 
@@ -271,9 +272,11 @@ bool SharedFolderDialog1252(WideString& path) {
 }
 
 TModalResult NeueDateiAsk(TRoadQuestion question, const AnsiString& text) {
+  // A file name in the text keeps its characters without a 1252 form: shown whole.
+  const WideString shown = KeptTextWide(text);
   if (question == TRoadQuestion::ExistingArchive)
-    return MessageDialog(text, mtConfirmation, mbYes | mbNo | mbAbort);
+    return MessageDialog(shown, mtConfirmation, mbYes | mbNo | mbAbort);
   if (question == TRoadQuestion::EmptyScan || question == TRoadQuestion::IncompleteScan)
     return MessageDialogDefault(text, mtWarning, mbYes | mbNo, mbNo);
-  return MessageDialog(text, mtWarning, mbRetry | mbCancel);
+  return MessageDialog(shown, mtWarning, mbRetry | mbCancel);
 }

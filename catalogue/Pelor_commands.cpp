@@ -81,20 +81,20 @@ AnsiString UnreachableText(size_t matches) {
 
 TCollectionPrompts MessageBoxPrompts() {
   TCollectionPrompts p;
+  // Archive titles in the texts keep their characters without a 1252 form: shown whole.
   p.AskYesNo = [](TPromptType type, const AnsiString& text) {
     const uint8_t t = type == TPromptType::Warnung ? mtWarning : mtConfirmation;
-    return MessageDialog(text, t, mbYes | mbNo) == mrYes;
+    return MessageDialog(KeptTextWide(text), t, mbYes | mbNo) == mrYes;
   };
-  p.Show = [](const AnsiString& text) { MessageDialog(text, mtInformation, mbOK); };
+  p.Show = [](const AnsiString& text) { MessageDialog(KeptTextWide(text), mtInformation, mbOK); };
   return p;
 }
 
 bool IsValidArchiveTitle(const AnsiString& Title) {
-  if (Title.empty() || Title == "." || Title == "..") return false;
-  for (char ch : Title) {
-    const auto u = static_cast<unsigned char>(ch);
-    if (u < 32 || AnsiString("\\/:*?\"<>|").find(ch) != AnsiString::npos) return false;
-  }
+  const WideString title = ArchiveTitleWide(Title);
+  if (title.empty() || title == u"." || title == u"..") return false;
+  for (WideChar ch : title)
+    if (ch < 32 || WideString(u"\\/:*?\"<>|").find(ch) != WideString::npos) return false;
   return true;
 }
 
@@ -110,7 +110,17 @@ TCollectionCommands::TCollectionCommands(TArchiveCollection& Collection, TCollec
     : c_(Collection), p_(std::move(Prompts)) {}
 
 bool TCollectionCommands::Input(const AnsiString& caption, AnsiString& value) {
-  return p_.Input && p_.Input(caption, kPrompt, value);
+  WideString v = AnsiToWide(value);
+  if (!p_.Input || !p_.Input(caption, kPrompt, v)) return false;
+  value = WideToAnsi(v);
+  return true;
+}
+
+bool TCollectionCommands::InputKept(const AnsiString& caption, AnsiString& value) {
+  WideString v = KeptTextWide(value);
+  if (!p_.Input || !p_.Input(caption, kPrompt, v)) return false;
+  value = KeptText(v);
+  return true;
 }
 
 bool TCollectionCommands::Ask(TPromptType type, const AnsiString& text) {
@@ -201,7 +211,7 @@ TCommandResult TCollectionCommands::DeleteArchiveFile(const AnsiString& Title) {
     LogLine(A("Archiv mit ungültigem Namen nicht gelöscht: ") + Title, 0);
     return r;
   }
-  const AnsiString path = ArchiveFileName(c_.ArchiveDir, ShownArchiveTitle(Title));
+  const AnsiString path = c_.ArchiveDir + Title + ".plr";
   if (!Ask(TPromptType::Warnung, TemplateText(A("Archiv \"%a\" löschen?"), path))) return r;
   size_t matches = 0;
   const WideString file = ArchivePathW(c_.ArchiveDir, Title, matches);
@@ -231,15 +241,16 @@ TCommandResult TCollectionCommands::RenameArchive(const AnsiString& Title) {
     LogLine(A("Archiv mit ungültigem Namen nicht umbenannt: ") + Title, 0);
     return r;
   }
-  AnsiString answer = ShownArchiveTitle(Title);
-  if (!Input("Archiv umbenennen", answer)) return r;
+  // The dialog shows the title whole; characters without a 1252 form stay kept in the answer.
+  AnsiString answer = Title;
+  if (!InputKept("Archiv umbenennen", answer)) return r;
   const AnsiString title = Trim(answer);
-  if (title.empty() || title == Title || title == ShownArchiveTitle(Title)) return r;
+  if (title.empty() || title == Title) return r;
   if (!IsValidArchiveTitle(title)) {
     Show(A("Der Name darf keines der Zeichen \\ / : * ? \" < > | enthalten."));
     return r;
   }
-  const AnsiString target = ArchiveFileName(c_.ArchiveDir, title);
+  const WideString target = AnsiToWide(c_.ArchiveDir) + ArchiveTitleWide(title) + u".plr";
   if (FileExists(target)) {
     Show(TemplateText(A("Das Archiv \"%a\" existiert schon."), title));
     return r;
@@ -250,7 +261,7 @@ TCommandResult TCollectionCommands::RenameArchive(const AnsiString& Title) {
     Show(UnreachableText(matches));
     return r;
   }
-  if (!MoveFile(source, AnsiToWide(target))) {
+  if (!MoveFile(source, target)) {
     Show(A("Es ist ein Fehler aufgetreten."));
     return r;
   }

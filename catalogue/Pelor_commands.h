@@ -13,7 +13,7 @@ enum class TPromptType { Warnung, Bestaetigen };
 
 struct TCollectionPrompts {
   // The one-field input dialog: Value comes preset and returns the answer; false on cancel.
-  std::function<bool(const AnsiString& Caption, const AnsiString& Prompt, AnsiString& Value)> Input;
+  std::function<bool(const AnsiString& Caption, const AnsiString& Prompt, WideString& Value)> Input;
   // A Yes/No message box; true for Yes.
   std::function<bool(TPromptType Type, const AnsiString& Text)> AskYesNo;
   // A message with an OK button.
@@ -24,7 +24,9 @@ struct TCollectionPrompts {
 TCollectionPrompts MessageBoxPrompts();
 
 // Texts are passed as the message boxes take them: a template with "%a" followed by "|" and
-// its argument ("Archiv \"%a\" löschen?|D:\\A\\CD1.plr"), filled by the translation step.
+// its argument ("Archiv \"%a\" löschen?|D:\\A\\CD1.plr"), filled by the translation step. An
+// archive title in an argument keeps its characters without a 1252 form as "?{XXXX}"; the
+// message boxes show them whole.
 
 // What the view does after a command.
 struct TCommandResult {
@@ -60,6 +62,8 @@ class TCollectionCommands {
 
  private:
   bool Input(const AnsiString& caption, AnsiString& value);
+  // The same for an archive title: characters without a 1252 form kept as "?{XXXX}".
+  bool InputKept(const AnsiString& caption, AnsiString& value);
   bool Ask(TPromptType type, const AnsiString& text);
   void Show(const AnsiString& text);
 

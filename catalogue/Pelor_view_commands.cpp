@@ -22,8 +22,8 @@ namespace {
 TRoadUi WindowRoadUi() {
   TRoadUi ui;
   ui.Ask = NeueDateiAsk;
-  ui.ShowInfoMessage = [](const AnsiString& t) { ShowInfoMessage(t); };
-  ui.ShowError = [](const AnsiString& t) { MessageDialog(t, mtError, mbOK); };
+  ui.ShowInfoMessage = [](const AnsiString& t) { ShowInfoMessage(KeptTextWide(t)); };
+  ui.ShowError = [](const AnsiString& t) { MessageDialog(KeptTextWide(t), mtError, mbOK); };
   ui.WaitStart = [](const AnsiString& t) {
     if (WartenForm) WartenForm->Start(t, wmCount, false);
   };
@@ -94,11 +94,8 @@ void TMainform::Archivaktualisieren1Click() {
 
 TCollectionCommands TMainform::Commands() {
   TCollectionPrompts p = MessageBoxPrompts();
-  p.Input = [](const AnsiString& caption, const AnsiString& prompt, AnsiString& value) {
-    WideString v = AnsiToWide(value);
-    if (!InputDialog(AnsiToWide(caption), AnsiToWide(prompt), v)) return false;
-    value = WideToAnsi(v);
-    return true;
+  p.Input = [](const AnsiString& caption, const AnsiString& prompt, WideString& value) {
+    return InputDialog(AnsiToWide(caption), AnsiToWide(prompt), value);
   };
   return TCollectionCommands(collection_, p);
 }

@@ -179,6 +179,25 @@ bool HasHighByte(std::string_view bytes) {
   return false;
 }
 
+// The 1252 byte of the UTF-8 sequence at p (n bytes left), or 0 when p holds no whole, shortest
+// sequence of a character that 1252 has. C1 controls never come from an editor and count as none.
+char Utf8SequenceAs1252(const unsigned char* p, size_t n) {
+  char32_t c;
+  if (p[0] >= 0xC2 && p[0] <= 0xDF) {
+    if (n < 2 || (p[1] & 0xC0) != 0x80) return 0;
+    c = (p[0] & 0x1F) << 6 | (p[1] & 0x3F);
+  } else if (p[0] >= 0xE0 && p[0] <= 0xEF) {
+    if (n < 3 || (p[1] & 0xC0) != 0x80 || (p[2] & 0xC0) != 0x80) return 0;
+    c = (p[0] & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+    if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return 0;
+  } else {
+    return 0;  // ASCII, a continuation byte, or a four-byte sequence (nothing 1252 has)
+  }
+  if (c < 0xA0) return 0;
+  const char byte = WideCharToAnsi(static_cast<WideChar>(c));
+  return byte == '?' ? 0 : byte;
+}
+
 }  // namespace
 
 AnsiString TextFileToAnsi(std::string bytes) {
@@ -188,15 +207,17 @@ AnsiString TextFileToAnsi(std::string bytes) {
   if (!HasHighByte(bytes)) return bytes;
   AnsiString out;
   out.reserve(bytes.size());
-  WideString wide;
-  std::string line;
-  for (size_t start = 0; start < bytes.size();) {
-    size_t end = bytes.find('\n', start);
-    end = end == std::string::npos ? bytes.size() : end + 1;
-    line.assign(bytes, start, end - start);
-    if (HasHighByte(line) && ValidUtf8(line, wide)) out += WideToAnsi(wide);
-    else out += line;
-    start = end;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n;) {
+    const char byte = Utf8SequenceAs1252(p + i, n - i);
+    if (byte != 0) {
+      out.push_back(byte);
+      i += p[i] >= 0xE0 ? 3 : 2;
+    } else {
+      out.push_back(static_cast<char>(p[i]));
+      ++i;
+    }
   }
   return out;
 }

@@ -24,11 +24,11 @@ std::string AnsiToUtf8(const AnsiString& s);
 AnsiString Utf8ToAnsi(const std::string& s);
 
 // The bytes of a text file another editor may have saved, as 1252: after a UTF-16 mark (either
-// byte order) the UTF-16 text; else, line by line, a line that is valid UTF-8 and holds at least
-// one multi-byte sequence as UTF-8 (a 1252 file with a line added by an editor that keeps the
-// other bytes reads whole). 1252 text is seldom that: a 1252 "ä", "ö", "ü" or "ß" followed by a
-// letter never is. Anything else stays as it is; a UTF-8 mark is dropped. Characters without a
-// 1252 byte become "?".
+// byte order) the UTF-16 text; else sequence by sequence, each valid UTF-8 sequence of a character
+// that 1252 has becomes its byte (a 1252 file with a name added by an editor that writes UTF-8
+// reads whole), and every other byte stays as it is, so a 1252 "ß…" (DF 85, the UTF-8 form of a
+// character 1252 lacks) keeps its bytes. A UTF-8 mark is dropped; characters of a UTF-16 text
+// without a 1252 byte become "?".
 AnsiString TextFileToAnsi(std::string bytes);
 
 // A whole text as 1252 when it is UTF-8: true when the bytes (after a UTF-8 mark, which is

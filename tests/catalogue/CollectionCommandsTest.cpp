@@ -8,6 +8,7 @@
 #include "catalogue/Pelor_commands.h"
 #include "platform/system/Files.h"
 #include "platform/system/Paths.h"
+#include "services/tools_translate.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -16,14 +17,16 @@ struct Script {
   std::deque<std::optional<AnsiString>> inputs;  // nullopt: Cancel
   std::deque<bool> answers;
   std::vector<AnsiString> captions, presets, asked, shown;
+  std::vector<WideString> presetsW;
   std::vector<TPromptType> types;
 
   TCollectionPrompts Prompts() {
     TCollectionPrompts p;
-    p.Input = [this](const AnsiString& caption, const AnsiString& prompt, AnsiString& value) {
+    p.Input = [this](const AnsiString& caption, const AnsiString& prompt, WideString& value) {
       EXPECT_EQ(prompt, "Neuer Name");
       captions.push_back(caption);
-      presets.push_back(value);
+      presets.push_back(WideToAnsi(value));
+      presetsW.push_back(value);
       if (inputs.empty()) {
         ADD_FAILURE() << "unexpected input dialog " << caption;
         return false;
@@ -31,7 +34,7 @@ struct Script {
       const std::optional<AnsiString> a = inputs.front();
       inputs.pop_front();
       if (!a) return false;
-      value = *a;
+      value = KeptTextWide(*a);
       return true;
     };
     p.AskYesNo = [this](TPromptType type, const AnsiString& text) {
@@ -355,14 +358,40 @@ TEST_F(Commands, ArchivesWithNamesOutside1252StayReachable) {
 
   s.answers = {true};
   EXPECT_TRUE(cmd->DeleteArchiveFile(foto).Changed);
-  EXPECT_EQ(A("Archiv \"%a\" löschen?\a") + c.ArchiveDir + "????.plr", s.asked.back());
+  EXPECT_EQ(A("Archiv \"%a\" löschen?\a") + c.ArchiveDir + foto + ".plr", s.asked.back());
+  EXPECT_EQ(W("Archiv \"") + AnsiToWide(c.ArchiveDir) + W("Фото.plr\" löschen?"), FillTemplate(KeptTextWide(s.asked.back())));
   EXPECT_FALSE(Exists("\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE.plr"));
 
   Answer("ab");
   EXPECT_TRUE(cmd->RenameArchive(bar).Changed);
-  EXPECT_EQ("a?b", s.presets.back());
+  EXPECT_EQ(u"a\uF07Cb", s.presetsW.back());
   EXPECT_FALSE(Exists("a|b.plr"));
   EXPECT_TRUE(Exists("ab.plr"));
+
+  // The rename offers the whole name and takes an edit of it; a clash and a "?" typed by the
+  // user are told with the name whole.
+  const AnsiString mir = "?{041C}?{0438}?{0440}";  // Мир
+  testsupport::WriteBytes(Host("\xD0\x9C\xD0\xB8\xD1\x80.plr"), "PLR-Datei\r\n");
+  testsupport::WriteBytes(Host("\xD0\x9C\xD0\xB8\xD1\x80 2024.plr"), "PLR-Datei\r\n");
+  c.AddEntry(mir, "MUSIK");
+  Answer(mir + " 2024");
+  s.shown.clear();
+  EXPECT_FALSE(cmd->RenameArchive(mir).Changed);
+  EXPECT_EQ(W("Мир"), s.presetsW.back());
+  ASSERT_EQ(1u, s.shown.size());
+  EXPECT_EQ(W("Das Archiv \"Мир 2024\" existiert schon."), FillTemplate(KeptTextWide(s.shown[0])));
+  Answer(mir + "?{003F}");
+  s.shown.clear();
+  EXPECT_FALSE(cmd->RenameArchive(mir).Changed);
+  EXPECT_EQ((std::vector<AnsiString>{A("Der Name darf keines der Zeichen \\ / : * ? \" < > | enthalten.")}), s.shown);
+  Answer("  " + mir + " 2025 ");
+  const TCommandResult renamed = cmd->RenameArchive(mir);
+  EXPECT_TRUE(renamed.Changed);
+  EXPECT_EQ(mir + " 2025", renamed.Select);
+  EXPECT_TRUE(Exists("\xD0\x9C\xD0\xB8\xD1\x80 2025.plr"));
+  EXPECT_FALSE(Exists("\xD0\x9C\xD0\xB8\xD1\x80.plr"));
+  ASSERT_NE(nullptr, c.FindEntry(mir + " 2025"));
+  EXPECT_EQ("MUSIK", c.FindEntry(mir + " 2025")->Kategorie);
 
   // Two files shown alike: each by its own title.
   s.answers = {true};

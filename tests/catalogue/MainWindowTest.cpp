@@ -231,13 +231,17 @@ class MainWindow : public scantest::Carrier {
   TModalHandler Press(const char* button) {
     return [this, button](TModalRequest& r) {
       if (r.Form)
-        if (auto* l = dynamic_cast<TLabel*>(r.Form->FindComponent("lblText"))) messages.push_back(l->Caption());
+        if (auto* l = dynamic_cast<TLabel*>(r.Form->FindComponent("lblText"))) {
+          messages.push_back(l->Caption());
+          wideMessages.push_back(l->CaptionW());
+        }
       return testhooks::ClickButton(button)(r);
     };
   }
 
   std::string rroot;
   std::vector<AnsiString> messages;
+  std::vector<WideString> wideMessages;  // the same, whole
   bool kategorie = true;
   std::string extraIni;  // further ini sections of the start
   TMainform* w = nullptr;
@@ -1159,6 +1163,21 @@ TEST_F(MainWindowWideTitles, EachKeepsItsOwnEntryThroughADragAndTheIniFile) {
   EXPECT_TRUE(ChildCaptions("Neu").empty());
 }
 
+// Category names whose 1252 bytes happen to be UTF-8 of a character 1252 lacks ("ß…" is DF 85),
+// beside a name an editor added in UTF-8, read whole at this start and the next.
+TEST_F(MainWindowWideTitles, CategoryNamesFromOtherEditorsSurviveTwoStarts) {
+  extraIni = "[Gruppe]\r\nAnzahl=0\r\nNamen=Arbeit#Spa\xDF\x85#Fu\xDF\x92#H\xC3\xB6rspiele#Neu#\r\n";
+  Start();
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    for (const char* name : {"Spaß…", "Fuß’", "Hörspiele", "Arbeit"}) EXPECT_NE(nullptr, Row(w->tree, A(name).c_str())) << name;
+    Restart();
+  }
+  const std::string ini = Ini();
+  EXPECT_NE(std::string::npos, ini.find("Spa\xDF\x85#")) << ini;
+  EXPECT_NE(std::string::npos, ini.find("H\xF6rspiele#")) << ini;
+}
+
 TEST_F(MainWindowWideTitles, AnIndexWrittenBeforeLoadsAsItDidAndTheSharedEntryIsSplit) {
   // As the program wrote it so far: the shared entry under the 8-bit title.
   extraIni = "[Gruppe]\r\nAnzahl=1\r\n\r\n[File0]\r\nName=CD1\r\nGruppe=SPIELE\r\n\r\n"
@@ -1197,6 +1216,7 @@ TEST_F(MainWindowWideTitles, WithoutCategoriesTheListShowsEachAndDeletesOnlyTheC
   w->Archivloeschen1Click();
   ASSERT_EQ(1u, messages.size());
   EXPECT_EQ(A("Archiv \"R:\\ARCHIV\\??????.plr\" löschen?"), messages[0]);
+  EXPECT_EQ(W("Archiv \"R:\\ARCHIV\\") + privet + W(".plr\" löschen?"), wideMessages[0]);
   EXPECT_FALSE(std::filesystem::exists(Host("ARCHIV/Привет.plr")));
   EXPECT_TRUE(std::filesystem::exists(Host("ARCHIV/Мирный.plr")));
   EXPECT_EQ(nullptr, RowW(w->list, privet));
@@ -1292,16 +1312,22 @@ TEST_F(MainWindowWideTitles, OpensSavesShowsItsInformationAndUpdatesByItsOwnFile
   testhooks::SetModalHandler([this](TModalRequest& r) {
     if (dynamic_cast<TNeueDatei*>(r.Form)) return testhooks::ClickButton("Okbutton1")(r);
     AnsiString text = r.Text;
+    WideString wide = AnsiToWide(text);
     if (r.Form)
-      if (auto* l = dynamic_cast<TLabel*>(r.Form->FindComponent("lblText"))) text = l->Caption();
+      if (auto* l = dynamic_cast<TLabel*>(r.Form->FindComponent("lblText"))) {
+        text = l->Caption();
+        wide = l->CaptionW();
+      }
     messages.push_back(text);
+    wideMessages.push_back(wide);
     return testhooks::ClickButton("btn0")(r);
   });
   messages.clear();
+  wideMessages.clear();
   w->Archivaktualisieren1->Click();
   testhooks::SetModalHandler(nullptr);
-  EXPECT_EQ(A("Das Archiv ??????.plr existiert schon. Beschreibungen übernehmen?"),
-            messages.empty() ? AnsiString() : messages.front());
+  EXPECT_EQ(W("Das Archiv ") + privet + W(".plr existiert schon. Beschreibungen übernehmen?"),
+            wideMessages.empty() ? WideString() : wideMessages.front());
   EXPECT_EQ("Fertig.", messages.empty() ? AnsiString() : messages.back());
   const std::string updated = testsupport::ReadBytes(Host("ARCHIV/Привет.plr"));
   EXPECT_NE(std::string::npos, updated.find(" liesmich.txt\r\n")) << updated;
@@ -1991,6 +2017,8 @@ TEST_F(MainWindow, ALabelOutside1252IsProposedWholeAndARefusedTitleKeepsTheDialo
             messages);
   const std::string file = testsupport::ReadBytes(Host("ARCHIV/\xD0\xA4\xD0\x9E\xD0\xA2\xD0\x9E.plr"));
   EXPECT_NE(std::string::npos, file.find("Source:Q:\\|"));
+  // The label as the index keeps such names, so the information window shows it whole.
+  EXPECT_NE(std::string::npos, file.find("|Label:" + KeptText(label) + "|")) << file;
   EXPECT_NE(std::string::npos, file.find(" liesmich.txt\r\n"));
   EXPECT_EQ(label, ArchiveTitleWide(w->SelectedArchive()));
 }

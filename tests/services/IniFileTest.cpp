@@ -724,8 +724,8 @@ TEST_F(IniFile, LineBreaksNeverLeaveTheirLine) {
 }
 
 // What another editor saved reads as what it is and is written back as 1252: UTF-16 with its
-// mark in either order, UTF-8 with or without a mark, line by line. A line that is no valid UTF-8,
-// or valid UTF-8 without any multi-byte sequence, is the program's own 1252.
+// mark in either order, UTF-8 with or without a mark, sequence by sequence: a UTF-8 sequence reads
+// as its character where 1252 has that character, every other byte is the program's own 1252.
 TEST_F(IniFile, FilesOfOtherEditorsReadAsTheyAreAndAreSavedAs1252) {
   const std::string utf8 = "[Lizenzvertrag]\r\nok=1\r\n[Pfade]\r\nOrdner=C:\\M\xC3\xBCller\r\nG=B\xC3\xBC" "cher \xE2\x82\xAC\r\n";
   auto utf16 = [&](bool big) {
@@ -751,8 +751,17 @@ TEST_F(IniFile, FilesOfOtherEditorsReadAsTheyAreAndAreSavedAs1252) {
       // An editor that keeps the other bytes added one line in UTF-8: each line reads as what it is.
       {"1252 with one line added in UTF-8", "[Pfade]\r\nOrdner=H\xC3\xB6rspiele\r\nG=M\xFCller\r\n", A("Hörspiele"),
        "M\xFCller"},
-      // C3 BC is valid UTF-8, the FC after it on the same line is not: the line is 1252.
-      {"1252 holding UTF-8-like pairs", "[Pfade]\r\nOrdner=\xC3\xBC\xFC\r\nG=M\xFCller\r\n", "\xC3\xBC\xFC", "M\xFCller"},
+      // Sequence by sequence: C3 BC is the UTF-8 "ü", the FC after it is a 1252 "ü".
+      {"1252 holding UTF-8-like pairs", "[Pfade]\r\nOrdner=\xC3\xBC\xFC\r\nG=M\xFCller\r\n", A("üü"), "M\xFCller"},
+      // "ß…" and "ß’" are DF 85 and DF 92, valid UTF-8 of characters that 1252 lacks: they stay.
+      {"1252 whose high bytes form UTF-8 of a character 1252 lacks",
+       "[Pfade]\r\nOrdner=Spa\xDF\x85\r\nG=Gro\xDF\x85 Fu\xDF\x92\r\n", A("Spaß…"), A("Groß… Fuß’")},
+      // An editor added a UTF-8 name to the program's own 1252 line.
+      {"UTF-8 name in a 1252 line", "[Pfade]\r\nOrdner=Arbeit,H\xC3\xB6rspiele,Spa\xDF\x85\r\nG=\xE2\x82\xAC \x80\r\n",
+       A("Arbeit,Hörspiele,Spaß…"), A("€ €")},
+      // A character without a 1252 byte keeps its bytes, so the name is saved back as it was.
+      {"UTF-8 of a character 1252 lacks", "[Pfade]\r\nOrdner=\xCE\xA9mega\r\nG=\xF0\x9F\x98\x80\xC2\x85\r\n",
+       "\xCE\xA9mega", "\xF0\x9F\x98\x80\xC2\x85"},
       {"UTF-8 mark before bytes that are no UTF-8", "\xEF\xBB\xBF[Pfade]\r\nG=M\xFCller\r\n", "", "M\xFCller"},
   };
   for (const Case& c : cases) {
