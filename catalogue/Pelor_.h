@@ -209,10 +209,12 @@ class TMainform : public TForm {
   void WireTreeDrag();
   void BuildOverview();
   void WireSaving();
-  // What the close writes without asking: settings, the window's own keys, the collection.
+  // What the close writes without asking: settings, the window's own keys, the collection. The
+  // window's keys are what the start read until the user changes them: the handlers of the
+  // header, its menu and the two splitters take them from the controls, nothing else does (a
+  // list not yet given its sort column, a memo squeezed by a small window keep the stored
+  // value).
   void WriteKeptState(TIniFile2& Ini);
-  // The window's own keys (sort column, tree width, memo height, columns) from its controls.
-  void KeepWindowKeys();
   // The categories open in the tree and the row at its top, kept over a new build of the
   // overview (by category and title, case-blind).
   struct TTreePlace {

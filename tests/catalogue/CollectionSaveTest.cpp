@@ -207,6 +207,43 @@ TEST_F(CollectionSave, TheWindowsOwnKeysGoOutWithTheCollection) {
   EXPECT_EQ(1u, OnDisk().Index().size());
 }
 
+// The start's own write (the overview's build) and the close keep the stored window keys,
+// although the list has no archive to sort yet and the tree is not shown.
+TEST_F(CollectionSave, TheStoredWindowKeysOutliveTheStartAndTheClose) {
+  WriteArchive("CD1");
+  testsupport::WriteBytes(Ini(),
+                          "[Einstellungen]\r\nCDDateiPfad=R:\\ARCHIV\\\r\nSortierSpalte=3\r\nBaumbreite=260\r\n"
+                          "Memo=200\r\n\r\n[Anzeigen]\r\nDatum=0\r\nDateigroesse=1\r\n\r\n"
+                          "[FensterMainform]\r\nBreite=800\r\nHoehe=600\r\n\r\n"
+                          "[Gruppe]\r\nNamen=Filme#Musik#Neu#\r\nAnzahl=-1\r\n");
+  const char* const keys[][3] = {{"Einstellungen", "SortierSpalte", "3"}, {"Einstellungen", "Baumbreite", "260"},
+                                 {"Einstellungen", "Memo", "200"},         {"Anzeigen", "Datum", "0"},
+                                 {"Anzeigen", "Dateigroesse", "1"}};
+  auto expectStored = [&](const char* when) {
+    TIniFile2 ini(WinPath(Ini()));
+    for (const auto& k : keys) EXPECT_EQ(k[2], ini.ReadString(k[0], k[1], "")) << when << ": " << k[1];
+  };
+  w = new TMainform(Application());
+  w->AfterConstruction();
+  w->Show();
+  ASSERT_TRUE(w->Started());
+  Settle();
+  // The new archive's index entry went out with the start's write.
+  ASSERT_EQ(1u, OnDisk().Index().size());
+  expectStored("after the start's write");
+  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
+  w->RefreshView();
+  EXPECT_EQ(3, w->list->SortSpalte());
+  EXPECT_EQ(260, w->tree->Width());
+  w->SetViewMode(0);
+  Settle();
+  w->Close();
+  delete w;
+  w = nullptr;
+  Terminating = false;
+  expectStored("after the close");
+}
+
 // A packed ini file stays packed and takes the change.
 TEST_F(CollectionSave, APackedIniStaysPacked) {
   WriteArchive("CD1");
