@@ -1,5 +1,6 @@
 #include "services/tool_inifile_.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <unordered_set>
@@ -17,6 +18,8 @@
 namespace {
 
 void LogMessage(TIniMessageKind, const AnsiString& text) { LogLine(text, 0); }
+
+std::atomic<uint64_t> saves{0};
 
 bool BeginsWithBracket(const AnsiString& s) { return !s.empty() && s[0] == '['; }
 
@@ -227,8 +230,11 @@ bool TIniFile2::Save(bool Warn) {
   damaged_ = false;
   originalBytes_.clear();
   modified_ = false;
+  saves.fetch_add(1);
   return true;
 }
+
+uint64_t TIniFile2::SaveCount() { return saves.load(); }
 
 bool TIniFile2::ReadOnlyRefused(const AnsiString& FileName, bool Warn) {
   if (!FileExists(FileName)) return false;

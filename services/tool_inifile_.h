@@ -37,6 +37,9 @@ class TIniFile2 {
   bool Save(bool Warn);
   // A read-only file is not saved: logged, and with Warn the warning box; true then.
   static bool ReadOnlyRefused(const AnsiString& FileName, bool Warn);
+  // Files written by Save in this run; a write that began before one of them may have been
+  // overwritten by lines read before it.
+  static uint64_t SaveCount();
 
   // Line index of the first "[Section]" (case-blind, whole line), -1 when absent.
   int FindSection(const AnsiString& Section);
