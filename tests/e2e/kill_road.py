@@ -10,8 +10,9 @@ waits until the ini file holds them (a change is on disk within about a second; 
 has not come after KEPT_SECONDS fails the case) and ends the program with SIGKILL, as the OOM
 killer, a crash, a system monitor or a power cut would. The ini file then holds every change,
 the next start shows it in the overview and in the window (sort column, tree width), and what
-the close would have asked about (a description typed but not saved) is not written. Last, a
-start left alone and closed by Alt+F4 keeps the stored window keys for the start after it.
+the close would have asked about (a description typed but not saved) is not written. A start
+left alone and closed by Alt+F4 keeps the stored window keys for the start after it, and a
+write-protected ini file is told once a run.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
 """
@@ -27,6 +28,7 @@ from road import MAIN_TITLE, StepFailed  # noqa: E402
 from session_end_road import index_of, read_ini  # noqa: E402
 
 INFO_TITLE = "Archivinformationen"
+SEARCH_TITLE = "Text oder Datei suchen..."
 SETTINGS_TITLE = "Einstellungen"
 # Items of the menu "Datei" counted from the top, separators left out.
 MENU_RENAME_ARCHIVE = 3
@@ -475,6 +477,56 @@ class KillRoad(session_end_road.SessionEndRoad):
         if missing is not None:
             raise StepFailed("after the next start %s" % missing)
 
+    def no_box(self, title, after):
+        """No box titled `title` comes within three seconds of what was just done."""
+        end = time.monotonic() + 3
+        while time.monotonic() < end:
+            found = self.windows(title)
+            if found:
+                self.x("import", "-window", "root", os.path.join(self.out, "readonly-box.png"))
+                raise StepFailed("%d box(es) \"%s\" after %s: a read-only ini file is told once" % (len(found), title, after))
+            time.sleep(0.1)
+
+    def step_read_only_ini(self):
+        """A write-protected ini file is told once a run: the start's write says so, the search
+        window's saves (when it loses the focus, when Escape closes it) and the close do not."""
+        folder, program = self.prepare("readonly")
+        path = os.path.join(folder, "Pelorin.ini")
+        with open(path, "rb") as f:
+            before = f.read()
+        os.chmod(path, 0o444)
+        self.start(program, "/L", name="readonly")
+        self.answer_log_box()
+        self.expect_active("Warnung")
+        text = self.box_text("Warnung")
+        if "schreibgeschützt" not in text:
+            raise StepFailed("the start's box says %r" % text)
+        self.key("Return")
+        self.gone("Warnung")
+        self.expect_active(MAIN_TITLE)
+        self.key("ctrl+f")
+        self.expect_active(SEARCH_TITLE)
+        # The tree, left of where the search window stands.
+        self.click(self.main_window(), 100, 150)
+        self.no_box("Warnung", "a click from the search window into the main window")
+        self.key("ctrl+f")
+        self.expect_active(SEARCH_TITLE)
+        self.key("Escape")
+        self.no_box("Warnung", "Escape in the search window")
+        self.gone(SEARCH_TITLE)
+        self.expect_active(MAIN_TITLE)
+        self.key("alt+F4")
+
+        def ended():
+            if self.windows("Warnung"):
+                raise StepFailed("the close shows the read-only box once more")
+            return not self.pids_of(program)
+        self.poll(ended, "the program did not end")
+        os.chmod(path, 0o644)
+        with open(path, "rb") as f:
+            if f.read() != before:
+                raise StepFailed("the write-protected ini file was changed")
+
     def run(self):
         steps = [
             (1, "a rename by F6, a drop and an unsaved description, then SIGKILL", self.step_categories_and_drop),
@@ -482,6 +534,7 @@ class KillRoad(session_end_road.SessionEndRoad):
             (3, "the settings window's OK, then SIGKILL", self.step_settings),
             (4, "a scanned archive, a wider tree and a sort column, then SIGKILL", self.step_scan_and_window_keys),
             (5, "stored window keys over a start left alone", self.step_window_keys_left_alone),
+            (6, "a write-protected ini file told once", self.step_read_only_ini),
         ]
         return self.walk(steps, only=self.only)
 
