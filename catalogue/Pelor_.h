@@ -262,6 +262,9 @@ class TMainform : public TForm {
   bool waitStarted_ = false;
   bool started_ = false;
   bool closed_ = false;
+  // Another program holds the data folder: this one writes neither the collection nor the
+  // settings (they would undo that program's changes).
+  bool shared_ = false;
   bool settingMemo_ = false;
   bool placing_ = false;  // an archive row goes back to its sorted place
   std::unique_ptr<TImageList> fileImages_;

@@ -32,7 +32,7 @@ void TMainform::WireSaving() {
 }
 
 void TMainform::CollectionChanged() {
-  if (!started_ || closed_ || Terminating) return;
+  if (!started_ || closed_ || Terminating || shared_) return;
   saver_.Changed();
 }
 

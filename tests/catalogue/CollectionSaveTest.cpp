@@ -309,12 +309,15 @@ TEST_F(CollectionSave, ABurstOfChangesIsOneSafeWriteWithinASecond) {
   TIniFile2 ini(WinPath(Ini()));
   EXPECT_EQ(A("Brücke"), ini.ReadString("Suchen", "Suchtext", ""));
   EXPECT_EQ("R:\\ARCHIV\\", ini.ReadString("Einstellungen", "CDDateiPfad", ""));
-  // Nothing changed, nothing written; the folder holds no temporary file.
+  // Nothing changed, nothing written; the folder holds no temporary file (the lock of the data
+  // folder aside).
   w->CollectionChanged();
   Settle();
   EXPECT_EQ(written, Inode());
   for (const auto& e : std::filesystem::directory_iterator(rroot + "/DATA"))
-    EXPECT_EQ("Pelorin.ini", e.path().filename().string());
+    if (e.path().filename() != "Pelorin.lock") {
+      EXPECT_EQ("Pelorin.ini", e.path().filename().string());
+    }
 }
 
 TEST_F(CollectionSave, TheWindowsOwnKeysGoOutWithTheCollection) {

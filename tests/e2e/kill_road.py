@@ -18,6 +18,7 @@ Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
 """
 import os
 import signal
+import subprocess
 import sys
 import time
 
@@ -527,6 +528,109 @@ class KillRoad(session_end_road.SessionEndRoad):
             if f.read() != before:
                 raise StepFailed("the write-protected ini file was changed")
 
+    def second_user(self):
+        """The environment of a second user on this machine: a home (and single-instance lock)
+        of its own."""
+        home = os.path.join(self.out, "Benutzer Zwei")
+        for d in ("run", ".config", ".cache", ".local/share"):
+            os.makedirs(os.path.join(home, d), exist_ok=True)
+        os.chmod(os.path.join(home, "run"), 0o700)
+        env = dict(self.env)
+        env.update({"HOME": home, "XDG_RUNTIME_DIR": os.path.join(home, "run"),
+                    "XDG_CONFIG_HOME": os.path.join(home, ".config"),
+                    "XDG_CACHE_HOME": os.path.join(home, ".cache"),
+                    "XDG_DATA_HOME": os.path.join(home, ".local", "share")})
+        return env
+
+    def start_as(self, env, program, name):
+        log = open(os.path.join(self.out, name + ".out"), "w")
+        p = subprocess.Popen([program], cwd=os.path.dirname(program), env=env, stdout=log, stderr=subprocess.STDOUT)
+        self.procs.append(p)
+        return p
+
+    def main_of(self, p):
+        """The main window of the program p."""
+        def found():
+            ids = self.x("xdotool", "search", "--all", "--onlyvisible", "--pid", str(p.pid), "--name",
+                         "^" + MAIN_TITLE.replace(".", "\\.") + "$").split()
+            return int(ids[0]) if ids else None
+        return self.poll(found, "the program %d shows no main window" % p.pid)
+
+    def to_front(self, win):
+        """The window raised above the other program's (both stand where the ini file puts
+        them) and active."""
+        self.x("xdotool", "windowactivate", "--sync", str(win), check=True)
+        self.x("xdotool", "windowraise", str(win), check=True)
+        self.poll(lambda: self.stacking() and self.stacking()[-1] == win, "the window %d did not come to the top" % win)
+        self.poll(lambda: self.x("xdotool", "getactivewindow").strip() == str(win),
+                  "the window %d did not come to the front" % win)
+
+    def rename_in(self, win, row, name):
+        """F6 on the overview's row of the window win, answered with name."""
+        self.to_front(win)
+        self.click(win, *self.tree_row(row))
+        self.key("F6")
+        self.expect_active("Kategorie umbenennen")
+        self.key("ctrl+a")
+        self.type(name)
+        self.key("Return")
+        self.gone("Kategorie umbenennen")
+
+    def step_two_programs_one_folder(self):
+        """Two users start the program of one folder (a stick, a share): the second is told who
+        holds the folder (user and machine) and writes neither collection nor settings, so the
+        first one's rename stays; once the first is gone (killed), the next start writes."""
+        import getpass
+        import socket
+        folder, program = self.prepare("shared")
+        path = os.path.join(folder, "Pelorin.ini")
+        other = self.second_user()
+        a = self.start_program(program, "shared-a")
+        wa = self.main_of(a)
+        b = self.start_as(other, program, "shared-b")
+        self.expect_active("Warnung")
+        text = self.box_text("Warnung")
+        user, machine = getpass.getuser(), socket.gethostname()
+        if '"%s"' % user not in text or '"%s"' % machine not in text or folder.split(os.sep)[-1] not in text:
+            raise StepFailed("the second program's box says %r: it names neither the folder nor %s on %s"
+                             % (text, user, machine))
+        self.key("Return")
+        self.gone("Warnung")
+        wb = self.main_of(b)
+        # Rows: Arbeit, Festplatte, Filme, Freunde, ...
+        self.rename_in(wa, 2, "VonA")
+
+        def cats():
+            return read_ini(path).get("Gruppe", {}).get("Namen", "").split("#")
+        self.poll(lambda: "VonA" in cats(), "the first program's rename did not reach the disk",
+                  timeout=KEPT_SECONDS)
+        self.rename_in(wb, 3, "VonB")
+        end = time.monotonic() + 3
+        while time.monotonic() < end:
+            if "VonA" not in cats() or "VonB" in cats():
+                raise StepFailed("the second program wrote its categories %r over the first one's" % cats())
+            time.sleep(0.1)
+        self.to_front(wb)
+        self.key("alt+F4")
+        self.poll(lambda: b.poll() is not None, "the second program did not end")
+        if "VonA" not in cats() or "VonB" in cats():
+            raise StepFailed("the second program's close wrote its categories %r" % cats())
+        # The first program killed: its lock goes with it, the second user's next start writes.
+        os.kill(a.pid, signal.SIGKILL)
+        a.wait(road.WAIT_SECONDS)
+        b = self.start_as(other, program, "shared-b-again")
+        wb = self.main_of(b)
+        self.to_front(wb)
+        if self.windows("Warnung"):
+            raise StepFailed("after the first program was killed the folder is still held")
+        # Arbeit, Festplatte, Freunde, Magazin, Musik, Neu, ..., VonA
+        self.rename_in(wb, 2, "VonB")
+        self.poll(lambda: "VonB" in cats() and "VonA" in cats(),
+                  "the next start's rename did not reach the disk beside VonA (%r)" % cats(), timeout=KEPT_SECONDS)
+        self.to_front(wb)
+        self.key("alt+F4")
+        self.poll(lambda: b.poll() is not None, "the second program did not end")
+
     def run(self):
         steps = [
             (1, "a rename by F6, a drop and an unsaved description, then SIGKILL", self.step_categories_and_drop),
@@ -535,6 +639,7 @@ class KillRoad(session_end_road.SessionEndRoad):
             (4, "a scanned archive, a wider tree and a sort column, then SIGKILL", self.step_scan_and_window_keys),
             (5, "stored window keys over a start left alone", self.step_window_keys_left_alone),
             (6, "a write-protected ini file told once", self.step_read_only_ini),
+            (7, "two programs on one data folder", self.step_two_programs_one_folder),
         ]
         return self.walk(steps, only=self.only)
 
