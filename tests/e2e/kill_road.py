@@ -445,8 +445,13 @@ class KillRoad(session_end_road.SessionEndRoad):
                 if have != keys:
                     return "[%s] holds %r, not %r" % (section, have, keys)
             return None
+        # An archive the index lacks: the start's own write gives it an entry.
+        session_end_road.write_archive(os.path.join(folder, "Herbst.plr"), "HERBST", "Neu", ["Laub.jpg"])
         self.start_program(program, "keys")
-        time.sleep(5)
+        started = time.monotonic()
+        self.poll(lambda: "HERBST" in index_of(read_ini(ini_path)), "the start's write did not come",
+                  timeout=KEPT_SECONDS)
+        time.sleep(max(0.0, 5 - (time.monotonic() - started)))
         self.end(program)
         missing = kept(read_ini(ini_path))
         if missing is not None:
