@@ -38,6 +38,8 @@ void TMainform::FormShow() {
 
   std::unique_ptr<TIniFile2> ini = OpenFormIni(this, true, "");
   saver_.FileName = ini->FileName();
+  // One program writes a data folder that several users or machines reach; another one that
+  // holds it is named below, and this one leaves the ini file to it.
   TFolderLockHolder holder;
   const AnsiString iniName = ini->FileName();
   const size_t dot = iniName.find_last_of('.');
