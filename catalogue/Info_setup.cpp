@@ -526,6 +526,8 @@ bool RunUninstall(const TSetupFacts& f, TSetupHooks& h) {
     if (Confirm(h, Msg("Sollen auch Ihre Einstellungen im Verzeichnis %a gelöscht werden?", data))) {
       DeleteFile(ini);
       DeleteFile(LogFileNameFor(data, f.Name));
+      // Left by a program that was killed.
+      DeleteFile(data + f.Name + ".lock");
     } else if (FileExists(ini)) {
       TIniFile2 file(ini);
       file.EraseSection(kLicenceSection);

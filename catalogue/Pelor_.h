@@ -209,10 +209,12 @@ class TMainform : public TForm {
   void WireTreeDrag();
   void BuildOverview();
   void WireSaving();
-  // What the close writes without asking: settings, the window's own keys, the collection.
+  // What the close writes without asking: settings, the window's own keys, the collection. The
+  // window's keys are what the start read until the user changes them: the handlers of the
+  // header, its menu and the two splitters take them from the controls, nothing else does (a
+  // list not yet given its sort column, a memo squeezed by a small window keep the stored
+  // value).
   void WriteKeptState(TIniFile2& Ini);
-  // The window's own keys (sort column, tree width, memo height, columns) from its controls.
-  void KeepWindowKeys();
   // The categories open in the tree and the row at its top, kept over a new build of the
   // overview (by category and title, case-blind).
   struct TTreePlace {
@@ -260,6 +262,9 @@ class TMainform : public TForm {
   bool waitStarted_ = false;
   bool started_ = false;
   bool closed_ = false;
+  // Another program holds the data folder: this one writes neither the collection nor the
+  // settings (they would undo that program's changes).
+  bool shared_ = false;
   bool settingMemo_ = false;
   bool placing_ = false;  // an archive row goes back to its sorted place
   std::unique_ptr<TImageList> fileImages_;

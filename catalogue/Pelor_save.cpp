@@ -52,6 +52,7 @@ void TCollectionSaver::Flush() {
   const bool existed = FileExists(FileName);
   TFill fill = Take();
   writing_ = true;
+  savesBefore_ = TIniFile2::SaveCount();
   std::weak_ptr<Token> token = token_;
   RunInBackground([this, token, post = Post, host, existed, fill] {
     TOutcome outcome = TOutcome::Written;
@@ -85,6 +86,7 @@ void TCollectionSaver::Flush() {
 
 void TCollectionSaver::Done(TOutcome Outcome, const AnsiString& Error, const TFill& Fill) {
   writing_ = false;
+  if (Outcome != TOutcome::Failed && TIniFile2::SaveCount() != savesBefore_) dirty_ = true;
   if (Outcome == TOutcome::Failed) {
     LogLine(A("Ini-Datei nicht gespeichert: ") + FileName + " (" + Error + ")", 0);
     Failed();

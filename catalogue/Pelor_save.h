@@ -4,6 +4,7 @@
 // of the state to keep on the main thread. A background thread reads the file afresh, fills that
 // copy into its lines and writes it through the safe save (temporary file, sync, rename). The
 // first failure of a run is told to the user, every failure is logged.
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -62,6 +63,9 @@ class TCollectionSaver {
   };
   std::shared_ptr<Token> token_;
   bool dirty_ = false, armed_ = false, writing_ = false, told_ = false, stopped_ = false;
+  // The ini file's saves before the write under way: one on the main thread during it comes
+  // after it (the save waits) and wrote lines read before it, so the state is written again.
+  uint64_t savesBefore_ = 0;
 };
 
 // A copy of the settings, the window's keys and the collection that writes them as the close

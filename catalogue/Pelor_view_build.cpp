@@ -374,7 +374,10 @@ void TMainform::WireEvents() {
   Memo1->OnChange = [this](TObject*) { Memo1Change(); };
   Memo1->OnExit = [this](TObject*) { Memo1Exit(); };
   Splitter2->OnMoved = [this](TObject*) { Splitter2Moved(); };
-  Splitter1->OnMoved = [this](TObject*) { CollectionChanged(); };
+  Splitter1->OnMoved = [this](TObject*) {
+    main_.Memo = Memo1->Height();
+    CollectionChanged();
+  };
   InstanceWatch->SetOnActivate([this](TObject*) { InstanceWatchActivate(); });
 }
 

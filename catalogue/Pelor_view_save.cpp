@@ -18,10 +18,7 @@ void TMainform::WireSaving() {
     saver_.Flush();
   };
   // A copy: the background thread fills it into the file while the window goes on.
-  saver_.Take = [this]() -> TCollectionSaver::TFill {
-    KeepWindowKeys();
-    return KeptStateFill(settings_, main_, collection_);
-  };
+  saver_.Take = [this]() -> TCollectionSaver::TFill { return KeptStateFill(settings_, main_, collection_); };
   saver_.Arm = [this](unsigned ms) {
     SaveTimer->SetInterval(ms);
     SaveTimer->SetEnabled(true);
@@ -35,21 +32,12 @@ void TMainform::WireSaving() {
 }
 
 void TMainform::CollectionChanged() {
-  if (!started_ || closed_ || Terminating) return;
+  if (!started_ || closed_ || Terminating || shared_) return;
   saver_.Changed();
-}
-
-void TMainform::KeepWindowKeys() {
-  main_.SortierSpalte = list->SortSpalte();
-  main_.Memo = Memo1->Height();
-  if (viewMode_ == kViewArchive) main_.Baumbreite = tree->Width();
-  main_.Dateigroesse = list->Columns()->GetColumn(kColSize)->Visible();
-  main_.Datum = list->Columns()->GetColumn(kColDate)->Visible();
 }
 
 void TMainform::WriteKeptState(TIniFile2& Ini) {
   settings_.SaveSettings(Ini);
-  KeepWindowKeys();
   main_.Save(Ini);
   collection_.Save(Ini);
 }

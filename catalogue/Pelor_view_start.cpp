@@ -9,6 +9,7 @@
 #include "platform/gui/Timer.h"
 #include "platform/system/Files.h"
 #include "platform/system/Find.h"
+#include "platform/system/FolderLock.h"
 #include "platform/system/Paths.h"
 #include "services/Utili2_log.h"
 #include "services/Utili2_shell.h"
@@ -37,6 +38,13 @@ void TMainform::FormShow() {
 
   std::unique_ptr<TIniFile2> ini = OpenFormIni(this, true, "");
   saver_.FileName = ini->FileName();
+  // One program writes a data folder that several users or machines reach; another one that
+  // holds it is named below, and this one leaves the ini file to it.
+  TFolderLockHolder holder;
+  const AnsiString iniName = ini->FileName();
+  const size_t dot = iniName.find_last_of('.');
+  shared_ = TryFolderLock((dot == AnsiString::npos ? iniName : iniName.substr(0, dot)) + ".lock", holder) ==
+            TFolderLock::Held;
   settings_.LoadSettings(*ini);
   main_.Load(*ini);
   Memo1->SetHeight(static_cast<int>(std::max<int64_t>(40, main_.Memo)));
@@ -82,6 +90,15 @@ void TMainform::FormShow() {
   SetupListColumns();
   PlaceLogo();
   InstanceWatch->SetEnabled(true);
+  if (shared_) {
+    const AnsiString dir = iniName.substr(0, iniName.find_last_of('\\') + 1);
+    auto named = [](const AnsiString& s) { return s.empty() ? A("unbekannt") : "\"" + s + "\""; };
+    LogLine("Datenordner belegt von " + holder.User + "@" + holder.Machine + ": " + dir, 0);
+    MessageDialog("Der Datenordner " + dir + " wird schon vom Benutzer " + named(holder.User) + " auf dem Rechner " +
+                      named(holder.Machine) + A(" benutzt.\r\nÄnderungen an Kategorien, Archivliste und "
+                                                 "Einstellungen werden in diesem Programm nicht gespeichert."),
+                  mtWarning, mbOK);
+  }
 }
 
 // A name without a 1252 form is reached through its short alias; a copy keeps the real name.
@@ -140,6 +157,13 @@ void TMainform::FormClose() {
   // The write under way ends first; this one holds everything.
   SaveTimer->SetEnabled(false);
   saver_.Stop();
+  if (shared_) {
+    LogLine("Datenordner belegt: Einstellungen nicht gespeichert", 0);
+    collection_.SetIndex({});
+    Terminating = true;
+    model_.Close();
+    return;
+  }
   std::unique_ptr<TIniFile2> ini = SaveFormIni(this, true, "");
   WriteKeptState(*ini);
   collection_.SetIndex({});
@@ -157,6 +181,7 @@ void TMainform::FormClose() {
     ini->SetModified(false);
   }
   ini.reset();
+  ReleaseFolderLock();
   Terminating = true;
   model_.Close();
 }

@@ -1,7 +1,9 @@
 #include "services/tool_inifile_.h"
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <mutex>
 #include <unordered_set>
 
 #include "platform/system/BackgroundWrite.h"
@@ -17,6 +19,8 @@
 namespace {
 
 void LogMessage(TIniMessageKind, const AnsiString& text) { LogLine(text, 0); }
+
+std::atomic<uint64_t> saves{0};
 
 bool BeginsWithBracket(const AnsiString& s) { return !s.empty() && s[0] == '['; }
 
@@ -227,14 +231,30 @@ bool TIniFile2::Save(bool Warn) {
   damaged_ = false;
   originalBytes_.clear();
   modified_ = false;
+  saves.fetch_add(1);
   return true;
 }
 
+uint64_t TIniFile2::SaveCount() { return saves.load(); }
+
 bool TIniFile2::ReadOnlyRefused(const AnsiString& FileName, bool Warn) {
-  if (!FileExists(FileName)) return false;
-  const int attr = FileGetAttr(FileName);
-  if (attr < 0 || (attr & 1) == 0) return false;
-  if (Warn && IniMessageHook)
+  // The warning comes once a run for each file, until it is found writable again: every window
+  // saves its keys, and a box's own focus change makes a window save once more.
+  static std::mutex mutex;
+  static std::unordered_set<AnsiString> told;
+  const AnsiString key = AnsiUpperCase(FileName);
+  const int attr = FileExists(FileName) ? FileGetAttr(FileName) : -1;
+  if (attr < 0 || (attr & 1) == 0) {
+    std::lock_guard<std::mutex> lock(mutex);
+    told.erase(key);
+    return false;
+  }
+  bool tell = false;
+  if (Warn) {
+    std::lock_guard<std::mutex> lock(mutex);
+    tell = told.insert(key).second;
+  }
+  if (tell && IniMessageHook)
     IniMessageHook(TIniMessageKind::Warning, "Die Datei " + FileName + A(" ist schreibgeschützt. Nicht gespeichert."));
   LogLine(A("Ini-Datei schreibgeschützt, nicht gespeichert: ") + FileName, 0);
   return true;

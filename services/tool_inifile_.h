@@ -35,8 +35,12 @@ class TIniFile2 {
   bool Save();
   // Warn = false: a read-only file is only logged, without the warning box.
   bool Save(bool Warn);
-  // A read-only file is not saved: logged, and with Warn the warning box; true then.
+  // A read-only file is not saved: logged, and with Warn the warning box (once a run, until the
+  // file is found writable again); true then.
   static bool ReadOnlyRefused(const AnsiString& FileName, bool Warn);
+  // Files written by Save in this run; a write that began before one of them may have been
+  // overwritten by lines read before it.
+  static uint64_t SaveCount();
 
   // Line index of the first "[Section]" (case-blind, whole line), -1 when absent.
   int FindSection(const AnsiString& Section);

@@ -4,12 +4,18 @@
 // its question stays for the close.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "catalogue/Pelor_.h"
+#include "catalogue/Pelor_save.h"
 #include "catalogue/Pelorunit_.h"
 #include "catalogue/Pelorunit_lines.h"
 #include "controls/tool_edit_.h"
@@ -28,6 +34,145 @@
 #include "tests/support/TestSupport.h"
 
 namespace {
+
+// The saver alone on a scratch ini file: the timer and the main thread's queue are in the
+// test's hand.
+struct SaverRig {
+  explicit SaverRig(const char* name) : host(testsupport::ScratchDir(name) + "/Pelorin.ini") {
+    testsupport::WriteBytes(host, "[Suchen]\r\nText=ALT\r\n\r\n[Gruppe]\r\nNamen=Filme#Neu#\r\n");
+    saver.FileName = WinPath(host);
+    saver.Arm = [this](unsigned) { ++arms; };
+    saver.Post = [this](std::function<void()> fn) {
+      std::lock_guard<std::mutex> lock(mutex);
+      posted.push_back(std::move(fn));
+    };
+    saver.Take = [this]() -> TCollectionSaver::TFill {
+      const AnsiString names = categories;
+      std::shared_future<void> wait = gate;
+      return [names, wait](TIniFile2& ini) {
+        if (wait.valid()) wait.wait();
+        ini.WriteString("Gruppe", "Namen", names);
+      };
+    };
+  }
+  // The write's end on the main thread, as the message loop runs it.
+  void RunPosted() {
+    std::vector<std::function<void()>> now;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      now.swap(posted);
+    }
+    for (auto& fn : now) fn();
+  }
+  // The timer ran out and the write it started ended.
+  void Write() {
+    saver.Flush();
+    saver.Wait();
+    RunPosted();
+  }
+  AnsiString Key(const char* section, const char* ident) const {
+    TIniFile2 ini(WinPath(host));
+    return ini.ReadString(section, ident, "");
+  }
+  // The next write waits in its fill (the file read already) until Open.
+  void Hold() { gate = opened.get_future().share(); }
+  // Opens the gate once this thread sleeps (it waits for the write, or its part is over), or
+  // after ten seconds.
+  std::thread OpenWhenAsleep() {
+    const pid_t tid = gettid();
+    return std::thread([this, tid] {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (std::chrono::steady_clock::now() < end && !Asleep(tid))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      opened.set_value();
+    });
+  }
+  static bool Asleep(pid_t tid) {
+    std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const size_t paren = stat.rfind(')');
+    return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'S';
+  }
+
+  std::string host;
+  TCollectionSaver saver;
+  AnsiString categories = "Kino#Neu#";
+  int arms = 0;
+  std::mutex mutex;
+  std::vector<std::function<void()>> posted;
+  std::promise<void> opened;
+  std::shared_future<void> gate;
+};
+
+// A change made while a write is under way is not in it: that write's end arms the timer, so
+// the change reaches the disk without waiting for another one.
+TEST(CollectionSaver, AChangeDuringAWriteIsWrittenAfterIt) {
+  SaverRig rig("saverduring");
+  rig.saver.Changed();
+  ASSERT_EQ(1, rig.arms);
+  rig.Hold();
+  rig.saver.Flush();
+  ASSERT_TRUE(rig.saver.Writing());
+  rig.categories = "Kino#Reisen#Neu#";
+  rig.saver.Changed();
+  EXPECT_EQ(1, rig.arms) << "armed while the write is under way";
+  rig.opened.set_value();
+  rig.saver.Wait();
+  rig.RunPosted();
+  EXPECT_EQ("Kino#Neu#", rig.Key("Gruppe", "Namen"));
+  ASSERT_EQ(2, rig.arms) << "the write's end did not arm the timer for the change made during it";
+  rig.gate = {};
+  rig.Write();
+  EXPECT_EQ("Kino#Reisen#Neu#", rig.Key("Gruppe", "Namen"));
+  EXPECT_EQ(2, rig.arms);
+}
+
+// Another window's keys written on the main thread (the search window's at its close) and the
+// running write keep each other's changes, whichever begins first.
+TEST(CollectionSaver, AMainThreadWriteAndTheRunningWriteKeepEachOthersChanges) {
+  {
+    SCOPED_TRACE("the running write under way when the window's ini file is opened");
+    SaverRig rig("saverfirst");
+    rig.saver.Changed();
+    rig.Hold();
+    rig.saver.Flush();
+    std::thread opener = rig.OpenWhenAsleep();
+    {
+      TIniFile2 window(WinPath(rig.host));
+      window.WriteString("Suchen", "Text", "BR\xdc" "CKE");
+    }
+    opener.join();
+    rig.saver.Wait();
+    EXPECT_EQ("Kino#Neu#", rig.Key("Gruppe", "Namen")) << "the window's save lost the running write";
+    EXPECT_EQ("BR\xdc" "CKE", rig.Key("Suchen", "Text"));
+    rig.RunPosted();
+    rig.gate = {};
+    rig.Write();
+    EXPECT_EQ("Kino#Neu#", rig.Key("Gruppe", "Namen"));
+    EXPECT_EQ("BR\xdc" "CKE", rig.Key("Suchen", "Text"));
+  }
+  {
+    SCOPED_TRACE("the running write begun while the window's ini file is open");
+    SaverRig rig("saverlater");
+    TIniFile2 window(WinPath(rig.host));
+    rig.saver.Changed();
+    rig.Hold();
+    rig.saver.Flush();
+    window.WriteString("Suchen", "Text", "BR\xdc" "CKE");
+    std::thread opener = rig.OpenWhenAsleep();
+    ASSERT_TRUE(window.Save());
+    opener.join();
+    rig.saver.Wait();
+    // The window's save came last; the state it did not read is written once more.
+    EXPECT_EQ("BR\xdc" "CKE", rig.Key("Suchen", "Text")) << "the running write lost the window's save";
+    rig.RunPosted();
+    ASSERT_EQ(2, rig.arms) << "the running state is not written again after the window's save";
+    rig.gate = {};
+    rig.Write();
+    EXPECT_EQ("Kino#Neu#", rig.Key("Gruppe", "Namen"));
+    EXPECT_EQ("BR\xdc" "CKE", rig.Key("Suchen", "Text"));
+  }
+}
 
 plr::ArchiveLines SmallArchive() {
   const AnsiString d = plr::EntryDateText(2003, 3, 24, 9, 5);
@@ -164,12 +309,15 @@ TEST_F(CollectionSave, ABurstOfChangesIsOneSafeWriteWithinASecond) {
   TIniFile2 ini(WinPath(Ini()));
   EXPECT_EQ(A("Brücke"), ini.ReadString("Suchen", "Suchtext", ""));
   EXPECT_EQ("R:\\ARCHIV\\", ini.ReadString("Einstellungen", "CDDateiPfad", ""));
-  // Nothing changed, nothing written; the folder holds no temporary file.
+  // Nothing changed, nothing written; the folder holds no temporary file (the lock of the data
+  // folder aside).
   w->CollectionChanged();
   Settle();
   EXPECT_EQ(written, Inode());
   for (const auto& e : std::filesystem::directory_iterator(rroot + "/DATA"))
-    EXPECT_EQ("Pelorin.ini", e.path().filename().string());
+    if (e.path().filename() != "Pelorin.lock") {
+      EXPECT_EQ("Pelorin.ini", e.path().filename().string());
+    }
 }
 
 TEST_F(CollectionSave, TheWindowsOwnKeysGoOutWithTheCollection) {
@@ -205,6 +353,43 @@ TEST_F(CollectionSave, TheWindowsOwnKeysGoOutWithTheCollection) {
   Settle();
   EXPECT_EQ(w->Memo1->Height(), key("Einstellungen", "Memo"));
   EXPECT_EQ(1u, OnDisk().Index().size());
+}
+
+// The start's own write (the overview's build) and the close keep the stored window keys,
+// although the list has no archive to sort yet and the tree is not shown.
+TEST_F(CollectionSave, TheStoredWindowKeysOutliveTheStartAndTheClose) {
+  WriteArchive("CD1");
+  testsupport::WriteBytes(Ini(),
+                          "[Einstellungen]\r\nCDDateiPfad=R:\\ARCHIV\\\r\nSortierSpalte=3\r\nBaumbreite=260\r\n"
+                          "Memo=200\r\n\r\n[Anzeigen]\r\nDatum=0\r\nDateigroesse=1\r\n\r\n"
+                          "[FensterMainform]\r\nBreite=800\r\nHoehe=600\r\n\r\n"
+                          "[Gruppe]\r\nNamen=Filme#Musik#Neu#\r\nAnzahl=-1\r\n");
+  const char* const keys[][3] = {{"Einstellungen", "SortierSpalte", "3"}, {"Einstellungen", "Baumbreite", "260"},
+                                 {"Einstellungen", "Memo", "200"},         {"Anzeigen", "Datum", "0"},
+                                 {"Anzeigen", "Dateigroesse", "1"}};
+  auto expectStored = [&](const char* when) {
+    TIniFile2 ini(WinPath(Ini()));
+    for (const auto& k : keys) EXPECT_EQ(k[2], ini.ReadString(k[0], k[1], "")) << when << ": " << k[1];
+  };
+  w = new TMainform(Application());
+  w->AfterConstruction();
+  w->Show();
+  ASSERT_TRUE(w->Started());
+  Settle();
+  // The new archive's index entry went out with the start's write.
+  ASSERT_EQ(1u, OnDisk().Index().size());
+  expectStored("after the start's write");
+  ASSERT_TRUE(w->OpenArchive("R:\\ARCHIV\\CD1.plr"));
+  w->RefreshView();
+  EXPECT_EQ(3, w->list->SortSpalte());
+  EXPECT_EQ(260, w->tree->Width());
+  w->SetViewMode(0);
+  Settle();
+  w->Close();
+  delete w;
+  w = nullptr;
+  Terminating = false;
+  expectStored("after the close");
 }
 
 // A packed ini file stays packed and takes the change.

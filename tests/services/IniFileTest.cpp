@@ -292,9 +292,27 @@ TEST_F(IniFile, ReadOnlyFileIsNeverOverwritten) {
     ASSERT_EQ(g_msgs.size(), 1u);
     EXPECT_EQ(g_msgs[0].kind, TIniMessageKind::Warning);
     EXPECT_EQ(g_msgs[0].text, "Die Datei " + Win("ro.ini") + A(" ist schreibgeschützt. Nicht gespeichert."));
-  }  // the destructor tries again and warns again
-  EXPECT_EQ(g_msgs.size(), 2u);
+  }  // the destructor tries again and says nothing more
+  {
+    TIniFile2 other(Win("ro.ini"));
+    other.WriteString("B", "b", "1");
+  }
+  EXPECT_EQ(g_msgs.size(), 1u) << "a read-only file is told once";
   EXPECT_EQ(testsupport::ReadBytes(Host("ro.ini")), "[A]\r\na=1\r\n");
+  // Writable again and then protected once more: that is told again.
+  chmod(Host("ro.ini").c_str(), 0644);
+  {
+    TIniFile2 ini(Win("ro.ini"));
+    ini.WriteString("A", "a", "3");
+    EXPECT_TRUE(ini.Save());
+  }
+  chmod(Host("ro.ini").c_str(), 0444);
+  {
+    TIniFile2 ini(Win("ro.ini"));
+    ini.WriteString("A", "a", "4");
+    EXPECT_FALSE(ini.Save());
+  }
+  EXPECT_EQ(g_msgs.size(), 2u);
   chmod(Host("ro.ini").c_str(), 0644);
 }
 
