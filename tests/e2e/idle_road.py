@@ -7,8 +7,10 @@ The program is left alone in every window a user reaches, in turn: each page of 
 wizard, the start box of the trace log ("Bestätigen"), the main window, the about window, the
 settings window, a message box over the main window (the question before a category is deleted,
 answered "Nein"), the folder chooser, the new-archive dialog and the box after its scan, the
-archive information, the search, each step of the find-new-files window, the print window, its
-preview and the print dialog. In each state the wake-ups of all its threads (voluntary context
+archive information, the search, an input dialog (a new category), each step of the
+find-new-files window and its list of the files left, the main window with an archive open,
+the print window's question, the preview and the print dialog on a printer of the road's own
+cupsd. In each state the wake-ups of all its threads (voluntary context
 switches, from /proc) are counted over N seconds (default 4). A state that wakes more often a
 second than its bound fails: IDLE (default 1.5) where no text caret blinks, CARET (default 4)
 where one does (about twice a second); the bounds leave room for a loaded machine and still
@@ -17,6 +19,8 @@ catch a loop that naps, polls or paints without end.
 Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
 """
 import os
+import re
+import socket
 import subprocess
 import sys
 import time
@@ -33,6 +37,8 @@ CHOOSER_TITLE = "Verzeichnis wählen..."
 NEW_ARCHIVE_TITLE = "Neues Archiv erstellen"
 INFO_TITLE = "Archivinformationen"
 SEARCH_TITLE = "Text oder Datei suchen..."
+FIND_TITLE = "Neue Dateien finden"
+WHAT_TITLE = "Was wollen Sie drucken?"
 
 
 def wakeups(pid):
@@ -67,6 +73,71 @@ def cpu_seconds(pid):
     except OSError:
         raise StepFailed("the program ended")
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+class PrivateCups:
+    """A cupsd of the road's own on a free loopback port with one raw queue that prints into a
+    file, so that the print dialog has a printer to offer."""
+
+    def __init__(self, root):
+        self.root = root
+        self.proc = None
+        self.server = None
+
+    def start(self):
+        if not os.path.exists("/usr/sbin/cupsd"):
+            return False
+        r = self.root
+        for sub in ("conf", "spool", "cache", "state", "log", "tmp", "out", "bin/backend"):
+            os.makedirs(os.path.join(r, sub), exist_ok=True)
+        for sub in ("filter", "cgi-bin", "daemon", "driver", "monitor", "notifier"):
+            if os.path.exists("/usr/lib/cups/" + sub):
+                os.symlink("/usr/lib/cups/" + sub, os.path.join(r, "bin", sub))
+        backend = os.path.join(r, "bin/backend/tofile")
+        with open(backend, "w") as f:
+            f.write('#!/bin/sh\n[ $# -eq 0 ] && exit 0\nout="${DEVICE_URI#tofile:}"\n'
+                    'if [ $# -ge 6 ]; then cat "$6" > "$out"; else cat > "$out"; fi\n')
+        os.chmod(backend, 0o700)
+        for d in (r, os.path.join(r, "bin"), os.path.join(r, "bin/backend")):
+            os.chmod(d, 0o755)
+        with socket.socket() as sock:
+            sock.bind(("127.0.0.1", 0))
+            port = sock.getsockname()[1]
+        self.server = "127.0.0.1:%d" % port
+        with open(os.path.join(r, "conf/cupsd.conf"), "w") as f:
+            f.write("Listen %s\nLogLevel warn\nDefaultAuthType None\nWebInterface No\nBrowsing Off\n"
+                    "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                    "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n"
+                    "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n" % self.server)
+        with open(os.path.join(r, "conf/cups-files.conf"), "w") as f:
+            f.write("ServerRoot {0}/conf\nRequestRoot {0}/spool\nCacheDir {0}/cache\nStateDir {0}/state\n"
+                    "TempDir {0}/tmp\nAccessLog {0}/log/access_log\nErrorLog {0}/log/error_log\n"
+                    "PageLog {0}/log/page_log\nServerBin {0}/bin\nSystemGroup root\n".format(r))
+        self.proc = subprocess.Popen(["/usr/sbin/cupsd", "-f", "-c", os.path.join(r, "conf/cupsd.conf"),
+                                      "-s", os.path.join(r, "conf/cups-files.conf")],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        end = time.monotonic() + road.WAIT_SECONDS
+        while time.monotonic() < end and self.proc.poll() is None:
+            up = subprocess.run(["lpstat", "-h", self.server, "-r"], capture_output=True, timeout=20)
+            if b"is running" in up.stdout:
+                break
+            time.sleep(0.2)
+        else:
+            return False
+        subprocess.run(["lpadmin", "-h", self.server, "-p", "Buero", "-E", "-v",
+                        "tofile:" + os.path.join(r, "out/Buero.prn"), "-m", "raw"],
+                       capture_output=True, timeout=60)
+        subprocess.run(["lpadmin", "-h", self.server, "-d", "Buero"], capture_output=True, timeout=60)
+        listed = subprocess.run(["lpstat", "-h", self.server, "-p", "Buero"], capture_output=True, timeout=20)
+        return b"enabled" in listed.stdout
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
 
 
 class IdleRoad(road.Road):
@@ -209,6 +280,105 @@ class IdleRoad(road.Road):
         self.gone(SEARCH_TITLE)
         self.expect_active(MAIN_TITLE)
 
+    def make_env(self):
+        super().make_env()
+        self.cups = PrivateCups(os.path.join(self.out, "cups"))
+        if not self.cups.start():
+            raise StepFailed("the road's own cupsd did not start")
+        self.env["CUPS_SERVER"] = self.cups.server
+
+    def stop(self):
+        super().stop()
+        if getattr(self, "cups", None):
+            self.cups.stop()
+
+    def pixel(self, win, x, y):
+        """The colour at a point of a window, as "RRGGBB"."""
+        wx, wy, _, _ = self.geometry(win)
+        out = self.x("import", "-window", "root", "-crop", "1x1+%d+%d" % (wx + x, wy + y), "-depth", "8", "txt:-")
+        m = re.search(r"#([0-9A-Fa-f]{6})", out)
+        return m.group(1).upper() if m else ""
+
+    def step_find_new(self):
+        """Datei, "Noch nicht gesicherte Dateien finden...": its first step, the carrier (with a
+        file the archive lacks) scanned, the archive read and compared, and the list of the
+        files left."""
+        self.expect_active(MAIN_TITLE)
+        with open(os.path.join(self.carrier, "Neu im Urlaub.txt"), "wb") as f:
+            f.write(b"neu\r\n")
+        self.key("alt+d", "Down", "Down", "Return")
+        self.idle("the find-new-files window at its first step", FIND_TITLE, caret=True)
+        win = self.window(FIND_TITLE)
+        self.key("ctrl+a")
+        self.type("Q:\\")
+        self.key("Return")                          # step 1 scans
+        self.poll(lambda: self.pixel(win, 300, 250) == "FFFFFF", "the scan of Q:\\ shows no list of archives")
+        self.idle("the find-new-files window after its scan", FIND_TITLE)
+        self.key("space")                           # the archive ticked
+        self.click(win, 542, 113)                   # step 2: scannen, then step 3 compares
+        self.poll(lambda: self.pixel(win, 60, 400) != "FFFFFF", "reading the archive shows no step 4")
+        self.idle("the find-new-files window after the comparison", FIND_TITLE)
+        self.click(win, 63, 518)                    # anzeigen
+        left = "Neue Dateien... 1"
+        self.idle("the list of the files left", left)
+        self.key("Return")
+        self.gone(left)
+        self.expect_active(FIND_TITLE)
+        self.key("alt+F4")
+        self.gone(FIND_TITLE)
+        self.expect_active(MAIN_TITLE)
+
+    def step_input(self):
+        """The overview's context menu: "Neue Kategorie anlegen..." asks for the name."""
+        self.expect_active(MAIN_TITLE)
+        self.click(self.main_window(), 66, 62)       # the category "Arbeit"
+        self.x("xdotool", "click", "3", check=True)
+        time.sleep(0.5)
+        known = set(self.windows_like("."))
+        self.key("Down", "Return")                   # Neue Kategorie anlegen...
+        self.poll(lambda: int(self.x("xdotool", "getactivewindow").strip() or 0) not in known,
+                  "no input dialog came up in front")
+        dialog = self.active()
+        self.idle("the input dialog %r" % dialog, dialog, caret=True)
+        self.key("Escape")
+        self.gone(dialog)
+        self.expect_active(MAIN_TITLE)
+
+    def step_archive_view(self):
+        """The archive opened from the overview, and the caret in its description memo."""
+        self.expect_active(MAIN_TITLE)
+        self.click(self.main_window(), 150, 62 + 7 * 17)   # URLAUB below the open category "Neu"
+        self.key("Return")
+        self.poll(self.memo_shown, "the archive did not open")
+        self.idle("the main window with an archive open", MAIN_TITLE)
+        _, _, w, h = self.geometry(self.main_window())
+        self.click_main(w // 2, h - 30)              # the description memo
+        self.idle("the main window with the caret in the description", MAIN_TITLE, caret=True)
+
+    def step_print(self):
+        """In the archive the print button asks what to print; then the preview and its print
+        dialog on the road's printer."""
+        self.expect_active(MAIN_TITLE)
+        self.click_main(79, 34)
+        self.idle("the print window's question", WHAT_TITLE)
+        self.key("Return")
+        preview = self.poll(lambda: self.active() if self.active().endswith("Druckvorschau") else None,
+                            "no print preview came up")
+        self.idle("the print preview", preview)
+        known = set(self.windows_like("."))
+        self.key("alt+d")                           # drucken
+        self.poll(lambda: int(self.x("xdotool", "getactivewindow").strip() or 0) not in known,
+                  "no print dialog came up in front")
+        dialog = self.active()
+        if dialog in ("Information", "Fehler"):
+            raise StepFailed("the print button shows the box %r, no print dialog" % self.box_text(dialog))
+        self.idle("the print dialog %r" % dialog, dialog, caret=True)
+        self.key("Escape")
+        self.expect_active(preview)
+        self.key("Escape")
+        self.gone(preview)
+        self.expect_active(MAIN_TITLE)
+
     def run(self):
         self.figures = []
         return self.walk(self.steps())
@@ -224,6 +394,10 @@ class IdleRoad(road.Road):
             (7, "idle with the folder chooser, the new-archive dialog and its box", self.step_new_archive),
             (8, "idle with the archive information", self.step_archive_info),
             (9, "idle with the search window", self.step_search),
+            (10, "idle with an input dialog", self.step_input),
+            (11, "idle in each step of the find-new-files window", self.step_find_new),
+            (12, "idle with an archive open", self.step_archive_view),
+            (13, "idle with the print window, its preview and the print dialog", self.step_print),
         ]
 
 
