@@ -5,8 +5,7 @@ idle_wakeups.py PROGRAM [OUTDIR] [--seconds N]
 
 Runs the idle road of the tests (tests/e2e/idle_road.py) with counts of N seconds (default 10):
 the wake-ups of all the program's threads (voluntary context switches from /proc) while it is
-left alone with the start box of the trace log, with the main window, with the settings window
-and with a message box over the main window, and the CPU time it takes. Beside it, in the same X session, the same count of an idle
+left alone in each window of that road, and the CPU time it takes. Beside it, in the same X session, the same count of an idle
 xmessage window (the host's reference: a program blocked in its event wait). Prints the figures
 a second and, where the reference woke at all, the ratios.
 """
@@ -36,11 +35,11 @@ class BenchRoad(idle_road.IdleRoad):
         after, cpu, took = idle_road.wakeups(p.pid), idle_road.cpu_seconds(p.pid) - cpu, time.monotonic() - start
         if p.poll() is not None:
             raise StepFailed("xmessage ended")
-        self.reference = ((after - before) / took, cpu / took)
+        self.reference = (idle_road.woken(before, after) / took, cpu / took)
         p.kill()
 
     def steps(self):
-        return super().steps() + [(9, "idle xmessage beside it", self.step_reference)]
+        return super().steps() + [(99, "idle xmessage beside it", self.step_reference)]
 
 
 def main():
@@ -58,7 +57,7 @@ def main():
     road.clear_out(out)
     r = BenchRoad(program, out)
     r.seconds = seconds
-    r.bounds = (1e9, 1e9, 1e9)
+    r.bounds = (1e9, 1e9)
     result = road.drive(r)
     if result != 0:
         return result

@@ -101,7 +101,9 @@ void tKalender::SetDatum(TDateTime value) {
   }
   if (v == datum_) return;
   datum_ = v;
-  ansicht_ = v;
+  // During a drag the layout stays under the pointer: a grey day of the neighbouring year or
+  // month is selected where it is shown.
+  if (!(dragging_ && MouseCapture())) ansicht_ = v;
   Invalidate();
   if (OnChangeDatum) OnChangeDatum(this);
 }
@@ -391,9 +393,10 @@ void tKalender::MouseMove(TObject* sender, TShiftState shift, int x, int y) {
 
 void tKalender::MouseUp(TObject* sender, TMouseButton button, TShiftState shift, int x, int y) {
   if (dragging_) {
+    // The day let go on is taken in the layout of the drag.
+    if ((!Zeitraum || datumEnde_ == KalenderKeinTag) && mausTag_ != KalenderKeinTag) SetDatum(mausTag_);
     dragging_ = false;
     SetMouseCapture(false);
-    if ((!Zeitraum || datumEnde_ == KalenderKeinTag) && mausTag_ != KalenderKeinTag) SetDatum(mausTag_);
   }
   tmycontrol::MouseUp(sender, button, shift, x, y);
 }

@@ -55,6 +55,8 @@ TMyMemo::TMyMemo(TComponent* owner) : tmycontrol(owner) {
   button_->SetHint(TranslateText(W("Text im Extrafenster bearbeiten (oder Taste F4 drücken)")));
   button_->SetShowHint(true);
   button_->OnClick = [this](TObject*) { OpenEditor(); };
+  // Above the inner memo; placing it on a paint changes no order and asks for no paint.
+  button_->BringToFront();
   HandEventsToInner();
   PlaceInner();
 }
@@ -226,7 +228,6 @@ void TMyMemo::PlaceInner() {
   const TRect inner{b, b, Width() - b, Height() - b};
   memo_->SetBounds(inner.Left, inner.Top, std::max(0, inner.Width()), std::max(0, inner.Height()));
   button_->SetBounds(1, inner.Bottom - button_->Height(), button_->Width(), button_->Height());
-  button_->BringToFront();
   button_->SetVisible(EditorAllowed && Enabled() && !memo_->ReadOnly);
 }
 

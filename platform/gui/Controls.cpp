@@ -369,25 +369,28 @@ void TControl::Repaint() {
 
 void TControl::Update() { layer::PaintPending(this); }
 
-template <class T> static void MoveInList(std::vector<T*>& v, T* item, bool front) {
+// False when the item is missing or already in place.
+template <class T> static bool MoveInList(std::vector<T*>& v, T* item, bool front) {
   auto it = std::find(v.begin(), v.end(), item);
-  if (it == v.end()) return;
+  if (it == v.end() || it == (front ? v.end() - 1 : v.begin())) return false;
   v.erase(it);
   if (front) v.push_back(item); else v.insert(v.begin(), item);
+  return true;
 }
 
+// A control already in place changes nothing and asks for no paint.
 void TControl::BringToFront() {
   if (!parent_) return;
-  if (auto* w = As<TWinControl>(this)) MoveInList(parent_->windowed_, w, true);
-  else MoveInList(parent_->graphic_, static_cast<TControl*>(this), true);
-  layer::InvalidateControl(parent_, nullptr);
+  const bool moved = As<TWinControl>(this) ? MoveInList(parent_->windowed_, As<TWinControl>(this), true)
+                                           : MoveInList(parent_->graphic_, static_cast<TControl*>(this), true);
+  if (moved) layer::InvalidateControl(parent_, nullptr);
 }
 
 void TControl::SendToBack() {
   if (!parent_) return;
-  if (auto* w = As<TWinControl>(this)) MoveInList(parent_->windowed_, w, false);
-  else MoveInList(parent_->graphic_, static_cast<TControl*>(this), false);
-  layer::InvalidateControl(parent_, nullptr);
+  const bool moved = As<TWinControl>(this) ? MoveInList(parent_->windowed_, As<TWinControl>(this), false)
+                                           : MoveInList(parent_->graphic_, static_cast<TControl*>(this), false);
+  if (moved) layer::InvalidateControl(parent_, nullptr);
 }
 
 LRESULT TControl::Perform(uint32_t msg, WPARAM wparam, LPARAM lparam) {

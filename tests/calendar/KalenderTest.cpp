@@ -13,6 +13,7 @@
 #include "platform/gui/Messages.h"
 #include "platform/gui/TestHooks.h"
 #include "platform/system/Process.h"
+#include "platform/text/Format.h"
 #include "resources/Resources_.h"
 #include "services/Utili2_dates.h"
 #include "services/Utili2_start.h"
@@ -27,6 +28,32 @@ TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
 bool IsEmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 
 TPoint Centre(const TRect& r) { return TPoint{(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2}; }
+
+// Whether the week column beside the row of a day shows `week`, read from what the calendar
+// drew: its pixels against the number alone, drawn with the calendar's font on its background.
+bool DrawsWeek(tKalender* k, TBitmap& shot, TDateTime day, int week) {
+  const TRect cell = k->DayRect(day);
+  if (IsEmptyRect(cell)) return false;
+  const size_t i = static_cast<size_t>(day - k->ErsterTag());
+  const TRect& b = k->Blocks()[static_cast<size_t>(k->Zellen()[i].Block)];
+  TBitmap want(shot.Width(), shot.Height());
+  TCanvas* c = want.Canvas();
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(k->FarbeBack());
+  c->FillRect(TRect{0, 0, shot.Width(), shot.Height()});
+  c->SetFont(*k->Font());
+  c->Font()->SetColor(clGray);
+  c->Brush()->SetStyle(bsClear);
+  const WideString text = AnsiToWide(IntToStr(week));
+  const TSize s = c->TextExtentW(text);
+  c->TextOutW(b.Left + 15 - s.cx / 2, cell.Top + (cell.Height() - s.cy) / 2, text);
+  // Between the block's frame and the line that parts the week numbers from the days.
+  const int bottom = std::min(cell.Bottom, static_cast<int>(b.Bottom) - 1);
+  for (int y = cell.Top; y < bottom; ++y)
+    for (int x = b.Left + 1; x < b.Left + 24; ++x)
+      if (shot.Canvas()->Pixels(x, y) != want.Canvas()->Pixels(x, y)) return false;
+  return true;
+}
 
 class KalenderTest : public ::testing::Test {
  protected:
@@ -166,6 +193,12 @@ TEST_F(KalenderTest, WeekNumbersAtYearEnds) {
         k->SetDatum(D(y, m, d));
       }
       EXPECT_EQ(k->WeekNumberOf(c.day), c.week) << DateToStr(c.day) << (year ? " year" : " month");
+      // The number drawn is the one counted.
+      auto shot = testhooks::RenderToBitmap(k);
+      ASSERT_TRUE(shot);
+      EXPECT_TRUE(DrawsWeek(k, *shot, c.day, c.week)) << DateToStr(c.day) << (year ? " year" : " month")
+                                                     << ": week " << c.week << " is not drawn";
+      EXPECT_FALSE(DrawsWeek(k, *shot, c.day, c.week % 53 + 1)) << "the reading tells no numbers apart";
     }
   }
 }

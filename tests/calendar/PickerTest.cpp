@@ -217,6 +217,27 @@ TEST_F(PickerTest, ADateTheFieldCannotHoldIsRefusedWithAReason) {
   testhooks::SendKeyDown(von_, VK_F4);
   EXPECT_EQ(bis_->GetDateTime(), D(2999, 12, 31));
   EXPECT_EQ(von_->GetDateTime(), D(2999, 12, 1));
+  // A range dragged from before the first date: its end is refused too, not replaced by the start.
+  von_->SetDateTime(D(1900, 1, 5));
+  bis_->SetDateTime(D(1900, 1, 6));
+  AnsiString said;
+  testhooks::PushModalAnswer([](TModalRequest& r) {
+    tKalender* k = CalendarOf(r);
+    Drag(k, D(1899, 12, 28), D(1900, 1, 3));
+    EXPECT_EQ(DateToStr(k->Datum()), "03.01.1900");
+    EXPECT_EQ(DateToStr(k->DatumEnde()), "28.12.1899");
+    testhooks::SendKey(k, VK_RETURN);
+    return mrNone;
+  });
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    said = BoxText(r);
+    return mrOk;
+  });
+  testhooks::SendKeyDown(von_, VK_F4);
+  EXPECT_EQ(said, A("Das Datum 28.12.1899 kann hier nicht eingetragen werden: möglich sind Daten vom 31.12.1899 bis "
+                    "zum 31.12.2999."));
+  EXPECT_EQ(von_->Text(), u"05.01.1900");
+  EXPECT_EQ(bis_->Text(), u"06.01.1900");
   SetDateRangeFields(von_, nullptr);
 }
 

@@ -200,16 +200,31 @@ TEST_F(ControlBaseTest, BackgroundColor) {
   EXPECT_EQ(GetBackgroundColor(label), Stil.BackColor);
 }
 
+// A control that fills itself with its colour before the base paints.
+class FilledProbe : public tmycontrol {
+ public:
+  using tmycontrol::tmycontrol;
+  void Paint() override {
+    Canvas()->Brush()->SetStyle(bsSolid);
+    Canvas()->Brush()->SetColor(Color());
+    Canvas()->FillRect(ClientRect());
+    tmycontrol::Paint();
+  }
+};
+
+// Opaque, the control shows its own fill; transparent, the parent's background over it.
 TEST_F(ControlBaseTest, TransparentControlShowsTheParent) {
   form->SetColor(clYellow);
-  auto* c = Add<Probe>(10, 10, 40, 30);
+  auto* c = Add<FilledProbe>(10, 10, 40, 30);
   c->SetColor(clRed);
   auto opaque = testhooks::RenderToBitmap(form);
   c->SetTransparent(true);
   auto clear = testhooks::RenderToBitmap(form);
   ASSERT_TRUE(opaque && clear);
-  TPoint o = form->ClientOffset();
-  EXPECT_EQ(clear->Canvas()->Pixels(o.X + 20, o.Y + 20), clYellow);
+  // The rendering holds the client area: the control's middle.
+  EXPECT_EQ(opaque->Canvas()->Pixels(30, 25), clRed);
+  EXPECT_EQ(clear->Canvas()->Pixels(30, 25), clYellow);
+  EXPECT_EQ(opaque->Canvas()->Pixels(5, 5), clYellow);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "controls/tool_button_.h"
 #include "controls/tools_memo.h"
@@ -345,6 +347,28 @@ TEST_F(MemoTest, WordsLineBreaksAndTheTextMenuThroughTheLibraryMemo) {
   testhooks::HostKey(form, VK_F10, ssShift);
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown, in->TextMenu());
+}
+
+// A shown memo paints once and then sleeps: its paint asks for no further paint of itself.
+TEST_F(MemoTest, ShownMemoPaintsOnceAndSleeps) {
+  memo->SetTextW(u"Zeile 1\r\nZeile 2");
+  memo->SetReadOnly(true);
+  auto settle = [](int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+      Application()->ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  };
+  form->Show();
+  settle(300);
+  testhooks::StartHostPaintCount(form);
+  settle(1000);
+  EXPECT_EQ(testhooks::HostPaintCount(form), 0) << "paints in a second without input";
+  // A change still paints.
+  memo->SetTextW(u"Zeile 3");
+  settle(200);
+  EXPECT_GE(testhooks::HostPaintCount(form), 1);
 }
 
 }  // namespace

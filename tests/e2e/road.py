@@ -393,6 +393,9 @@ class Road:
 
     # ---- the road -----------------------------------------------------------------------
 
+    def wizard_page(self, state, title):
+        """Each page of the setup wizard, before the key that leaves it (the idle road counts there)."""
+
     def step1_setup(self):
         os.makedirs(self.progdir)
         first = os.path.join(self.progdir, "pelorin")
@@ -404,10 +407,14 @@ class Road:
         self.answer_log_box()
         wizard = "Pelorin - Setup  Pelorin 1.0"
         self.expect_active(wizard)
+        self.wizard_page("the welcome page", wizard)
         self.key("Return")            # Willkommen!: Weiter
+        self.wizard_page("the licence page", wizard)
         self.key("alt+j")             # licence: Ja
+        self.wizard_page("the options page", wizard)
         self.key("alt+w")             # options: Weiter installs
         self.poll(lambda: os.path.isfile(self.installed), "the setup installed no program file")
+        self.wizard_page("the last page", wizard)
         self.key("alt+e")             # Ende starts the installed copy
         self.wait_exit(first, "the setup program did not end")
         # A busy X server may list the ended program's window a while longer.

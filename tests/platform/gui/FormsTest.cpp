@@ -520,4 +520,34 @@ TEST(StandardControls, CheckRadioScrollBarAndEditSemantics) {
   EXPECT_EQ(memo->Lines()->Strings(2), "x");
 }
 
+// Changing the order of the children paints; a child already in its place asks for no paint,
+// so a paint that puts its children in order does not paint again and again.
+TEST(ChildOrder, OnlyAChangedOrderAsksForAPaint) {
+  TForm f(nullptr);
+  f.SetBounds(0, 0, 200, 120);
+  auto* lower = new TPanel(&f);
+  lower->SetParent(&f);
+  lower->SetBounds(10, 10, 80, 60);
+  auto* upper = new TPanel(&f);
+  upper->SetParent(&f);
+  upper->SetBounds(40, 30, 80, 60);
+  f.Show();
+  auto settle = [] {
+    for (int i = 0; i < 20; ++i) Application()->ProcessMessages();
+  };
+  settle();
+  struct Case {
+    TControl* moved;
+    bool front;
+    int paints;
+  } cases[] = {{upper, true, 0}, {lower, false, 0}, {lower, true, 1}, {lower, true, 0}, {lower, false, 1}};
+  for (const Case& c : cases) {
+    StartHostPaintCount(&f);
+    if (c.front) c.moved->BringToFront();
+    else c.moved->SendToBack();
+    settle();
+    EXPECT_EQ(HostPaintCount(&f), c.paints) << (c.moved == upper ? "upper" : "lower") << (c.front ? " to the front" : " to the back");
+  }
+}
+
 }  // namespace
