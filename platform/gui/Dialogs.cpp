@@ -158,7 +158,7 @@ void TPrinterChoice::Load() {
 
 void TPrinterChoice::Store() const {
   TPrinter& p = *Printer();
-  if (!GonePrinter.empty()) p.SetPrinterName(GonePrinter);
+  if (!GonePrinter.empty()) p.SetPrinterNameW(GonePrinter);
   else if (PrinterIndex >= 0 && PrinterIndex < p.Printers()->Count()) p.SetPrinterIndex(PrinterIndex);
   p.SetOrientation(Orientation);
   p.SetPaper(PaperId, PaperWidth, PaperHeight);
@@ -187,9 +187,12 @@ QPageSize PageSizeOf(const TPrinterChoice& c) {
 }
 
 // The choice onto a Qt printer for its dialogs.
+QString QW(const WideString& s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
+WideString FromQW(const QString& s) { return WideString(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())); }
+
 void ToQt(const TPrinterChoice& c, QPrinter& printer) {
-  TStrings* names = Printer()->Printers();
-  if (c.PrinterIndex >= 0 && c.PrinterIndex < names->Count()) printer.setPrinterName(Q(names->Strings(c.PrinterIndex)));
+  const std::vector<WideString> names = Printer()->PrinterNamesW();
+  if (c.PrinterIndex >= 0 && size_t(c.PrinterIndex) < names.size()) printer.setPrinterName(QW(names[size_t(c.PrinterIndex)]));
   printer.setPageSize(PageSizeOf(c));
   printer.setPageOrientation(c.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   printer.setDuplex(c.Duplex == pdLongEdge    ? QPrinter::DuplexLongSide
@@ -205,10 +208,10 @@ void ToQt(const TPrinterChoice& c, QPrinter& printer) {
 // are not read from it: on a queue with a driver file the dialogs put the file's default
 // paper there, whatever was shown and chosen (PageSetupWatch reads them).
 void FromQt(QPrinter& printer, TPrinterChoice& c) {
-  TStrings* names = Printer()->Printers();
-  const AnsiString name = Utf8ToAnsi(printer.printerName().toStdString());
-  for (int i = 0; i < names->Count(); ++i)
-    if (names->Strings(i) == name) c.PrinterIndex = i;
+  const std::vector<WideString> names = Printer()->PrinterNamesW();
+  const WideString name = FromQW(printer.printerName());
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) c.PrinterIndex = int(i);
   c.GonePrinter.clear();
   c.JobOptions.clear();
   const QStringList options = printer.printEngine()->property(kJobOptionsProperty).toStringList();
@@ -401,8 +404,9 @@ bool TPrintDialog::RunHost() {
     Choice.PrinterIndex = printerIndex;
   } else if (list) {
     // A queue removed while the dialog was open: the job goes nowhere else.
-    const AnsiString shown = Utf8ToAnsi(list->currentText().toStdString());
-    if (!shown.empty() && Printer()->Printers()->IndexOf(shown) < 0) {
+    const WideString shown = FromQW(list->currentText());
+    const std::vector<WideString> names = Printer()->PrinterNamesW();
+    if (!shown.empty() && std::find(names.begin(), names.end(), shown) == names.end()) {
       Choice.GonePrinter = shown;
       Choice.PrinterIndex = -1;
     }

@@ -34,7 +34,10 @@ class TPrinter {
 
   // ---- printers
   // Names of the installed printers (read again on every call); empty when there is none.
+  // A name the 1252 strings cannot hold shows "?" there; PrinterNamesW has it whole, and the
+  // spooler always gets the whole name. A queue's instance reads "queue/instance".
   TStrings* Printers();
+  std::vector<WideString> PrinterNamesW();
   bool HasPrinters() { return Printers()->Count() > 0; }
   // Index into Printers: the chosen printer, else the default one; -1 when there is none.
   int PrinterIndex();
@@ -42,9 +45,11 @@ class TPrinter {
   // the list.
   void SetPrinterIndex(int index);
   AnsiString PrinterName();
+  WideString PrinterNameW();
   // A printer by name, also one that is no longer installed: BeginDoc then fails and no
   // other printer gets the document. Ignored while printing.
   void SetPrinterName(const AnsiString& name);
+  void SetPrinterNameW(const WideString& name);
 
   // ---- settings (ignored while printing)
   TPrinterOrientation Orientation() const { return orientation_; }
@@ -108,6 +113,7 @@ class TPrinter {
   std::unique_ptr<Impl> d_;
   std::unique_ptr<TCanvas> canvas_;
   std::unique_ptr<TStringList> names_;
+  std::vector<WideString> wideNames_;
   TPrinterOrientation orientation_ = poPortrait;
   int copies_ = 1;
   bool collate_ = false;
@@ -115,7 +121,7 @@ class TPrinter {
   bool color_ = true;
   TPrinterJobOptions jobOptions_;
   int paperId_ = kPaperA4, paperW_ = 2100, paperH_ = 2970;
-  AnsiString chosen_;  // printer name; empty: the default
+  WideString chosen_;  // printer name; empty: the default
   bool printing_ = false, aborted_ = false;
   int pageNumber_ = 0;
 };

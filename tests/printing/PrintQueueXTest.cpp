@@ -154,9 +154,19 @@ class DialogScript {
       return true;
     };
   }
+  // Characters outside 1252 (a Greek layout's keys).
+  static Step TypeW(const WideString& text) {
+    return [text] {
+      for (char16_t c : text) testhooks::HostKeyEvent(nullptr, uint32_t(c), 0, WideString(1, c));
+      return true;
+    };
+  }
   // An entry of a list: the list opened with a click, the entry found by typing its start.
   static std::vector<Step> Choose(const std::string& list, const std::string& start) {
     return {Click(list), Type(start), Key(testhooks::hkReturn)};
+  }
+  static std::vector<Step> ChooseW(const std::string& list, const WideString& start) {
+    return {Click(list), TypeW(start), Key(testhooks::hkReturn)};
   }
 
   void Run(std::vector<std::pair<std::string, Step>> steps) {
@@ -270,6 +280,8 @@ class PrintQueueX : public testsupport::XSuite {
     } else {
       spool = new testsupport::OpenTempDir("cups");
       cups = new testsupport::PrivateCups;
+      // The user's queue options and instances ("lpoptions") live beside the scheduler's files.
+      ::setenv("CUPS_SERVERROOT", (spool->Path() + "/cups/conf").c_str(), 1);
       if (!cups->Start(spool->Path() + "/cups")) why = "cupsd did not start: " + cups->ErrorLog();
       else if (!cups->AddQueue("Roh", "") || !cups->AddQueue("Treiber", kDriver, "-o PageSize=Letter") ||
                !cups->AddQueue("Laser", MonoDriver(spool->Path())) ||
@@ -606,6 +618,68 @@ TEST_F(PrintQueueX, AQueueThatRefusesOrVanishesPrintsNowhere) {
     for (const char* q : {"Roh", "Treiber", "Laser", "Duplex"}) ASSERT_TRUE(cups->WaitIdle(q));
     EXPECT_EQ(cups->NewestJob(), before) << "a job was sent";
   }
+}
+
+// An instance of a queue ("QP/zwei", its own options in lpoptions), chosen in the list or the
+// user's default from the start, prints on its queue with its options; so does a queue whose
+// name is not 1252 ("Ωmega").
+TEST_F(PrintQueueX, InstancesAndNamesOutside1252PrintOnTheirQueue) {
+  ASSERT_TRUE(cups->AddQueue("QP", kDriver));
+  const WideString omega = u"\u03A9mega";
+  const std::string omegaHost = "\xCE\xA9mega";
+  // lpstat finds no queue by such a name, and the device's file is named in ASCII.
+  const std::string omegaOut = cups->Root() + "/out/omega.prn";
+  cups->AddQueue(omegaHost, "", "", "tofile:" + omegaOut);
+  ASSERT_NE(Shell("lpstat -h " + cups->Server() + " -p 2>&1").find("printer " + omegaHost + " is idle"), std::string::npos);
+  const std::string lpoptions = "lpoptions -h " + cups->Server();
+  Shell(lpoptions + " -p QP/zwei -o sides=two-sided-long-edge -o job-priority=77 2>&1");
+  struct Case {
+    const char* what;
+    Steps choose;  // in the print dialog; none: the default
+    std::string queue;  // as the spooler's addresses write it
+    bool asDefault = false;
+    const char* sides = "one-sided";
+    bool instance = false;
+  } cases[] = {
+      {"the instance chosen", Named("queue", S::Choose("printers", "QP/z")), "QP", false, "two-sided-long-edge", true},
+      {"the queue itself", Named("queue", S::Choose("printers", "QP")), "QP"},
+      {"the instance as the default", {}, "QP", true, "two-sided-long-edge", true},
+      {"a name outside 1252", Named("queue", S::ChooseW("printers", omega)), "%CE%A9mega"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.asDefault) Shell(lpoptions + " -d QP/zwei 2>&1");
+    ASSERT_NO_FATAL_FAILURE(ThreePagesOn("Roh"));
+    // The first print after a start: the printer has chosen nothing yet.
+    if (c.asDefault) {
+      form.reset();
+      FreePrinter();
+      form = std::make_unique<TDruck>(nullptr);
+      form->ShowInfo = [this](const WideString& t) { infos.push_back(WideToAnsi(t)); };
+      testsupport::FillThreePageJob(*form);
+    }
+    infos.clear();
+    const int before = cups->NewestJob();
+    InDialog(c.choose + Named("print", {S::Click("Drucken")}), [&] { testhooks::Click(form->Druckenbtn, 5, 5); });
+    EXPECT_TRUE(infos.empty()) << (infos.empty() ? AnsiString() : infos[0]);
+    // lpstat knows no queue by the Greek name: the newest job, and its queue.
+    ASSERT_TRUE(cups->WaitIdle(""));
+    const int job = cups->NewestJob();
+    EXPECT_GT(job, before) << "no job arrived";
+    if (job <= before) continue;
+    std::map<std::string, std::string> got = cups->JobOptions(job);
+    EXPECT_EQ(got["job-state"], "9") << cups->ErrorLog();
+    const std::string uri = got["printer-uri"];
+    EXPECT_EQ(uri.substr(uri.find("/printers/") + 10), c.queue);
+    EXPECT_EQ(got["sides"], c.sides);
+    EXPECT_EQ(got["job-priority"], c.instance ? "77" : "50");
+    EXPECT_EQ(ReadOutput(c.queue == "QP" ? cups->Output("QP") : omegaOut, dir).pages, 3);
+    if (c.queue == "QP") {
+      EXPECT_EQ(testsupport::ReadBytes(cups->Output("QP")).find("DUPLEX=ON") != std::string::npos,
+                std::string(c.sides) != "one-sided");
+    }
+  }
+  std::filesystem::remove(spool->Path() + "/cups/conf/lpoptions");
 }
 
 }  // namespace
