@@ -152,6 +152,7 @@ void TPrinterChoice::Load() {
   PaperWidth = p.PaperWidth();
   PaperHeight = p.PaperHeight();
   Duplex = p.Duplex();
+  SidesChosen = !p.SidesChosenOn().empty() && p.SidesChosenOn() == p.PrinterNameW();
   Color = p.Color();
   JobOptions = p.JobOptions();
 }
@@ -163,6 +164,7 @@ void TPrinterChoice::Store() const {
   p.SetOrientation(Orientation);
   p.SetPaper(PaperId, PaperWidth, PaperHeight);
   p.SetDuplex(Duplex);
+  p.SetSidesChosenOn(SidesChosen ? (GonePrinter.empty() ? p.PrinterNameW() : GonePrinter) : WideString());
   p.SetColor(Color);
   p.SetJobOptions(JobOptions);
 }
@@ -328,8 +330,8 @@ bool TPrintDialog::RunHost() {
   const bool colour = Choice.Color;
   QPrinter printer;
   ToQt(Choice, printer);
-  // One side chosen (the start): the queue's own default shows.
-  if (Choice.Duplex == pdSimplex) printer.setDuplex(QPrinterInfo(printer).defaultDuplexMode());
+  // No sides chosen for this queue yet: its own default shows.
+  if (!Choice.SidesChosen) printer.setDuplex(QPrinterInfo(printer).defaultDuplexMode());
   printer.setCopyCount(std::max(1, Copies));
   printer.setCollateCopies(Collate);
   printer.setPageOrder(Reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
@@ -391,6 +393,8 @@ bool TPrintDialog::RunHost() {
                   : printer.duplex() == QPrinter::DuplexAuto
                       ? (Choice.Orientation == poLandscape ? pdShortEdge : pdLongEdge)
                       : pdSimplex;
+  // What the dialog showed when it was confirmed is the choice for the queue printed on.
+  if (!PrintToFile) Choice.SidesChosen = true;
   // Its buttons when the dialog offers them (the properties page sets the printer to colour
   // whatever they show), else the colour asked for where the queue finally chosen prints it
   // (the host's printer keeps the grey of a black-and-white queue chosen before).

@@ -88,6 +88,7 @@ struct TPrinterChoice {
   TPrinterOrientation Orientation = poPortrait;
   int PaperId = kPaperA4, PaperWidth = 2100, PaperHeight = 2970;  // 0.1 mm, portrait order
   TPrinterDuplex Duplex = pdSimplex;
+  bool SidesChosen = false;  // Duplex was chosen for this printer (else its default shows)
   bool Color = true;
   TPrinterJobOptions JobOptions;  // further choices of the dialog for the spooler
   void Load();

@@ -100,11 +100,13 @@ std::vector<WideString> TPrinter::PrinterNamesW() {
 
 int TPrinter::PrinterIndex() {
   if (Printers()->Count() == 0) return -1;
-  WideString name = chosen_;
-  if (name.empty()) name = Hook().on ? wideNames_[0] : FromQW(QPrinterInfo::defaultPrinterName());
-  for (size_t i = 0; i < wideNames_.size(); ++i)
-    if (wideNames_[i] == name) return int(i);
-  return 0;
+  auto indexOf = [this](const WideString& name) {
+    const auto at = std::find(wideNames_.begin(), wideNames_.end(), name);
+    return at == wideNames_.end() ? -1 : int(at - wideNames_.begin());
+  };
+  if (const int i = chosen_.empty() ? -1 : indexOf(chosen_); i >= 0) return i;
+  if (Hook().on) return 0;
+  return std::max(0, indexOf(FromQW(QPrinterInfo::defaultPrinterName())));
 }
 
 void TPrinter::SetPrinterIndex(int index) {

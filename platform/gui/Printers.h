@@ -39,7 +39,8 @@ class TPrinter {
   TStrings* Printers();
   std::vector<WideString> PrinterNamesW();
   bool HasPrinters() { return Printers()->Count() > 0; }
-  // Index into Printers: the chosen printer, else the default one; -1 when there is none.
+  // Index into Printers: the chosen printer, else (none chosen, or the one chosen is gone) the
+  // default one, else the first; -1 when there is none.
   int PrinterIndex();
   // -1 chooses the default printer. Ignored while printing; EPrinter for an index outside
   // the list.
@@ -60,6 +61,10 @@ class TPrinter {
   void SetCollate(bool on);
   TPrinterDuplex Duplex() const { return duplex_; }
   void SetDuplex(TPrinterDuplex d);
+  // The printer whose sides Duplex holds as the user chose them; empty: none chosen yet (a
+  // dialog then shows the queue's own default).
+  const WideString& SidesChosenOn() const { return sidesChosenOn_; }
+  void SetSidesChosenOn(const WideString& name) { sidesChosenOn_ = name; }
   // Colour (true) or shades of grey; the job asks the queue for the same.
   bool Color() const { return color_; }
   void SetColor(bool on);
@@ -118,6 +123,7 @@ class TPrinter {
   int copies_ = 1;
   bool collate_ = false;
   TPrinterDuplex duplex_ = pdSimplex;
+  WideString sidesChosenOn_;
   bool color_ = true;
   TPrinterJobOptions jobOptions_;
   int paperId_ = kPaperA4, paperW_ = 2100, paperH_ = 2970;

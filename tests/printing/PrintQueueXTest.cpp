@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -280,8 +281,6 @@ class PrintQueueX : public testsupport::XSuite {
     } else {
       spool = new testsupport::OpenTempDir("cups");
       cups = new testsupport::PrivateCups;
-      // The user's queue options and instances ("lpoptions") live beside the scheduler's files.
-      ::setenv("CUPS_SERVERROOT", (spool->Path() + "/cups/conf").c_str(), 1);
       if (!cups->Start(spool->Path() + "/cups")) why = "cupsd did not start: " + cups->ErrorLog();
       else if (!cups->AddQueue("Roh", "") || !cups->AddQueue("Treiber", kDriver, "-o PageSize=Letter") ||
                !cups->AddQueue("Laser", MonoDriver(spool->Path())) ||
@@ -679,7 +678,71 @@ TEST_F(PrintQueueX, InstancesAndNamesOutside1252PrintOnTheirQueue) {
                 std::string(c.sides) != "one-sided");
     }
   }
-  std::filesystem::remove(spool->Path() + "/cups/conf/lpoptions");
+  // The user's instances and default ("lpoptions" in the test's home) go again.
+  std::filesystem::remove(std::string(std::getenv("HOME")) + "/.cups/lpoptions");
+}
+
+// What one print chose holds for the next in the same window: the sides chosen on a queue that
+// prints both sides by default ("Aus" too), shown and printed again as shown; and after a
+// queue that vanished, the next dialog opens on the default queue.
+TEST_F(PrintQueueX, TheChoicesOfOnePrintHoldForTheNext) {
+  const auto print = [this] { testhooks::Click(form->Druckenbtn, 5, 5); };
+  const auto sidesOfNewJob = [](int before) {
+    if (!cups->WaitIdle("")) return std::string("busy");
+    const int job = cups->NewestJob();
+    return job > before ? cups->JobOptions(job)["sides"] : std::string("no job");
+  };
+  const Steps options = Named("options", {S::Click("Einstellungen >>"), S::Click("Optionen")});
+  struct Case {
+    const char* button;
+    const char* sides;
+  } cases[] = {{"noDuplex", "one-sided"}, {"duplexLong", "two-sided-long-edge"}, {"duplexShort", "two-sided-short-edge"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    ASSERT_NO_FATAL_FAILURE(ThreePagesOn("Duplex"));
+    int before = cups->NewestJob();
+    InDialog(options + Named("sides", {S::Click(c.button), S::Click("Drucken")}), print);
+    EXPECT_EQ(sidesOfNewJob(before), c.sides);
+    std::string shown;
+    before = cups->NewestJob();
+    InDialog(options + Named("again", {[&] {
+                                         for (const char* b : {"noDuplex", "duplexLong", "duplexShort"}) {
+                                           const testhooks::THostControl h = testhooks::HostDialogControl(b);
+                                           if (!h.Visible) return false;
+                                           if (h.Checked) shown = b;
+                                         }
+                                         return true;
+                                       },
+                                       S::Click("Drucken")}),
+             print);
+    EXPECT_EQ(shown, c.button);
+    EXPECT_EQ(sidesOfNewJob(before), c.sides);
+    EXPECT_TRUE(infos.empty());
+  }
+
+  Shell("lpadmin -h " + cups->Server() + " -d Laser 2>&1");
+  ASSERT_TRUE(cups->AddQueue("Fort", ""));
+  ASSERT_NO_FATAL_FAILURE(ThreePagesOn("Roh"));
+  InDialog(Named("queue", S::Choose("printers", "Fort")) + Named("remove", {[] {
+                                                                   Shell("lpadmin -h " + cups->Server() + " -x Fort 2>&1");
+                                                                   return true;
+                                                                 }}) +
+               Named("print", {S::Click("Drucken")}),
+           print);
+  ASSERT_EQ(infos.size(), 1u);
+  WideString shown;
+  const int before = cups->NewestJob();
+  InDialog(Named("look", {[&] {
+                            const testhooks::THostControl list = testhooks::HostDialogControl("printers");
+                            if (!list.Visible) return false;
+                            shown = list.Text;
+                            return true;
+                          },
+                          S::Click("Drucken")}),
+           print);
+  EXPECT_EQ(WideToAnsi(shown), "Laser");
+  ASSERT_TRUE(cups->WaitIdle("Laser"));
+  EXPECT_GT(cups->LastJob("Laser"), before);
 }
 
 }  // namespace
