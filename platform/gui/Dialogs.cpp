@@ -228,8 +228,8 @@ void FromQt(QPrinter& printer, TPrinterChoice& c) {
 // what its list shows on a queue with a driver file, so the list and the buttons are read.
 class PageSetupWatch : public QObject {
  public:
-  // paperOnly: the page shows paper and orientation alone (its pages per sheet and margins
-  // would never reach the job).
+  // paperOnly: the page shows paper and orientation alone (its pages per sheet would never
+  // reach the job). Its margins never show: the pages come laid out with the program's own.
   explicit PageSetupWatch(const TPrinterChoice& c, bool paperOnly = false) : choice_(c), paperOnly_(paperOnly) {
     qApp->installEventFilter(this);
   }
@@ -266,9 +266,9 @@ class PageSetupWatch : public QObject {
  private:
   // The first showing of a page shows the choice; shown again, it keeps what the user chose.
   void Show(QWidget* page) {
-    if (paperOnly_)
-      for (const char* name : {"pagesPerSheetCombo", "topMargin"})
-        if (auto* w = page->findChild<QWidget*>(name); w && w->parentWidget() != page) w->parentWidget()->hide();
+    for (const char* name : {"topMargin", paperOnly_ ? "pagesPerSheetCombo" : nullptr})
+      if (auto* w = name ? page->findChild<QWidget*>(name) : nullptr; w && w->parentWidget() != page)
+        w->parentWidget()->hide();
     if (page_ == page) return;
     page_ = page;
     paperShown_ = paperChosen_ = false;

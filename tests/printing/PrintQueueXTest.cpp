@@ -143,6 +143,16 @@ class DialogScript {
       return c.Visible && c.Enabled && testhooks::HostDialogClick(name);
     };
   }
+  // A click that opens a dialog of its own: made from the event loop, so that the steps in
+  // that dialog run while it is open.
+  static Step ClickOpening(const std::string& name) {
+    return [name] {
+      const testhooks::THostControl c = testhooks::HostDialogControl(name);
+      if (!c.Visible || !c.Enabled) return false;
+      testhooks::RunOnHostLoop(0, [name] { testhooks::HostDialogClick(name); });
+      return true;
+    };
+  }
   static Step Key(uint32_t key, unsigned mods = testhooks::hmNone) {
     return [key, mods] {
       testhooks::HostKeyEvent(nullptr, key, mods, {});
@@ -743,6 +753,73 @@ TEST_F(PrintQueueX, TheChoicesOfOnePrintHoldForTheNext) {
   EXPECT_EQ(WideToAnsi(shown), "Laser");
   ASSERT_TRUE(cups->WaitIdle("Laser"));
   EXPECT_GT(cups->LastJob("Laser"), before);
+}
+
+// The print dialog's "Eigenschaften", page by page: each control the pages show reaches the
+// job or its paper; the margins, which the program's own layout fixes, are not shown.
+TEST_F(PrintQueueX, EveryControlOfThePropertiesReachesTheJob) {
+  const Steps open = Named("open", {S::ClickOpening("properties")});
+  const Steps ok = Named("ok", {S::Click("OK")});
+  const Steps print = Named("print", {S::Click("Drucken")});
+  const Steps job = Named("job", {S::Click("Einstellungen zum Druckauftrag")});
+  struct Case {
+    const char* what;
+    Steps steps;  // in the properties
+    std::map<std::string, std::string> options;  // in the job
+    int sheets = 3;
+    double w = 210, h = 297;  // the sheet in mm
+    bool held = false;  // the job waits to be released
+  } cases[] = {
+      {"A5 on the page", Named("a5", S::Choose("pageSizeCombo", "A5")), {}, 0, 148, 210},
+      {"landscape on the page", Named("landscape", {S::Click("landscape")}), {}, 0, 297, 210},
+      {"two pages per sheet", Named("up", S::Choose("pagesPerSheetCombo", "2")), {{"number-up", "2"}}, 2},
+      {"priority", job + Named("priority", {S::Click("jobPrioritySpinBox"), S::Key('A', testhooks::hmCtrl), S::Type("80")}),
+       {{"job-priority", "80"}}},
+      {"billing", job + Named("billing", {S::Click("jobBillingLineEdit"), S::Type("Abt7")}), {{"job-billing", "Abt7"}}},
+      {"held", job + Named("hold", {S::Click("jobHoldComboBox"), S::Key(testhooks::hkDown), S::Key(testhooks::hkReturn)}),
+       {{"job-hold-until", "indefinite"}}, 3, 210, 297, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(ThreePagesOn("Treiber"));
+    infos.clear();
+    std::map<std::string, bool> shown;
+    const Steps look = Named("look", {[&] {
+                                        if (!testhooks::HostDialogControl("pageSizeCombo").Visible) return false;
+                                        for (const char* name : {"topMargin", "bottomMargin", "leftMargin", "rightMargin",
+                                                                 "pagesPerSheetCombo"})
+                                          shown[name] = testhooks::HostDialogControl(name).Visible;
+                                        return true;
+                                      }});
+    const int laidOut = form->PP.GetTotalPages();
+    const int before = cups->LastJob("Treiber");
+    InDialog(open + look + c.steps + ok + print, [&] { testhooks::Click(form->Druckenbtn, 5, 5); });
+    EXPECT_TRUE(infos.empty());
+    EXPECT_FALSE(shown["topMargin"]);
+    EXPECT_FALSE(shown["bottomMargin"]);
+    EXPECT_FALSE(shown["leftMargin"]);
+    EXPECT_FALSE(shown["rightMargin"]);
+    EXPECT_TRUE(shown["pagesPerSheetCombo"]);
+    int id = 0;
+    for (int k = 0; k < 600 && (id = cups->LastJob("Treiber")) <= before; ++k) ::usleep(100000);
+    ASSERT_GT(id, before) << "no job arrived";
+    if (c.held) {
+      EXPECT_EQ(cups->JobOptions(id)["job-state"], "4");
+      Shell("cancel -h " + cups->Server() + " Treiber-" + std::to_string(id) + " 2>&1");
+    }
+    ASSERT_TRUE(cups->WaitIdle("Treiber"));
+    std::map<std::string, std::string> got = cups->JobOptions(id);
+    for (const auto& [key, value] : c.options) EXPECT_EQ(got[key], value) << key;
+    if (c.held) continue;
+    EXPECT_EQ(got["job-state"], "9");
+    // The queue turns a landscape page, and two pages on a sheet, onto its paper: the sides.
+    const Output out = ReadOutput(cups->Output("Treiber"), dir);
+    EXPECT_NEAR(std::min(out.w, out.h), std::min(c.w, c.h), 2);
+    EXPECT_NEAR(std::max(out.w, out.h), std::max(c.w, c.h), 2);
+    // Other paper: the pages laid out again for it.
+    if (c.sheets) EXPECT_EQ(out.pages, c.sheets);
+    else EXPECT_GT(out.pages, laidOut);
+  }
 }
 
 }  // namespace
