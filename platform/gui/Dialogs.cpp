@@ -188,10 +188,10 @@ QPageSize PageSizeOf(const TPrinterChoice& c) {
                    QPageSize::FuzzyMatch);
 }
 
-// The choice onto a Qt printer for its dialogs.
 QString QW(const WideString& s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
 WideString FromQW(const QString& s) { return WideString(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())); }
 
+// The choice onto a Qt printer for its dialogs.
 void ToQt(const TPrinterChoice& c, QPrinter& printer) {
   const std::vector<WideString> names = Printer()->PrinterNamesW();
   if (c.PrinterIndex >= 0 && size_t(c.PrinterIndex) < names.size()) printer.setPrinterName(QW(names[size_t(c.PrinterIndex)]));

@@ -13,9 +13,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <filesystem>
 #include <functional>
+#include <strings.h>
 
 #include "platform/gui/Dispatch.h"
 #include "platform/gui/QtApp.h"

@@ -379,6 +379,7 @@ TEST_F(PrintQueueX, EveryChoiceOfTheDialogsReachesTheJob) {
        options + Named("pages", {S::Click("pagesRadioButton"), S::Click("pagesLineEdit"), S::Key('A', testhooks::hmCtrl),
                                  S::Type("1,3")}) + print,
        210, 297, {1, 3}, {{"page-ranges", ""}}},
+      {"the current page", {}, options + Named("current", {S::Click("printSelection")}) + print, 210, 297, {1}, {}},
       {"pages past the end", {},
        options + Named("pages", {S::Click("pagesRadioButton"), S::Click("pagesLineEdit"), S::Key('A', testhooks::hmCtrl),
                                  S::Type("2-3,9")}) + print,
