@@ -152,17 +152,19 @@ void TPrinterChoice::Load() {
   PaperWidth = p.PaperWidth();
   PaperHeight = p.PaperHeight();
   Duplex = p.Duplex();
+  SidesChosen = !p.SidesChosenOn().empty() && p.SidesChosenOn() == p.PrinterNameW();
   Color = p.Color();
   JobOptions = p.JobOptions();
 }
 
 void TPrinterChoice::Store() const {
   TPrinter& p = *Printer();
-  if (!GonePrinter.empty()) p.SetPrinterName(GonePrinter);
+  if (!GonePrinter.empty()) p.SetPrinterNameW(GonePrinter);
   else if (PrinterIndex >= 0 && PrinterIndex < p.Printers()->Count()) p.SetPrinterIndex(PrinterIndex);
   p.SetOrientation(Orientation);
   p.SetPaper(PaperId, PaperWidth, PaperHeight);
   p.SetDuplex(Duplex);
+  p.SetSidesChosenOn(SidesChosen ? (GonePrinter.empty() ? p.PrinterNameW() : GonePrinter) : WideString());
   p.SetColor(Color);
   p.SetJobOptions(JobOptions);
 }
@@ -186,10 +188,13 @@ QPageSize PageSizeOf(const TPrinterChoice& c) {
                    QPageSize::FuzzyMatch);
 }
 
+QString QW(const WideString& s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
+WideString FromQW(const QString& s) { return WideString(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())); }
+
 // The choice onto a Qt printer for its dialogs.
 void ToQt(const TPrinterChoice& c, QPrinter& printer) {
-  TStrings* names = Printer()->Printers();
-  if (c.PrinterIndex >= 0 && c.PrinterIndex < names->Count()) printer.setPrinterName(Q(names->Strings(c.PrinterIndex)));
+  const std::vector<WideString> names = Printer()->PrinterNamesW();
+  if (c.PrinterIndex >= 0 && size_t(c.PrinterIndex) < names.size()) printer.setPrinterName(QW(names[size_t(c.PrinterIndex)]));
   printer.setPageSize(PageSizeOf(c));
   printer.setPageOrientation(c.Orientation == poLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
   printer.setDuplex(c.Duplex == pdLongEdge    ? QPrinter::DuplexLongSide
@@ -205,10 +210,10 @@ void ToQt(const TPrinterChoice& c, QPrinter& printer) {
 // are not read from it: on a queue with a driver file the dialogs put the file's default
 // paper there, whatever was shown and chosen (PageSetupWatch reads them).
 void FromQt(QPrinter& printer, TPrinterChoice& c) {
-  TStrings* names = Printer()->Printers();
-  const AnsiString name = Utf8ToAnsi(printer.printerName().toStdString());
-  for (int i = 0; i < names->Count(); ++i)
-    if (names->Strings(i) == name) c.PrinterIndex = i;
+  const std::vector<WideString> names = Printer()->PrinterNamesW();
+  const WideString name = FromQW(printer.printerName());
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) c.PrinterIndex = int(i);
   c.GonePrinter.clear();
   c.JobOptions.clear();
   const QStringList options = printer.printEngine()->property(kJobOptionsProperty).toStringList();
@@ -223,8 +228,8 @@ void FromQt(QPrinter& printer, TPrinterChoice& c) {
 // what its list shows on a queue with a driver file, so the list and the buttons are read.
 class PageSetupWatch : public QObject {
  public:
-  // paperOnly: the page shows paper and orientation alone (its pages per sheet and margins
-  // would never reach the job).
+  // paperOnly: the page shows paper and orientation alone (its pages per sheet would never
+  // reach the job). Its margins never show: the pages come laid out with the program's own.
   explicit PageSetupWatch(const TPrinterChoice& c, bool paperOnly = false) : choice_(c), paperOnly_(paperOnly) {
     qApp->installEventFilter(this);
   }
@@ -261,9 +266,9 @@ class PageSetupWatch : public QObject {
  private:
   // The first showing of a page shows the choice; shown again, it keeps what the user chose.
   void Show(QWidget* page) {
-    if (paperOnly_)
-      for (const char* name : {"pagesPerSheetCombo", "topMargin"})
-        if (auto* w = page->findChild<QWidget*>(name); w && w->parentWidget() != page) w->parentWidget()->hide();
+    for (const char* name : {"topMargin", paperOnly_ ? "pagesPerSheetCombo" : nullptr})
+      if (auto* w = name ? page->findChild<QWidget*>(name) : nullptr; w && w->parentWidget() != page)
+        w->parentWidget()->hide();
     if (page_ == page) return;
     page_ = page;
     paperShown_ = paperChosen_ = false;
@@ -325,8 +330,8 @@ bool TPrintDialog::RunHost() {
   const bool colour = Choice.Color;
   QPrinter printer;
   ToQt(Choice, printer);
-  // One side chosen (the start): the queue's own default shows.
-  if (Choice.Duplex == pdSimplex) printer.setDuplex(QPrinterInfo(printer).defaultDuplexMode());
+  // No sides chosen for this queue yet: its own default shows.
+  if (!Choice.SidesChosen) printer.setDuplex(QPrinterInfo(printer).defaultDuplexMode());
   printer.setCopyCount(std::max(1, Copies));
   printer.setCollateCopies(Collate);
   printer.setPageOrder(Reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
@@ -388,6 +393,8 @@ bool TPrintDialog::RunHost() {
                   : printer.duplex() == QPrinter::DuplexAuto
                       ? (Choice.Orientation == poLandscape ? pdShortEdge : pdLongEdge)
                       : pdSimplex;
+  // What the dialog showed when it was confirmed is the choice for the queue printed on.
+  if (!PrintToFile) Choice.SidesChosen = true;
   // Its buttons when the dialog offers them (the properties page sets the printer to colour
   // whatever they show), else the colour asked for where the queue finally chosen prints it
   // (the host's printer keeps the grey of a black-and-white queue chosen before).
@@ -401,8 +408,9 @@ bool TPrintDialog::RunHost() {
     Choice.PrinterIndex = printerIndex;
   } else if (list) {
     // A queue removed while the dialog was open: the job goes nowhere else.
-    const AnsiString shown = Utf8ToAnsi(list->currentText().toStdString());
-    if (!shown.empty() && Printer()->Printers()->IndexOf(shown) < 0) {
+    const WideString shown = FromQW(list->currentText());
+    const std::vector<WideString> names = Printer()->PrinterNamesW();
+    if (!shown.empty() && std::find(names.begin(), names.end(), shown) == names.end()) {
       Choice.GonePrinter = shown;
       Choice.PrinterIndex = -1;
     }

@@ -84,10 +84,11 @@ struct TPageRange {
 // it when the user confirms.
 struct TPrinterChoice {
   int PrinterIndex = -1;  // into Printer()->Printers()
-  AnsiString GonePrinter;  // chosen in the dialog but no longer installed: nothing prints
+  WideString GonePrinter;  // chosen in the dialog but no longer installed: nothing prints
   TPrinterOrientation Orientation = poPortrait;
   int PaperId = kPaperA4, PaperWidth = 2100, PaperHeight = 2970;  // 0.1 mm, portrait order
   TPrinterDuplex Duplex = pdSimplex;
+  bool SidesChosen = false;  // Duplex was chosen for this printer (else its default shows)
   bool Color = true;
   TPrinterJobOptions JobOptions;  // further choices of the dialog for the spooler
   void Load();

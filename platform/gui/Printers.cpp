@@ -12,8 +12,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <strings.h>
 
 #include "platform/gui/Dispatch.h"
 #include "platform/gui/QtApp.h"
@@ -37,7 +39,17 @@ PdfHook& Hook() {
 }
 
 QString Q(const AnsiString& s) { return QString::fromStdString(AnsiToUtf8(s)); }
-AnsiString FromQ(const QString& s) { return Utf8ToAnsi(s.toStdString()); }
+QString QW(const WideString& s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
+WideString FromQW(const QString& s) { return WideString(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())); }
+
+// Job options the program sets itself with every job (paper, copies, sides, colour).
+bool EngineOption(const std::string& name) {
+  static const char* const own[] = {"media", "PageSize", "PageRegion", "copies", "Collate", "sides", "Duplex",
+                                    "landscape", "orientation-requested", "print-color-mode", "ColorModel"};
+  for (const char* o : own)
+    if (strcasecmp(o, name.c_str()) == 0) return true;
+  return false;
+}
 
 std::string NumberedPath(const std::string& pattern, int n) {
   std::string out = pattern;
@@ -55,6 +67,7 @@ struct TPrinter::Impl {
   std::unique_ptr<QPrinter> job;
   std::unique_ptr<QPainter> painter;
   std::string finalFile, partFile;
+  WideString hostName;  // the document's printer, whole
   testhooks::TPrintedDocument record;
 };
 
@@ -69,24 +82,31 @@ TPrinter::~TPrinter() { Abort(); }
 
 TStrings* TPrinter::Printers() {
   names_->Clear();
+  wideNames_.clear();
   if (Hook().on) {
-    for (const AnsiString& n : Hook().printers) names_->Add(n);
+    for (const AnsiString& n : Hook().printers) wideNames_.push_back(AnsiToWide(n));
   } else {
     EnsureGuiApplication();
-    for (const QString& n : QPrinterInfo::availablePrinterNames()) names_->Add(FromQ(n));
+    for (const QString& n : QPrinterInfo::availablePrinterNames()) wideNames_.push_back(FromQW(n));
   }
+  for (const WideString& n : wideNames_) names_->Add(WideToAnsi(n));
   return names_.get();
 }
 
+std::vector<WideString> TPrinter::PrinterNamesW() {
+  Printers();
+  return wideNames_;
+}
+
 int TPrinter::PrinterIndex() {
-  TStrings* list = Printers();
-  if (list->Count() == 0) return -1;
-  AnsiString name = chosen_;
-  if (name.empty())
-    name = Hook().on ? list->Strings(0) : FromQ(QPrinterInfo::defaultPrinterName());
-  for (int i = 0; i < list->Count(); ++i)
-    if (list->Strings(i) == name) return i;
-  return 0;
+  if (Printers()->Count() == 0) return -1;
+  auto indexOf = [this](const WideString& name) {
+    const auto at = std::find(wideNames_.begin(), wideNames_.end(), name);
+    return at == wideNames_.end() ? -1 : int(at - wideNames_.begin());
+  };
+  if (const int i = chosen_.empty() ? -1 : indexOf(chosen_); i >= 0) return i;
+  if (Hook().on) return 0;
+  return std::max(0, indexOf(FromQW(QPrinterInfo::defaultPrinterName())));
 }
 
 void TPrinter::SetPrinterIndex(int index) {
@@ -94,19 +114,22 @@ void TPrinter::SetPrinterIndex(int index) {
   if (index < 0) {
     chosen_.clear();
   } else {
-    TStrings* list = Printers();
-    if (index >= list->Count()) throw EPrinter("Druckerauswahl ist ungültig.");
-    chosen_ = list->Strings(index);
+    if (index >= Printers()->Count()) throw EPrinter("Druckerauswahl ist ungültig.");
+    chosen_ = wideNames_[size_t(index)];
   }
   SettingsChanged();
 }
 
-AnsiString TPrinter::PrinterName() {
+AnsiString TPrinter::PrinterName() { return WideToAnsi(PrinterNameW()); }
+
+WideString TPrinter::PrinterNameW() {
   const int i = PrinterIndex();
-  return i < 0 ? AnsiString() : names_->Strings(i);
+  return i < 0 ? WideString() : wideNames_[size_t(i)];
 }
 
-void TPrinter::SetPrinterName(const AnsiString& name) {
+void TPrinter::SetPrinterName(const AnsiString& name) { SetPrinterNameW(AnsiToWide(name)); }
+
+void TPrinter::SetPrinterNameW(const WideString& name) {
   if (printing_) return;
   chosen_ = name;
   SettingsChanged();
@@ -170,7 +193,8 @@ constexpr auto kJobOptionsProperty = QPrintEngine::PrintEnginePropertyKey(0xfe00
 
 // A printer set up as the settings say (name: the chosen printer, empty for the default); a
 // PDF printer under the hook.
-std::unique_ptr<QPrinter> MakePrinter(const TPrinter& t, const AnsiString& name) {
+// extra: options of the job beyond the settings' (an instance's own).
+std::unique_ptr<QPrinter> MakePrinter(const TPrinter& t, const WideString& name, const TPrinterJobOptions& extra = {}) {
   const TPrinterOrientation o = t.Orientation();
   const int paperW = t.PaperWidth(), paperH = t.PaperHeight();
   EnsureGuiApplication();
@@ -181,7 +205,7 @@ std::unique_ptr<QPrinter> MakePrinter(const TPrinter& t, const AnsiString& name)
     p->setResolution(kPdfDpi);
   } else {
     p = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (!name.empty()) p->setPrinterName(Q(name));
+    if (!name.empty()) p->setPrinterName(QW(name));
   }
   p->setFullPage(false);
   const QPageSize size(QSizeF(paperW / 10.0, paperH / 10.0), QPageSize::Millimeter, QString(),
@@ -200,6 +224,10 @@ std::unique_ptr<QPrinter> MakePrinter(const TPrinter& t, const AnsiString& name)
     // dialog's further choices go with the job as options.
     QStringList options{"print-color-mode", t.Color() ? "color" : "monochrome"};
     for (const auto& [key, value] : t.JobOptions()) options << Q(key) << Q(value);
+    for (const auto& [key, value] : extra)
+      if (!EngineOption(key) && std::none_of(t.JobOptions().begin(), t.JobOptions().end(),
+                                             [&key](const auto& o) { return strcasecmp(o.first.c_str(), key.c_str()) == 0; }))
+        options << Q(key) << Q(value);
     p->printEngine()->setProperty(kJobOptionsProperty, options);
   }
   return p;
@@ -247,21 +275,29 @@ AnsiString Refused(const AnsiString& name, AnsiString reason) {
          (reason.empty() ? AnsiString(".") : ": " + reason + ".");
 }
 
-// Why the spooler's queue takes no job now: empty while it takes them (or when the spooler
-// cannot be asked, which the job itself then finds out).
-AnsiString QueueRefusal(const AnsiString& name) {
+// A destination's name split into its queue and its instance ("QP/zwei": "QP", "zwei").
+std::pair<std::string, std::string> QueueAndInstance(const WideString& name) {
+  const std::string all = WideToUtf8(name);
+  const size_t slash = all.find('/');
+  if (slash == std::string::npos) return {all, {}};
+  return {all.substr(0, slash), all.substr(slash + 1)};
+}
+
+// Why the spooler's queue takes no job now: empty while it takes them, or when the spooler
+// cannot be asked or knows no such queue yet (a printer it found on the network gets its
+// queue with the first job): the job itself then finds out. Whether a printer has been removed
+// is told by the list of printers.
+AnsiString QueueRefusal(const WideString& name) {
   ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   char uri[HTTP_MAX_URI];
   httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
-                   AnsiToUtf8(name).c_str());
+                   QueueAndInstance(name).first.c_str());
   ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
   static const char* const wanted[] = {"printer-is-accepting-jobs", "printer-state-message"};
   ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, wanted);
   ipp_t* answer = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
   AnsiString why;
-  if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
-    why = A("er ist nicht mehr eingerichtet");
-  } else if (answer) {
+  if (answer && cupsLastError() < IPP_STATUS_REDIRECTION_OTHER_SITE) {
     ipp_attribute_t* accepting = ippFindAttribute(answer, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
     if (accepting && !ippGetBoolean(accepting, 0)) {
       ipp_attribute_t* message = ippFindAttribute(answer, "printer-state-message", IPP_TAG_TEXT);
@@ -271,6 +307,23 @@ AnsiString QueueRefusal(const AnsiString& name) {
   }
   ippDelete(answer);
   return why;
+}
+
+// The options an instance ("queue/instance") sets beyond those of its queue; none for a queue.
+TPrinterJobOptions InstanceOptions(const WideString& name) {
+  const auto [queue, instance] = QueueAndInstance(name);
+  TPrinterJobOptions out;
+  if (instance.empty()) return out;
+  cups_dest_t* mine = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), instance.c_str());
+  cups_dest_t* base = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.c_str(), nullptr);
+  for (int i = 0; mine && i < mine->num_options; ++i) {
+    const cups_option_t& o = mine->options[i];
+    const char* was = base ? cupsGetOption(o.name, base->num_options, base->options) : nullptr;
+    if (!was || std::strcmp(was, o.value) != 0) out.emplace_back(Utf8ToAnsi(o.name), Utf8ToAnsi(o.value));
+  }
+  if (mine) cupsFreeDests(1, mine);
+  if (base) cupsFreeDests(1, base);
+  return out;
 }
 
 void AttachCanvas(TCanvas& canvas, QPainter* painter, QPrinter& printer) {
@@ -285,17 +338,22 @@ void TPrinter::BeginDoc() {
   Impl& d = *d_;
   // A printer chosen by name that has gone, or a queue that takes no job: no other printer
   // gets the document. The request also leaves the spooler's last answer clean for EndDoc.
-  const AnsiString name = chosen_.empty() ? PrinterName() : chosen_;
+  const WideString name = chosen_.empty() ? PrinterNameW() : chosen_;
+  TPrinterJobOptions extra;
   if (!Hook().on) {
-    if (Printers()->IndexOf(name) < 0) throw EPrinter(Refused(name, A("er ist nicht mehr eingerichtet")));
-    if (const AnsiString why = QueueRefusal(name); !why.empty()) throw EPrinter(Refused(name, why));
+    Printers();
+    if (std::find(wideNames_.begin(), wideNames_.end(), name) == wideNames_.end())
+      throw EPrinter(Refused(WideToAnsi(name), A("er ist nicht mehr eingerichtet")));
+    if (const AnsiString why = QueueRefusal(name); !why.empty()) throw EPrinter(Refused(WideToAnsi(name), why));
+    extra = InstanceOptions(name);
   }
   d.probe.reset();
-  d.job = MakePrinter(*this, chosen_);
+  d.job = MakePrinter(*this, name, extra);
   d.job->setDocName(Q(Title.empty() ? AnsiString("Dokument") : Title));
   d.record = testhooks::TPrintedDocument{};
   d.record.Title = Title;
-  d.record.PrinterName = name;
+  d.record.PrinterName = WideToAnsi(name);
+  d.hostName = name;
   d.record.Copies = copies_;
   d.record.Landscape = orientation_ == poLandscape;
   d.record.PaperWidth = paperW_;
@@ -347,7 +405,10 @@ void TPrinter::EndDoc() {
   // The queue's own reason where it gives one (a queue stopped meanwhile), else the answer.
   if (ended && !Hook().on && cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE) {
     const AnsiString answer = Utf8ToAnsi(cupsLastErrorString() ? cupsLastErrorString() : "");
-    const AnsiString why = QueueRefusal(d.record.PrinterName);
+    const std::vector<WideString> now = PrinterNamesW();
+    const AnsiString why = std::find(now.begin(), now.end(), d.hostName) == now.end()
+                               ? A("er ist nicht mehr eingerichtet")
+                               : QueueRefusal(d.hostName);
     throw EPrinter(Refused(d.record.PrinterName, why.empty() ? answer : why));
   }
   d.record.Pages = pageNumber_;

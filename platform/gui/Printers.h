@@ -34,17 +34,23 @@ class TPrinter {
 
   // ---- printers
   // Names of the installed printers (read again on every call); empty when there is none.
+  // A name the 1252 strings cannot hold shows "?" there; PrinterNamesW has it whole, and the
+  // spooler always gets the whole name. A queue's instance reads "queue/instance".
   TStrings* Printers();
+  std::vector<WideString> PrinterNamesW();
   bool HasPrinters() { return Printers()->Count() > 0; }
-  // Index into Printers: the chosen printer, else the default one; -1 when there is none.
+  // Index into Printers: the chosen printer, else (none chosen, or the one chosen is gone) the
+  // default one, else the first; -1 when there is none.
   int PrinterIndex();
   // -1 chooses the default printer. Ignored while printing; EPrinter for an index outside
   // the list.
   void SetPrinterIndex(int index);
   AnsiString PrinterName();
+  WideString PrinterNameW();
   // A printer by name, also one that is no longer installed: BeginDoc then fails and no
   // other printer gets the document. Ignored while printing.
   void SetPrinterName(const AnsiString& name);
+  void SetPrinterNameW(const WideString& name);
 
   // ---- settings (ignored while printing)
   TPrinterOrientation Orientation() const { return orientation_; }
@@ -55,6 +61,10 @@ class TPrinter {
   void SetCollate(bool on);
   TPrinterDuplex Duplex() const { return duplex_; }
   void SetDuplex(TPrinterDuplex d);
+  // The printer whose sides Duplex holds as the user chose them; empty: none chosen yet (a
+  // dialog then shows the queue's own default).
+  const WideString& SidesChosenOn() const { return sidesChosenOn_; }
+  void SetSidesChosenOn(const WideString& name) { sidesChosenOn_ = name; }
   // Colour (true) or shades of grey; the job asks the queue for the same.
   bool Color() const { return color_; }
   void SetColor(bool on);
@@ -108,14 +118,16 @@ class TPrinter {
   std::unique_ptr<Impl> d_;
   std::unique_ptr<TCanvas> canvas_;
   std::unique_ptr<TStringList> names_;
+  std::vector<WideString> wideNames_;
   TPrinterOrientation orientation_ = poPortrait;
   int copies_ = 1;
   bool collate_ = false;
   TPrinterDuplex duplex_ = pdSimplex;
+  WideString sidesChosenOn_;
   bool color_ = true;
   TPrinterJobOptions jobOptions_;
   int paperId_ = kPaperA4, paperW_ = 2100, paperH_ = 2970;
-  AnsiString chosen_;  // printer name; empty: the default
+  WideString chosen_;  // printer name; empty: the default
   bool printing_ = false, aborted_ = false;
   int pageNumber_ = 0;
 };

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -142,6 +143,16 @@ class DialogScript {
       return c.Visible && c.Enabled && testhooks::HostDialogClick(name);
     };
   }
+  // A click that opens a dialog of its own: made from the event loop, so that the steps in
+  // that dialog run while it is open.
+  static Step ClickOpening(const std::string& name) {
+    return [name] {
+      const testhooks::THostControl c = testhooks::HostDialogControl(name);
+      if (!c.Visible || !c.Enabled) return false;
+      testhooks::RunOnHostLoop(0, [name] { testhooks::HostDialogClick(name); });
+      return true;
+    };
+  }
   static Step Key(uint32_t key, unsigned mods = testhooks::hmNone) {
     return [key, mods] {
       testhooks::HostKeyEvent(nullptr, key, mods, {});
@@ -154,9 +165,19 @@ class DialogScript {
       return true;
     };
   }
+  // Characters outside 1252 (a Greek layout's keys).
+  static Step TypeW(const WideString& text) {
+    return [text] {
+      for (char16_t c : text) testhooks::HostKeyEvent(nullptr, uint32_t(c), 0, WideString(1, c));
+      return true;
+    };
+  }
   // An entry of a list: the list opened with a click, the entry found by typing its start.
   static std::vector<Step> Choose(const std::string& list, const std::string& start) {
     return {Click(list), Type(start), Key(testhooks::hkReturn)};
+  }
+  static std::vector<Step> ChooseW(const std::string& list, const WideString& start) {
+    return {Click(list), TypeW(start), Key(testhooks::hkReturn)};
   }
 
   void Run(std::vector<std::pair<std::string, Step>> steps) {
@@ -358,6 +379,7 @@ TEST_F(PrintQueueX, EveryChoiceOfTheDialogsReachesTheJob) {
        options + Named("pages", {S::Click("pagesRadioButton"), S::Click("pagesLineEdit"), S::Key('A', testhooks::hmCtrl),
                                  S::Type("1,3")}) + print,
        210, 297, {1, 3}, {{"page-ranges", ""}}},
+      {"the current page", {}, options + Named("current", {S::Click("printSelection")}) + print, 210, 297, {1}, {}},
       {"pages past the end", {},
        options + Named("pages", {S::Click("pagesRadioButton"), S::Click("pagesLineEdit"), S::Key('A', testhooks::hmCtrl),
                                  S::Type("2-3,9")}) + print,
@@ -605,6 +627,199 @@ TEST_F(PrintQueueX, AQueueThatRefusesOrVanishesPrintsNowhere) {
     EXPECT_NE(ProgrammInfo.LogList->Text().find(infos[0]), std::string::npos);
     for (const char* q : {"Roh", "Treiber", "Laser", "Duplex"}) ASSERT_TRUE(cups->WaitIdle(q));
     EXPECT_EQ(cups->NewestJob(), before) << "a job was sent";
+  }
+}
+
+// An instance of a queue ("QP/zwei", its own options in lpoptions), chosen in the list or the
+// user's default from the start, prints on its queue with its options; so does a queue whose
+// name is not 1252 ("Ωmega").
+TEST_F(PrintQueueX, InstancesAndNamesOutside1252PrintOnTheirQueue) {
+  ASSERT_TRUE(cups->AddQueue("QP", kDriver));
+  const WideString omega = u"\u03A9mega";
+  const std::string omegaHost = "\xCE\xA9mega";
+  // lpstat finds no queue by such a name, and the device's file is named in ASCII.
+  const std::string omegaOut = cups->Root() + "/out/omega.prn";
+  cups->AddQueue(omegaHost, "", "", "tofile:" + omegaOut);
+  ASSERT_NE(Shell("lpstat -h " + cups->Server() + " -p 2>&1").find("printer " + omegaHost + " is idle"), std::string::npos);
+  const std::string lpoptions = "lpoptions -h " + cups->Server();
+  Shell(lpoptions + " -p QP/zwei -o sides=two-sided-long-edge -o job-priority=77 2>&1");
+  struct Case {
+    const char* what;
+    Steps choose;  // in the print dialog; none: the default
+    std::string queue;  // as the spooler's addresses write it
+    bool asDefault = false;
+    const char* sides = "one-sided";
+    bool instance = false;
+  } cases[] = {
+      {"the instance chosen", Named("queue", S::Choose("printers", "QP/z")), "QP", false, "two-sided-long-edge", true},
+      {"the queue itself", Named("queue", S::Choose("printers", "QP")), "QP"},
+      {"the instance as the default", {}, "QP", true, "two-sided-long-edge", true},
+      {"a name outside 1252", Named("queue", S::ChooseW("printers", omega)), "%CE%A9mega"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.asDefault) Shell(lpoptions + " -d QP/zwei 2>&1");
+    ASSERT_NO_FATAL_FAILURE(ThreePagesOn("Roh"));
+    // The first print after a start: the printer has chosen nothing yet.
+    if (c.asDefault) {
+      form.reset();
+      FreePrinter();
+      form = std::make_unique<TDruck>(nullptr);
+      form->ShowInfo = [this](const WideString& t) { infos.push_back(WideToAnsi(t)); };
+      testsupport::FillThreePageJob(*form);
+    }
+    infos.clear();
+    const int before = cups->NewestJob();
+    InDialog(c.choose + Named("print", {S::Click("Drucken")}), [&] { testhooks::Click(form->Druckenbtn, 5, 5); });
+    EXPECT_TRUE(infos.empty()) << (infos.empty() ? AnsiString() : infos[0]);
+    // lpstat knows no queue by the Greek name: the newest job, and its queue.
+    ASSERT_TRUE(cups->WaitIdle(""));
+    const int job = cups->NewestJob();
+    EXPECT_GT(job, before) << "no job arrived";
+    if (job <= before) continue;
+    std::map<std::string, std::string> got = cups->JobOptions(job);
+    EXPECT_EQ(got["job-state"], "9") << cups->ErrorLog();
+    const std::string uri = got["printer-uri"];
+    EXPECT_EQ(uri.substr(uri.find("/printers/") + 10), c.queue);
+    EXPECT_EQ(got["sides"], c.sides);
+    EXPECT_EQ(got["job-priority"], c.instance ? "77" : "50");
+    EXPECT_EQ(ReadOutput(c.queue == "QP" ? cups->Output("QP") : omegaOut, dir).pages, 3);
+    if (c.queue == "QP") {
+      EXPECT_EQ(testsupport::ReadBytes(cups->Output("QP")).find("DUPLEX=ON") != std::string::npos,
+                std::string(c.sides) != "one-sided");
+    }
+  }
+  // The user's instances and default ("lpoptions" in the test's home) go again.
+  std::filesystem::remove(std::string(std::getenv("HOME")) + "/.cups/lpoptions");
+}
+
+// What one print chose holds for the next in the same window: the sides chosen on a queue that
+// prints both sides by default ("Aus" too), shown and printed again as shown; and after a
+// queue that vanished, the next dialog opens on the default queue.
+TEST_F(PrintQueueX, TheChoicesOfOnePrintHoldForTheNext) {
+  const auto print = [this] { testhooks::Click(form->Druckenbtn, 5, 5); };
+  const auto sidesOfNewJob = [](int before) {
+    if (!cups->WaitIdle("")) return std::string("busy");
+    const int job = cups->NewestJob();
+    return job > before ? cups->JobOptions(job)["sides"] : std::string("no job");
+  };
+  const Steps options = Named("options", {S::Click("Einstellungen >>"), S::Click("Optionen")});
+  struct Case {
+    const char* button;
+    const char* sides;
+  } cases[] = {{"noDuplex", "one-sided"}, {"duplexLong", "two-sided-long-edge"}, {"duplexShort", "two-sided-short-edge"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    ASSERT_NO_FATAL_FAILURE(ThreePagesOn("Duplex"));
+    int before = cups->NewestJob();
+    InDialog(options + Named("sides", {S::Click(c.button), S::Click("Drucken")}), print);
+    EXPECT_EQ(sidesOfNewJob(before), c.sides);
+    std::string shown;
+    before = cups->NewestJob();
+    InDialog(options + Named("again", {[&] {
+                                         for (const char* b : {"noDuplex", "duplexLong", "duplexShort"}) {
+                                           const testhooks::THostControl h = testhooks::HostDialogControl(b);
+                                           if (!h.Visible) return false;
+                                           if (h.Checked) shown = b;
+                                         }
+                                         return true;
+                                       },
+                                       S::Click("Drucken")}),
+             print);
+    EXPECT_EQ(shown, c.button);
+    EXPECT_EQ(sidesOfNewJob(before), c.sides);
+    EXPECT_TRUE(infos.empty());
+  }
+
+  Shell("lpadmin -h " + cups->Server() + " -d Laser 2>&1");
+  ASSERT_TRUE(cups->AddQueue("Fort", ""));
+  ASSERT_NO_FATAL_FAILURE(ThreePagesOn("Roh"));
+  InDialog(Named("queue", S::Choose("printers", "Fort")) + Named("remove", {[] {
+                                                                   Shell("lpadmin -h " + cups->Server() + " -x Fort 2>&1");
+                                                                   return true;
+                                                                 }}) +
+               Named("print", {S::Click("Drucken")}),
+           print);
+  ASSERT_EQ(infos.size(), 1u);
+  WideString shown;
+  const int before = cups->NewestJob();
+  InDialog(Named("look", {[&] {
+                            const testhooks::THostControl list = testhooks::HostDialogControl("printers");
+                            if (!list.Visible) return false;
+                            shown = list.Text;
+                            return true;
+                          },
+                          S::Click("Drucken")}),
+           print);
+  EXPECT_EQ(WideToAnsi(shown), "Laser");
+  ASSERT_TRUE(cups->WaitIdle("Laser"));
+  EXPECT_GT(cups->LastJob("Laser"), before);
+}
+
+// The print dialog's "Eigenschaften", page by page: each control the pages show reaches the
+// job or its paper; the margins, which the program's own layout fixes, are not shown.
+TEST_F(PrintQueueX, EveryControlOfThePropertiesReachesTheJob) {
+  const Steps open = Named("open", {S::ClickOpening("properties")});
+  const Steps ok = Named("ok", {S::Click("OK")});
+  const Steps print = Named("print", {S::Click("Drucken")});
+  const Steps job = Named("job", {S::Click("Einstellungen zum Druckauftrag")});
+  struct Case {
+    const char* what;
+    Steps steps;  // in the properties
+    std::map<std::string, std::string> options;  // in the job
+    int sheets = 3;
+    double w = 210, h = 297;  // the sheet in mm
+    bool held = false;  // the job waits to be released
+  } cases[] = {
+      {"A5 on the page", Named("a5", S::Choose("pageSizeCombo", "A5")), {}, 0, 148, 210},
+      {"landscape on the page", Named("landscape", {S::Click("landscape")}), {}, 0, 297, 210},
+      {"two pages per sheet", Named("up", S::Choose("pagesPerSheetCombo", "2")), {{"number-up", "2"}}, 2},
+      {"priority", job + Named("priority", {S::Click("jobPrioritySpinBox"), S::Key('A', testhooks::hmCtrl), S::Type("80")}),
+       {{"job-priority", "80"}}},
+      {"billing", job + Named("billing", {S::Click("jobBillingLineEdit"), S::Type("Abt7")}), {{"job-billing", "Abt7"}}},
+      {"held", job + Named("hold", {S::Click("jobHoldComboBox"), S::Key(testhooks::hkDown), S::Key(testhooks::hkReturn)}),
+       {{"job-hold-until", "indefinite"}}, 3, 210, 297, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(ThreePagesOn("Treiber"));
+    infos.clear();
+    std::map<std::string, bool> shown;
+    const Steps look = Named("look", {[&] {
+                                        if (!testhooks::HostDialogControl("pageSizeCombo").Visible) return false;
+                                        for (const char* name : {"topMargin", "bottomMargin", "leftMargin", "rightMargin",
+                                                                 "pagesPerSheetCombo"})
+                                          shown[name] = testhooks::HostDialogControl(name).Visible;
+                                        return true;
+                                      }});
+    const int laidOut = form->PP.GetTotalPages();
+    const int before = cups->LastJob("Treiber");
+    InDialog(open + look + c.steps + ok + print, [&] { testhooks::Click(form->Druckenbtn, 5, 5); });
+    EXPECT_TRUE(infos.empty());
+    EXPECT_FALSE(shown["topMargin"]);
+    EXPECT_FALSE(shown["bottomMargin"]);
+    EXPECT_FALSE(shown["leftMargin"]);
+    EXPECT_FALSE(shown["rightMargin"]);
+    EXPECT_TRUE(shown["pagesPerSheetCombo"]);
+    int id = 0;
+    for (int k = 0; k < 600 && (id = cups->LastJob("Treiber")) <= before; ++k) ::usleep(100000);
+    ASSERT_GT(id, before) << "no job arrived";
+    if (c.held) {
+      EXPECT_EQ(cups->JobOptions(id)["job-state"], "4");
+      Shell("cancel -h " + cups->Server() + " Treiber-" + std::to_string(id) + " 2>&1");
+    }
+    ASSERT_TRUE(cups->WaitIdle("Treiber"));
+    std::map<std::string, std::string> got = cups->JobOptions(id);
+    for (const auto& [key, value] : c.options) EXPECT_EQ(got[key], value) << key;
+    if (c.held) continue;
+    EXPECT_EQ(got["job-state"], "9");
+    // The queue turns a landscape page, and two pages on a sheet, onto its paper: the sides.
+    const Output out = ReadOutput(cups->Output("Treiber"), dir);
+    EXPECT_NEAR(std::min(out.w, out.h), std::min(c.w, c.h), 2);
+    EXPECT_NEAR(std::max(out.w, out.h), std::max(c.w, c.h), 2);
+    // Other paper: the pages laid out again for it.
+    if (c.sheets) EXPECT_EQ(out.pages, c.sheets);
+    else EXPECT_GT(out.pages, laidOut);
   }
 }
 
