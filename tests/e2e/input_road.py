@@ -4,6 +4,9 @@
 input_road.py PROGRAM OUTDIR
 
 After the setup of the user's road (road.py):
+- in the overview the first Down moves from "Arbeit" to "Festplatte" (F6 then offers to rename
+  "Festplatte"): right after the start behind the trace log's box, after a start without it,
+  after F5 on "Arbeit" and after the question whether a category is deleted (answered "Ja");
 - the main window is moved by an Alt+drag (openbox's move); the letters typed next ("dann")
   must not reach the menu bar: Ctrl+F then brings up the search window, not "Verzeichnis
   wählen..." of "Neues Archiv erstellen"; after F10 and a change of the focus to another
@@ -32,6 +35,8 @@ SEARCH_TITLE = "Text oder Datei suchen..."
 CHOOSE_TITLE = "Verzeichnis wählen..."
 NEW_TITLE = "Neues Archiv erstellen"
 OTHER_TITLE = "Anderes Programm"
+RENAME_TITLE = "Kategorie umbenennen"
+WARNING_TITLE = "Warnung"
 # Client points of "Neues Archiv erstellen": the category box's button, a point of the dialog
 # beside the list, the "Ok" button.
 CATEGORY_BUTTON = (426, 87)
@@ -62,6 +67,38 @@ class InputRoad(road.Road):
             if abs(g[0] - at[0]) <= 3 and abs(g[1] - at[1]) <= 3:
                 return g
         return None
+
+    def renamed(self):
+        """The category F6 offers to rename: the selected one."""
+        self.key("F6")
+        self.expect_active(RENAME_TITLE)
+        name = self.field_text()
+        self.key("Escape")
+        self.gone(RENAME_TITLE)
+        self.expect_active(MAIN_TITLE)
+        return name
+
+    def step_first_down(self):
+        def first_down(after):
+            self.key("Down")
+            name = self.renamed()
+            if name != "Festplatte":
+                raise StepFailed("the first Down %s left %r selected, not \"Festplatte\"" % (after, name))
+        self.expect_active(MAIN_TITLE)
+        first_down("after the start behind the trace log's box")
+        self.key("alt+F4")
+        self.wait_exit(self.installed, "the program did not end")
+        self.start(self.installed, name="plain")
+        self.expect_active(MAIN_TITLE)
+        first_down("after a start without a box")
+        self.key("Home", "F5")
+        first_down("after F5 on \"Arbeit\"")
+        self.key("End", "F8")                  # ZIP, the last category
+        self.expect_active(WARNING_TITLE)
+        self.key("alt+j")
+        self.gone(WARNING_TITLE)
+        self.expect_active(MAIN_TITLE)
+        first_down("after the question whether \"ZIP\" is deleted")
 
     def step_alt_drag(self):
         self.expect_active(MAIN_TITLE)
@@ -223,12 +260,13 @@ class InputRoad(road.Road):
     def run(self):
         steps = [
             (1, "first start, setup wizard, installed copy", self.step1_setup),
-            (2, "letters typed after an Alt+drag of the main window", self.step_alt_drag),
-            (3, "a letter typed after F10 and a change of the focus", self.step_focus_change),
-            (4, "the open category list and clicks and keys", self.step_category_list),
-            (5, "the text menu of the description memo by the keyboard", self.step_memo_menu),
-            (6, "the least size of the main window", self.step_least_size),
-            (7, "keys typed right behind the key that closes a menu", self.step_keys_behind_a_menu),
+            (2, "the first Down in the overview", self.step_first_down),
+            (3, "letters typed after an Alt+drag of the main window", self.step_alt_drag),
+            (4, "a letter typed after F10 and a change of the focus", self.step_focus_change),
+            (5, "the open category list and clicks and keys", self.step_category_list),
+            (6, "the text menu of the description memo by the keyboard", self.step_memo_menu),
+            (7, "the least size of the main window", self.step_least_size),
+            (8, "keys typed right behind the key that closes a menu", self.step_keys_behind_a_menu),
         ]
         return self.walk(steps)
 
