@@ -777,6 +777,9 @@ class tMylistviewBase : public tmycontrol {
   mutable std::vector<tmylistitem*> rows_;
   mutable int validBelow_ = 0;
   int itemIndex_ = 0, focusedIndex_ = 0, colSelected_ = 0;
+  // A view without a selection takes its first row, as the keyboard's row too: the first Down
+  // moves on from it.
+  void SelectFirstRow() { itemIndex_ = focusedIndex_ = 0; }
   int rowHeight_ = 0, headerHeight_ = 20, fontSize_ = 8;
   bool relayoutNeeded_ = false, rowsDiffer_ = false, allRowsFit_ = true;
   // Clears of the rows so far; the press of a double click whose handling cleared them is stale.

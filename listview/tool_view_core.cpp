@@ -303,7 +303,7 @@ tmylistitem* tMylistviewBase::AddPathLevel(tmylistitem* parent, std::u16string_v
         auto f = pathBatch_->levels.find(x->parent_);
         last = f != pathBatch_->levels.end() && f->second.last.second == x;
       }
-      if (last) itemIndex_ = 0;
+      if (last) SelectFirstRow();
     }
     MarkRelayout(true);
     if (OnItemAdd) OnItemAdd(this, row);

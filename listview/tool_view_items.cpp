@@ -612,7 +612,7 @@ tmylistitem* tmylistitems::Add() {
   view_->InsertRow(view_->GetCount(), row);
   view_->MarkRelayout(true);
   if (view_->OnItemAdd) view_->OnItemAdd(view_, row);
-  if (view_->itemIndex_ == -1) view_->itemIndex_ = 0;
+  if (view_->itemIndex_ == -1) view_->SelectFirstRow();
   return row;
 }
 
@@ -675,6 +675,6 @@ void tmylistitems::Assign(const tmylistitems& other) {
     view_->InsertRow(view_->GetCount(), row);
     row->Assign(*src);
   }
-  if (view_->itemIndex_ == -1 && view_->GetCount() > 0) view_->itemIndex_ = 0;
+  if (view_->itemIndex_ == -1 && view_->GetCount() > 0) view_->SelectFirstRow();
   view_->MarkRelayout(true);
 }

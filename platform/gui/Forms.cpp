@@ -355,6 +355,7 @@ struct FormAccess {
 void FormWidget::focusInEvent(QFocusEvent*) { HostActivated(); }
 
 void FormWidget::HostActivated() {
+  if (form_->NoActivate) return;
   // A hidden form takes no activation. The host still reports one it was asked for before
   // the window was mapped and hidden again, and then hands it the keys: the activation goes
   // back to the front form. The host activates a window only when it is no ancestor of the
@@ -795,7 +796,7 @@ TWinControl* FormWidget::KeyTarget(const QEvent* e) const {
   TCustomForm* f = form_;
   if (!f->Visible() && (e->spontaneous() || dynamic_cast<const DeferredKeyEvent*>(e)))
     if (TCustomForm* front = FormAccess::FrontForm()) f = front;
-  TWinControl* target = layer::FocusWindow();
+  TWinControl* target = f->NoActivate ? f->ActiveControl() : layer::FocusWindow();
   return target && GetParentForm(target) == f ? target : f;
 }
 
@@ -1123,7 +1124,8 @@ void TCustomForm::SetVisible(bool v) {
       const TRect wa = MaximisedBounds();
       SetBounds(wa.Left, wa.Top, wa.Width(), wa.Height());
     }
-    Activate();
+    if (!NoActivate) Activate();
+    else if (!activeControl_) SelectFirst();
   } else {
     try {
       DoHide();
@@ -1138,9 +1140,9 @@ void TCustomForm::SetVisible(bool v) {
                          QGuiApplication::platformName() != QLatin1String("offscreen");
     if (w) w->hide();
     Deactivate();
-    // Activate the topmost other visible form.
+    // Activate the topmost other visible form (one that took no activation leaves it).
     auto& forms = FormAccess::Forms();
-    for (auto it = forms.rbegin(); it != forms.rend(); ++it)
+    for (auto it = forms.rbegin(); it != forms.rend() && !NoActivate; ++it)
       if (*it != this && (*it)->Visible()) {
         (*it)->Activate();
         break;
@@ -1170,9 +1172,9 @@ void TCustomForm::BringToFront() {
         w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
       w->raise();
       // The host gives the keyboard to the window in front.
-      if (Visible()) w->activateWindow();
+      if (Visible() && !NoActivate) w->activateWindow();
     }
-  if (Visible()) Activate();
+  if (Visible() && !NoActivate) Activate();
 }
 
 void TCustomForm::Activate() {

@@ -48,6 +48,9 @@ class TCustomForm : public TWinControl {
   bool KeyPreview = false;
   // Host window closes when the user clicks elsewhere (menus drawn by the layer).
   bool PopupWindow = false;
+  // Takes no activation (menus): the focus stays where it is while the window shows, and its
+  // keys go to its own active control.
+  bool NoActivate = false;
   bool Scaled = true;
   bool AutoScroll = false;
   int BorderWidth = 0;

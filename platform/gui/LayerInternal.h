@@ -56,6 +56,8 @@ bool WindowManagerRuns();
 // application is made (so Qt's own client stays off) and given back for child processes;
 // JoinSession connects the program's own client.
 void TakeSessionManagerAddress();
+// Ends a tapped Alt at other clients' pointer grabs of the program's windows (HostGrabs.cpp).
+void WatchPointerGrabs();
 void GiveBackSessionManagerAddress();
 void JoinSession();
 

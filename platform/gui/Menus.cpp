@@ -404,6 +404,9 @@ TForm* MenuWindow(size_t level) {
   while (windows->size() <= level) {
     auto win = std::make_unique<Window>();
     win->form->PopupWindow = true;
+    // A menu moves no focus: the control keeps its caret and selection, and the chosen item
+    // acts on them.
+    win->form->NoActivate = true;
     win->form->SetBorderStyle(bsNone);
     win->font.Assign(*win->form->Font());
     windows->push_back(std::move(win));

@@ -50,4 +50,5 @@ void EnsureGuiApplication() {
   if (ownShmSwitch) qunsetenv("QT_XCB_NO_MITSHM");
   QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   LoadHostTranslations(*app);
+  layer::WatchPointerGrabs();
 }

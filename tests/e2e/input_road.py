@@ -4,10 +4,14 @@
 input_road.py PROGRAM OUTDIR
 
 After the setup of the user's road (road.py):
+- in the overview the first Down moves from "Arbeit" to "Festplatte" (F6 then offers to rename
+  "Festplatte"): right after the start behind the trace log's box, after a start without it,
+  after F5 on "Arbeit" and after the question whether a category is deleted (answered "Ja");
 - the main window is moved by an Alt+drag (openbox's move); the letters typed next ("dann")
   must not reach the menu bar: Ctrl+F then brings up the search window, not "Verzeichnis
-  wählen..." of "Neues Archiv erstellen"; after F10 and a change of the focus to another
-  program and back, "a" does not open "Anzeigen";
+  wählen..." of "Neues Archiv erstellen"; the same after an Alt+click, an Alt+right click and
+  an Alt+middle click that move nothing and after Alt let go while the button is down; after
+  F10 and a change of the focus to another program and back, "a" does not open "Anzeigen";
 - in "Neues Archiv erstellen" the category list opened by its button closes on a click on the
   button, on a click beside it and on a click on "Ok", and the next click on "Ok" acts; opened
   by the keyboard, Up moves in the list as Down does and leaves it open until Return;
@@ -32,6 +36,8 @@ SEARCH_TITLE = "Text oder Datei suchen..."
 CHOOSE_TITLE = "Verzeichnis wählen..."
 NEW_TITLE = "Neues Archiv erstellen"
 OTHER_TITLE = "Anderes Programm"
+RENAME_TITLE = "Kategorie umbenennen"
+WARNING_TITLE = "Warnung"
 # Client points of "Neues Archiv erstellen": the category box's button, a point of the dialog
 # beside the list, the "Ok" button.
 CATEGORY_BUTTON = (426, 87)
@@ -63,6 +69,38 @@ class InputRoad(road.Road):
                 return g
         return None
 
+    def renamed(self):
+        """The category F6 offers to rename: the selected one."""
+        self.key("F6")
+        self.expect_active(RENAME_TITLE)
+        name = self.field_text()
+        self.key("Escape")
+        self.gone(RENAME_TITLE)
+        self.expect_active(MAIN_TITLE)
+        return name
+
+    def step_first_down(self):
+        def first_down(after):
+            self.key("Down")
+            name = self.renamed()
+            if name != "Festplatte":
+                raise StepFailed("the first Down %s left %r selected, not \"Festplatte\"" % (after, name))
+        self.expect_active(MAIN_TITLE)
+        first_down("after the start behind the trace log's box")
+        self.key("alt+F4")
+        self.wait_exit(self.installed, "the program did not end")
+        self.start(self.installed, name="plain")
+        self.expect_active(MAIN_TITLE)
+        first_down("after a start without a box")
+        self.key("Home", "F5")
+        first_down("after F5 on \"Arbeit\"")
+        self.key("End", "F8")                  # ZIP, the last category
+        self.expect_active(WARNING_TITLE)
+        self.key("alt+j")
+        self.gone(WARNING_TITLE)
+        self.expect_active(MAIN_TITLE)
+        first_down("after the question whether \"ZIP\" is deleted")
+
     def step_alt_drag(self):
         self.expect_active(MAIN_TITLE)
         main = self.main_window()
@@ -91,6 +129,40 @@ class InputRoad(road.Road):
         self.key("Escape")
         self.gone(SEARCH_TITLE)
         self.expect_active(MAIN_TITLE)
+
+    def step_alt_click(self):
+        """Alt held through a click that moves nothing (openbox keeps the press: the program sees
+        neither it nor a move), or let go while the button is down: "dann" typed next does not
+        reach the menu bar."""
+        for button, name, alt_first in (("1", "an Alt+click", False), ("3", "an Alt+right click", False),
+                                        ("2", "an Alt+middle click", False), ("1", "Alt let go during a click", True)):
+            self.expect_active(MAIN_TITLE)
+            main = self.main_window()
+            before = self.geometry(main)
+            self.x("xdotool", "mousemove", "--window", str(main), "300", "300", check=True)
+            self.x("xdotool", "keydown", "alt", check=True)
+            self.x("xdotool", "mousedown", button, check=True)
+            if alt_first:
+                self.x("xdotool", "keyup", "alt", check=True)
+            time.sleep(0.2)
+            self.x("xdotool", "mouseup", button, check=True)
+            if not alt_first:
+                self.x("xdotool", "keyup", "alt", check=True)
+            time.sleep(0.2)
+            if self.geometry(main) != before:
+                raise StepFailed("%s moved or sized the main window" % name)
+            self.expect_active(MAIN_TITLE)
+            self.type("dann")
+            self.key("ctrl+f")
+
+            def answered():
+                if self.windows(CHOOSE_TITLE):
+                    raise StepFailed('after %s "dann" ran "Neues Archiv erstellen" from the menu bar' % name)
+                return self.active() == SEARCH_TITLE
+            self.poll(answered, "Ctrl+F after %s and \"dann\" brought no search window (the active window is %r)"
+                      % (name, self.active()))
+            self.key("Escape")
+            self.gone(SEARCH_TITLE)
 
     def step_focus_change(self):
         """F10 selects the bar; another program takes the focus and ends: the bar is no longer
@@ -223,12 +295,14 @@ class InputRoad(road.Road):
     def run(self):
         steps = [
             (1, "first start, setup wizard, installed copy", self.step1_setup),
-            (2, "letters typed after an Alt+drag of the main window", self.step_alt_drag),
-            (3, "a letter typed after F10 and a change of the focus", self.step_focus_change),
-            (4, "the open category list and clicks and keys", self.step_category_list),
-            (5, "the text menu of the description memo by the keyboard", self.step_memo_menu),
-            (6, "the least size of the main window", self.step_least_size),
-            (7, "keys typed right behind the key that closes a menu", self.step_keys_behind_a_menu),
+            (2, "the first Down in the overview", self.step_first_down),
+            (3, "letters typed after an Alt+drag of the main window", self.step_alt_drag),
+            (4, "letters typed after an Alt+click that moves nothing", self.step_alt_click),
+            (5, "a letter typed after F10 and a change of the focus", self.step_focus_change),
+            (6, "the open category list and clicks and keys", self.step_category_list),
+            (7, "the text menu of the description memo by the keyboard", self.step_memo_menu),
+            (8, "the least size of the main window", self.step_least_size),
+            (9, "keys typed right behind the key that closes a menu", self.step_keys_behind_a_menu),
         ]
         return self.walk(steps)
 

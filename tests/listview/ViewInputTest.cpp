@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "controls/tool_start_bild.h"
@@ -94,6 +95,31 @@ TEST_F(ViewInputTest, KeyNavigationTable) {
   // PgDn without a selection selects the first row.
   Key(VK_NEXT);
   EXPECT_EQ(view->ItemIndex(), 0);
+}
+
+// Rows that come into a view without a selection leave the first selected and the keyboard on
+// it: the first Down selects the second row, however the rows came (appended, by path into a
+// tree, assigned from another view).
+TEST_F(ViewInputTest, FirstDownAfterFillingMovesOn) {
+  auto* other = new Tmylistview(form);
+  other->AddItem(u"Arbeit");
+  other->AddItem(u"Festplatte");
+  const std::pair<const char*, std::function<void()>> fills[] = {
+      {"AddItem", [&] { view->AddItem(u"Arbeit"); view->AddItem(u"Festplatte"); }},
+      {"AddPath", [&] { view->SetTyp(myListTree); view->AddPath(u"Arbeit"); view->AddPath(u"Festplatte"); }},
+      {"SetItems", [&] { view->SetItems(*other->Items()); }},
+  };
+  for (const auto& [how, fill] : fills) {
+    view->Clear();
+    view->SetTyp(myListNormal);
+    fill();
+    Paint();
+    ASSERT_EQ(view->GetCount(), 2) << how;
+    EXPECT_EQ(view->ItemIndex(), 0) << how;
+    Key(VK_DOWN);
+    EXPECT_EQ(view->ItemIndex(), 1) << how << ": the first Down did not move";
+    EXPECT_EQ(view->FocusedIndex(), 1) << how;
+  }
 }
 
 TEST_F(ViewInputTest, DownPassesTitleRowsInTheFocusTypes) {

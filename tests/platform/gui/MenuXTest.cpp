@@ -2,7 +2,8 @@
 // keyboard: a press beside a menu closes it and reaches nothing beneath, another title of the
 // bar opens its menu, menus stay on the 1024x768 screen, the arrow keys move between the menus
 // and never run an item, the keyboard's menu mode, and sub-menus that open when the pointer
-// rests on their item. Skipped where Xvfb, openbox or xdotool are missing.
+// rests on their item, and no menu moves the focus. Skipped where Xvfb, openbox or xdotool are
+// missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -382,6 +383,48 @@ TEST_F(MenuX, KeyboardMenuMode) {
   Run({{"type", Always, [&] { Keys("End x"); }},
        {"typed", [&] { return memo->Text() == "Zeile einsx"; }, nullptr}});
   EXPECT_EQ(2, Runs());
+}
+
+// No menu moves the focus: the memo keeps it, its selection and its caret while the text menu,
+// the panel's popup menu (with its sub-menu) and the bar's drop-downs are open and after they
+// closed; it sees no exit.
+TEST_F(MenuX, NoMenuMovesTheFocus) {
+  memo->SetFocus();
+  memo->SetSelStart(6);
+  memo->SetSelLength(4);  // "eins"
+  int exits = 0, enters = 0;
+  memo->OnExit = [&](TObject*) { ++exits; };
+  memo->OnEnter = [&](TObject*) { ++enters; };
+  std::vector<std::string> moved;
+  // The focus while menus are open: still the memo's, in the active form.
+  auto keeps = [&](const std::string& what, size_t open) {
+    return [&, what, open] {
+      if (!Menus(open)()) return false;
+      if (!memo->Focused() || !form->Active() || Screen()->ActiveControl() != memo) moved.push_back(what);
+      return true;
+    };
+  };
+  Run({
+      {"text menu by a right click", Always, [&] { Click(InMemo(30, 10), 3); }},
+      {"Escape", keeps("the memo's text menu", 1), [&] { Keys("Escape"); }},
+      {"closed; popup by a right click", Menus(0), [&] { Click(InPanel(50, 50), 3); }},
+      {"sub-menu", keeps("the panel's popup", 1), [&] { Keys("Down Down Right"); }},
+      {"Escape", keeps("the popup's sub-menu", 2), [&] { Keys("Escape"); }},
+      {"Escape", keeps("the panel's popup", 1), [&] { Keys("Escape"); }},
+      {"closed; Alt+D", Menus(0), [&] { Keys("alt+d"); }},
+      {"Right", keeps("the Datei menu", 1), [&] { Keys("Right"); }},
+      {"Escape; Escape leaves the bar", keeps("the Anzeigen menu", 1), [&] { Keys("Escape"); }},
+      {"closed", Menus(0), [&] { Keys("Escape"); }},
+  });
+  EXPECT_TRUE(moved.empty()) << "the focus left the memo while " << moved.front() << " was open";
+  EXPECT_TRUE(memo->Focused());
+  EXPECT_EQ(0, exits + enters) << exits << " exits, " << enters << " enters";
+  EXPECT_EQ(6, memo->SelStart());
+  EXPECT_EQ(4, memo->SelLength());
+  // A letter replaces the selection the memo kept.
+  Run({{"type", Always, [&] { Keys("x"); }},
+       {"typed", [&] { return memo->Text() == "Zeile x"; }, nullptr}});
+  EXPECT_EQ(0, Runs()) << ran.front();
 }
 
 // A sub-menu opens when the pointer rests on its item and closes when the pointer rests on
