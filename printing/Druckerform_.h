@@ -67,6 +67,9 @@ class TDruck : public TForm {
   bool PrintingPages() const { return printing_; }
   // Seam: every progress report while printing (page, per cent), after the wait window's.
   std::function<void(int page, int percent)> OnPrintProgress;
+  // Seam: every progress report of a rendering under the wait window (per cent), after the
+  // wait window's.
+  std::function<void(int percent)> OnRenderProgress;
   void ZoomClick(Tmybtn* sender);
   // Menu: printer setup (paper and orientation into the printer, the dialog, back into the
   // preview, render again), the colour switch (render again), the print limits.

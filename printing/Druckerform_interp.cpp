@@ -343,6 +343,7 @@ void TDruckJob::ResetJob() {
 void TDruckJob::RunScript(TDruckPages& pages) {
   if (running_) return;
   running_ = true;
+  cancelled_ = false;
   try {
     TDruckRun run(*this, pages);
     run.Run();
@@ -380,6 +381,16 @@ void TDruckRun::Run() {
   if (lines_->Size() == 0) LogLine("prescan2", 0);
   RunPass();
   LogLine("prescan ende", 0);
+  if (job_.cancelled_) {
+    // Nothing is drawn of a layout that was stopped.
+    LogLine("druck: abgebrochen", 0);
+    pages_.ClearPages();
+    job_.PageStates.clear();
+    carry_.clear();
+    charts_.clear();
+    LogLine("druck.aufbauen", -1);
+    return;
+  }
 
   job_.TopMargin = margins[0];
   job_.BottomMargin = margins[1];
@@ -390,8 +401,9 @@ void TDruckRun::Run() {
   pages_.ClearPages();
   StartPass(false);
   RunPass();
-  // Every recorded page is drawn, even one the drawing pass did not reach.
-  while (size_t(pageIndex_) + 1 < job_.PageStates.size()) {
+  if (job_.cancelled_) LogLine("druck: abgebrochen", 0);
+  // Every recorded page is drawn, even one the drawing pass did not reach (not after a stop).
+  while (!job_.cancelled_ && size_t(pageIndex_) + 1 < job_.PageStates.size()) {
     PageFault();
     StartOutputPage();
   }
@@ -410,6 +422,10 @@ void TDruckRun::RunPass() {
     if (++steps > 8 * lines_->Size() + 1000) {
       LogLine("druck: Abbruch, der Auftrag kommt nicht voran", 0);
       PageFault();
+      break;
+    }
+    if (job_.OnProgress && steps % 256 == 0 && !job_.OnProgress(layout_, i_, lines_->Size())) {
+      job_.cancelled_ = true;
       break;
     }
     ProcessLine();

@@ -139,6 +139,10 @@ class TDruckJob {
   TDruckChartFactory ChartFactory;    // none: chart blocks take their space, draw nothing
   TDruckObjectLookup PrintObjects;    // none: no registered objects
   TDruckNotices* Notices = nullptr;   // none: the program's message boxes
+  // Told every few hundred lines of each pass (layout first, then drawing) how far it got;
+  // false stops the rendering where it is (Cancelled then holds until the next rendering).
+  std::function<bool(bool layout, size_t done, size_t total)> OnProgress;
+  bool Cancelled() const { return cancelled_; }
   bool Running() const { return running_; }
   // Lines read ahead of the flow to decide page breaks, over all renderings.
   uint64_t LookAheadLines = 0;
@@ -146,6 +150,7 @@ class TDruckJob {
  private:
   friend class TDruckRun;
   bool running_ = false;
+  bool cancelled_ = false;
 };
 
 // Data for a job line: "°", "|" and the cell break "þ" (0xFE) each written after a "°". The

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "controls/WartenForm_.h"
 #include "controls/tool_Graphic_Splitter_.h"
 #include "controls/tool_button_.h"
 #include "controls/tool_menu_.h"
@@ -11,6 +12,7 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/system/Files.h"
 #include "platform/system/Paths.h"
+#include "platform/system/SysInfo.h"
 #include "platform/system/Temp.h"
 #include "printing/Druckerform_.h"
 #include "printing/druck_Diagramm_.h"
@@ -33,6 +35,8 @@ TDruck* Druck = nullptr;
 namespace {
 const char* const kSection = "FensterDruck";
 const char* const kProducer = "Pelorin PDF";
+// Jobs of at least this many lines (some hundred pages) are rendered under the wait window.
+constexpr size_t kWaitLines = 5000;
 }  // namespace
 
 AnsiString JobLineOf(const AnsiString& line) {
@@ -56,6 +60,8 @@ TDruck::TDruck(TComponent* owner) : TForm(owner, 0) {
   SetName("Druck");
   SetCaption(WideToAnsi(TranslateText(u"Druckvorschau")));
   PP.SetUnits(mmLoMetric);
+  // The pages of a long job would fill the memory: they wait in a temporary file.
+  PP.SetUseTempFile(true);
   PP.SetZoomMax(400);
   PP.SetZoom(100);
   DiaSW = false;
@@ -324,6 +330,24 @@ void TDruck::RenderJob() {
   LogLine("druck.ausgabe", 1);
   busy_ = true;
   LogLine("prescan", 0);
+  // A long job shows its progress in the wait window, whose "&Abbruch" stops it.
+  std::unique_ptr<TWartenForm> ownWait;
+  TWartenForm* wait = nullptr;
+  if (KeptCopy.size() >= kWaitLines) {
+    wait = WartenForm;
+    if (!wait) {
+      ownWait = std::make_unique<TWartenForm>(nullptr);
+      wait = ownWait.get();
+    }
+    wait->StartPercent(TranslateText(u"Seiten werden aufgebaut..."), true);
+    Job.OnProgress = [this, wait](bool layout, size_t done, size_t total) {
+      if (!wait->Running()) return false;
+      const int percent = int((layout ? 0 : 50) + 50 * done / std::max<size_t>(1, total));
+      wait->SetPercent(percent);
+      if (OnRenderProgress) OnRenderProgress(percent);
+      return wait->Running();
+    };
+  }
   try {
     Job.Lines = KeptCopy;
     Job.PrintObjects = DruckObjectLookup();
@@ -339,6 +363,8 @@ void TDruck::RenderJob() {
     LogLine("druck.exception", 0);
     if (PP.State() != 0) PP.AbortDoc();
   }
+  Job.OnProgress = nullptr;
+  if (wait) wait->Stop();
   busy_ = false;
   LogLine("druck.ausgabe", -1);
   if (PP.GetTotalPages() > 0 && (PP.CurrentPage() < 1 || PP.CurrentPage() > PP.GetTotalPages()))
@@ -402,6 +428,11 @@ void TDruck::FormShow() {
   LogLine("Druck.show", 0);
   zoomState = std::clamp(zoomState, 0, 3);
   RenderJob();
+  // "&Abbruch" while the job was laid out: the print command ends there.
+  if (Job.Cancelled() && Modal()) {
+    SetModalResult(mrCancel);
+    return;
+  }
   PreviewView->SetZoomState(TZoomState(zoomState));
   if (zoomState == zsZoomOther) PreviewView->SetZoom(ZoomKept);
   UpdateStatus();
@@ -419,7 +450,12 @@ void TDruck::FormClose() {
     if (ZoomStateKept == zsZoomOther) ini.WriteFloat(kSection, "zoom", 1, 3, ZoomKept / 100.0);
     ini.WriteBool(kSection, "Druckgrenze", Druckgrenzen1->Checked);
   }
-  if (ModalResult() != 8) ClearPageStates();
+  if (ModalResult() != 8) {
+    // The pages go with the window; the job stays for the next showing.
+    ClearPageStates();
+    PP.ClearPages();
+    ReleaseFreeMemory();
+  }
   LogLine("Druck.Close", 0);
 }
 

@@ -36,7 +36,34 @@ void TPaperPreview::SetPaperSize(int w, int h) {
 
 void TPaperPreview::SetBounds(int left, int top, int width, int height) {
   TCustomControl::SetBounds(left, top, width, height);
+  if (onDemand_) {
+    // Made again at the next paint.
+    if (bitmap_->Width() != 0 && (OutsideParent() || bitmap_->Width() != Width() || bitmap_->Height() != Height())) {
+      bitmap_->SetSize(0, 0);
+      frameDrawn_ = pageDrawn_ = false;
+    }
+    return;
+  }
   if (bitmap_->Width() != Width() || bitmap_->Height() != Height()) ResizeBitmap();
+}
+
+void TPaperPreview::SetBitmapOnDemand(bool on) {
+  if (on == onDemand_) return;
+  onDemand_ = on;
+  if (on) {
+    bitmap_->SetSize(0, 0);
+    bitmapOk_ = true;
+    frameDrawn_ = pageDrawn_ = false;
+  } else {
+    ResizeBitmap();
+  }
+}
+
+bool TPaperPreview::OutsideParent() const {
+  const TWinControl* p = Parent();
+  if (!p) return true;
+  const TRect c = p->ClientRect();
+  return Left() >= c.Right || Top() >= c.Bottom || Left() + Width() <= c.Left || Top() + Height() <= c.Top;
 }
 
 void TPaperPreview::ResizeBitmap() {
@@ -123,6 +150,10 @@ void TPaperPreview::DrawPaperFrame() {
 }
 
 void TPaperPreview::Paint() {
+  if (onDemand_ && Width() > 0 && Height() > 0 && (bitmap_->Width() != Width() || bitmap_->Height() != Height())) {
+    bitmapOk_ = bitmap_->SetSize(Width(), Height());
+    frameDrawn_ = pageDrawn_ = false;
+  }
   if (!bitmapOk_ || Width() <= 0 || Height() <= 0) return;
   TCanvas* c = bitmap_->Canvas();
   if (!frameDrawn_) {

@@ -58,6 +58,9 @@ class TPaperPreview : public TCustomControl {
   bool BitmapUsable() const { return bitmapOk_; }
   // The off-screen picture (tests).
   TBitmap* Bitmap() const { return bitmap_.get(); }
+  // With the switch on the picture is made at the first paint and given back while the sheet
+  // lies outside its parent's client area (a column of many small sheets).
+  void SetBitmapOnDemand(bool on);
 
   virtual void DrawPaperFrame();
   virtual TRect GetPageRect() const;
@@ -70,8 +73,10 @@ class TPaperPreview : public TCustomControl {
 
  private:
   void ResizeBitmap();
+  bool OutsideParent() const;
   std::unique_ptr<TBitmap> bitmap_;
   bool bitmapOk_ = true, frameDrawn_ = false, pageDrawn_ = false;
+  bool onDemand_ = false;
   TColor paperColor_ = clWhite, borderColor_ = clBlack, shadowColor_ = clBtnShadow;
   int borderSize_ = 1, shadowSize_ = 3;
 };

@@ -9,8 +9,10 @@
 #include "printing/druck_thumbs_.h"
 
 bool PageIsLandscape(TPrintPreview& pp, int n) {
-  TMetafile* p = pp.GetPage(n);
-  return p && p->Width() >= p->Height();
+  // From the store's table: the page itself is not loaded.
+  if (n < 1 || n > pp.GetTotalPages()) return false;
+  const TPoint s = pp.Pages().PageSize(n - 1);
+  return s.X >= s.Y;
 }
 
 TPoint PaperPixels(const TPrintPreview& pp) {

@@ -89,8 +89,13 @@ int TMetafileList::Add(const TMetafile& page) {
   int64_t at = stream_->Seek(0, soEnd);
   page.SaveToStream(*stream_);
   offsets_.push_back(at);
+  sizes_.push_back(TPoint{page.Width(), page.Height()});
   if (OnChange) OnChange();
   return Count() - 1;
+}
+
+TPoint TMetafileList::PageSize(int index) const {
+  return index >= 0 && index < Count() ? sizes_[size_t(index)] : TPoint{};
 }
 
 TMetafile* TMetafileList::Get(int index) {
@@ -134,6 +139,7 @@ void TMetafileList::WriteBack() {
     stream_->WriteBuffer(bytes.data(), int64_t(bytes.size()));
   }
   if (diff < 0) stream_->SetSize(end + diff);
+  sizes_[i] = TPoint{loaded_.Width(), loaded_.Height()};
   if (OnPageWrittenBack) OnPageWrittenBack(loadedIndex_);
 }
 
@@ -143,6 +149,7 @@ void TMetafileList::Clear() {
   loading_ = false;
   loadedIndex_ = -1;
   offsets_.clear();
+  sizes_.clear();
   CloseStream();
   if (OnChange) OnChange();
 }

@@ -34,6 +34,8 @@ class TMetafileList {
   // Appends a page; returns its index.
   int Add(const TMetafile& page);
   int Count() const { return int(offsets_.size()); }
+  // Width and height of a page without loading it; 0 x 0 outside.
+  TPoint PageSize(int index) const;
   // The one loaded page (changes to it are written back into the store); nullptr outside.
   TMetafile* Get(int index);
   void Clear();
@@ -53,6 +55,7 @@ class TMetafileList {
   std::unique_ptr<TStream> OpenTempFile();
 
   std::vector<int64_t> offsets_;
+  std::vector<TPoint> sizes_;
   std::unique_ptr<TStream> stream_;
   TMetafile loaded_;
   int loadedIndex_ = -1;

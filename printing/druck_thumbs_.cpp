@@ -10,6 +10,7 @@ TThumbnail::TThumbnail(TThumbnailPreview* owner, int pageNo) : pageNo_(pageNo) {
   pageView_ = new TPaperPreview(owner);
   pageView_->Tag = pageNo;
   pageView_->TabStop = false;
+  pageView_->SetBitmapOnDemand(true);  // only the sheets in view hold their pictures
   owner->PaperView().AssignTo(*pageView_);
   pageView_->SetParent(owner);
   pageLabel_ = new TLabel(owner);
@@ -46,6 +47,14 @@ bool TThumbnail::ContainsControl(const TControl* c) const {
 
 // ---------------------------------------------------------------- the column
 
+namespace {
+// Frees thumbnails from the back down to count: each leaves its parent's and owner's lists at
+// their end.
+void DropThumbnails(std::vector<std::unique_ptr<TThumbnail>>& thumbs, size_t count) {
+  while (thumbs.size() > count) thumbs.pop_back();
+}
+}  // namespace
+
 TThumbnailPreview::TThumbnailPreview(TComponent* owner) : TPaperScrollBox(owner) {
   ControlStyle &= ~csAcceptsControls;
   TabStop = true;
@@ -64,7 +73,7 @@ TThumbnailPreview::~TThumbnailPreview() {
   if (view_) view_->DetachThumbnails(this);
   view_ = nullptr;
   marked_ = nullptr;
-  thumbs_.clear();
+  DropThumbnails(thumbs_, 0);
 }
 
 void TThumbnailPreview::SetPrintPreview(TPrintPreviewView* v) {
@@ -159,7 +168,7 @@ void TThumbnailPreview::UpdateThumbnails(bool relayout) {
   const int pages = pp ? pp->GetTotalPages() : 0;
   if (pages == 0) {
     marked_ = nullptr;
-    thumbs_.clear();
+    DropThumbnails(thumbs_, 0);
     perLine_ = 1;
     lines_ = 0;
     HorzScrollBar()->Range = VertScrollBar()->Range = 0;
@@ -180,7 +189,7 @@ void TThumbnailPreview::UpdateThumbnails(bool relayout) {
       sizes[size_t(i)] = GetThumbnailMetrics(i, pageRects[size_t(i)], labelRects[size_t(i)]);
     if (int(thumbs_.size()) > pages) {
       if (marked_ && marked_->PageNo() > pages) marked_ = nullptr;
-      thumbs_.resize(size_t(pages));
+      DropThumbnails(thumbs_, size_t(pages));
     }
     for (int i = int(thumbs_.size()); i < pages; ++i)
       thumbs_.push_back(std::make_unique<TThumbnail>(this, i + 1));

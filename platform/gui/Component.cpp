@@ -87,8 +87,9 @@ void TComponent::InsertComponent(TComponent* c) {
 
 void TComponent::RemoveComponent(TComponent* c) {
   if (!c || c->owner_ != this) return;
-  auto it = std::find(components_.begin(), components_.end(), c);
-  if (it != components_.end()) components_.erase(it);
+  // From the back: components mostly go in the reverse order of their making.
+  auto it = std::find(components_.rbegin(), components_.rend(), c);
+  if (it != components_.rend()) components_.erase(std::next(it).base());
   c->owner_ = nullptr;
   if (!HasState(csDestroying)) Notification(c, opRemove);
 }
@@ -137,9 +138,8 @@ void TComponent::RemoveFreeNotification(TComponent* comp) {
 }
 
 void TComponent::Notification(TComponent* comp, TOperation op) {
+  // The owner hears of its own components; any other component that keeps a pointer to one asks
+  // with FreeNotification. Telling every owned component of every removal would make freeing
+  // n components cost n * n calls.
   if (op == opRemove && comp) RemoveFreeNotification(comp);
-  // Owned components hear about removals as well (they may point at the removed one).
-  if (op == opRemove && !HasState(csDestroying))
-    for (size_t i = 0; i < components_.size(); ++i)
-      if (components_[i] != comp) components_[i]->Notification(comp, op);
 }

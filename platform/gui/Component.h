@@ -114,6 +114,8 @@ class TComponent : public TPersistent {
   intptr_t Tag = 0;
 
  protected:
+  // Told of an owned component inserted or removed, and of a free-notification partner freed;
+  // not of the removal of a sibling that was not asked for.
   virtual void Notification(TComponent* comp, TOperation op);
   virtual void ValidateRename(TComponent* comp, const AnsiString& cur, const AnsiString& next);
   void SetOwnerLink(TComponent* owner) { owner_ = owner; }

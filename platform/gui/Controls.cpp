@@ -644,14 +644,16 @@ void TWinControl::RemoveControl(TControl* c) {
     if (x == c) { layer::ControlGone(layer::MouseControl()); break; }
   if (TCustomForm* f = GetParentForm(this)) f->ForgetControl(c, true);
   if (c->Visible()) layer::InvalidateControl(this, nullptr);
+  // From the back: children mostly go in the reverse order of their making.
+  auto drop = [](auto& list, auto* x) {
+    auto it = std::find(list.rbegin(), list.rend(), x);
+    if (it != list.rend()) list.erase(std::next(it).base());
+  };
   if (auto* w = As<TWinControl>(c)) {
-    auto it = std::find(windowed_.begin(), windowed_.end(), w);
-    if (it != windowed_.end()) windowed_.erase(it);
-    auto t = std::find(tabList_.begin(), tabList_.end(), w);
-    if (t != tabList_.end()) tabList_.erase(t);
+    drop(windowed_, w);
+    drop(tabList_, w);
   } else {
-    auto it = std::find(graphic_.begin(), graphic_.end(), c);
-    if (it != graphic_.end()) graphic_.erase(it);
+    drop(graphic_, c);
   }
   c->parent_ = nullptr;
   if (c->align_ != alNone && !HasState(csDestroying)) Realign();

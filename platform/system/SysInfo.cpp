@@ -1,6 +1,7 @@
 #include "platform/system/SysInfo.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <linux/cdrom.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
@@ -232,3 +233,5 @@ void SetCDTrayHook(std::function<bool(const std::string&, bool)> hook) {
   std::lock_guard<std::mutex> g(infoMutex);
   trayHook = std::move(hook);
 }
+
+void ReleaseFreeMemory() { malloc_trim(0); }

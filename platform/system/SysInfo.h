@@ -39,6 +39,8 @@ struct MEMORYSTATUS {
   size_t dwTotalVirtual = 0, dwAvailVirtual = 0;
 };
 void GlobalMemoryStatus(MEMORYSTATUS* status);
+// Gives the free memory of the heap back to the system (after a large window was closed).
+void ReleaseFreeMemory();
 
 // Buffer semantics: *size is the buffer in characters; on success the length without the
 // zero; too small: FALSE, ERROR_BUFFER_OVERFLOW (Computer) / ERROR_INSUFFICIENT_BUFFER (User),

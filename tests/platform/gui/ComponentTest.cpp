@@ -69,21 +69,57 @@ TEST(Component, OwnerFreesOwnedAndNamesAreUniqueCaseBlind) {
   EXPECT_EQ(w.removed[0], a);
 }
 
-TEST(Component, DeletingAnOwnedComponentNotifiesOwnerSiblingsAndPartners) {
+TEST(Component, DeletingAnOwnedComponentNotifiesOwnerAndPartners) {
   Watcher owner(nullptr);
   auto* sibling = new Watcher(&owner);
+  auto* listening = new Watcher(&owner);
   auto* partnerOwner = new Watcher(nullptr);
   auto* child = new TComponent(&owner);
   partnerOwner->partner = child;
   partnerOwner->FreeNotification(child);
+  listening->partner = child;
+  listening->FreeNotification(child);
   delete child;
-  EXPECT_EQ(owner.ComponentCount(), 1);
+  EXPECT_EQ(owner.ComponentCount(), 2);
   ASSERT_EQ(owner.removed.size(), 1u);
   EXPECT_EQ(owner.removed[0], child);
-  ASSERT_EQ(sibling->removed.size(), 1u);
+  // A sibling hears of it when it asked, as any other component does.
+  EXPECT_TRUE(sibling->removed.empty());
+  ASSERT_EQ(listening->removed.size(), 1u);
+  EXPECT_EQ(listening->partner, nullptr);
   EXPECT_EQ(partnerOwner->partner, nullptr);
   // The partner link is gone both ways: freeing the partner owner later tells nobody stale.
   delete partnerOwner;
+}
+
+// Counts every removal it is told of into a shared counter.
+class Counter : public TComponent {
+ public:
+  Counter(TComponent* owner, size_t* told) : TComponent(owner), told_(told) {}
+
+ protected:
+  void Notification(TComponent* c, TOperation op) override {
+    TComponent::Notification(c, op);
+    if (op == opRemove) ++*told_;
+  }
+
+ private:
+  size_t* told_;
+};
+
+// Freeing n owned components, first made first (as a column of page thumbnails is emptied),
+// tells the owner n times, not every remaining sibling each time.
+TEST(Component, FreeingManyOwnedComponentsTellsOnlyTheOwner) {
+  constexpr size_t n = 3000;
+  size_t toOwner = 0, toParts = 0;
+  Counter owner(nullptr, &toOwner);
+  std::vector<Counter*> parts;
+  for (size_t i = 0; i < n; ++i) parts.push_back(new Counter(&owner, &toParts));
+  parts.back()->FreeNotification(parts.front());
+  for (Counter* c : parts) delete c;
+  EXPECT_EQ(owner.ComponentCount(), 0);
+  EXPECT_EQ(toOwner, n);
+  EXPECT_EQ(toParts, 1u);  // the last one asked about the first
 }
 
 TEST(Controls, TreeOrderGraphicFirstAndParentDestroysChildren) {
