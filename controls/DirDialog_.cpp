@@ -502,6 +502,9 @@ void TDirDialog::DrivesChanged() {
   const int sel = List->Selected();
   const AnsiString kept = sel >= 0 ? List->Item(sel).Caption.substr(0, 2) : AnsiString();
   ReadFolder();
+  // The selection stays where the user left it: on its drive while that is listed, else (a
+  // carrier pulled, or nothing selected) on none, so OK never offers a drive nobody chose.
+  List->SetSelected(-1);
   if (!kept.empty()) SelectDriveItem(kept);
   ListClick(List);
 }
