@@ -20,9 +20,22 @@ from road import MAIN_TITLE, StepFailed  # noqa: E402
 
 FIND_TITLE = "Neue Dateien finden"
 CHOOSER_TITLE = "Verzeichnis wählen..."
-# The program drops the override of file modes that root has (the test runs as root).
-NO_OVERRIDE = ["setpriv", "--bounding-set", "-dac_override,-dac_read_search",
-               "--inh-caps", "-dac_override,-dac_read_search", "--"]
+# Run as root, the program drops root's override of file modes.
+NO_OVERRIDE = (["setpriv", "--bounding-set", "-dac_override,-dac_read_search",
+                "--inh-caps", "-dac_override,-dac_read_search", "--"] if os.geteuid() == 0 else [])
+
+
+def modes_hold(out):
+    """Whether a folder of mode 000 refuses the program here."""
+    probe = os.path.join(out, "probe")
+    os.makedirs(probe, exist_ok=True)
+    os.chmod(probe, 0)
+    try:
+        return road.subprocess.run(NO_OVERRIDE + ["ls", probe], capture_output=True).returncode != 0
+    except OSError:
+        return False
+    finally:
+        os.chmod(probe, 0o755)
 
 
 class UnreadableRoad(road.Road):
@@ -44,9 +57,6 @@ class UnreadableRoad(road.Road):
                 f.write(b"x" * 10)
         self.locked = [os.path.join(src, "zu")]
         os.chmod(self.locked[0], 0)
-        probe = road.subprocess.run(NO_OVERRIDE + ["ls", self.locked[0]], capture_output=True)
-        if probe.returncode == 0:
-            raise StepFailed("file modes do not hold for the program here")
 
     def unlock(self):
         for d in getattr(self, "locked", []):
@@ -127,6 +137,9 @@ class UnreadableRoad(road.Road):
         self.gone(FIND_TITLE)
 
     def run(self):
+        if not modes_hold(self.out):
+            print("SKIPPED: file modes do not hold for the program here")
+            return road.SKIP
         try:
             return self.walk([
                 (1, "first start, setup wizard, installed copy", self.step1_setup),
