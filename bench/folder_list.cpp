@@ -5,12 +5,14 @@
 // same descriptions (sort -f) and the same sizes and dates (sort -n); the ratios are printed, the
 // memory the entered folder holds a row and the page faults while entering.
 //   bench_folder_list [small files, default 100000] [large files, default 1000000] [sorted] [described]
-//                     [wait] [x]
+//                     [wait] [x] [rounds]
 // With "sorted" the names stand in name order in the archive, else in a shuffled order; with
 // "described" every file has a description of one line, else none has one. With "wait" the
 // program's wait window is made as at the program's start, so entering and the header clicks
 // show it; with "x" the windows are on the X server of DISPLAY (its window manager maps them)
-// instead of offscreen: "x" beside "x wait" gives what the wait window costs.
+// instead of offscreen: "x" beside "x wait" gives what the wait window costs. With "rounds" the
+// folder is then left for its parent and entered again four times, with the resident memory
+// after each leave and each entry beside the memory before the first entry.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 #include <time.h>
@@ -146,7 +149,11 @@ struct Figures {
   long enterFaults = 0;  // page faults while entering
   Time waitMin{1e9, 1e9}, waitMax;  // the wait window's start and stop over the shown folder
   bool ok = true;
+  long rssBefore = 0;                          // KiB, the archive's top folder shown
+  std::vector<long> rssLeft, rssEntered;       // KiB, per round
 };
+
+bool rounds = false;
 
 Figures Run(const std::string& root, const char* title, size_t n, bool sorted, bool described) {
   Figures f;
@@ -213,6 +220,21 @@ Figures Run(const std::string& root, const char* title, size_t n, bool sorted, b
       Application()->ProcessMessages();
     }
   }
+  f.rssBefore = before;
+  auto enterLarge = [&] {
+    for (int i = 0; i < list->GetCount(); ++i)
+      if (list->RowList()[size_t(i)]->CaptionText() == u"GROSS") list->SetItemIndex(i);
+    w->ListDblClick();
+    testhooks::RenderToBitmap(w);
+  };
+  for (int round = 0; rounds && round < 4; ++round) {
+    list->SetItemIndex(0);  // ".."
+    w->ListDblClick();
+    testhooks::RenderToBitmap(w);
+    f.rssLeft.push_back(StatusKb("VmRSS:"));
+    enterLarge();
+    f.rssEntered.push_back(StatusKb("VmRSS:"));
+  }
   delete w;
 
   const std::string dir = root;
@@ -242,6 +264,7 @@ int main(int argc, char** argv) {
     described = described || std::string(argv[i]) == "described";
     wait = wait || std::string(argv[i]) == "wait";
     x = x || std::string(argv[i]) == "x";
+    rounds = rounds || std::string(argv[i]) == "rounds";
   }
   const std::string base = std::filesystem::temp_directory_path().string() + "/pelorin-bench-folder-" + std::to_string(getpid());
   SetUpBenchProgram(base, !x);
@@ -267,6 +290,12 @@ int main(int argc, char** argv) {
                   t(f.refNames), t(f.refSizes), t(f.refDates), t(f.refTexts), t(f.bySize) / t(f.refSizes),
                   t(f.byDate) / t(f.refDates), t(f.byText) / t(f.refTexts), t(f.byNameDown) / t(f.refNames),
                   f.bytesPerRow);
+    }
+    if (!f.rssLeft.empty()) {
+      std::printf("%-9zu resident MB, top folder shown %.0f; per round left / entered:", n, double(f.rssBefore) / 1024);
+      for (size_t r = 0; r < f.rssLeft.size(); ++r)
+        std::printf(" %.0f / %.0f", double(f.rssLeft[r]) / 1024, double(f.rssEntered[r]) / 1024);
+      std::printf("\n");
     }
     std::printf("%-9zu page faults while entering: %ld (%.2f a row)\n", n, f.enterFaults,
                 double(f.enterFaults) / double(n));

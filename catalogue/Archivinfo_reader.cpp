@@ -7,11 +7,13 @@
 #include "catalogue/Pelorunit_.h"
 #include "catalogue/Pelorunit_file.h"
 #include "catalogue/Pelorunit_lines.h"
+#include "platform/system/Files.h"
 #include "platform/system/Paths.h"
 #include "platform/text/DateTime.h"
 #include "platform/text/Locale.h"
 #include "services/Utili2_dates.h"
 #include "services/Utili2_files.h"
+#include "services/Utili2_log.h"
 
 namespace {
 
@@ -61,9 +63,18 @@ TArchiveInfo ReadArchiveInfo(const AnsiString& fileName, bool full, const TReadW
   if (dot != WideString::npos) name.erase(dot);
   r.ArchiveName = name;
   r.Location = slash == WideString::npos ? WideString() : wide.substr(0, slash + 1);
-  r.FileSize = FileSize64(wide);
-  const TDateTime changed = GetFileDate(wide, true);
-  if (changed >= 0) r.ChangedText = ShortDateTime(changed);
+  TSearchRecW rec;
+  if (FindFirstW(wide, rec)) {
+    r.FileSize = rec.Size;
+    r.ChangedText = ShortDateTime(FileTimeToDateTimeLocal(rec.FindData.ftLastWriteTime));
+    FindCloseW(rec);
+  } else if (FindFailed(rec)) {
+    // Its folder cannot be listed: the file itself still gives its facts.
+    LogLine(A("Verzeichnis nicht lesbar: ") + LogTextOf(r.Location), 0);
+    r.FileSize = GetFileSize64(wide);
+    FILETIME written;
+    if (GetFileTimes(wide, nullptr, nullptr, &written)) r.ChangedText = ShortDateTime(FileTimeToDateTimeLocal(written));
+  }
   if (!IsValidArchive(fileName)) return r;
   r.Valid = true;
 

@@ -171,7 +171,7 @@ void TArchiveModel::ShowError(const AnsiString& text) const {
 void TArchiveModel::AppendEndMarker() {
   lines_.push_back(plr::EndMarkerLine(Homepage()));
   endIndex_ = static_cast<int>(lines_.size());
-  keysDirty_ = true;
+  ForgetKeys();
 }
 
 // One pass from the first header to the end marker (the last line included: a file without
@@ -225,7 +225,7 @@ void TArchiveModel::Reindex() {
       }
     if (endIndex_ < 0) AppendEndMarker();
   }
-  keysDirty_ = true;
+  ForgetKeys();
 }
 
 void TArchiveModel::ResetState() {
@@ -236,8 +236,8 @@ void TArchiveModel::ResetState() {
   folders_.assign(1, TFolderIndexEntry{});
   byUpper_.Clear();
   lastByHeader_.Clear();
-  keys_.clear();
-  keysDirty_ = true;
+  ReleaseDescriptionLookup();
+  described_ = -1;
   current_.clear();
   ClearMemo();
   lastCommitted_.clear();
@@ -444,33 +444,53 @@ TFolderListing TArchiveModel::ListFolder(const AnsiString& folder) const {
 
 // ---- descriptions --------------------------------------------------------------------------
 
-const std::vector<int>* TArchiveModel::KeyLines(const AnsiString& key) const {
-  if (endIndex_ < 0) return nullptr;
-  if (keysDirty_) {
-    keys_.clear();
+// The look-up holds the keys of one folder, the one whose rows ask: a folder of a million
+// described files costs its memory while it is shown, not for as long as the archive is open.
+int TArchiveModel::KeyLine(const AnsiString& key) const {
+  if (endIndex_ < 0) return -1;
+  const size_t cut = key.find_last_of('\\');
+  const std::string_view folder = cut == AnsiString::npos ? std::string_view() : std::string_view(key).substr(0, cut + 1);
+  if (keysDirty_ || folder != keysFolder_) {
+    ReleaseDescriptionLookup();
+    keysFolder_ = folder;
+    // The keys are views of the lines: any change of the lines forgets them (ForgetKeys).
     for (size_t i = static_cast<size_t>(endIndex_); i < lines_.size(); ++i) {
       const AnsiString& line = lines_[i];
-      if (!line.empty() && !plr::IsDescriptionTextLine(line))
-        keys_[line].push_back(static_cast<int>(i));
+      if (line.empty() || plr::IsDescriptionTextLine(line)) continue;
+      if (line.size() > folder.size() && line.compare(0, folder.size(), folder) == 0 &&
+          line.find('\\', folder.size()) == AnsiString::npos)
+        keys_.emplace(std::string_view(line), static_cast<int>(i));  // the first of equal keys
     }
     keysDirty_ = false;
   }
-  auto it = keys_.find(key);
-  return it == keys_.end() ? nullptr : &it->second;
+  auto it = keys_.find(std::string_view(key));
+  return it == keys_.end() ? -1 : it->second;
+}
+
+void TArchiveModel::ReleaseDescriptionLookup() const {
+  std::unordered_map<std::string_view, int>().swap(keys_);
+  keysFolder_.clear();
+  keysDirty_ = true;
 }
 
 bool TArchiveModel::HasDescriptions() const {
-  return open_ && endIndex_ >= 0 && (KeyLines(AnsiString()) || !keys_.empty());
+  if (!open_ || endIndex_ < 0) return false;
+  if (described_ < 0) {
+    described_ = 0;
+    for (size_t i = static_cast<size_t>(endIndex_); i < lines_.size() && !described_; ++i)
+      if (!lines_[i].empty() && !plr::IsDescriptionTextLine(lines_[i])) described_ = 1;
+  }
+  return described_ == 1;
 }
 
 AnsiString TArchiveModel::GetDescriptionSummary(const AnsiString& path) const {
   if (!open_ || endIndex_ < 0 || path.size() < 3) return AnsiString();
   // Without any described entry no key is made (a folder's rows ask once each).
-  if (!KeyLines(AnsiString()) && keys_.empty()) return AnsiString();
-  const std::vector<int>* at = KeyLines(AnsiUpperCase(path.substr(2)));
-  if (!at) return AnsiString();
+  if (!HasDescriptions()) return AnsiString();
+  const int at = KeyLine(AnsiUpperCase(path.substr(2)));
+  if (at < 0) return AnsiString();
   AnsiString s;
-  for (size_t i = static_cast<size_t>(at->front()) + 1; i < lines_.size(); ++i) {
+  for (size_t i = static_cast<size_t>(at) + 1; i < lines_.size(); ++i) {
     const AnsiString& line = lines_[i];
     if (!plr::IsDescriptionTextLine(line)) break;
     s.append(line, 1);
@@ -483,9 +503,9 @@ AnsiString TArchiveModel::GetDescriptionSummary(const AnsiString& path) const {
 std::vector<AnsiString> TArchiveModel::Description(const AnsiString& path) const {
   std::vector<AnsiString> out;
   if (!open_ || endIndex_ < 0 || path.size() < 3) return out;
-  const std::vector<int>* at = KeyLines(AnsiUpperCase(path.substr(2)));
-  if (!at) return out;
-  for (size_t i = static_cast<size_t>(at->front()) + 1; i < lines_.size(); ++i) {
+  const int at = KeyLine(AnsiUpperCase(path.substr(2)));
+  if (at < 0) return out;
+  for (size_t i = static_cast<size_t>(at) + 1; i < lines_.size(); ++i) {
     if (!plr::IsDescriptionTextLine(lines_[i])) break;
     out.emplace_back(plr::DescriptionText(lines_[i]));
   }

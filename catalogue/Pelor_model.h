@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -160,6 +161,9 @@ class TArchiveModel {
   // ---- descriptions ----
   // Whether any entry has a description.
   bool HasDescriptions() const;
+  // Frees the description look-up of the folder last asked (a folder left); the next question
+  // builds it again.
+  void ReleaseDescriptionLookup() const;
   // Path "?:\FOTOS\README.TXT". One line, at least 80 characters when the text is longer.
   AnsiString GetDescriptionSummary(const AnsiString& Path) const;
   // The text lines of a description (without their blank); empty when none.
@@ -205,7 +209,8 @@ class TArchiveModel {
   AnsiString Homepage() const;
   void ResetState();
   void AppendEndMarker();
-  const std::vector<int>* KeyLines(const AnsiString& key) const;
+  // The key line of a description key, -1 when none.
+  int KeyLine(const AnsiString& key) const;
   // Drops lines in one pass: listing blocks whose upper-cased header begins with one of
   // blockPrefixes, the entry line dropLine, and description keys that equal one of keys or
   // begin with one of keyPrefixes, with their text lines.
@@ -230,9 +235,16 @@ class TArchiveModel {
   // Header case-blind -> first position; header as written -> last position.
   THeaderLookup byUpper_{true};
   THeaderLookup lastByHeader_{false};
-  // Description keys -> their key lines, in file order; rebuilt after every change.
-  mutable std::unordered_map<AnsiString, std::vector<int>> keys_;
+  // Description keys of the folder keysFolder_ -> their first key line; rebuilt after every
+  // change and for another folder.
+  mutable std::unordered_map<std::string_view, int> keys_;
+  mutable AnsiString keysFolder_;
   mutable bool keysDirty_ = true;
+  mutable int described_ = -1;  // whether any entry has a description; -1 not known yet
+  void ForgetKeys() const {
+    keysDirty_ = true;
+    described_ = -1;
+  }
 
   AnsiString current_;
   AnsiString memoKey_;

@@ -88,7 +88,7 @@ bool TArchiveModel::CommitMemo() {
     lines_.push_back(memoKey_);
     for (const AnsiString& l : memoLines_) lines_.push_back(plr::DescriptionTextLine(TrimRight(l)));
   }
-  keysDirty_ = true;
+  ForgetKeys();
   lastCommitted_ = memoKey_;
   if (!modified_) SetModified(true);
   if (OnMemoCommitted) OnMemoCommitted(memoKey_);

@@ -10,6 +10,7 @@
 #include "listview/tool_view_.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/system/Memory.h"
 #include "platform/system/WinTypes.h"
 #include "services/Utili2_start.h"
 #include "services/Utili2_text.h"
@@ -41,6 +42,7 @@ WideString TreeKey(const TArchiveModel& m, const AnsiString& p) {
 constexpr TDateTime kOldestShown = 33000;   // 7 May 1990
 constexpr TDateTime kShownInstead = 36526;  // 1 January 2000
 constexpr int kImageEnterable = 29;
+constexpr int kLargeFolderRows = 10000;  // a folder left with this many rows gives its memory back
 
 }  // namespace
 
@@ -98,7 +100,12 @@ void TMainform::FillTree() {
 
 void TMainform::BuildArchiveRows() {
   model_.CommitMemo();
+  // The folder left gives back its rows and its description look-up, to the host as well when
+  // it was large.
+  const bool large = list->GetCount() >= kLargeFolderRows;
+  model_.ReleaseDescriptionLookup();
   list->Clear();
+  if (large) ReleaseFreeMemory();
   rowCounter_ = -1;
   TFolderListing l = model_.ListFolder(model_.CurrentFolder());
   for (std::unique_ptr<Tname>& row : l.Rows) {

@@ -8,6 +8,7 @@
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/system/Files.h"
+#include "platform/system/Memory.h"
 #include "platform/system/WinTypes.h"
 #include "services/Utili2_text.h"
 #include "services/tools_msgbox.h"
@@ -54,8 +55,10 @@ void TMainform::BuildOverview() {
   KeepOverviewPlace();
   rowCounter_ = -1;
   overviewFolder_ = archiveDir_;
+  const bool large = list->GetCount() + tree->GetCount() >= 10000;
   list->Clear();
   tree->Clear();
+  if (large) ReleaseFreeMemory();  // a large folder or archive left gives its memory back
   collection_.ArchiveDir = archiveDir_;
   collection_.UseCategories = main_.Kategorie;
   overview_ = collection_.BuildOverview();

@@ -169,10 +169,28 @@ WideString TAbziehLogic::SourcePath(const TAbziehName& f) const {
   return rootTyped_ + f.WFolder.substr(std::min(rootUpper_.size(), f.WFolder.size())) + f.WName;
 }
 
+// A folder whose listing failed or was cut: its files are missing from the source list. One
+// that is gone while the source still answers was removed during the scan and is no loss; a
+// source that no longer answers (a carrier pulled) is.
+void TAbziehLogic::FolderNotRead(const WideString& access, const TSearchRecW& rec) {
+  if (!FindFailed(rec)) {
+    if (rec.Error != ERROR_PATH_NOT_FOUND) return;
+    if (PathExists(rootTyped_)) {
+      LogLine(A("Verzeichnis verschwunden: ") + LogTextOf(access), 0);
+      return;
+    }
+  }
+  if (unreadable_++ == 0) firstUnreadable_ = access;
+  LogLine(A("Verzeichnis nicht lesbar: ") + LogTextOf(access), 0);
+}
+
 void TAbziehLogic::ScanFolder(const WideString& access, const WideString& shown, int& entries) {
   TSearchRecW rec;
-  if (!FindFirstW(access + u"*.*", rec)) return;
-  do {
+  if (!FindFirstW(access + u"*.*", rec)) {
+    FolderNotRead(access, rec);
+    return;
+  }
+  for (bool more = true; more; more = Running && FindNextW(rec)) {
     if (++entries % kScanStep == 0 && Ui.ShowSourceProgress) Ui.ShowSourceProgress();
     const WideString& wname = rec.Name;
     // Hidden names and folders too, as the scan takes them.
@@ -194,7 +212,8 @@ void TAbziehLogic::ScanFolder(const WideString& access, const WideString& shown,
     ++sourceCount_;
     sourceSize_ += f.Size;
     source_.push_back(std::move(f));
-  } while (Running && FindNextW(rec));
+  }
+  if (Running) FolderNotRead(access, rec);  // the listing's end: a read error cuts it
   FindCloseW(rec);
 }
 
@@ -217,6 +236,8 @@ bool TAbziehLogic::ScanSource(WideString& Path) {
   Running = true;
   rootTyped_ = Path;
   rootUpper_ = WideUpperCase(Path);
+  unreadable_ = 0;
+  firstUnreadable_.clear();
   int entries = 0;
   ScanFolder(rootTyped_, rootUpper_, entries);
   // Equal names keep the order of the file system.
@@ -225,6 +246,14 @@ bool TAbziehLogic::ScanSource(WideString& Path) {
   Busy = false;
   EnableStep(1, true, true);
   EnableStep(2, sourceCount_ > 0, sourceCount_ > 0);
+  if (unreadable_ > 0 && Ui.ShowInfo)
+    Ui.ShowInfo(unreadable_ == 1
+                    ? TemplateText(A("Das Verzeichnis %a konnte nicht gelesen werden. Seine Dateien fehlen in "
+                                     "der Liste."),
+                                   WideToAnsi(firstUnreadable_))
+                    : TemplateText(A("%a Verzeichnisse konnten nicht gelesen werden, zuerst %b. Ihre Dateien "
+                                     "fehlen in der Liste."),
+                                   std::to_string(unreadable_), WideToAnsi(firstUnreadable_)));
   return true;
 }
 

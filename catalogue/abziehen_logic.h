@@ -25,6 +25,7 @@
 #include "platform/text/AnsiText.h"
 
 class TIniFile2;
+struct TSearchRecW;
 
 // One file, of the source folder or of an archive.
 struct TAbziehName {
@@ -135,7 +136,8 @@ class TAbziehLogic {
   void StatusBarClick() { Running = false; }
 
   // Step 1: Path (starttxt) is normalised in place; false when the folder does not exist
-  // (information box "Der Pfad %a existiert nicht.|").
+  // (information box "Der Pfad %a existiert nicht.|"). Folders that cannot be read are logged
+  // one by one and named in one information box at the end.
   bool ScanSource(WideString& Path);
   // Step 2: reads the ticked rows not read yet; true when step 3 is to run now (the read
   // archives hold files). A cancelled archive is dropped whole and its row stays unread.
@@ -156,6 +158,7 @@ class TAbziehLogic {
   const TAbziehName& Remaining(size_t k) const { return source_[remaining_[k]]; }
   int64_t SourceCount() const { return sourceCount_; }
   int64_t SourceSize() const { return sourceSize_; }
+  size_t UnreadableFolders() const { return unreadable_; }
   int64_t ArchiveFileCount() const { return archiveCount_; }
   int64_t ArchiveFileSize() const { return archiveSize_; }
   int64_t RemainingSize() const { return remainingSize_; }
@@ -188,6 +191,7 @@ class TAbziehLogic {
  private:
   void EnableStep(int n, bool on, bool show);
   void ScanFolder(const WideString& access, const WideString& shown, int& entries);
+  void FolderNotRead(const WideString& access, const TSearchRecW& rec);
   WideString SourcePath(const TAbziehName& f) const;  // the file as the file system reaches it
   bool ActOnFile(TAbziehAction action, const TAbziehName& f, const WideString& target);
   bool WriteList(const AnsiString& path);
@@ -200,4 +204,6 @@ class TAbziehLogic {
   int64_t remainingSize_ = 0;
   size_t left_ = 0;  // files not found in an archive so far
   WideString rootTyped_, rootUpper_;  // the scanned folder as typed and upper-cased
+  size_t unreadable_ = 0;             // folders of step 1 that could not be read
+  WideString firstUnreadable_;
 };

@@ -502,6 +502,9 @@ void TDirDialog::DrivesChanged() {
   const int sel = List->Selected();
   const AnsiString kept = sel >= 0 ? List->Item(sel).Caption.substr(0, 2) : AnsiString();
   ReadFolder();
+  // The selection stays where the user left it: on its drive while that is listed, else (a
+  // carrier pulled, or nothing selected) on none, so OK never offers a drive nobody chose.
+  List->SetSelected(-1);
   if (!kept.empty()) SelectDriveItem(kept);
   ListClick(List);
 }
@@ -572,7 +575,10 @@ void TDirDialog::ReadFolder() {
       }
     } else {
       const WideString root = path.substr(0, 3);
-      if (DirectoryExists(path)) ShowInfoMessage(UnlistedText(path));
+      if (DirectoryExists(path)) {
+        LogLine(A("Verzeichnis nicht lesbar: ") + LogTextOf(path), 0);
+        ShowInfoMessage(UnlistedText(path));
+      }
       if (Exists(root)) {
         // The deepest existing folder on the way.
         WideString deepest = root;
@@ -608,6 +614,11 @@ void TDirDialog::ReadFolder() {
     }
     List->SetSortOn(true);
     List->SetSelected(0);
+    // A listing that failed or was cut by a read error is shown as far as it went, and said.
+    if (FindFailed(rec)) {
+      LogLine(A("Verzeichnis nicht lesbar: ") + LogTextOf(PfadW), 0);
+      ShowInfoMessage(TemplateText(W("Der Ordner %a konnte nicht ganz gelesen werden, es fehlen Einträge."), PfadW));
+    }
   } else {
     SetPath(WideString());
     ReadDrives();

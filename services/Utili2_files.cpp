@@ -28,17 +28,36 @@ void FillRec(TSearchRecW& Rec) {
 }  // namespace
 
 bool FindFirstW(const WideString& Mask, TSearchRecW& Rec) {
+  Rec.Error = ERROR_SUCCESS;
   Rec.FindHandle = FindFirstFileW(Mask.c_str(), &Rec.FindData);
-  if (Rec.FindHandle == INVALID_HANDLE_VALUE) return false;
+  if (Rec.FindHandle == INVALID_HANDLE_VALUE) {
+    Rec.Error = GetLastError();
+    return false;
+  }
   FillRec(Rec);
   return true;
 }
 
 bool FindNextW(TSearchRecW& Rec) {
   if (Rec.FindHandle == INVALID_HANDLE_VALUE) return false;
-  if (!FindNextFileW(Rec.FindHandle, &Rec.FindData)) return false;
+  if (!FindNextFileW(Rec.FindHandle, &Rec.FindData)) {
+    Rec.Error = GetLastError();
+    return false;
+  }
   FillRec(Rec);
   return true;
+}
+
+bool FindFailed(const TSearchRecW& Rec) {
+  switch (Rec.Error) {
+    case ERROR_SUCCESS:
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_NO_MORE_FILES:
+      return false;
+    default:
+      return true;
+  }
 }
 
 void FindCloseW(TSearchRecW& Rec) {

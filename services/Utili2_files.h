@@ -17,6 +17,7 @@ struct TSearchRecW {
   WideString Name;
   HANDLE FindHandle = INVALID_HANDLE_VALUE;
   WIN32_FIND_DATAW FindData;
+  DWORD Error = ERROR_SUCCESS;  // why the last FindFirstW or FindNextW gave false
 };
 
 // Searches every kind of entry; false when nothing matches (the handle is then invalid).
@@ -24,6 +25,9 @@ bool FindFirstW(const WideString& Mask, TSearchRecW& Rec);
 // The next entry of the search; false at the end.
 bool FindNextW(TSearchRecW& Rec);
 void FindCloseW(TSearchRecW& Rec);
+// After FindFirstW or FindNextW gave false: the folder could not be read (refused, or a read
+// error cut its listing), as opposed to nothing (more) matching or a missing folder.
+bool FindFailed(const TSearchRecW& Rec);
 
 // Drive roots ("C:", "C:\") ask the drive for its free space; longer paths search inside.
 bool PathExists(const WideString& Path);

@@ -6,13 +6,18 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "platform/system/HostFile.h"
 #include "platform/system/Internal.h"
@@ -182,6 +187,65 @@ uint64_t DevOf(const std::string& p) {
   struct stat st;
   return stat(p.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_dev) : 0;
 }
+
+// The facts of a mount point as the kernel holds them, without asking its driver: a stopped
+// FUSE daemon or a lost network share does not make the caller wait.
+bool StatHeld(const std::string& p, struct statx& st) {
+  return statx(AT_FDCWD, p.c_str(), AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, STATX_TYPE, &st) == 0;
+}
+
+// What a carrier answered when it was asked for its space.
+struct Answer {
+  bool Done = false;
+  bool Ok = false;
+  struct statvfs Space {};
+};
+std::mutex answerMutex;
+std::condition_variable answerGiven;
+std::map<std::string, std::shared_ptr<Answer>> asking;  // carriers whose question is still open
+constexpr auto kAnswerWait = std::chrono::milliseconds(500);
+
+// Asks a carrier's driver for its space on a thread of its own. A carrier that does not answer
+// within a moment counts as not ready, and while its question stays open it is not asked again,
+// so the caller never waits on it twice.
+bool AskCarrier(const std::string& root, struct statvfs& space) {
+  std::shared_ptr<Answer> a;
+  {
+    std::lock_guard<std::mutex> g(answerMutex);
+    if (asking.count(root)) return false;
+    a = std::make_shared<Answer>();
+    asking[root] = a;
+  }
+  try {
+    std::thread([root, a] {
+      struct statvfs sv {};
+      const bool ok = statvfs(root.c_str(), &sv) == 0;
+      std::lock_guard<std::mutex> g(answerMutex);
+      a->Space = sv;
+      a->Ok = ok;
+      a->Done = true;
+      auto it = asking.find(root);
+      if (it != asking.end() && it->second == a) asking.erase(it);
+      answerGiven.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    std::lock_guard<std::mutex> g(answerMutex);
+    asking.erase(root);
+    return false;
+  }
+  std::unique_lock<std::mutex> g(answerMutex);
+  if (!answerGiven.wait_for(g, kAnswerWait, [&] { return a->Done; })) {
+    g.unlock();
+    Log("Laufwerk antwortet nicht: " + root);
+    return false;
+  }
+  space = a->Space;
+  return a->Ok;
+}
+
+// A carrier of the host's mounts is asked on a thread of its own; the root file system and the
+// folders of a drive file answer at once.
+bool Asked(const DriveEntry& d) { return !d.FromFile && d.Root != "/" && !d.Root.empty(); }
 
 UINT ParseType(const std::string& v) {
   std::string u = UpperAscii(TrimAscii(v));
@@ -428,13 +492,14 @@ void Load() {
     std::set<std::string> opticals, mountedOpticals;
     for (auto& dev : opticalDevices) opticals.insert(RealPath(dev));
     for (auto& [point, m] : real) {
-      if (!IsDir(point)) continue;  // bind mounts of single files
+      struct statx held;
+      if (!StatHeld(point, held) || !S_ISDIR(held.stx_mode)) continue;  // bind mounts of single files
       DriveEntry d;
       d.Root = point;
       d.Device = m.Source;
       d.FsType = m.FsType;
       d.Type = TypeOf(m);
-      d.DevId = DevOf(point);
+      d.DevId = makedev(held.stx_dev_major, held.stx_dev_minor);
       uuid.clear();
       label.clear();
       volumeFacts(d, uuid, label);
@@ -481,7 +546,7 @@ char LetterOfRoot(LPCWSTR root) {
 
 bool Statvfs(const DriveEntry& d, uint64_t& freeBytes, uint64_t& total, uint64_t& avail) {
   struct statvfs sv;
-  if (statvfs(d.Root.c_str(), &sv) != 0) return false;
+  if (Asked(d) ? !AskCarrier(d.Root, sv) : statvfs(d.Root.c_str(), &sv) != 0) return false;
   total = static_cast<uint64_t>(sv.f_blocks) * sv.f_frsize;
   freeBytes = static_cast<uint64_t>(sv.f_bfree) * sv.f_frsize;
   avail = static_cast<uint64_t>(sv.f_bavail) * sv.f_frsize;
@@ -491,6 +556,11 @@ bool Statvfs(const DriveEntry& d, uint64_t& freeBytes, uint64_t& total, uint64_t
 bool ReadyOf(const DriveEntry& d) {
   if (d.Root.empty()) return false;
   if (d.Ready >= 0) return d.Ready == 1;
+  if (Asked(d)) {
+    struct statvfs sv;
+    struct statx held;
+    return AskCarrier(d.Root, sv) && StatHeld(d.Root, held) && S_ISDIR(held.stx_mode);
+  }
   return IsDir(d.Root);
 }
 

@@ -32,6 +32,7 @@ using Entry = TFolderEntry;
 struct Search {
   std::vector<Entry> Entries;
   size_t Pos = 0;
+  DWORD EndError = ERROR_NO_MORE_FILES;  // what the search ends with: a read error once the listing is cut
 };
 
 constexpr uint32_t kMagic = 0x46494E44;
@@ -278,12 +279,16 @@ bool List(const WideString& winMask, Search& out) {
     SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrnoToWinError(errno));
     return false;
   }
-  const bool listed = ListFd(fd, [&dir] { return dir; }, atRoot, mask, out.Entries);
+  bool whole = true;
+  const bool listed = ListFd(fd, [&dir] { return dir; }, atRoot, mask, out.Entries, &whole);
   close(fd);
   if (!listed) return false;
   out.Pos = 0;
+  // A folder that could not be read to its end gives what was read, then the read error, as a
+  // carrier that fails during a search does on Windows.
+  out.EndError = whole ? ERROR_NO_MORE_FILES : ERROR_READ_FAULT;
   if (out.Entries.empty()) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
+    SetLastError(whole ? ERROR_FILE_NOT_FOUND : ERROR_READ_FAULT);
     return false;
   }
   return true;
@@ -316,7 +321,7 @@ BOOL Next(HANDLE handle, Data* data) {
     return FALSE;
   }
   if (h->S.Pos >= h->S.Entries.size()) {
-    SetLastError(ERROR_NO_MORE_FILES);
+    SetLastError(h->S.EndError);
     return FALSE;
   }
   CopyOut(h->S.Entries[h->S.Pos++], data);

@@ -36,10 +36,12 @@ struct WIN32_FIND_DATAA {
 };
 
 // Mask in the last component: "*" and "?" case-blind, "*.*" everything. INVALID_HANDLE_VALUE
-// and ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND when nothing matches.
+// and ERROR_FILE_NOT_FOUND / ERROR_PATH_NOT_FOUND when nothing matches, ERROR_ACCESS_DENIED
+// when the folder refuses to be read, ERROR_READ_FAULT when reading it failed.
 HANDLE FindFirstFileW(LPCWSTR mask, WIN32_FIND_DATAW* data);
 HANDLE FindFirstFileA(LPCSTR mask, WIN32_FIND_DATAA* data);
-// FALSE with ERROR_NO_MORE_FILES at the end.
+// FALSE with ERROR_NO_MORE_FILES at the end; ERROR_READ_FAULT when the folder could not be
+// read to its end (the entries before the fault were given).
 BOOL FindNextFileW(HANDLE h, WIN32_FIND_DATAW* data);
 BOOL FindNextFileA(HANDLE h, WIN32_FIND_DATAA* data);
 BOOL FindClose(HANDLE h);

@@ -2,6 +2,9 @@
 // compare options, copy, move and the list file, cancel by the status bar, texts and settings.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,8 +17,10 @@
 #include "platform/system/Drives.h"
 #include "platform/system/Files.h"
 #include "platform/system/Paths.h"
+#include "services/Utili2_start.h"
 #include "services/tool_inifile_.h"
 #include "tests/support/DriveFixture.h"
+#include "tests/support/MountFixture.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -129,6 +134,92 @@ TEST_F(FindNew, ScanListsFilesSortedWithTheRootUpperCased) {
   ASSERT_EQ(1u, infos.size());
   EXPECT_EQ("Der Pfad %a existiert nicht.\aD:\\NICHTDA\\", infos[0]);
   EXPECT_EQ(4u, logic.Source().size());
+}
+
+namespace {
+size_t LogLinesWith(const AnsiString& part) {
+  size_t n = 0;
+  if (!ProgrammInfo.LogList) return n;
+  for (int i = 0; i < ProgrammInfo.LogList->Count(); ++i)
+    if (std::string(ProgrammInfo.LogList->Get(i)).find(part) != std::string::npos) ++n;
+  return n;
+}
+}  // namespace
+
+// Folders of the source the user may not read: each is logged, the step ends with one box that
+// names the first and says how many; the files that could be read are listed.
+TEST_F(FindNew, FoldersThatCannotBeReadAreLoggedAndNamedAtTheEnd) {
+  File("Daten/zu/d.txt", "d", "2006-06-06 06:06:00");
+  File("Daten/zu/e.txt", "e", "2006-06-06 06:06:00");
+  File("Daten/X/auch/g.txt", "g", "2006-06-06 06:06:00");
+  ASSERT_TRUE(testsupport::DropPermissionOverride());
+  struct Unlock {
+    std::vector<std::string> dirs;
+    ~Unlock() {
+      for (auto& d : dirs) ::chmod(d.c_str(), 0755);
+    }
+  } unlock;
+  auto lock = [&](const std::string& rel) {
+    unlock.dirs.push_back(src + "/" + rel);
+    ASSERT_EQ(0, ::chmod((src + "/" + rel).c_str(), 0));
+  };
+  lock("Daten/zu");
+  struct stat probe;
+  if (::stat((src + "/Daten/zu/d.txt").c_str(), &probe) == 0) GTEST_SKIP() << "file modes do not hold here";
+  logic.FormShow();
+  WideString path = u"D:\\Daten";
+  ASSERT_TRUE(logic.ScanSource(path));
+  EXPECT_EQ(5, logic.SourceCount());
+  ASSERT_EQ(1u, infos.size());
+  EXPECT_EQ(A("Das Verzeichnis %a konnte nicht gelesen werden. Seine Dateien fehlen in der Liste.\aD:\\Daten\\zu\\"),
+            infos[0]);
+  EXPECT_EQ(1u, LogLinesWith("Verzeichnis nicht lesbar: D:\\Daten\\zu\\"));
+
+  lock("Daten/X/auch");
+  infos.clear();
+  ASSERT_TRUE(logic.ScanSource(path));
+  EXPECT_EQ(4, logic.SourceCount());
+  ASSERT_EQ(1u, infos.size());
+  EXPECT_EQ(A("%a Verzeichnisse konnten nicht gelesen werden, zuerst %b. Ihre Dateien fehlen in der Liste."
+              "\a2\aD:\\Daten\\X\\auch\\"),
+            infos[0]);
+  EXPECT_EQ(1u, LogLinesWith("Verzeichnis nicht lesbar: D:\\Daten\\X\\auch\\"));
+  EXPECT_EQ(2u, LogLinesWith("Verzeichnis nicht lesbar: D:\\Daten\\zu\\"));
+
+  // The source itself.
+  lock("Daten");
+  infos.clear();
+  ASSERT_TRUE(logic.ScanSource(path));
+  EXPECT_EQ(0, logic.SourceCount());
+  ASSERT_EQ(1u, infos.size());
+  EXPECT_EQ(A("Das Verzeichnis %a konnte nicht gelesen werden. Seine Dateien fehlen in der Liste.\aD:\\Daten\\"),
+            infos[0]);
+}
+
+// A stick whose driver dies during step 1 (a stick pulled): the folders not read yet are named,
+// not taken for empty.
+TEST_F(FindNew, AStickWhoseDriverDiesDuringTheScanIsNotTakenForWhole) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount the stick";
+  const std::string from = testsupport::ScratchDir("stickfiles");
+  for (int i = 0; i < 250; ++i) testsupport::WriteBytes(from + "/A/f" + std::to_string(i) + ".txt", "a");
+  for (const char* f : {"B/b.txt", "C/c.txt"}) testsupport::WriteBytes(from + "/" + f, "b");
+  const std::string image = testsupport::ScratchDir("stick") + "/stick.img";
+  const std::string media = testsupport::ScratchDir("media-stick");
+  testsupport::TestMount stick;
+  std::string why;
+  if (!testsupport::TestMount::MakeExt2ImageFrom(image, from, why) || !stick.Fuse(image, media, why))
+    GTEST_SKIP() << why;
+  testsupport::UseDriveFile(drives, "[Host]\nMounts=0\n\n[J]\nPath=" + media + "\n\n[S]\nPath=" + arc + "\n");
+  logic.Ui.ShowSourceProgress = [&] { stick.EndDriver(); };  // after 200 entries of A
+  logic.FormShow();
+  WideString path = u"J:\\";
+  ASSERT_TRUE(logic.ScanSource(path));
+  EXPECT_LT(logic.SourceCount(), 252);
+  ASSERT_EQ(1u, infos.size());
+  EXPECT_EQ(0u, infos[0].find(A("%a Verzeichnisse konnten nicht gelesen werden, zuerst %b."))) << infos[0];
+  EXPECT_GE(logic.UnreadableFolders(), 2u);
+  EXPECT_EQ(1u, LogLinesWith("Verzeichnis nicht lesbar: J:\\B\\"));
+  EXPECT_EQ(1u, LogLinesWith("Verzeichnis nicht lesbar: J:\\C\\"));
 }
 
 // The walk takes what the scan takes, hidden folders and files too: the carrier scanned into an

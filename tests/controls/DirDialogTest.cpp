@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -823,6 +826,107 @@ TEST_F(DirDialogLive, TheDriveListFollowsACarrierWhileItIsShown) {
   });
   dlg->Pfad.clear();
   dlg->ShowModal();
+  if (skipped) GTEST_SKIP() << why;
+}
+
+// A selected stick pulled while the list is shown: no drive is selected then, so OK and Return
+// propose no other drive; a mount change after a click below the rows selects none either.
+TEST_F(DirDialogLive, APulledSelectedCarrierLeavesNoDriveSelected) {
+  Screen()->SetTestScreenSize(900, 640);
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* form = static_cast<TCustomForm*>(r.Form);
+    const char letter = PlugStick();
+    if (letter == 0) return mrCancel;
+    const AnsiString caption = AnsiString(1, letter) + ": ";
+    auto row = [&] { return dlg->List->IndexWhere([&](const TDirListItem& i) { return i.Caption == caption; }); };
+    EXPECT_TRUE(testsupport::WaitFor([&] { return row() >= 0; }, 20000)) << "plugged in, not listed";
+    testhooks::HostType(form, WideString(1, static_cast<char16_t>(letter)));
+    EXPECT_EQ(dlg->List->Selected(), row());
+    EXPECT_EQ(dlg->Label1->Caption(), caption.substr(0, 2) + "\\");
+    mount.Unmount();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return row() < 0; }, 20000)) << "pulled, still listed";
+    EXPECT_EQ(dlg->List->Selected(), -1);
+    EXPECT_EQ(dlg->Label1->Caption(), "");
+    EXPECT_FALSE(dlg->Okbutton->Enabled());
+    testhooks::HostKey(form, VK_RETURN);
+    EXPECT_EQ(form->ModalResult(), mrNone) << "Return chose a drive nobody selected";
+    EXPECT_TRUE(dlg->DriveView());
+
+    // A click below the rows, then a carrier plugged in: still none.
+    testhooks::HostType(form, u"C");
+    testhooks::HostMouseEvent(dlg->List, testhooks::hmaPress, 40, dlg->List->Height() - 5);
+    testhooks::HostMouseEvent(dlg->List, testhooks::hmaRelease, 40, dlg->List->Height() - 5);
+    EXPECT_EQ(dlg->List->Selected(), -1);
+    if (PlugStick() == 0) return mrCancel;
+    EXPECT_TRUE(testsupport::WaitFor([&] { return row() >= 0; }, 20000)) << "plugged in again, not listed";
+    EXPECT_EQ(dlg->List->Selected(), -1);
+    EXPECT_FALSE(dlg->Okbutton->Enabled());
+    mount.Unmount();
+    return mrCancel;
+  });
+  dlg->Pfad.clear();
+  dlg->ShowModal();
+  if (skipped) GTEST_SKIP() << why;
+}
+
+// A carrier whose FUSE driver is stopped while the list is shown: another carrier pulled is
+// still dropped from the list at once (the mount change asks no carrier on this thread), and the
+// hanging one is not ready when it is chosen.
+TEST_F(DirDialogLive, ACarrierWhoseDriverHangsIsNotReadyAndTheListGoesOn) {
+  const std::string image = testsupport::ScratchDir("fuse") + "/stick.img";
+  const std::string media = testsupport::ScratchDir("media-fuse");
+  testsupport::TestMount fuse;
+  if (!testsupport::TestMount::MakeExt2Image(image, "KAMERA", "0b1e2a3c-4d5e-4f60-8a7b-9c0d1e2f3a4b", why) ||
+      !fuse.Fuse(image, media, why))
+    GTEST_SKIP() << why;
+  ReloadDriveTable();
+  char hanging = 0;
+  for (auto& d : DriveTable())
+    if (d.Root == media) hanging = d.Letter;
+  ASSERT_NE(hanging, 0) << "no letter for the FUSE carrier";
+  std::vector<std::string> boxes;
+  testhooks::SetModalHandler([&](TModalRequest& r) {
+    boxes.push_back(Filled(BoxText(r)));
+    return int(mrCancel);
+  });
+  // Should the thread wait on the stopped driver after all, the driver goes on after a while,
+  // so the test ends and says so.
+  std::atomic<bool> back{false}, hung{false};
+  std::thread watchdog;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    auto* form = static_cast<TCustomForm*>(r.Form);
+    const char letter = PlugStick();
+    if (letter == 0) return mrCancel;
+    const AnsiString caption = AnsiString(1, letter) + ": ";
+    auto listed = [&] { return dlg->List->IndexWhere([&](const TDirListItem& i) { return i.Caption == caption; }) >= 0; };
+    EXPECT_TRUE(testsupport::WaitFor(listed, 20000)) << "plugged in, not listed";
+    fuse.StopDriver();
+    const pid_t driver = fuse.Driver();
+    watchdog = std::thread([&, driver] {
+      for (int i = 0; i < 600 && !back; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (!back) {
+        hung = true;
+        kill(driver, SIGCONT);
+      }
+    });
+    mount.Unmount();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !listed(); }, 20000)) << "pulled, still listed";
+    back = true;
+    EXPECT_FALSE(hung) << "the mount change waited on the stopped driver";
+    // The hanging carrier: entering it says it is not ready.
+    testhooks::HostType(form, WideString(1, static_cast<char16_t>(hanging)));
+    EXPECT_EQ(dlg->List->Item(dlg->List->Selected()).Caption.substr(0, 2), AnsiString(1, hanging) + ":");
+    testhooks::HostKey(form, VK_RETURN);
+    EXPECT_FALSE(hung);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Laufwerk " + std::string(1, hanging) + ":\\ ist nicht bereit."});
+    EXPECT_TRUE(dlg->DriveView());
+    return mrCancel;
+  });
+  dlg->Pfad.clear();
+  dlg->ShowModal();
+  back = true;
+  if (watchdog.joinable()) watchdog.join();
+  fuse.ContinueDriver();
   if (skipped) GTEST_SKIP() << why;
 }
 

@@ -148,7 +148,19 @@ class TestMount {
     driver_ = -1;
   }
 
+  // Stops the FUSE driver (SIGSTOP): every access that needs it waits until ContinueDriver, as
+  // with a driver that hangs.
+  void StopDriver() {
+    if (driver_ > 0 && kill(driver_, SIGSTOP) == 0) stopped_ = true;
+  }
+  void ContinueDriver() {
+    if (driver_ > 0 && stopped_) kill(driver_, SIGCONT);
+    stopped_ = false;
+  }
+  pid_t Driver() const { return driver_; }
+
   void Unmount() {
+    ContinueDriver();
     if (dir_.empty()) return;
     if (umount2(dir_.c_str(), 0) != 0) umount2(dir_.c_str(), MNT_DETACH);
     dir_.clear();
@@ -162,6 +174,7 @@ class TestMount {
   }
   std::string dir_, device_;
   pid_t driver_ = -1;
+  bool stopped_ = false;
 };
 
 // The device facts a desktop's device manager gives for device: its links by label and (when
