@@ -10,7 +10,7 @@
 #include "listview/tool_view_.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/StdCtrls.h"
-#include "platform/system/Memory.h"
+#include "platform/system/SysInfo.h"
 #include "platform/system/WinTypes.h"
 #include "services/Utili2_start.h"
 #include "services/Utili2_text.h"

@@ -8,7 +8,7 @@
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/system/Files.h"
-#include "platform/system/Memory.h"
+#include "platform/system/SysInfo.h"
 #include "platform/system/WinTypes.h"
 #include "services/Utili2_text.h"
 #include "services/tools_msgbox.h"

@@ -1,5 +1,0 @@
-#include "platform/system/Memory.h"
-
-#include <malloc.h>
-
-void ReleaseFreeMemory() { malloc_trim(0); }
