@@ -61,17 +61,21 @@ bool Deferred(const std::string& dir, uint64_t dev) {
   return true;
 }
 
-// Copies the bytes of in to out: in the kernel where the file systems allow it, else through a
-// buffer (also for a file that tells no size, as those of /proc, which the kernel copies as
-// empty). 0 or the error.
-int CopyBytes(int in, int out, bool kernel) {
+// Copies the bytes of in (size bytes by its stat) to out: in the kernel where the file systems
+// allow it, else through a buffer (also for a file that tells no size, as those of /proc, which
+// the kernel copies as empty). 0 or the error.
+int CopyBytes(int in, int out, int64_t size) {
+  bool kernel = size > 0;
   bool copied = false;
+  int64_t done = 0;
   char buf[1 << 16];
   for (;;) {
     if (kernel) {
       const ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
       if (n > 0) {
         copied = true;
+        done += n;
+        if (done == size) return 0;  // all the stat told: no call more to see the end
         continue;
       }
       if (n == 0 && copied) return 0;
@@ -137,7 +141,7 @@ bool CopyHost(const std::string& src, const std::string& dst, bool noReplace, bo
     close(in);
     return Fail(e);
   }
-  int err = CopyBytes(in, out, st.st_size > 0);
+  int err = CopyBytes(in, out, st.st_size);
   bool ok = err == 0;
   close(in);
   if (ok) {

@@ -255,18 +255,13 @@ bool PathCacheCurrent(const std::string& hostDir, uint64_t* device) {
 }
 
 void PathCacheAdded(const std::string& hostDir, const std::string& hostName, bool current) {
-  struct stat st;
-  const bool there = current && stat(hostDir.c_str(), &st) == 0;
   std::lock_guard<std::mutex> g(cacheMutex);
   auto it = cache.find(hostDir);
-  if (it == cache.end()) return;
+  // A watched folder: its events tell the change, and any other program's beside it.
+  if (it == cache.end() || it->second.Watch >= 0) return;
   DirNames& names = it->second;
-  if (names.Watch >= 0) {
-    // The folder's events tell the change, and any other program's beside it.
-    TakeEvents();
-    return;
-  }
-  const bool kept = there && names.Ino == st.st_ino && NoteAdded(names, hostName);
+  struct stat st;
+  const bool kept = current && stat(hostDir.c_str(), &st) == 0 && names.Ino == st.st_ino && NoteAdded(names, hostName);
   if (kept) names.MTime = st.st_mtim;
   else Forget(it);
 }
