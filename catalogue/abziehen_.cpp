@@ -325,7 +325,7 @@ void TAbziehForm::Refresh() {
 }
 
 // The progress of a step that reports it after each file or archive: shown at most every
-// kProgressMs (and at 100 %), with the window's input taken in the same round, so a click on
+// kProgressMs (and once at 100 %), with the window's input taken in the same round, so a click on
 // the status bar acts within a moment and the step is not held up by a repaint a file. An end
 // of the run by the host is seen after the file at hand.
 void TAbziehForm::ShowProgress() {
@@ -334,8 +334,10 @@ void TAbziehForm::ShowProgress() {
     return;
   }
   const uint64_t now = GetTickCount64();
-  if (now - shownAt_ < kProgressMs && logic_.Progress < 100) return;
+  const bool end = logic_.Progress == 100 && shownPercent_ != 100;
+  if (now - shownAt_ < kProgressMs && !end) return;
   shownAt_ = now;
+  shownPercent_ = logic_.Progress;
   Refresh();
 }
 
