@@ -12,8 +12,10 @@
 #include "listview/tool_view_.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
+#include "platform/gui/HostEnd.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/system/Files.h"
+#include "platform/system/Process.h"
 #include "services/Utili2_shell.h"
 #include "services/tool_inifile_.h"
 #include "services/tools_msgbox.h"
@@ -40,6 +42,7 @@ constexpr int kPanel6Height = 159;
 // The least room of the steps: step 1, its summary line, step 2 with a few rows, steps 3 and 4.
 constexpr int kContentMinWidth = 423, kContentMinHeight = 58 + 24 + 120 + 60 + kPanel6Height;
 constexpr const char* kSection = "Abzieh";
+constexpr uint64_t kProgressMs = 100;
 
 TPanel* AddPanel(TComponent* owner, TWinControl* parent, const char* name, TAlign align, int height) {
   auto* p = new TPanel(owner);
@@ -241,7 +244,7 @@ TAbziehForm::TAbziehForm(TComponent* owner) : TForm(owner, 0) {
     viewbtn->SetEnabled(logic_.ViewEnabled());
     Refresh();
   };
-  logic_.Ui.StatusRepaint = [this] { Refresh(); };
+  logic_.Ui.StatusRepaint = [this] { ShowProgress(); };
   logic_.Ui.RowsChanged = [this] { RowsChanged(); };
   logic_.Ui.ShowInfo = [](const AnsiString& t) { ShowInfoMessage(Filled(t)); };
   logic_.Ui.AskFileFailure = [](const AnsiString& t) {
@@ -252,6 +255,11 @@ TAbziehForm::TAbziehForm(TComponent* owner) : TForm(owner, 0) {
 
   OnShow = [this](TObject*) { FormShow(); };
   OnClose = [this](TObject*, TCloseAction&) { FormClose(); };
+  // The host ends the run while the window is open: it is hidden without a close, and its keys
+  // are saved as at one.
+  OnHide = [this](TObject*) {
+    if (Application()->HostEnding()) FormClose();
+  };
   GroupBox1->OnResize = [this](TObject*) { LayoutStep1(); };
   GroupBox2->OnResize = [this](TObject*) { LayoutStep2(); };
   GroupBox3->OnResize = [this](TObject*) { LayoutStep3(); };
@@ -309,9 +317,28 @@ TAbziehForm::~TAbziehForm() {
   if (AbziehForm == this) AbziehForm = nullptr;
 }
 
+// Each seam paints and takes the window's input; an end of the run by the host stops the step.
 void TAbziehForm::Refresh() {
   StatusBar->Invalidate();
   Application()->ProcessMessages();
+  if (HostEndPending()) logic_.Running = false;
+}
+
+// The progress of a step that reports it after each file or archive: shown at most every
+// kProgressMs (and once at 100 %), with the window's input taken in the same round, so a click on
+// the status bar acts within a moment and the step is not held up by a repaint a file. An end
+// of the run by the host is seen after the file at hand.
+void TAbziehForm::ShowProgress() {
+  if (HostEndPending()) {
+    logic_.Running = false;
+    return;
+  }
+  const uint64_t now = GetTickCount64();
+  const bool end = logic_.Progress == 100 && shownPercent_ != 100;
+  if (now - shownAt_ < kProgressMs && !end) return;
+  shownAt_ = now;
+  shownPercent_ = logic_.Progress;
+  Refresh();
 }
 
 // The count column widens to the longest of its texts (sizes of several gigabytes), never

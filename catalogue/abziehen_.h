@@ -82,6 +82,7 @@ class TAbziehForm : public TForm {
   void FitContent();
   void LayoutStep4();
   void Refresh();
+  void ShowProgress();
   void StatusBarDrawPanel(TStatusPanel* panel, const TRect& rect);
   void FolderButton(TEdit2* field);
   void PlaceTarget(bool move);
@@ -92,6 +93,8 @@ class TAbziehForm : public TForm {
   std::vector<class tmylistitem*> rowOf_;  // the view row of each logic row
   size_t changedFrom_ = 0;                 // rows before it are read (RowsChanged)
   bool syncing_ = false;
+  uint64_t shownAt_ = 0;   // tick of the last progress shown
+  int shownPercent_ = -1;  // and its percent
 };
 
 extern TAbziehForm* AbziehForm;

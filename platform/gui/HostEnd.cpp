@@ -15,6 +15,7 @@
 
 #include "platform/gui/Dispatch.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/HostEnd.h"
 #include "platform/gui/LayerInternal.h"
 #include "platform/system/Process.h"
 
@@ -25,10 +26,12 @@ namespace {
 int g_pipe[2] = {-1, -1};
 const char kSessionManager[] = "Sitzungsmanager";
 bool g_displayLost = false;
+volatile sig_atomic_t g_signalled = 0;  // a signal not taken yet
 
 // Only notes the signal: the loop does the work.
 void OnEndSignal(int sig) {
   const int saved = errno;
+  g_signalled = 1;
   const char c = static_cast<char>(sig);
   if (write(g_pipe[1], &c, 1) < 0) {
     // A full pipe already holds an end.
@@ -37,6 +40,7 @@ void OnEndSignal(int sig) {
 }
 
 void TakeEndSignals() {
+  g_signalled = 0;
   char buf[16];
   AnsiString reason;
   ssize_t n;
@@ -78,6 +82,11 @@ void RunHostEndAtExit() {
 }
 
 bool layer::DisplayLost() { return g_displayLost; }
+
+bool HostEndPending() {
+  if (g_signalled && !Application()->HostEnding()) TakeEndSignals();
+  return Application()->HostEnding();
+}
 
 void TApplication::WatchHostEnd() {
   if (g_pipe[0] >= 0 || !QCoreApplication::instance()) return;

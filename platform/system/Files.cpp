@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -61,17 +62,21 @@ bool Deferred(const std::string& dir, uint64_t dev) {
   return true;
 }
 
-// Copies the bytes of in to out: in the kernel where the file systems allow it, else through a
-// buffer (also for a file that tells no size, as those of /proc, which the kernel copies as
-// empty). 0 or the error.
-int CopyBytes(int in, int out, bool kernel) {
+// Copies the bytes of in (size bytes by its stat) to out: in the kernel where the file systems
+// allow it, else through a buffer (also for a file that tells no size, as those of /proc, which
+// the kernel copies as empty). 0 or the error.
+int CopyBytes(int in, int out, int64_t size) {
+  bool kernel = size > 0;
   bool copied = false;
+  int64_t done = 0;
   char buf[1 << 16];
   for (;;) {
     if (kernel) {
       const ssize_t n = copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
       if (n > 0) {
         copied = true;
+        done += n;
+        if (done == size) return 0;  // all the stat told: no call more to see the end
         continue;
       }
       if (n == 0 && copied) return 0;
@@ -101,14 +106,50 @@ int CopyBytes(int in, int out, bool kernel) {
   }
 }
 
-// Copies src to a temporary file beside dst, then puts it in place (exclusive when noReplace).
+// A copy to a new name as a file without a name in the target's folder, named once it is whole:
+// nothing half written ever has a name, and an end in between leaves nothing behind. 1: done;
+// 0: not here (the file system has no such files, the name came meanwhile), nothing written
+// and in at its start again; -1: failed with err.
+int CopyUnnamed(int in, const struct stat& st, const std::string& dir, const std::string& dst, bool deferred,
+                int& err) {
+  static std::atomic<bool> off{false};  // no /proc to name such a file through
+  if (off) return 0;
+  const int out = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (out < 0) return 0;
+  err = CopyBytes(in, out, st.st_size);
+  if (err == 0) {
+    fchmod(out, st.st_mode & 07777);
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    futimens(out, times);
+    if (!deferred && fsync(out) != 0 && errno != EINVAL) err = errno;
+  }
+  if (err != 0) {
+    close(out);
+    return -1;
+  }
+  char proc[40];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", out);
+  if (linkat(AT_FDCWD, proc, AT_FDCWD, dst.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    if (close(out) == 0) return 1;
+    err = errno;
+    unlink(dst.c_str());
+    return -1;
+  }
+  if (errno == ENOENT && access("/proc/self/fd", F_OK) != 0) off = true;
+  close(out);
+  return lseek(in, 0, SEEK_SET) == 0 ? 0 : (err = errno, -1);
+}
+
+// Copies src to a new name as a file without a name (CopyUnnamed), else to a temporary file beside
+// dst, then puts it in place (exclusive when noReplace).
 // mayDefer: inside a write batch the flush is left to the batch.
 bool CopyHost(const std::string& src, const std::string& dst, bool noReplace, bool mayDefer) {
   struct stat st;
   if (!StatPath(src, st)) return MissingError(src);
   if (!S_ISREG(st.st_mode)) return Fail(EACCES);
   struct stat dst0;
-  if (StatPath(dst, dst0)) {
+  const bool exists = StatPath(dst, dst0);
+  if (exists) {
     if (noReplace) {
       SetLastError(ERROR_FILE_EXISTS);
       return false;
@@ -122,6 +163,20 @@ bool CopyHost(const std::string& src, const std::string& dst, bool noReplace, bo
   uint64_t dirDev = 0;
   const bool cacheCurrent = PathCacheCurrent(dir, &dirDev);
   const bool deferred = mayDefer && dirDev != 0 && Deferred(dir, dirDev);
+  if (!exists) {
+    int err = 0;
+    const int unnamed = CopyUnnamed(in, st, dir, dst, deferred, err);
+    if (unnamed != 0) {
+      close(in);
+      if (unnamed < 0) {
+        InvalidatePathCache(dir);
+        return Fail(err);
+      }
+      PathCacheAdded(dir, BaseName(dst), cacheCurrent);
+      SetLastError(ERROR_SUCCESS);
+      return true;
+    }
+  }
   static const int pid = static_cast<int>(getpid());  // only names the temporary file
   std::string tmp;
   int out = -1;
@@ -137,7 +192,7 @@ bool CopyHost(const std::string& src, const std::string& dst, bool noReplace, bo
     close(in);
     return Fail(e);
   }
-  int err = CopyBytes(in, out, st.st_size > 0);
+  int err = CopyBytes(in, out, st.st_size);
   bool ok = err == 0;
   close(in);
   if (ok) {

@@ -1,6 +1,7 @@
 #include "platform/system/Paths.h"
 
 #include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/system/Drives.h"
@@ -26,47 +28,163 @@ bool Forbidden(char16_t c) {
          c == u'>' || c == u'|';
 }
 
-// Case-matching cache: one directory read per folder, checked against the folder's mtime.
+// Case-matching cache: one directory read per folder. The folder's inotify events keep it
+// current, our own changes and those of other programs alike; its time stamp and inode catch
+// what the events do not see (a change made on another machine of a network file system, a
+// folder that could not be watched).
 struct DirNames {
   timespec MTime{};
   ino_t Ino = 0;
+  int Watch = -1;         // the folder's inotify watch, -1 without one
+  bool Changed = false;   // events changed it since MTime was taken
   std::unordered_map<std::u16string, std::string> ByKey;  // upper-cased Windows name -> host name
+  std::unordered_set<std::u16string> Shared;  // keys that more than one host name gives
 };
 std::mutex cacheMutex;
-std::unordered_map<std::string, DirNames> cache;
-uint64_t folderReads = 0;  // under cacheMutex
+std::unordered_map<std::string, DirNames> cache;  // under cacheMutex, as all below
+std::unordered_map<int, std::string> watched;     // watch -> folder
+int notifyFd = -2;                                // -2: not made yet, -1: none
+uint64_t folderReads = 0;
 
 bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+int NotifyFd() {
+  if (notifyFd == -2) notifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  return notifyFd;
+}
+
+void Forget(std::unordered_map<std::string, DirNames>::iterator it) {
+  if (it->second.Watch >= 0) {
+    inotify_rm_watch(notifyFd, it->second.Watch);
+    watched.erase(it->second.Watch);
+  }
+  cache.erase(it);
+}
+
+void ForgetAll() {
+  for (const auto& [watch, dir] : watched) inotify_rm_watch(notifyFd, watch);
+  watched.clear();
+  cache.clear();
+}
+
+// A name the folder gained; false when it settles nothing (a key another host name has too:
+// the order of the names in a read of the folder decides it).
+bool NoteAdded(DirNames& names, const std::string& hostName) {
+  std::u16string key = WideUpperCase(HostNameToWin(hostName));
+  auto f = names.ByKey.find(key);
+  if (f == names.ByKey.end()) names.ByKey.emplace(std::move(key), hostName);
+  else if (f->second != hostName) return false;
+  const AnsiString alias = ShortAliasOf(hostName);
+  if (alias.empty()) return true;
+  auto [a, added] = names.ByKey.emplace(AnsiToWide(alias), hostName);
+  return added || a->second == hostName;
+}
+
+// A name the folder lost; false when another host name may give its key.
+bool NoteRemoved(DirNames& names, const std::string& hostName) {
+  auto drop = [&](const std::u16string& key) {
+    auto f = names.ByKey.find(key);
+    if (f == names.ByKey.end() || f->second != hostName) return true;
+    if (names.Shared.count(key)) return false;
+    names.ByKey.erase(f);
+    return true;
+  };
+  if (!drop(WideUpperCase(HostNameToWin(hostName)))) return false;
+  const AnsiString alias = ShortAliasOf(hostName);
+  return alias.empty() || drop(AnsiToWide(alias));
+}
+
+// Takes the events that came since the last look: names added and removed, folders gone.
+void TakeEvents() {
+  if (notifyFd < 0) return;
+  alignas(inotify_event) char buf[16384];
+  for (;;) {
+    const ssize_t n = read(notifyFd, buf, sizeof buf);
+    if (n <= 0) return;
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+      if (e->mask & IN_Q_OVERFLOW) {
+        ForgetAll();
+        continue;
+      }
+      auto w = watched.find(e->wd);
+      if (w == watched.end()) continue;
+      auto it = cache.find(w->second);
+      if (it == cache.end()) continue;
+      DirNames& names = it->second;
+      bool kept = !(e->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT));
+      if (kept && e->len > 0) {
+        const std::string name = e->name;
+        if (e->mask & (IN_CREATE | IN_MOVED_TO)) kept = NoteAdded(names, name);
+        else if (e->mask & (IN_DELETE | IN_MOVED_FROM)) kept = NoteRemoved(names, name);
+      }
+      names.Changed = true;
+      if (!kept) Forget(it);
+    }
+  }
+}
+
+// The cache's entry of the folder when it holds the folder as it is (st: its stat now).
+DirNames* CurrentEntry(const std::string& dir, const struct stat& st) {
+  TakeEvents();
+  auto it = cache.find(dir);
+  if (it == cache.end()) return nullptr;
+  DirNames& names = it->second;
+  if (names.Ino != st.st_ino) return nullptr;
+  if (!SameTime(names.MTime, st.st_mtim)) {
+    // A new time stamp that events explain; without them, a change they did not see.
+    if (names.Watch < 0 || !names.Changed) return nullptr;
+    names.MTime = st.st_mtim;
+  }
+  names.Changed = false;
+  return &names;
+}
 
 bool LookupCaseBlind(const std::string& dir, const WideString& winName, std::string& hostName) {
   struct stat st;
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
   std::lock_guard<std::mutex> g(cacheMutex);
-  auto it = cache.find(dir);
-  if (it == cache.end() || !SameTime(it->second.MTime, st.st_mtim) || it->second.Ino != st.st_ino) {
-    if (cache.size() > 512) cache.clear();
+  DirNames* entry = CurrentEntry(dir, st);
+  if (!entry) {
+    if (auto old = cache.find(dir); old != cache.end()) Forget(old);
+    if (cache.size() > 512) ForgetAll();
     ++folderReads;
     DirNames names;
     std::vector<std::string> aliased;
     names.MTime = st.st_mtim;
     names.Ino = st.st_ino;
+    // Watched before the read: a change during the read comes as an event after it.
+    const int fd = NotifyFd();
+    if (fd >= 0) {
+      const int w = inotify_add_watch(fd, dir.c_str(),
+                                      IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF |
+                                          IN_MOVE_SELF | IN_ONLYDIR);
+      if (w >= 0 && watched.emplace(w, dir).second) names.Watch = w;
+    }
     if (DIR* d = opendir(dir.c_str())) {
       while (dirent* e = readdir(d)) {
         std::string n = e->d_name;
         if (n == "." || n == "..") continue;
         std::u16string key = WideUpperCase(HostNameToWin(n));
         auto [pos, added] = names.ByKey.emplace(key, n);
-        if (!added && n < pos->second) pos->second = n;  // ties by bytes
+        if (!added) {
+          names.Shared.insert(key);
+          if (n < pos->second) pos->second = n;  // ties by bytes
+        }
         if (!ShortAliasOf(n).empty()) aliased.push_back(n);
       }
       closedir(d);
     }
     // Short aliases after the real names: a real name of that form wins.
-    for (const std::string& n : aliased) names.ByKey.emplace(AnsiToWide(ShortAliasOf(n)), n);
-    it = cache.insert_or_assign(dir, std::move(names)).first;
+    for (const std::string& n : aliased) {
+      std::u16string key = AnsiToWide(ShortAliasOf(n));
+      if (!names.ByKey.emplace(key, n).second) names.Shared.insert(key);
+    }
+    entry = &cache.insert_or_assign(dir, std::move(names)).first->second;
   }
-  auto f = it->second.ByKey.find(WideUpperCase(winName));
-  if (f == it->second.ByKey.end()) return false;
+  auto f = entry->ByKey.find(WideUpperCase(winName));
+  if (f == entry->ByKey.end()) return false;
   hostName = f->second;
   return true;
 }
@@ -124,7 +242,7 @@ std::string WinNameToHost(const WideString& winName) {
 
 void InvalidatePathCache(const std::string& hostDir) {
   std::lock_guard<std::mutex> g(cacheMutex);
-  cache.erase(hostDir);
+  if (auto it = cache.find(hostDir); it != cache.end()) Forget(it);
 }
 
 bool PathCacheCurrent(const std::string& hostDir, uint64_t* device) {
@@ -133,34 +251,19 @@ bool PathCacheCurrent(const std::string& hostDir, uint64_t* device) {
   if (stat(hostDir.c_str(), &st) != 0) return false;
   if (device) *device = static_cast<uint64_t>(st.st_dev);
   std::lock_guard<std::mutex> g(cacheMutex);
-  auto it = cache.find(hostDir);
-  return it != cache.end() && SameTime(it->second.MTime, st.st_mtim) && it->second.Ino == st.st_ino;
+  return CurrentEntry(hostDir, st) != nullptr;
 }
 
 void PathCacheAdded(const std::string& hostDir, const std::string& hostName, bool current) {
-  struct stat st;
-  const bool there = current && stat(hostDir.c_str(), &st) == 0;
   std::lock_guard<std::mutex> g(cacheMutex);
   auto it = cache.find(hostDir);
-  if (it == cache.end()) return;
+  // A watched folder: its events tell the change, and any other program's beside it.
+  if (it == cache.end() || it->second.Watch >= 0) return;
   DirNames& names = it->second;
-  // A key the name already has under another host name, or its short alias, is settled by a
-  // read of the folder, as the order of the names decides it there.
-  bool kept = there && names.Ino == st.st_ino;
-  if (kept) {
-    const std::u16string key = WideUpperCase(HostNameToWin(hostName));
-    auto f = names.ByKey.find(key);
-    if (f == names.ByKey.end()) names.ByKey.emplace(key, hostName);
-    else kept = f->second == hostName;
-    const AnsiString alias = ShortAliasOf(hostName);
-    if (kept && !alias.empty()) {
-      auto a = names.ByKey.find(AnsiToWide(alias));
-      if (a == names.ByKey.end()) names.ByKey.emplace(AnsiToWide(alias), hostName);
-      else kept = a->second == hostName;
-    }
-  }
+  struct stat st;
+  const bool kept = current && stat(hostDir.c_str(), &st) == 0 && names.Ino == st.st_ino && NoteAdded(names, hostName);
   if (kept) names.MTime = st.st_mtim;
-  else cache.erase(it);
+  else Forget(it);
 }
 
 uint64_t CaseBlindFolderReads() {
@@ -170,7 +273,8 @@ uint64_t CaseBlindFolderReads() {
 
 void ClearPathCache() {
   std::lock_guard<std::mutex> g(cacheMutex);
-  cache.clear();
+  TakeEvents();
+  ForgetAll();
 }
 
 WideString NormalizeWinPathW(const WideString& winPath) {

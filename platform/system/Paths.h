@@ -32,13 +32,15 @@ WideString NormalizeWinPathW(const WideString& winPath);
 WideString HostNameToWin(const std::string& hostName);
 std::string WinNameToHost(const WideString& winName);
 
-// Case-matching cache: drop what is known about a host folder (called after our own writes).
+// Case-matching cache: one read of a folder, kept current by the folder's change events (ours
+// and other programs'), else by its time stamp. Drop what is known about a host folder
+// (called after our own writes).
 void InvalidatePathCache(const std::string& hostDir);
 void ClearPathCache();
 // Our own change that adds a name to a folder keeps what the cache knows of it, instead of a
 // read of the whole folder at the next look-up: PathCacheCurrent just before the change (true
-// when the cache holds the folder as it is now), PathCacheAdded after it with that answer. A
-// change of another program between the two is taken for ours.
+// when the cache holds the folder as it is now), PathCacheAdded after it with that answer. In
+// a folder without change events a change of another program between the two is taken for ours.
 // device: the folder's device, 0 when it cannot be seen.
 bool PathCacheCurrent(const std::string& hostDir, uint64_t* device = nullptr);
 void PathCacheAdded(const std::string& hostDir, const std::string& hostName, bool current);

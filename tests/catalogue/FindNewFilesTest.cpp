@@ -1,6 +1,10 @@
 // Finding files that no archive holds yet: the source scan, reading the ticked archives, the
 // compare options, copy, move and the list file, cancel by the status bar, texts and settings.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -275,6 +279,71 @@ TEST_F(FindNew, CopiesIntoALargeFolderReadItOnce) {
   // What the layer knows of the folder is what is there: a name in another case finds the copy.
   EXPECT_TRUE(FileExists(WideString(u"E:\\Sicherung\\DATEN\\VIELE\\NEU_999.TXT")));
   EXPECT_FALSE(FileExists(WideString(u"E:\\Sicherung\\DATEN\\VIELE\\NEU_1000.TXT")));
+}
+
+// Another program writes the upper-case twin of the next file while a large file is copied:
+// the copy after it finds the twin there, as Windows does, and writes over it instead of a
+// second file beside it.
+TEST_F(FindNew, CopyFindsTheNamesAnotherProgramWritesMeanwhile) {
+  constexpr int kPairs = 10;
+  const std::string viele = src + "/Daten/Viele";
+  for (int k = 0; k < kPairs; ++k) {
+    const std::string big = viele + "/g_" + std::to_string(k) + "a.bin";
+    testsupport::WriteBytes(big, "");
+    std::filesystem::resize_file(big, 16 << 20);
+    testsupport::WriteBytes(viele + "/g_" + std::to_string(k) + "b.dat", "neu");
+  }
+  const std::string target = dst + "/Sicherung/DATEN/Viele";
+  std::filesystem::create_directories(target);
+  ClearPathCache();
+  Prepare({false, false, false, false});
+  ASSERT_EQ(2u * kPairs + 1, logic.RemainingCount());  // the pairs in name order, then neu.txt
+
+  // The other program makes G_<k>B.DAT once the copy has opened g_<k>a.bin.
+  int ready[2];
+  ASSERT_EQ(0, pipe(ready));
+  const pid_t writer = fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    close(ready[0]);
+    const int in = inotify_init();
+    if (in < 0 || inotify_add_watch(in, viele.c_str(), IN_OPEN) < 0 || write(ready[1], "r", 1) != 1) _exit(1);
+    for (int made = 0; made < kPairs;) {
+      alignas(inotify_event) char buf[4096];
+      const ssize_t n = read(in, buf, sizeof buf);
+      if (n <= 0) _exit(1);
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        const std::string name = e->len ? e->name : "";
+        if (name.size() != 8 || name.substr(4) != ".bin") continue;
+        const std::string twin = target + "/G_" + name.substr(2, 1) + "B.DAT";
+        const int fd = open(twin.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        if (fd < 0 || write(fd, "alt", 3) != 3) _exit(1);
+        close(fd);
+        ++made;
+      }
+    }
+    _exit(0);
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(1, read(ready[0], &c, 1));
+  close(ready[0]);
+  WideString ziel = u"E:\\Sicherung";
+  AnsiString datei;
+  const TAbziehStartResult r = logic.Start(TAbziehAction::Copy, ziel, datei);
+  int status = -1;
+  waitpid(writer, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(2 * kPairs + 1, r.Done);
+  std::vector<std::string> seconds;
+  for (int k = 0; k < kPairs; ++k) {
+    const std::string twin = target + "/G_" + std::to_string(k) + "B.DAT";
+    EXPECT_EQ("neu", testsupport::ReadBytes(twin)) << twin;
+    if (std::filesystem::exists(target + "/g_" + std::to_string(k) + "b.dat")) seconds.push_back(std::to_string(k));
+  }
+  EXPECT_TRUE(seconds.empty()) << seconds.size() << " of " << kPairs << " copies beside their twin";
 }
 
 TEST_F(FindNew, StatusBarClickStopsTheScanAndTheLabelSaysSo) {

@@ -15,13 +15,17 @@ cancels the logout, "Ja" saves), where it does not, the archive is saved without
 runs the same end. A logout cancelled after its answer keeps what is typed afterwards at the
 next die; a checkpoint asks nothing and writes nothing; the manager killed after the day's work
 (a scan too) ends the run as a lost display does; a manager that is gone is not waited for. Then the main window is closed from its title bar
-while a scan runs: the new archive gets its index entry and its category. Last, SIGTERM
-while the start's box is up ends the run and leaves the ini file as it was.
+while a scan runs: the new archive gets its index entry and its category. SIGTERM
+while the start's box is up ends the run and leaves the ini file as it was. Last, SIGTERM while
+the find-new-files window copies 20,000 files stops the copy after the file at hand, with the
+copies whole, no temporary file and the window's typed target path kept, and a click on the
+window's status bar stops such a copy at once.
 
 Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
 """
 import os
 import queue
+import re
 import shutil
 import signal
 import subprocess
@@ -618,6 +622,145 @@ class SessionEndRoad(road.Road):
         self.expect_next_start(program, "scanx")
         shutil.rmtree(big)   # 150,000 files the later steps need no more
 
+    def pixel(self, win, x, y):
+        """The colour ("#RRGGBB") of the point x, y of the window."""
+        wx, wy, _, _ = self.geometry(win)
+        out = self.x("import", "-window", "root", "-crop", "1x1+%d+%d" % (wx + x, wy + y), "-depth", "8", "txt:-")
+        found = re.search(r"#[0-9A-F]{6}", out)
+        return found.group(0) if found else None
+
+    def start_copy(self, case, count=20000):
+        """The find-new-files window copying `count` files of Q:\\Daten to Z:\\Sicherung, typed in
+        as a user does, up to its first 500 copies. Returns the folder, the program, its
+        process, the window, the source folder and the copies' folder."""
+        folder, program = self.prepare(case)
+        source = os.path.join(self.out, case + "-source")
+        daten = os.path.join(source, "Daten")
+        target = os.path.join(self.out, case + "-target")
+        os.makedirs(daten)
+        os.makedirs(os.path.join(target, "Sicherung"))
+        body = bytes(range(256)) * 32
+        for i in range(count):
+            with open(os.path.join(daten, "Datei_%05d.txt" % i), "wb") as f:
+                f.write(body[:1024 + i * 977 % 7000])
+        with open(os.path.join(self.out, "drives.ini"), "w") as f:
+            f.write("[Host]\nMounts=0\n[Q]\nPath=%s\nLabel=DATEN\nType=Fixed\n"
+                    "[Z]\nPath=%s\nLabel=ZIEL\nType=Fixed\n" % (source, target))
+        p = self.start_program(program, case)
+        title = "Neue Dateien finden"
+        self.key("alt+d")
+        self.key("Down", "Down", "Return")   # Noch nicht gesicherte Dateien finden...
+        self.expect_active(title)
+        win = self.window(title)
+        self.key("ctrl+a")
+        self.type("Q:\\Daten")
+        self.key("Return")
+        # Step 2 shows its archive list once the scan is through.
+        self.poll(lambda: self.pixel(win, 244, 209) == "#FFFFFF", "step 1 did not end")
+        # "Sommer" ticked and read: step 3 runs and leaves every file; step 4 shows its button.
+        self.key("space", "Tab", "Return")
+        self.poll(lambda: self.pixel(win, 251, 518) not in (None, "#FFFFFF"), "step 4 did not show")
+        self.key("shift+Tab", "shift+Tab", "ctrl+a")   # into the target field: copy mode
+        self.type("Z:\\Sicherung")
+        copied = os.path.join(target, "Sicherung", "DATEN")
+        self.key("alt+s")
+        self.poll(lambda: len(self.names_in(copied)) >= 500, "the copy did not start")
+        return folder, program, p, win, source, target
+
+    @staticmethod
+    def stopped(pid):
+        """Every thread of the process has stopped (a SIGSTOP is taken by each in its time)."""
+        try:
+            tasks = os.listdir("/proc/%d/task" % pid)
+            states = []
+            for t in tasks:
+                with open("/proc/%d/task/%s/stat" % (pid, t)) as f:
+                    states.append(f.read().rsplit(")", 1)[1].split()[0])
+        except OSError:
+            return False
+        return all(st in ("T", "t") for st in states)
+
+    @staticmethod
+    def names_in(folder):
+        try:
+            return os.listdir(folder)
+        except OSError:
+            return []
+
+    def step_sigterm_during_copy(self):
+        """SIGTERM while the find-new-files window copies 20,000 files: the copy stops after
+        the file at hand, leaves no temporary file, every copied file is whole, the target path
+        typed into the window is in the ini file, and the program ends by itself."""
+        count = 20000
+        folder, program, p, _, source, target = self.start_copy("copy", count)
+        daten = os.path.join(source, "Daten")
+        copied = os.path.join(target, "Sicherung", "DATEN")
+        # Held, so the signal comes in the middle of the copy whatever the machine's pace.
+        os.kill(p.pid, signal.SIGSTOP)
+        try:
+            self.poll(lambda: self.stopped(p.pid), "the program did not stop at SIGSTOP")
+            before = [n for n in self.names_in(copied) if not n.startswith(".")]
+            if len(before) >= count:
+                raise StepFailed("the copy ended before the signal: more files are needed")
+            os.kill(p.pid, signal.SIGTERM)
+            signalled = time.monotonic()
+        finally:
+            os.kill(p.pid, signal.SIGCONT)
+        self.expect_end(p, "the program did not end after SIGTERM during the copy")
+        print("SIGTERM during the copy: the program ended %.2f s after it, %d files copied before it"
+              % (time.monotonic() - signalled, len(before)))
+        left = self.names_in(copied)
+        stray = [n for n in left if n.startswith(".")]
+        if stray:
+            raise StepFailed("SIGTERM during the copy left the temporary files %r" % stray[:5])
+        if len(left) > len(before) + 1:
+            raise StepFailed("after SIGTERM the copy went on: %d files before the signal, %d at the end"
+                             % (len(before), len(left)))
+        for n in left:
+            with open(os.path.join(copied, n), "rb") as a, open(os.path.join(daten, n), "rb") as b:
+                if a.read() != b.read():
+                    raise StepFailed("the copied file %s is not whole" % n)
+        ini = read_ini(os.path.join(folder, "Pelorin.ini"))
+        typed = ini.get("Abzieh", {}).get("Zielpfad", "")
+        if not typed.startswith("Z:\\Sicherung"):
+            raise StepFailed("after SIGTERM the ini holds the target path %r, not the one typed" % typed)
+        self.expect_end_lines(os.path.join(folder, "Pelorin.log"))
+        self.expect_next_start(program, "copy")
+        shutil.rmtree(source)
+        shutil.rmtree(target)
+
+    def step_cancel_during_copy(self):
+        """A click on the status bar while the window copies 20,000 files stops the copy at
+        once; the window stays and closes by its keys as ever."""
+        count = 20000
+        folder, program, p, win, source, target = self.start_copy("cancel", count)
+        copied = os.path.join(target, "Sicherung", "DATEN")
+        _, _, w, h = self.geometry(win)
+        self.click(win, w // 2, h - 8)
+        clicked = time.monotonic()
+        state = {"n": -1}
+        def still():
+            n = len(self.names_in(copied))
+            same = n == state["n"]
+            state["n"] = n
+            if not same:
+                time.sleep(0.3)
+            return same
+        self.poll(still, "the copy did not stop at the click on the status bar")
+        if state["n"] >= count:
+            raise StepFailed("the copy ran to its end after the click on the status bar")
+        print("a click on the status bar stopped the copy after %d of %d files (%.1f s to see it)"
+              % (state["n"], count, time.monotonic() - clicked))
+        self.key("alt+F4")
+        self.gone("Neue Dateien finden")
+        self.expect_active(MAIN_TITLE)
+        self.key("alt+F4")
+        self.expect_end(p, "the program did not end after its window was closed")
+        if p.returncode != 0:
+            raise StepFailed("the program ended with exit code %d" % p.returncode)
+        shutil.rmtree(source)
+        shutil.rmtree(target)
+
     def step_signal_before_the_window(self):
         """SIGTERM while the start's log box is up: the run ends without a main window and
         leaves the ini file as it was."""
@@ -649,6 +792,8 @@ class SessionEndRoad(road.Road):
             (11, "a checkpoint of the session", self.step_session_checkpoint),
             (12, "a session manager that is gone", self.step_session_stale),
             (13, "the X server ends during a scan", self.step_display_lost_during_scan),
+            (14, "SIGTERM during a copy of new files", self.step_sigterm_during_copy),
+            (15, "the status bar clicked during a copy of new files", self.step_cancel_during_copy),
         ]
         return self.walk(steps, only=self.only)
 
