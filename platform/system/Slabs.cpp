@@ -5,13 +5,15 @@
 #include <new>
 
 #include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #include <sys/mman.h>
 
 namespace {
 
 // Under AddressSanitizer free slots, the rest of a slot past its object and a block's space never
-// handed out are poisoned, so that a read there is reported as it is on the heap. Elsewhere the
-// macros are empty.
+// handed out are poisoned, so that a read there is reported as it is on the heap, and the leak
+// check looks into the blocks for pointers to the heap. Elsewhere the macros are empty and the
+// calls fall away.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kPoisoned = true;
 #elif defined(__has_feature)
@@ -56,6 +58,7 @@ Block* NewBlock(size_t slot) {
   madvise(p, kBlock, MADV_HUGEPAGE);  // a hint: without huge pages the block works as well
   auto* b = new (p) Block{nullptr, nullptr, nullptr, slot, 0, kFirst, false};
   ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(p) + kFirst, kBlock - kFirst);
+  if constexpr (kPoisoned) __lsan_register_root_region(p, kBlock);
   ++blocks;
   return b;
 }
@@ -137,6 +140,7 @@ void SlabDelete(void* p, size_t bytes) noexcept {
   Unlink(b, cls);
   // Memory mapped later at this place starts unpoisoned.
   ASAN_UNPOISON_MEMORY_REGION(b, kBlock);
+  if constexpr (kPoisoned) __lsan_unregister_root_region(b, kBlock);
   munmap(b, kBlock);
   --blocks;
 }
