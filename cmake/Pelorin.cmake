@@ -48,9 +48,11 @@ function(pelorin_tests prefix)
     pelorin_options(${t})
     set(home ${CMAKE_BINARY_DIR}/testhome/${t})
     file(MAKE_DIRECTORY ${home})
-    # The test program sets its own environment (tests/support/TestMain.cpp).
+    # The test program sets its own environment (tests/support/TestMain.cpp). The label names
+    # the program, for runs of a few programs only (scripts/sanitize.sh --thread).
     gtest_discover_tests(${t}
       DISCOVERY_MODE PRE_TEST
-      WORKING_DIRECTORY ${home})
+      WORKING_DIRECTORY ${home}
+      PROPERTIES LABELS ${t})
   endforeach()
 endfunction()

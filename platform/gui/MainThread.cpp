@@ -3,8 +3,23 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <mutex>
+
+namespace {
+// Qt's queue hands the call over under its own lock, which ThreadSanitizer does not see; this
+// one, held while the call is queued and taken before it runs, makes the hand-over visible.
+std::mutex handOver;
+}  // namespace
+
 void QueueOnMainThread(std::function<void()> Fn) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || !Fn) return;
-  QMetaObject::invokeMethod(app, [fn = std::move(Fn)] { fn(); }, Qt::QueuedConnection);
+  std::lock_guard<std::mutex> lock(handOver);
+  QMetaObject::invokeMethod(
+      app,
+      [fn = std::move(Fn)] {
+        { std::lock_guard<std::mutex> taken(handOver); }
+        fn();
+      },
+      Qt::QueuedConnection);
 }

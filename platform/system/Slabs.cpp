@@ -4,17 +4,27 @@
 #include <mutex>
 #include <new>
 
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/lsan_interface.h>
 #include <sys/mman.h>
 
+namespace {
+
+// Under AddressSanitizer free slots, the rest of a slot past its object and a block's space never
+// handed out are poisoned, so that a read there is reported as it is on the heap, and the leak
+// check looks into the blocks for pointers to the heap. Elsewhere the macros are empty and the
+// calls fall away.
 #if defined(__SANITIZE_ADDRESS__)
-#define PELORIN_SLABS_OFF 1
+constexpr bool kPoisoned = true;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define PELORIN_SLABS_OFF 1
+constexpr bool kPoisoned = true;
+#else
+constexpr bool kPoisoned = false;
 #endif
+#else
+constexpr bool kPoisoned = false;
 #endif
-
-namespace {
 
 constexpr size_t kBlock = size_t{2} << 20;
 constexpr size_t kGrain = 16;
@@ -47,6 +57,8 @@ Block* NewBlock(size_t slot) {
   void* p = reinterpret_cast<void*>(aligned);
   madvise(p, kBlock, MADV_HUGEPAGE);  // a hint: without huge pages the block works as well
   auto* b = new (p) Block{nullptr, nullptr, nullptr, slot, 0, kFirst, false};
+  ASAN_POISON_MEMORY_REGION(reinterpret_cast<char*>(p) + kFirst, kBlock - kFirst);
+  if constexpr (kPoisoned) __lsan_register_root_region(p, kBlock);
   ++blocks;
   return b;
 }
@@ -72,9 +84,6 @@ bool Full(const Block* b) { return !b->free && b->fresh + b->slot > kBlock; }
 }  // namespace
 
 void* SlabNew(size_t bytes) {
-#ifdef PELORIN_SLABS_OFF
-  return ::operator new(bytes);
-#else
   if (bytes == 0) bytes = 1;
   if (bytes > kSlabLargest) return ::operator new(bytes);
   const size_t cls = (bytes - 1) / kGrain;
@@ -88,21 +97,20 @@ void* SlabNew(size_t bytes) {
   void* p;
   if (b->free) {
     p = b->free;
+    ASAN_UNPOISON_MEMORY_REGION(p, sizeof(void*));
     b->free = *static_cast<void**>(p);
+    ASAN_POISON_MEMORY_REGION(p, sizeof(void*));
   } else {
     p = reinterpret_cast<char*>(b) + b->fresh;
     b->fresh += slot;
   }
   ++b->used;
   if (Full(b)) Unlink(b, cls);
+  ASAN_UNPOISON_MEMORY_REGION(p, bytes);
   return p;
-#endif
 }
 
 void SlabDelete(void* p, size_t bytes) noexcept {
-#ifdef PELORIN_SLABS_OFF
-  ::operator delete(p);
-#else
   if (!p) return;
   if (bytes == 0) bytes = 1;
   if (bytes > kSlabLargest) {
@@ -111,8 +119,13 @@ void SlabDelete(void* p, size_t bytes) noexcept {
   }
   const size_t cls = (bytes - 1) / kGrain;
   auto* b = reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(p) & ~(kBlock - 1));
+  // A slot freed twice is poisoned already, and this read reports it.
+  if constexpr (kPoisoned) (void)*static_cast<volatile const char*>(p);
   std::lock_guard<std::mutex> lock(mutex);
+  ASAN_POISON_MEMORY_REGION(p, b->slot);
+  ASAN_UNPOISON_MEMORY_REGION(p, sizeof(void*));
   *static_cast<void**>(p) = b->free;
+  ASAN_POISON_MEMORY_REGION(p, sizeof(void*));
   b->free = p;
   --b->used;
   if (!b->listed) Link(b, cls);
@@ -125,9 +138,11 @@ void SlabDelete(void* p, size_t bytes) noexcept {
     return;
   }
   Unlink(b, cls);
+  // Memory mapped later at this place starts unpoisoned.
+  ASAN_UNPOISON_MEMORY_REGION(b, kBlock);
+  if constexpr (kPoisoned) __lsan_unregister_root_region(b, kBlock);
   munmap(b, kBlock);
   --blocks;
-#endif
 }
 
 void AdviseHugePages(const void* p, size_t bytes) noexcept {

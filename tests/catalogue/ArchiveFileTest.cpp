@@ -17,6 +17,7 @@
 #include "platform/system/Paths.h"
 #include "tests/catalogue/VectorLevels.h"
 #include "tests/catalogue/fixtures/ContainerFixtures.h"
+#include "tests/support/Sanitizers.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -374,11 +375,9 @@ TEST_F(ArchiveFile, FilesThatCannotBeArchivesAreRefusedUnloadedWithAMessage) {
   }
   // The refused files were never held whole (the largest real part is 40 MB of line ends).
   // AddressSanitizer keeps freed pieces in its quarantine, so the figure means nothing there.
-#if !defined(__SANITIZE_ADDRESS__)
-  EXPECT_LT(PeakRssBytes() - peakBefore, int64_t(100) << 20);
-#else
-  (void)peakBefore;
-#endif
+  if (!testsupport::kAddressSanitizer) {
+    EXPECT_LT(PeakRssBytes() - peakBefore, int64_t(100) << 20);
+  }
 }
 
 // A refused file whose name holds "%b" or "%c" is named as it is: the message's own figures

@@ -15,6 +15,7 @@
 #include "catalogue/NeueDatei_scan.h"
 #include "platform/system/HostFile.h"
 #include "platform/system/SysInfo.h"
+#include "services/Utili2_log.h"
 #include "services/Utili2_start.h"
 #include "tests/catalogue/fixtures/ContainerFixtures.h"
 #include "tests/catalogue/fixtures/scan/ScanFixture.h"
@@ -39,6 +40,9 @@ const char* const kInfo =
 struct Road : Carrier {
   void SetUp() override {
     Carrier::SetUp();
+    // Each case counts the log lines of its own scan only.
+    ProgrammInfo.LogList.reset();
+    ResetLogState();
     archiveDir = testsupport::ScratchDir("archive");
     ProgrammInfo.Title = "Pelorin";
     ProgrammInfo.Homepage = "https://www.pelorin.de";
