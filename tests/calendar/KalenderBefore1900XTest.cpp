@@ -7,63 +7,21 @@
 #include <string>
 #include <vector>
 
-#include "calendar/tool_kalender_.h"
-#include "calendar/tool_kalender_picker.h"
-#include "controls/tool_edit_.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/TestHooks.h"
-#include "services/Utili2_start.h"
-#include "tests/support/ProgramFixture.h"
-#include "tests/support/XSuite.h"
+#include "tests/calendar/DatePickerXSuite.h"
 
 namespace {
 
-using testsupport::WaitFor;
+using namespace pickerx;
 
-constexpr int kGuardMs = testsupport::XServer::kGuardMs;
-
-TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
-
-std::string Xdotool(std::vector<std::string> args) {
-  args.insert(args.begin(), "/usr/bin/xdotool");
-  return testsupport::XServer::Output(args);
-}
-
-tKalender* CalendarOf(TCustomForm* form) { return dynamic_cast<tKalender*>(form->FindComponent("Kalender")); }
-
-class KalenderBefore1900X : public testsupport::XSuite {
+class KalenderBefore1900X : public DatePickerXSuite {
  protected:
-  static void SetUpTestSuite() {
-    StartX({"/usr/bin/xdotool"});
-    testsupport::LoadStyleImages();
-    InstallDatePicker();
-  }
-  static void TearDownTestSuite() {
-    testsupport::FreeStyleImages();
-    StopX();
-  }
   void SetUp() override {
     if (const std::string why = NotHere(); !why.empty()) GTEST_SKIP() << why;
-    ProgrammInfo.Title = "Pelorin";
-    ProgrammInfo.Homepage = "https://pelorin.example";
-    owner = new TForm(nullptr);
-    owner->SetCaption("Datumsfeld");
-    owner->SetBounds(20, 20, 300, 120);
-    field = new TEdit2(owner);
-    field->SetParent(owner);
-    field->SetNa_typ(na_datum);
-    field->SetBounds(10, 10, 120, 22);
-    Application()->SetMainForm(owner);
-    owner->Show();
-    owner->FocusControl(field);
-    ASSERT_TRUE(WaitFor([&] { return testhooks::HostWindowOf(owner).Active; }, kGuardMs));
+    MakeOwner("Datumsfeld");
+    field = DateField(10);
+    ShowOwner(field);
   }
-  void TearDown() override {
-    testhooks::ClearModalHooks();
-    if (!owner) return;
-    Application()->SetMainForm(nullptr);
-    delete owner;
-  }
+  void TearDown() override { DropOwner(); }
 
   // A host click on a day of the picker's calendar.
   static void ClickDay(TCustomForm* picker, tKalender* k, TDateTime day) {
@@ -79,7 +37,6 @@ class KalenderBefore1900X : public testsupport::XSuite {
              std::to_string(b->Top() + b->Height() / 2), "click", "1"});
   }
 
-  TForm* owner = nullptr;
   TEdit2* field = nullptr;
 };
 

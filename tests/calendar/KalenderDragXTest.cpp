@@ -8,68 +8,24 @@
 #include <string>
 #include <vector>
 
-#include "calendar/tool_kalender_.h"
-#include "calendar/tool_kalender_picker.h"
-#include "controls/tool_edit_.h"
-#include "platform/gui/Forms.h"
-#include "platform/gui/TestHooks.h"
-#include "services/Utili2_start.h"
-#include "tests/support/ProgramFixture.h"
-#include "tests/support/XSuite.h"
+#include "tests/calendar/DatePickerXSuite.h"
 
 namespace {
 
-using testsupport::WaitFor;
+using namespace pickerx;
 
-constexpr int kGuardMs = testsupport::XServer::kGuardMs;
-
-TDateTime D(int y, int m, int d) { return EncodeDate(y, m, d); }
-
-std::string Xdotool(std::vector<std::string> args) {
-  args.insert(args.begin(), "/usr/bin/xdotool");
-  return testsupport::XServer::Output(args);
-}
-
-tKalender* CalendarOf(TCustomForm* form) { return dynamic_cast<tKalender*>(form->FindComponent("Kalender")); }
-
-class KalenderDragX : public testsupport::XSuite {
+class KalenderDragX : public DatePickerXSuite {
  protected:
-  static void SetUpTestSuite() {
-    StartX({"/usr/bin/xdotool"});
-    testsupport::LoadStyleImages();
-    InstallDatePicker();
-  }
-  static void TearDownTestSuite() {
-    testsupport::FreeStyleImages();
-    StopX();
-  }
   void SetUp() override {
     if (const std::string why = NotHere(); !why.empty()) GTEST_SKIP() << why;
-    ProgrammInfo.Title = "Pelorin";
-    ProgrammInfo.Homepage = "https://pelorin.example";
-    owner = new TForm(nullptr);
-    owner->SetCaption("Datumsfelder");
-    owner->SetBounds(20, 20, 300, 120);
-    von = Field(10);
-    bis = Field(40);
-    Application()->SetMainForm(owner);
-    owner->Show();
-    owner->FocusControl(von);
-    ASSERT_TRUE(WaitFor([&] { return testhooks::HostWindowOf(owner).Active; }, kGuardMs));
+    MakeOwner("Datumsfelder");
+    von = DateField(10);
+    bis = DateField(40);
+    ShowOwner(von);
   }
   void TearDown() override {
-    testhooks::ClearModalHooks();
-    if (!owner) return;
-    SetDateRangeFields(von, nullptr);
-    Application()->SetMainForm(nullptr);
-    delete owner;
-  }
-  TEdit2* Field(int top) {
-    auto* e = new TEdit2(owner);
-    e->SetParent(owner);
-    e->SetNa_typ(na_datum);
-    e->SetBounds(10, top, 120, 22);
-    return e;
+    if (owner) SetDateRangeFields(von, nullptr);
+    DropOwner();
   }
 
   // F4 in the start field opens the picker; the pointer goes down on the first day, passes the
@@ -111,7 +67,6 @@ class KalenderDragX : public testsupport::XSuite {
     ASSERT_TRUE(WaitFor([&] { return testhooks::HostWindowOf(owner).Active; }, kGuardMs));
   }
 
-  TForm* owner = nullptr;
   TEdit2* von = nullptr;
   TEdit2* bis = nullptr;
 };
