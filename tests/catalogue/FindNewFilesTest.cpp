@@ -288,9 +288,8 @@ TEST_F(FindNew, CopyFindsTheNamesAnotherProgramWritesMeanwhile) {
   constexpr int kPairs = 10;
   const std::string viele = src + "/Daten/Viele";
   for (int k = 0; k < kPairs; ++k) {
-    const std::string big = viele + "/g_" + std::to_string(k) + "a.bin";
-    testsupport::WriteBytes(big, "");
-    std::filesystem::resize_file(big, 16 << 20);
+    // Written out, not sparse, so its copy gives the other program the time to make the twin.
+    testsupport::WriteBytes(viele + "/g_" + std::to_string(k) + "a.bin", std::string(16 << 20, 'x'));
     testsupport::WriteBytes(viele + "/g_" + std::to_string(k) + "b.dat", "neu");
   }
   const std::string target = dst + "/Sicherung/DATEN/Viele";
