@@ -50,6 +50,8 @@ constexpr int kViewForceSwitch = 3;
 // Columns of the file list.
 constexpr int kColName = 0, kColText = 1, kColSize = 2, kColDate = 3;
 constexpr int kSizeColumnWidth = 60;
+// A view left with this many rows gives its freed memory back to the host.
+constexpr int kLargeFolderRows = 10000;
 
 class TMainform : public TForm {
   PELORIN_CLASS(TMainform, TForm)

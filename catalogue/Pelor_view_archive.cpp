@@ -42,7 +42,6 @@ WideString TreeKey(const TArchiveModel& m, const AnsiString& p) {
 constexpr TDateTime kOldestShown = 33000;   // 7 May 1990
 constexpr TDateTime kShownInstead = 36526;  // 1 January 2000
 constexpr int kImageEnterable = 29;
-constexpr int kLargeFolderRows = 10000;  // a folder left with this many rows gives its memory back
 
 }  // namespace
 

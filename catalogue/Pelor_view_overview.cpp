@@ -55,7 +55,7 @@ void TMainform::BuildOverview() {
   KeepOverviewPlace();
   rowCounter_ = -1;
   overviewFolder_ = archiveDir_;
-  const bool large = list->GetCount() + tree->GetCount() >= 10000;
+  const bool large = list->GetCount() + tree->GetCount() >= kLargeFolderRows;
   list->Clear();
   tree->Clear();
   if (large) ReleaseFreeMemory();  // a large folder or archive left gives its memory back
