@@ -110,6 +110,21 @@ TEST_F(InputDialogTest, Screenshot) {
   InputDialogEx(W("Neues Verzeichnis"), W("Name"), W("Gleich öffnen"), value, checked, na_text, 0, bi_neu, 1);
 }
 
+// The rename of a title outside 1252: the field and the PNG show it whole.
+TEST_F(InputDialogTest, NameOutside1252) {
+  const WideString name = u"\u03A9mega \u0424\u043E\u0442\u043E \u65E5\u672C";
+  WideString value = name, shown;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    shown = EditOf(r)->Text();
+    std::filesystem::create_directories(testsupport::BuildDir() + "/screenshots");
+    EXPECT_TRUE(testhooks::RenderToPNG(r.Form, testsupport::BuildDir() + "/screenshots/inputdialog_wide.png"));
+    return mrOk;
+  });
+  EXPECT_TRUE(InputDialog(W("Umbenennen"), W("Name"), value));
+  EXPECT_EQ(shown, name);
+  EXPECT_EQ(value, name);
+}
+
 // With negative decimals and no range, positive and negative numbers are both taken; a start
 // value stays.
 TEST_F(InputDialogTest, NegativeDecimalsTakePositiveNumbers) {

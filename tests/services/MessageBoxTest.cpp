@@ -136,6 +136,21 @@ TEST_F(MessageBoxTest, ButtonListCodesCaptionsAndImages) {
   EXPECT_EQ(s.buttons, (std::vector<std::string>{"&Ok", "", "&Abbrechen"}));
 }
 
+// A name outside 1252 (an archive renamed to it) is shown whole, not as '?'.
+TEST_F(MessageBoxTest, TextOutside1252IsShownWhole) {
+  const WideString text = u"Das Archiv \u201E\u03A9mega \u0424\u043E\u0442\u043E\u201C gibt es schon.";
+  WideString shown;
+  testhooks::PushModalAnswer([&](TModalRequest& r) {
+    shown = As<TLabel>(r.Form->FindComponent("lblText"))->CaptionW();
+    std::string dir = std::string(std::getenv("PELORIN_BUILD_DIR")) + "/screenshots";
+    std::filesystem::create_directories(dir);
+    testhooks::RenderToPNG(r.Form, dir + "/msgbox_wide.png");
+    return mrCancel;
+  });
+  MessageDialogButtons(text, mtWarning, W("o"));
+  EXPECT_EQ(shown, text);
+}
+
 TEST_F(MessageBoxTest, EscPressesTheCancelButton) {
   PressKey(VK_ESCAPE);
   EXPECT_EQ(MessageDialogButtons("Laufwerk %a: nicht bereit.|D", mtWarning, "bi_retry wiederholen|a"), 1);
