@@ -7,15 +7,20 @@
 #include <QPrinter>
 #include <QPrintEngine>
 #include <QPrinterInfo>
+#include <QEventLoop>
 #include <QString>
+#include <QTimer>
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <strings.h>
+#include <thread>
 
 #include "platform/gui/Dispatch.h"
 #include "platform/gui/QtApp.h"
@@ -332,8 +337,66 @@ void AttachCanvas(TCanvas& canvas, QPainter* painter, QPrinter& printer) {
 }
 }  // namespace
 
+const char* const kSpoolerSilent = "Der Druckdienst antwortet nicht. Es wurde nichts gedruckt.";
+
+namespace {
+struct SpoolerQuestion {
+  std::atomic<bool> abandoned{false}, done{false}, answered{false};
+  int cancel = 0;  // read by the connect while it waits
+};
+
+// Each wait on the connection ends after 0.1 s; it goes on until the question is abandoned.
+int KeepWaiting(http_t*, void* data) { return static_cast<SpoolerQuestion*>(data)->abandoned ? 0 : 1; }
+}  // namespace
+
+bool SpoolerAnswers(const std::function<void(bool)>& waiting) {
+  if (Hook().on) return true;
+  EnsureGuiApplication();
+  auto q = std::make_shared<SpoolerQuestion>();
+  std::thread asker([q] {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                int(kSpoolerBoundMs), &q->cancel);
+    if (http) {
+      httpSetTimeout(http, 0.1, KeepWaiting, q.get());
+      ipp_t* answer = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+      // Without a default printer the spooler answers "not found": it answers.
+      q->answered = !q->abandoned && (answer || cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND);
+      ippDelete(answer);
+      httpClose(http);
+    }
+    q->done = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = [start] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  bool told = false;
+  if (!q->done) {
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+      if (q->done || elapsed() >= kSpoolerBoundMs) {
+        loop.quit();
+      } else if (!told && elapsed() >= 300 && waiting) {
+        told = true;
+        waiting(true);
+      }
+    });
+    tick.start();
+    loop.exec();
+  }
+  q->abandoned = true;
+  q->cancel = 1;
+  asker.join();
+  if (told) waiting(false);
+  if (!q->answered) layer::LogLine(std::string("Druckdienst: keine Antwort nach ") + std::to_string(kSpoolerBoundMs) + " ms");
+  return q->answered;
+}
+
 void TPrinter::BeginDoc() {
   if (printing_) throw EPrinter("Der Drucker druckt bereits.");
+  if (!SpoolerAnswers()) throw EPrinter(kSpoolerSilent);
   if (!HasPrinters()) throw EPrinter(A("Es ist kein Drucker installiert."));
   Impl& d = *d_;
   // A printer chosen by name that has gone, or a queue that takes no job: no other printer
@@ -395,6 +458,11 @@ void TPrinter::NewPage() {
 void TPrinter::EndDoc() {
   if (!printing_) throw EPrinter("Der Drucker druckt nicht.");
   Impl& d = *d_;
+  // The hand-over waits on the spooler without a bound of its own.
+  if (!SpoolerAnswers()) {
+    Abort();
+    throw EPrinter(kSpoolerSilent);
+  }
   qtcanvas::EndPaint(*canvas_);
   const bool ended = d.painter->end();
   d.painter.reset();

@@ -5,6 +5,7 @@
 // of the printable area, as on a printer device context. Paper sizes are given in 0.1 mm;
 // any size goes straight to the device, no printer form is needed.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -131,6 +132,15 @@ class TPrinter {
   bool printing_ = false, aborted_ = false;
   int pageNumber_ = 0;
 };
+
+// How long a print waits for the spooler (cupsd) to answer before it gives up.
+constexpr unsigned kSpoolerBoundMs = 5000;
+// What the user is told when the spooler did not answer in time.
+extern const char* const kSpoolerSilent;
+// Whether the spooler answers within kSpoolerBoundMs. The question goes on a connection of its
+// own from a thread of its own, while the program's events run; waiting(true) is called once
+// the answer is late, waiting(false) after it came or the bound passed. True under the PDF hook.
+bool SpoolerAnswers(const std::function<void(bool)>& waiting = {});
 
 // The program's printer (made on first use).
 TPrinter* Printer();
