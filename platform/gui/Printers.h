@@ -172,6 +172,8 @@ void PrintToPdf(const std::string& hostPath, std::vector<AnsiString> printers = 
 // Back to the system's printers.
 void PrintToDevice();
 bool PrintingToPdf();
+// Jobs still being handed to the spooler, or given up and waiting to be cancelled.
+int SpoolerJobsPending();
 const std::vector<TPrintedDocument>& PrintedDocuments();
 void ClearPrintedDocuments();
 
