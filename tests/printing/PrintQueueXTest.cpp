@@ -32,6 +32,7 @@
 #include "printing/Druckerform_.h"
 #include "printing/druck_Diagramm_.h"
 #include "services/Utili2_start.h"
+#include "services/tools_msgbox.h"
 #include "tests/printing/PictureLine.h"
 #include "tests/printing/ThreePageJob.h"
 #include "tests/support/PrivateCups.h"
@@ -908,6 +909,14 @@ TEST_F(PrintQueueX, AStoppedSpoolerLeavesTheWindowAnswering) {
     EXPECT_LT(tookMs, 30000);
     ASSERT_EQ(infos.size(), 1u);
     EXPECT_EQ(infos[0], A("Der Druckdienst antwortet nicht. Es wurde nichts gedruckt."));
+    ASSERT_NE(ProgrammInfo.LogList, nullptr);
+    EXPECT_NE(ProgrammInfo.LogList->Text().find(infos[0]), std::string::npos);
+    // The box the window shows it in, for a look.
+    testhooks::PushModalAnswer([this, whilePrinting](TModalRequest& r) {
+      EXPECT_TRUE(r.Form && testhooks::RenderToPNG(r.Form, dir + (whilePrinting ? "/message-printing.png" : "/message.png")));
+      return mrOk;
+    });
+    ShowInfoMessage(AnsiToWide(infos[0]));
     // The spooler goes on: a job of the print given up is cancelled, nothing comes out.
     EXPECT_TRUE(testsupport::WaitFor([] { return testhooks::SpoolerJobsPending() == 0; }, 60000));
     ASSERT_TRUE(cups->WaitIdle("Treiber"));
