@@ -152,7 +152,24 @@ void TDruck::DruckenbtnClick() {
   // Printed into a file: proposed where the PDFs are saved.
   if (const WideString folder = PdfFolder(); !folder.empty()) dlg.PrintFileName = folder + u"print.pdf";
   const int paperW = printer.PaperWidth(), paperH = printer.PaperHeight();
-  if (!dlg.Execute()) return;
+  std::unique_ptr<TWartenForm> ownWait;
+  TWartenForm* wait = WartenForm;
+  if (!wait) {
+    ownWait = std::make_unique<TWartenForm>(nullptr);
+    wait = ownWait.get();
+  }
+  // A spooler slow to answer "Drucken": the wait window shows meanwhile.
+  dlg.OnSpoolerWait = [wait](bool waiting) {
+    if (waiting) wait->Start(TranslateText(u"Warten auf den Druckdienst..."), wmNone, false);
+    else wait->Stop();
+  };
+  if (!dlg.Execute()) {
+    if (dlg.SpoolerSilent) {
+      LogLine(AnsiString("Drucken: ") + kSpoolerSilent, 0);
+      inform(AnsiToWide(kSpoolerSilent));
+    }
+    return;
+  }
   // Another orientation or paper chosen in the dialog: the pages are laid out again for it,
   // and the preview shows them; the choice holds for the next renderings too.
   const bool turned = printer.Orientation() != written;
@@ -188,12 +205,6 @@ void TDruck::DruckenbtnClick() {
 
   LogLine("Drucken", 0);
   printing_ = true;
-  std::unique_ptr<TWartenForm> ownWait;
-  TWartenForm* wait = WartenForm;
-  if (!wait) {
-    ownWait = std::make_unique<TWartenForm>(nullptr);
-    wait = ownWait.get();
-  }
   wait->StartPercent(TranslateText(u"Seiten werden gedruckt..."), true);
   printer.Title = ProgrammInfo.Title;
   auto progress = [&](int page, int done, int total) {

@@ -310,6 +310,38 @@ const char* SidesButton(QPrinter::DuplexMode d) {
                                                                      : "noDuplex";
 }
 
+// The print dialog whose "Drucken" goes on only while the spooler answers: Qt's own steps
+// after it wait on the spooler without a bound.
+class SpoolerPrintDialog : public QPrintDialog {
+ public:
+  SpoolerPrintDialog(QPrinter* printer, QWidget* owner, const std::function<void(bool)>& waiting)
+      : QPrintDialog(printer, owner), waiting_(waiting) {}
+  bool Silent() const { return silent_; }
+
+  void accept() override {
+    if (asking_) return;
+    // Printed into a file, no spooler is asked.
+    const auto* file = findChild<QLineEdit*>("filename");
+    if (!(file && file->isEnabled())) {
+      asking_ = true;
+      setEnabled(false);
+      const bool answers = SpoolerAnswers(waiting_);
+      setEnabled(true);
+      asking_ = false;
+      if (!answers) {
+        silent_ = true;
+        reject();
+        return;
+      }
+    }
+    QPrintDialog::accept();
+  }
+
+ private:
+  std::function<void(bool)> waiting_;
+  bool asking_ = false, silent_ = false;
+};
+
 }  // namespace
 
 bool TPrintDialog::Execute() {
@@ -335,7 +367,8 @@ bool TPrintDialog::RunHost() {
   printer.setCopyCount(std::max(1, Copies));
   printer.setCollateCopies(Collate);
   printer.setPageOrder(Reverse ? QPrinter::LastPageFirst : QPrinter::FirstPageFirst);
-  QPrintDialog dlg(&printer, qthost::OwnerWidget());
+  SpoolerSilent = false;
+  SpoolerPrintDialog dlg(&printer, qthost::OwnerWidget(), OnSpoolerWait);
   dlg.setMinMax(MinPage, MaxPage);
   // The page fields show the pages given, whichever range is chosen.
   if (FromPage > 0 && FromPage <= ToPage) dlg.setFromTo(FromPage, ToPage);
@@ -363,7 +396,10 @@ bool TPrintDialog::RunHost() {
         b->setChecked(true);
     });
   const PageSetupWatch paper(Choice);
-  if (dlg.exec() != QDialog::Accepted) return false;
+  if (dlg.exec() != QDialog::Accepted) {
+    SpoolerSilent = dlg.Silent();
+    return false;
+  }
   switch (dlg.printRange()) {
     case QAbstractPrintDialog::PageRange: PrintRange = prPageNums; break;
     case QAbstractPrintDialog::Selection: PrintRange = prSelection; break;

@@ -113,6 +113,11 @@ class TPrintDialog : public TCommonDialog {
   bool PrintToFile = false;    // the user chose to print into a file, PrintFileName
   WideString PrintFileName;    // Windows form; given: the file proposed for it
   TPrintDialogOptions Options = 0;
+  // "Drucken" first asks the spooler whether it answers: told with true once the answer is
+  // late, with false when it came or the wait gave up. A spooler that did not answer in time
+  // ends the dialog as cancelled, with SpoolerSilent set.
+  std::function<void(bool waiting)> OnSpoolerWait;
+  bool SpoolerSilent = false;
 
  protected:
   bool RunHost() override;

@@ -7,19 +7,27 @@
 #include <QPrinter>
 #include <QPrintEngine>
 #include <QPrinterInfo>
+#include <QEventLoop>
 #include <QString>
+#include <QTimer>
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
+#include <thread>
 
 #include "platform/gui/Dispatch.h"
 #include "platform/gui/QtApp.h"
 #include "platform/gui/QtCanvasBridge.h"
+#include "platform/system/Temp.h"
 
 namespace {
 
@@ -69,6 +77,10 @@ struct TPrinter::Impl {
   std::string finalFile, partFile;
   WideString hostName;  // the document's printer, whole
   testhooks::TPrintedDocument record;
+  // A spooler's document: the file the print engine writes, and the job's options as the
+  // engine would send them.
+  std::string spoolFile;
+  std::vector<std::pair<std::string, std::string>> spoolOptions;
 };
 
 TPrinter::TPrinter()
@@ -332,8 +344,189 @@ void AttachCanvas(TCanvas& canvas, QPainter* painter, QPrinter& printer) {
 }
 }  // namespace
 
+const char* const kSpoolerSilent = "Der Druckdienst antwortet nicht. Es wurde nichts gedruckt.";
+
+namespace {
+struct SpoolerQuestion {
+  std::atomic<bool> abandoned{false}, done{false}, answered{false};
+  int cancel = 0;  // read by the connect while it waits
+};
+
+// A wait on the connection that passed the bound ends the question.
+int GiveUp(http_t*, void*) { return 0; }
+}  // namespace
+
+bool SpoolerAnswers(const std::function<void(bool)>& waiting) {
+  if (Hook().on) return true;
+  EnsureGuiApplication();
+  auto q = std::make_shared<SpoolerQuestion>();
+  std::thread asker([q] {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                int(kSpoolerBoundMs), &q->cancel);
+    if (http) {
+      httpSetTimeout(http, kSpoolerBoundMs / 1000.0, GiveUp, nullptr);
+      ipp_t* answer = cupsDoRequest(http, ippNewRequest(IPP_OP_CUPS_GET_DEFAULT), "/");
+      // Without a default printer the spooler answers "not found": it answers.
+      q->answered = !q->abandoned && (answer || cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND);
+      ippDelete(answer);
+      httpClose(http);
+    }
+    q->done = true;
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = [start] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  bool told = false;
+  if (!q->done) {
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(20);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+      if (q->done || elapsed() >= kSpoolerBoundMs + 1000) {
+        loop.quit();
+      } else if (!told && elapsed() >= 300 && waiting) {
+        told = true;
+        waiting(true);
+      }
+    });
+    tick.start();
+    loop.exec();
+  }
+  q->abandoned = true;
+  q->cancel = 1;
+  asker.join();
+  if (told) waiting(false);
+  if (!q->answered) layer::LogLine(std::string("Druckdienst: keine Antwort nach ") + std::to_string(kSpoolerBoundMs) + " ms");
+  return q->answered;
+}
+
+namespace {
+
+// One job handed to the spooler from a thread of its own, on a connection of its own. Given up
+// by the program (the spooler silent too long), the thread stays to cancel the job once the
+// spooler answers again, so that it never prints.
+struct SpoolerJob {
+  std::string queue, title, file;
+  std::vector<std::pair<std::string, std::string>> options;
+  std::atomic<bool> abandoned{false}, done{false};
+  std::atomic<int64_t> lastAnswerMs{0};  // steady clock, ms: when the spooler last moved on
+  int cancel = 0;
+  // Results, read once done.
+  bool ok = false;
+  int id = 0;
+  ipp_status_t status = IPP_STATUS_OK;
+  std::string message;
+};
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Waits on the connection last the bound each, and go on while the program waits or, given up,
+// until the spooler has been silent for long: the thread then gives up too.
+constexpr int64_t kCleanUpBoundMs = 30 * 60 * 1000;
+
+int JobWaits(http_t*, void* data) {
+  const auto* job = static_cast<SpoolerJob*>(data);
+  return !job->abandoned || NowMs() - job->lastAnswerMs < kCleanUpBoundMs ? 1 : 0;
+}
+
+std::atomic<int>& JobsPending() {
+  static std::atomic<int> n{0};
+  return n;
+}
+
+http_t* SpoolerConnection(SpoolerJob& job) {
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, &job.cancel);
+  if (http) httpSetTimeout(http, kSpoolerBoundMs / 1000.0, JobWaits, &job);
+  return http;
+}
+
+void CancelJob(SpoolerJob& job) {
+  if (http_t* http = SpoolerConnection(job)) {
+    cupsCancelJob2(http, job.queue.c_str(), job.id, 0);
+    httpClose(http);
+    layer::LogLine("Druckauftrag " + std::to_string(job.id) + " abgebrochen: der Druckdienst hatte nicht geantwortet");
+  }
+}
+
+void SendJob(const std::shared_ptr<SpoolerJob>& job) {
+  SpoolerJob& j = *job;
+  const auto answered = [&j] { j.lastAnswerMs = NowMs(); };
+  http_t* http = SpoolerConnection(j);
+  if (http) {
+    std::vector<cups_option_t> options;
+    for (auto& [name, value] : j.options) options.push_back({name.data(), value.data()});
+    j.id = cupsCreateJob(http, j.queue.c_str(), j.title.c_str(), int(options.size()), options.data());
+    answered();
+    if (j.id > 0 && !j.abandoned) {
+      const std::string doc = j.file.substr(j.file.rfind('/') + 1);
+      bool sent = cupsStartDocument(http, j.queue.c_str(), j.id, doc.c_str(), CUPS_FORMAT_AUTO, 1) == HTTP_STATUS_CONTINUE;
+      if (const int fd = sent ? ::open(j.file.c_str(), O_RDONLY | O_CLOEXEC) : -1; fd >= 0) {
+        std::vector<char> buf(1 << 16);
+        ssize_t n;
+        while (sent && !j.abandoned && (n = ::read(fd, buf.data(), buf.size())) > 0) {
+          sent = cupsWriteRequestData(http, buf.data(), size_t(n)) == HTTP_STATUS_CONTINUE;
+          answered();
+        }
+        ::close(fd);
+      } else {
+        sent = false;
+      }
+      if (j.abandoned) {
+        // The document unfinished: the request is dropped with its connection.
+        httpClose(http);
+        http = nullptr;
+      } else {
+        const ipp_status_t finished = cupsFinishDocument(http, j.queue.c_str());
+        answered();
+        j.ok = sent && finished < IPP_STATUS_REDIRECTION_OTHER_SITE;
+      }
+    }
+    j.status = cupsLastError();
+    j.message = cupsLastErrorString() ? cupsLastErrorString() : "";
+    if (http) httpClose(http);
+    if (j.id > 0 && (j.abandoned || !j.ok)) CancelJob(j);
+  } else {
+    j.status = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+    j.message = cupsLastErrorString() ? cupsLastErrorString() : "";
+  }
+  ::unlink(j.file.c_str());
+  j.done = true;
+  --JobsPending();
+}
+
+// Hands the file to the spooler while the program's events run; false when the spooler fell
+// silent for longer than the bound (the job then never prints).
+bool HandOver(const std::shared_ptr<SpoolerJob>& job) {
+  job->lastAnswerMs = NowMs();
+  ++JobsPending();
+  std::thread sender(SendJob, job);
+  QEventLoop loop;
+  QTimer tick;
+  tick.setInterval(20);
+  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    if (job->done || NowMs() - job->lastAnswerMs >= int64_t(kSpoolerBoundMs)) loop.quit();
+  });
+  tick.start();
+  if (!job->done) loop.exec();
+  if (job->done) {
+    sender.join();
+    return true;
+  }
+  job->abandoned = true;
+  sender.detach();
+  layer::LogLine(std::string("Druckdienst: keine Antwort nach ") + std::to_string(kSpoolerBoundMs) + " ms");
+  return false;
+}
+
+}  // namespace
+
 void TPrinter::BeginDoc() {
   if (printing_) throw EPrinter("Der Drucker druckt bereits.");
+  if (!SpoolerAnswers()) throw EPrinter(kSpoolerSilent);
   if (!HasPrinters()) throw EPrinter(A("Es ist kein Drucker installiert."));
   Impl& d = *d_;
   // A printer chosen by name that has gone, or a queue that takes no job: no other printer
@@ -367,6 +560,39 @@ void TPrinter::BeginDoc() {
     d.finalFile = NumberedPath(Hook().path, ++Hook().documents);
     d.partFile = d.finalFile + ".part";
     d.job->setOutputFileName(QString::fromStdString(d.partFile));
+  } else {
+    // The engine writes the document into a file (a name without ".pdf" keeps the printer's
+    // own format and geometry); EndDoc hands it to the spooler itself.
+    std::string file = PrivateTempDir() + "/druckXXXXXX";
+    const int fd = ::mkstemp(file.data());
+    if (fd < 0) {
+      d.job.reset();
+      throw EPrinter(A("Der Drucker kann nicht geöffnet werden."));
+    }
+    ::close(fd);
+    d.spoolFile = file;
+    d.job->setOutputFileName(QString::fromStdString(file));
+    // As the print engine sends them.
+    d.spoolOptions.clear();
+    const QPageLayout layout = d.job->pageLayout();
+    d.spoolOptions.emplace_back("media", layout.pageSize().key().toStdString());
+    if (d.job->copyCount() > 1) {
+      d.spoolOptions.emplace_back("copies", std::to_string(d.job->copyCount()));
+      if (d.job->collateCopies()) d.spoolOptions.emplace_back("Collate", "True");
+    }
+    const bool portrait = layout.orientation() == QPageLayout::Portrait;
+    switch (d.job->duplex()) {
+      case QPrinter::DuplexNone: d.spoolOptions.emplace_back("sides", "one-sided"); break;
+      case QPrinter::DuplexAuto:
+        d.spoolOptions.emplace_back("sides", portrait ? "two-sided-long-edge" : "two-sided-short-edge");
+        break;
+      case QPrinter::DuplexLongSide: d.spoolOptions.emplace_back("sides", "two-sided-long-edge"); break;
+      case QPrinter::DuplexShortSide: d.spoolOptions.emplace_back("sides", "two-sided-short-edge"); break;
+    }
+    if (!portrait) d.spoolOptions.emplace_back("landscape", "");
+    const QStringList more = d.job->printEngine()->property(kJobOptionsProperty).toStringList();
+    for (qsizetype k = 0; k + 1 < more.size(); k += 2)
+      d.spoolOptions.emplace_back(more[k].toStdString(), more[k + 1].toStdString());
   }
   d.painter = std::make_unique<QPainter>();
   if (!d.painter->begin(d.job.get())) {
@@ -374,6 +600,8 @@ void TPrinter::BeginDoc() {
     d.job.reset();
     if (!d.partFile.empty()) std::remove(d.partFile.c_str());
     d.partFile.clear();
+    if (!d.spoolFile.empty()) std::remove(d.spoolFile.c_str());
+    d.spoolFile.clear();
     throw EPrinter(A("Der Drucker kann nicht geöffnet werden."));
   }
   printing_ = true;
@@ -397,19 +625,32 @@ void TPrinter::EndDoc() {
   Impl& d = *d_;
   qtcanvas::EndPaint(*canvas_);
   const bool ended = d.painter->end();
+  const std::string title = d.job ? d.job->docName().toStdString() : std::string();
   d.painter.reset();
   d.job.reset();
   printing_ = false;
-  // The print engine hands the file to the spooler when it ends and keeps its answer to
-  // itself: the spooler's last answer on this thread is that one.
-  // The queue's own reason where it gives one (a queue stopped meanwhile), else the answer.
-  if (ended && !Hook().on && cupsLastError() >= IPP_STATUS_REDIRECTION_OTHER_SITE) {
-    const AnsiString answer = Utf8ToAnsi(cupsLastErrorString() ? cupsLastErrorString() : "");
-    const std::vector<WideString> now = PrinterNamesW();
-    const AnsiString why = std::find(now.begin(), now.end(), d.hostName) == now.end()
-                               ? A("er ist nicht mehr eingerichtet")
-                               : QueueRefusal(d.hostName);
-    throw EPrinter(Refused(d.record.PrinterName, why.empty() ? answer : why));
+  if (!Hook().on) {
+    auto job = std::make_shared<SpoolerJob>();
+    job->file = std::move(d.spoolFile);
+    d.spoolFile.clear();
+    if (!ended) {
+      std::remove(job->file.c_str());
+      throw EPrinter("Der Druck ist fehlgeschlagen.");
+    }
+    // The spooler takes the queue's name without the instance.
+    job->queue = QueueAndInstance(d.hostName).first;
+    job->title = title;
+    job->options = std::move(d.spoolOptions);
+    if (!HandOver(job)) throw EPrinter(kSpoolerSilent);
+    // The queue's own reason where it gives one (a queue stopped meanwhile), else the answer.
+    if (!job->ok) {
+      const AnsiString answer = Utf8ToAnsi(job->message);
+      const std::vector<WideString> now = PrinterNamesW();
+      const AnsiString why = std::find(now.begin(), now.end(), d.hostName) == now.end()
+                                 ? A("er ist nicht mehr eingerichtet")
+                                 : QueueRefusal(d.hostName);
+      throw EPrinter(Refused(d.record.PrinterName, why.empty() ? answer : why));
+    }
   }
   d.record.Pages = pageNumber_;
   if (Hook().on) {
@@ -431,6 +672,8 @@ void TPrinter::Abort() {
   if (d.painter->isActive()) d.painter->end();
   d.painter.reset();
   d.job.reset();
+  if (!d.spoolFile.empty()) std::remove(d.spoolFile.c_str());
+  d.spoolFile.clear();
   printing_ = false;
   aborted_ = true;
   if (Hook().on) {
@@ -477,6 +720,8 @@ void PrintToDevice() {
 }
 
 bool PrintingToPdf() { return Hook().on; }
+
+int SpoolerJobsPending() { return JobsPending(); }
 
 const std::vector<TPrintedDocument>& PrintedDocuments() { return Hook().log; }
 

@@ -5,6 +5,7 @@
 // of the printable area, as on a printer device context. Paper sizes are given in 0.1 mm;
 // any size goes straight to the device, no printer form is needed.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -132,6 +133,15 @@ class TPrinter {
   int pageNumber_ = 0;
 };
 
+// How long a print waits for the spooler (cupsd) to answer before it gives up.
+constexpr unsigned kSpoolerBoundMs = 5000;
+// What the user is told when the spooler did not answer in time.
+extern const char* const kSpoolerSilent;
+// Whether the spooler answers within kSpoolerBoundMs. The question goes on a connection of its
+// own from a thread of its own, while the program's events run; waiting(true) is called once
+// the answer is late, waiting(false) after it came or the bound passed. True under the PDF hook.
+bool SpoolerAnswers(const std::function<void(bool)>& waiting = {});
+
 // The program's printer (made on first use).
 TPrinter* Printer();
 // Frees the program's printer (an open document is aborted).
@@ -162,6 +172,8 @@ void PrintToPdf(const std::string& hostPath, std::vector<AnsiString> printers = 
 // Back to the system's printers.
 void PrintToDevice();
 bool PrintingToPdf();
+// Jobs still being handed to the spooler, or given up and waiting to be cancelled.
+int SpoolerJobsPending();
 const std::vector<TPrintedDocument>& PrintedDocuments();
 void ClearPrintedDocuments();
 

@@ -5,7 +5,10 @@
 // printed into. Skipped where Xvfb, cupsd, the driver file or poppler are missing, or not root.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include <chrono>
 #include <cmath>
@@ -17,8 +20,10 @@
 #include <memory>
 #include <utility>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "controls/WartenForm_.h"
 #include "controls/tool_button_.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Printers.h"
@@ -27,6 +32,7 @@
 #include "printing/Druckerform_.h"
 #include "printing/druck_Diagramm_.h"
 #include "services/Utili2_start.h"
+#include "services/tools_msgbox.h"
 #include "tests/printing/PictureLine.h"
 #include "tests/printing/ThreePageJob.h"
 #include "tests/support/PrivateCups.h"
@@ -407,7 +413,7 @@ TEST_F(PrintQueueX, EveryChoiceOfTheDialogsReachesTheJob) {
       const int laidOut = form->PP.GetTotalPages();
       const int before = cups->LastJob(queue);
       InDialog(c.dialog, [&] { testhooks::Click(form->Druckenbtn, 5, 5); });
-      EXPECT_TRUE(infos.empty());
+      EXPECT_TRUE(infos.empty()) << (infos.empty() ? AnsiString() : infos[0]);
       ASSERT_TRUE(cups->WaitIdle(queue));
       const int job = cups->LastJob(queue);
       ASSERT_GT(job, before) << "no job arrived\n" << cups->ErrorLog();
@@ -820,6 +826,112 @@ TEST_F(PrintQueueX, EveryControlOfThePropertiesReachesTheJob) {
     // Other paper: the pages laid out again for it.
     if (c.sheets) EXPECT_EQ(out.pages, c.sheets);
     else EXPECT_GT(out.pages, laidOut);
+  }
+}
+
+// A spooler that stops answering while the print dialog is open, or while the pages go out:
+// the window goes on taking its events and keys, the wait window shows, and after a few
+// seconds the program says in German that the spooler does not answer. Once the spooler goes
+// on nothing of that print comes out, and the next print goes out once.
+TEST_F(PrintQueueX, AStoppedSpoolerLeavesTheWindowAnswering) {
+  using Clock = std::chrono::steady_clock;
+  ASSERT_GT(cups->Pid(), 0);
+  const pid_t pid = cups->Pid();
+  for (const bool whilePrinting : {false, true}) {
+    SCOPED_TRACE(whilePrinting ? "stopped while the pages go out" : "stopped in the dialog");
+    ASSERT_NO_FATAL_FAILURE(ThreePagesOn("Treiber"));
+    // The wait window the print shows, with the keys it gets.
+    auto wait = std::make_shared<TWartenForm>(nullptr);
+    TWartenForm* const formerWait = WartenForm;
+    WartenForm = wait.get();
+    wait->KeyPreview = true;
+    int keys = 0;
+    wait->OnKeyDown = [&keys](TObject*, uint16_t& key, TShiftState) {
+      if (key == 'K') ++keys;
+    };
+    // Whatever the program does, the spooler goes on after a minute: a frozen window fails.
+    std::atomic<bool> over{false};
+    std::thread watchdog([&over, pid] {
+      for (int k = 0; k < 600 && !over; ++k) ::usleep(100000);
+      ::kill(pid, SIGCONT);
+    });
+    // From the spooler's stop on, the program's loop every 100 ms: the longest gap, the wait
+    // window seen, a key to it.
+    struct Seen {
+      bool on = false, shown = false, png = false;
+      Clock::time_point last;
+      long gapMs = 0;
+    };
+    auto seen = std::make_shared<Seen>();
+    const std::string png = dir + (whilePrinting ? "/wait-printing.png" : "/wait-dialog.png");
+    auto tick = std::make_shared<std::function<void()>>();
+    *tick = [seen, tick = std::weak_ptr<std::function<void()>>(tick), wait, png] {
+      if (!seen->on) return;
+      const Clock::time_point now = Clock::now();
+      seen->gapMs =
+          std::max<long>(seen->gapMs, long(std::chrono::duration_cast<std::chrono::milliseconds>(now - seen->last).count()));
+      seen->last = now;
+      if (wait->Visible() && wait->Running()) {
+        seen->shown = true;
+        testhooks::HostKeyEvent(wait.get(), 'K', 0, u"k");
+        if (!seen->png) seen->png = testhooks::RenderToPNG(wait.get(), png);
+      }
+      if (auto again = tick.lock()) testhooks::RunOnHostLoop(100, *again);
+    };
+    const auto stop = [pid, seen, tick] {
+      if (::kill(pid, SIGSTOP) != 0) return false;
+      seen->on = true;
+      seen->last = Clock::now();
+      testhooks::RunOnHostLoop(100, *tick);
+      return true;
+    };
+    if (whilePrinting)
+      form->OnPrintProgress = [&stop](int page, int percent) {
+        if (page == 3 && percent == 100) stop();
+      };
+    infos.clear();
+    Terminating = false;
+    const int before = cups->NewestJob();
+    const std::string printedBefore = testsupport::ReadBytes(cups->Output("Treiber"));
+    const Clock::time_point start = Clock::now();
+    InDialog((whilePrinting ? Steps{} : Named("stop", {stop})) + Named("print", {S::Click("Drucken")}),
+             [&] { testhooks::Click(form->Druckenbtn, 5, 5); });
+    const long tookMs = long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+    seen->on = false;
+    over = true;
+    watchdog.join();
+    ::kill(pid, SIGCONT);
+    form->OnPrintProgress = nullptr;
+    WartenForm = formerWait;
+    EXPECT_LT(seen->gapMs, 2000) << "the window took no event for that long";
+    EXPECT_TRUE(seen->shown) << "no wait window";
+    EXPECT_GT(keys, 0) << "the wait window took no key";
+    EXPECT_LT(tookMs, 30000);
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos[0], A("Der Druckdienst antwortet nicht. Es wurde nichts gedruckt."));
+    ASSERT_NE(ProgrammInfo.LogList, nullptr);
+    EXPECT_NE(ProgrammInfo.LogList->Text().find(infos[0]), std::string::npos);
+    // The box the window shows it in, for a look.
+    testhooks::PushModalAnswer([this, whilePrinting](TModalRequest& r) {
+      EXPECT_TRUE(r.Form && testhooks::RenderToPNG(r.Form, dir + (whilePrinting ? "/message-printing.png" : "/message.png")));
+      return mrOk;
+    });
+    ShowInfoMessage(AnsiToWide(infos[0]));
+    // The spooler goes on: a job of the print given up is cancelled, nothing comes out.
+    EXPECT_TRUE(testsupport::WaitFor([] { return testhooks::SpoolerJobsPending() == 0; }, 60000));
+    ASSERT_TRUE(cups->WaitIdle("Treiber"));
+    for (int job = before + 1; job <= cups->NewestJob(); ++job)
+      EXPECT_NE(cups->JobOptions(job)["job-state"], "9") << "job " << job << " of the print given up was printed";
+    EXPECT_EQ(testsupport::ReadBytes(cups->Output("Treiber")), printedBefore);
+    // The next print comes out once.
+    infos.clear();
+    const int again = cups->NewestJob();
+    InDialog(Named("print", {S::Click("Drucken")}), [&] { testhooks::Click(form->Druckenbtn, 5, 5); });
+    EXPECT_TRUE(infos.empty()) << (infos.empty() ? AnsiString() : infos[0]);
+    ASSERT_TRUE(cups->WaitIdle("Treiber"));
+    EXPECT_EQ(cups->NewestJob(), again + 1);
+    EXPECT_EQ(cups->JobOptions(again + 1)["job-state"], "9");
+    EXPECT_EQ(ReadOutput(cups->Output("Treiber"), dir).pages, 3);
   }
 }
 

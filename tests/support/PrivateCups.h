@@ -203,6 +203,9 @@ class PrivateCups {
     return IppAttributes(ReadBytes(root_ + "/spool/" + name));
   }
 
+ // The scheduler's process (stopped and continued by tests).
+  pid_t Pid() const { return pid_; }
+
  private:
   std::string root_;
   int port_ = 0;
