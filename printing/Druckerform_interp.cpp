@@ -361,6 +361,8 @@ int TDruckJob::OnDemandPages() const { return kept_ ? int(PageStates.size()) : 0
 
 size_t TDruckJob::KnownPageStarts() const { return kept_ ? kept_->KnownResumes() : 0; }
 
+int TDruckJob::KnownStartBefore(int index) const { return kept_ ? kept_->KnownResumeBefore(index) : 0; }
+
 bool TDruckJob::DrawPage(int index, TDruckRedraw& pages) {
   if (!kept_ || running_ || index < 0 || size_t(index) >= PageStates.size()) return false;
   running_ = true;
@@ -550,12 +552,18 @@ size_t TDruckRun::KnownResumes() const {
   return size_t(std::count(resumeKnown_.begin(), resumeKnown_.end(), uint8_t(1)));
 }
 
+int TDruckRun::KnownResumeBefore(int index) const {
+  if (index < 0 || resumeKnown_.empty()) return 0;
+  size_t from = std::min(size_t(index), resumeKnown_.size() - 1);
+  while (from > 0 && !resumeKnown_[from]) --from;
+  return int(from);
+}
+
 void TDruckRun::DrawPage(int index, TDruckRedraw& pages) {
   auto done = [&pages] { return pages.Done(); };
   const auto& states = job_.PageStates;
   if (!onDemand_ || index < 0 || size_t(index) >= states.size()) return;
-  size_t from = size_t(index);
-  while (from > 0 && !resumeKnown_[from]) --from;
+  const size_t from = size_t(KnownResumeBefore(index));
   pages_ = &pages;
   replay_ = true;
   layout_ = false;
@@ -594,6 +602,8 @@ void TDruckRun::DrawPage(int index, TDruckRedraw& pages) {
   size_t steps = 0;
   while (!done() && i_ < lines_->Size()) {
     if (++steps > 8 * lines_->Size() + 1000) break;
+    if (job_.OnProgress && steps % 256 == 0 && index > int(from))
+      job_.OnProgress(false, size_t(std::max(0, pageIndex_ - int(from))), size_t(index) - from);
     ProcessLine();
   }
   // Pages the drawing pass did not reach are drawn empty, as in a full rendering.

@@ -145,6 +145,8 @@ class TDruckJob {
   bool DrawPage(int index, TDruckRedraw& pages);
   // Pages whose start the drawing knows (the first, and those drawing has reached).
   size_t KnownPageStarts() const;
+  // The nearest page at or before index whose start is known (where DrawPage begins).
+  int KnownStartBefore(int index) const;
   // The kept rendering freed.
   void DropDrawing();
 
@@ -163,7 +165,9 @@ class TDruckJob {
   TDruckChartFactory ChartFactory;    // none: chart blocks take their space, draw nothing
   TDruckObjectLookup PrintObjects;    // none: no registered objects
   TDruckNotices* Notices = nullptr;   // none: the program's message boxes
-  // Told every few hundred lines of each pass (layout first, then drawing) how far it got;
+  // Told every few hundred lines of each pass (layout first, then drawing) how far it got (in
+  // lines; while DrawPage passes over pages on the way to its page, in pages, and the answer is
+  // not asked);
   // false stops the rendering where it is (Cancelled then holds until the next rendering).
   std::function<bool(bool layout, size_t done, size_t total)> OnProgress;
   bool Cancelled() const { return cancelled_; }

@@ -80,6 +80,7 @@ class TDruckRun {
   void DrawPage(int index, TDruckRedraw& pages);
   // Pages from which DrawPage starts (only the first page at the start).
   size_t KnownResumes() const;
+  int KnownResumeBefore(int index) const;
 
  private:
   // ---- interpreter (Druckerform_interp.cpp)

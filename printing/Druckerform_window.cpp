@@ -37,6 +37,8 @@ const char* const kSection = "FensterDruck";
 const char* const kProducer = "Pelorin PDF";
 // Jobs of at least this many lines (some hundred pages) are rendered under the wait window.
 constexpr size_t kWaitLines = 5000;
+// Pages a drawing passes over before the wait window shows.
+constexpr int kWaitPages = 100;
 }  // namespace
 
 AnsiString JobLineOf(const AnsiString& line) {
@@ -374,11 +376,7 @@ void TDruck::RenderJob() {
             const bool landscape = size_t(k) < Job.PageStates.size() && Job.PageStates[size_t(k)].Landscape;
             return landscape ? TPoint{longSide, shortSide} : TPoint{shortSide, longSide};
           },
-          [this, paperW, paperH](int k, TMetafile& page) {
-            TRedrawPages sink(page, k, paperW, paperH);
-            Job.DrawPage(k, sink);
-            sink.Finish();
-          });
+          [this, paperW, paperH](int k, TMetafile& page) { DrawPageOf(k, page, paperW, paperH); });
     } else {
       pages.EndDoc();
     }
@@ -394,6 +392,33 @@ void TDruck::RenderJob() {
     PP.SetCurrentPage(1);
   UpdateStatus();
   if (PreviewView) PreviewView->SyncLayout();
+}
+
+void TDruck::DrawPageOf(int index, TMetafile& page, int paperW, int paperH) {
+  // A page far from the pages drawn so far: the drawing passes over those between under the
+  // wait window.
+  std::unique_ptr<TWartenForm> ownWait;
+  TWartenForm* wait = nullptr;
+  const int from = Job.KnownStartBefore(index);
+  if (index - from >= kWaitPages && !(WartenForm && WartenForm->Running())) {
+    wait = WartenForm;
+    if (!wait) {
+      ownWait = std::make_unique<TWartenForm>(nullptr);
+      wait = ownWait.get();
+    }
+    wait->StartPercent(TranslateText(u"Seiten werden aufgebaut..."), false);
+    Job.OnProgress = [wait](bool, size_t done, size_t total) {
+      wait->SetPercent(int(100 * std::min(done, total) / std::max<size_t>(1, total)));
+      return true;
+    };
+  }
+  TRedrawPages sink(page, index, paperW, paperH);
+  Job.DrawPage(index, sink);
+  sink.Finish();
+  if (wait) {
+    Job.OnProgress = nullptr;
+    wait->Stop();
+  }
 }
 
 void TDruck::UpdateStatus() {

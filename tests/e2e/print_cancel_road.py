@@ -68,6 +68,7 @@ class PrintCancelRoad(road.Road):
         self.poll(lambda: self.windows(WAIT_TITLE), "the print command showed no wait window")
         wait = self.window(WAIT_TITLE)
         _, _, w, h = self.geometry(wait)
+        self.x("import", "-window", str(wait), os.path.join(self.out, "print_wait.png"))
         started = time.monotonic()
         self.click(wait, w // 2, h - 38 + 19)    # "Abbruch" in the button bar at the bottom
         self.poll(lambda: not self.windows(WAIT_TITLE), "the wait window stayed after \"Abbruch\"")
