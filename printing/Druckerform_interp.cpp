@@ -2,6 +2,7 @@
 // keep-together blocks and the commands of the job language.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/gui/Forms.h"
 #include "platform/system/SysInfo.h"
@@ -291,7 +292,50 @@ TJobLines::TJobLines(std::vector<WideString> lines) : rest_(std::move(lines)) {
   done_.reserve(rest_.size());
 }
 
+namespace {
+constexpr uint64_t kWideLine = uint64_t(1) << 63;
+}  // namespace
+
+void TJobLines::Freeze() {
+  if (frozen_) return;
+  At(Size() ? Size() - 1 : 0);
+  size_t bytes = 0;
+  for (const WideString& l : done_) bytes += l.size();
+  packed_.reserve(bytes + bytes / 8);
+  starts_.reserve(done_.size() + 1);
+  for (WideString& l : done_) {
+    bool ansi = true;
+    for (WideChar c : l) ansi = ansi && AnsiCharToWide(uint8_t(WideCharToAnsi(c))) == c;
+    if (ansi) {
+      starts_.push_back(packed_.size());
+      for (WideChar c : l) packed_ += WideCharToAnsi(c);
+    } else {
+      starts_.push_back(packed_.size() | kWideLine);
+      packed_.append(reinterpret_cast<const char*>(l.data()), l.size() * sizeof(WideChar));
+    }
+    WideString().swap(l);
+  }
+  starts_.push_back(packed_.size());
+  std::vector<WideString>().swap(done_);
+  std::vector<WideString>().swap(rest_);
+  frozen_ = true;
+}
+
 const WideString& TJobLines::At(size_t i) {
+  if (frozen_) {
+    at_.clear();
+    if (i + 1 >= starts_.size()) return at_;
+    const uint64_t from = starts_[i] & ~kWideLine, to = starts_[i + 1] & ~kWideLine;
+    const char* p = packed_.data() + from;
+    if (starts_[i] & kWideLine) {
+      at_.resize((to - from) / sizeof(WideChar));
+      std::memcpy(at_.data(), p, to - from);
+    } else {
+      at_.reserve(to - from);
+      for (uint64_t k = from; k < to; ++k) at_ += AnsiCharToWide(uint8_t(packed_[k]));
+    }
+    return at_;
+  }
   while (i >= done_.size() && !rest_.empty()) {
     done_.push_back(std::move(rest_.back()));
     rest_.pop_back();
@@ -300,12 +344,14 @@ const WideString& TJobLines::At(size_t i) {
 }
 
 void TJobLines::Set(size_t i, const WideString& s) {
+  if (frozen_) return;
   At(i);
   ++version_;
   done_[i] = s;
 }
 
 void TJobLines::InsertAfter(size_t i, const std::vector<WideString>& lines) {
+  if (frozen_) return;
   At(i);
   ++version_;
   if (i + 1 == done_.size()) {
@@ -429,6 +475,7 @@ void TDruckRun::Run(bool onDemand) {
   if (onDemand) {
     // The drawing waits for DrawPage; it starts from the heads the layout left.
     onDemand_ = true;
+    lines_->Freeze();
     startHeads_ = std::make_shared<const TJobHeads>(Heads());
     resumes_.assign(job_.PageStates.size(), TDrawResume());
     resumeKnown_.assign(job_.PageStates.size(), 0);

@@ -13,8 +13,12 @@
 class TJobLines {
  public:
   explicit TJobLines(std::vector<WideString> lines);
-  size_t Size() const { return done_.size() + rest_.size(); }
+  size_t Size() const { return frozen_ ? starts_.size() - 1 : done_.size() + rest_.size(); }
+  // Frozen, the reference holds until the next At.
   const WideString& At(size_t i);
+  // No more changes: the lines packed, 1252 bytes where they fit (the drawing on demand keeps
+  // them while the pages are shown).
+  void Freeze();
   void Set(size_t i, const WideString& s);
   void InsertAfter(size_t i, const std::vector<WideString>& lines);
   // Changes with every Set and InsertAfter.
@@ -22,6 +26,10 @@ class TJobLines {
 
  private:
   uint64_t version_ = 0;
+  bool frozen_ = false;
+  std::string packed_;
+  std::vector<uint64_t> starts_;  // top bit: the line is kept as UTF-16 units
+  WideString at_;
   std::vector<WideString> done_;
   std::vector<WideString> rest_;  // next line at the back
 };

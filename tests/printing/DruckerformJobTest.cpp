@@ -813,13 +813,14 @@ struct OnDemand {
 // A page drawn on its own is the page drawn in order: asked for first (drawn from the first
 // page on), again from its own start, and in any order; for pages that begin inside a
 // paragraph, in a table with header rows, after font, size, style, numbering, margin and
-// orientation changes.
+// orientation changes, in text outside 1252.
 TEST(DruckOnDemand, APageDrawnOnItsOwnEqualsThePageDrawnInOrder) {
   std::vector<std::string> hand = {"°KS1_0_Pelorin||Liste [seite]", "°ÜAnfang", "°H14", "°FC"};
   std::string words;
   for (int k = 0; k < 900; ++k) words += " Wort" + std::to_string(k);
   hand.push_back("Absatz" + words);  // runs over several pages
   hand.push_back("°(colfett Fett °(col-fett mitten" + words);
+  hand.push_back(AnsiToUtf8(JobDataW(u"Griechisch \u03A9 und \u20AC")) + words);  // outside 1252
   hand.push_back("°H9");
   hand.push_back("°FA");
   hand.push_back("°N1");
