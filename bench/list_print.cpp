@@ -2,8 +2,9 @@
 // the list printing, rendered into the preview and saved as PDF. Prints time and bytes per page;
 // with pdftotext installed, also whether the PDF gives back the file names as text.
 // Then a folder of 1,000,000 files shown in the print window as the print command does: the time
-// to the first preview page painted, the peak memory while the preview is open, the memory
-// after it is closed, and the time the window's end takes after that.
+// to the first preview page painted, the time to the last page (as the End key shows it), the
+// peak memory while the preview is open, the memory after it is closed, and the time the
+// window's end takes after that.
 //   bench_list_print [files, default 3000] [large folder, default 1000000; 0: none]
 #include <malloc.h>
 
@@ -57,8 +58,8 @@ void LargeFolder(int files) {
   PrintCurrentFolder(*druck, "C:\\Archive\\FOTOS.plr", "?:\\URLAUB\\", "Dateiname|Beschreibung|Gr\xF6\xDF" "e|Zeit|",
                      rows, std::to_string(files) + " Dateien");
   const auto tJob = std::chrono::steady_clock::now();
-  double first = 0;
-  long open = 0;
+  double first = 0, last = 0;
+  long open = 0, openAfterLast = 0;
   int pages = 0;
   testhooks::PushModalAnswer([&](TModalRequest& req) {
     if (req.Form == druck.get()) {
@@ -66,6 +67,12 @@ void LargeFolder(int files) {
       first = Seconds(t0, std::chrono::steady_clock::now());
       pages = druck->PP.GetTotalPages();
       open = StatusKb("VmRSS:");
+      // The last page, as the End key shows it: drawn from the nearest page start known.
+      const auto tLast0 = std::chrono::steady_clock::now();
+      druck->PP.SetCurrentPage(pages);
+      testhooks::RenderToBitmap(druck.get());
+      last = Seconds(tLast0, std::chrono::steady_clock::now());
+      openAfterLast = StatusKb("VmRSS:");
     }
     return int(mrOk);
   });
@@ -78,8 +85,9 @@ void LargeFolder(int files) {
   std::printf("\n%d files in the print window, %d pages\n", files, pages);
   std::printf("job lines:          %8.3f s\n", Seconds(t0, tJob));
   std::printf("first page painted: %8.3f s after the command\n", first);
-  std::printf("memory above the rows: open %.0f MB, peak %.0f MB, after closing %.0f MB\n", Mb(open - before),
-              Mb(peak - before), Mb(closed - before));
+  std::printf("last page painted:  %8.3f s after the first\n", last);
+  std::printf("memory above the rows: open %.0f MB (%.0f MB after the last page), peak %.0f MB, after closing %.0f MB\n",
+              Mb(open - before), Mb(openAfterLast - before), Mb(peak - before), Mb(closed - before));
   std::printf("window's end:       %8.3f s\n", end);
 }
 
@@ -127,7 +135,8 @@ int main(int argc, char** argv) {
               saved ? "" : "  FAILED");
   std::printf("PDF:      %8.0f KB (%.1f KB a page)\n", double(bytes) / 1024, double(bytes) / 1024 / pages);
   const double store = double(druck->PP.Pages().StreamSize()) / 1024;
-  std::printf("pages:    %8.0f KB (%.1f KB a page)\n", store, store / pages);
+  std::printf("pages:    %8.0f KB stored (%.1f KB a page), %d drawn pages kept\n", store, store / pages,
+              druck->PP.Pages().DrawnPagesKept());
   if (saved && std::system("command -v pdftotext > /dev/null") == 0) {
     const std::string txt = base + "/liste.txt";
     int found = -1;

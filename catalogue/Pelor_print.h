@@ -15,6 +15,7 @@
 //
 // The functions below it write one kind of job each from plain data, into a job the caller
 // has reset. They live in Pelor_print_jobs.cpp.
+#include <functional>
 #include <vector>
 
 #include "catalogue/Pelor_model_row.h"
@@ -64,11 +65,15 @@ void PrintOverviewList(TDruck& Job, const std::vector<Tname>& Rows);
 void PrintFolderTree(TDruck& Job, const AnsiString& ArchivePath, const std::vector<TPrintTreeRow>& TreeRows);
 // Lines of PrintTreeLevel: each descendant of TreeRows[0], its path after Prefix.
 void PrintTreeLevel(TDruck& Job, const AnsiString& Prefix, const std::vector<TPrintTreeRow>& TreeRows);
+// Told every few thousand rows how many of all are done; false stops the work there.
+using TPrintRowsProgress = std::function<bool(size_t done, size_t total)>;
+// Rows of a folder from this many on are written under the wait window, with "&Abbruch".
+constexpr size_t kFolderPrintWaitRows = 5000;
 // The current folder's list. ColumnCaptions: the printable columns' captions, each followed
-// by "|".
-void PrintCurrentFolder(TDruck& Job, const AnsiString& ArchivePath, const AnsiString& Folder,
+// by "|". False when progress stopped it (the job is then incomplete).
+bool PrintCurrentFolder(TDruck& Job, const AnsiString& ArchivePath, const AnsiString& Folder,
                         const AnsiString& ColumnCaptions, const std::vector<TFolderPrintRow>& Rows,
-                        const AnsiString& StatusText);
+                        const AnsiString& StatusText, const TPrintRowsProgress& progress = nullptr);
 // The description memo of the selected file.
 void PrintMemo(TDruck& Job, const AnsiString& ArchivePath, const AnsiString& Folder,
                const AnsiString& FileCaption, const AnsiString& MemoText);
@@ -76,4 +81,5 @@ void PrintMemo(TDruck& Job, const AnsiString& ArchivePath, const AnsiString& Fol
 // The rows of a view as the functions above read them.
 std::vector<TPrintTreeRow> PrintTreeRowsOf(const Tmylistview& Tree);
 std::vector<Tname> PrintListRecordsOf(const Tmylistview& List);
-std::vector<TFolderPrintRow> FolderPrintRowsOf(const Tmylistview& List);
+// Stopped by progress, the rows so far.
+std::vector<TFolderPrintRow> FolderPrintRowsOf(const Tmylistview& List, const TPrintRowsProgress& progress = nullptr);

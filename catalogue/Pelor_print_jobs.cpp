@@ -1,7 +1,11 @@
 // The list jobs of the main window's print command (catalogue/Pelor_print.h).
+#include <algorithm>
+#include <memory>
+
 #include "catalogue/Pelor_.h"
 #include "catalogue/Pelor_collection.h"
 #include "catalogue/Pelor_print.h"
+#include "controls/WartenForm_.h"
 #include "controls/tools_radiobutton.h"
 #include "listview/tool_view_.h"
 #include "platform/gui/ExtCtrls.h"
@@ -124,20 +128,28 @@ void PrintFolderTree(TDruck& Job, const AnsiString& ArchivePath, const std::vect
   Job.AddEmptyLine();
 }
 
-void PrintCurrentFolder(TDruck& Job, const AnsiString& ArchivePath, const AnsiString& Folder,
+namespace {
+constexpr size_t kProgressRows = 4096;
+}  // namespace
+
+bool PrintCurrentFolder(TDruck& Job, const AnsiString& ArchivePath, const AnsiString& Folder,
                         const AnsiString& ColumnCaptions, const std::vector<TFolderPrintRow>& Rows,
-                        const AnsiString& StatusText) {
+                        const AnsiString& StatusText, const TPrintRowsProgress& progress) {
   Header(Job, ListPrintHeader(TListPrintChoice::Folder));
   Job.AddHeading("PLR-Datei: " + JobDataW(ArchiveTitleWide(ArchivePath)));
   Job.AddLine("Verzeichnis: " + JobData(ShownFolder(Folder)));
   Job.AddFontSize(10);
   Job.AddTableSpec(kFolderTable);
   Job.AddLine(ColumnCaptions);
-  for (const TFolderPrintRow& r : Rows)
+  for (size_t k = 0; k < Rows.size(); ++k) {
+    if (progress && k % kProgressRows == 0 && !progress(k, Rows.size())) return false;
+    const TFolderPrintRow& r = Rows[k];
     Job.AddLine(JobData(r.Record.Name) + "|" + JobData(r.Record.Text()) + "|" + JobData(r.SizeText) + "|" +
                 JobData(r.TimeText));
+  }
   Job.AddEmptyLine();
   Job.AddLine(JobData(StatusText));
+  return true;
 }
 
 void PrintMemo(TDruck& Job, const AnsiString& ArchivePath, const AnsiString& Folder,
@@ -176,10 +188,12 @@ std::vector<Tname> PrintListRecordsOf(const Tmylistview& List) {
   return rows;
 }
 
-std::vector<TFolderPrintRow> FolderPrintRowsOf(const Tmylistview& List) {
+std::vector<TFolderPrintRow> FolderPrintRowsOf(const Tmylistview& List, const TPrintRowsProgress& progress) {
   std::vector<TFolderPrintRow> rows;
-  rows.reserve(List.RowList().size());
+  const size_t total = List.RowList().size();
+  rows.reserve(total);
   for (const tmylistitem* r : List.RowList()) {
+    if (progress && rows.size() % kProgressRows == 0 && !progress(rows.size(), total)) break;
     TFolderPrintRow p;
     if (const auto* n = static_cast<const Tname*>(r->Data)) p.Record = *n;
     else p.Record.Name = WideToAnsi(r->GetCaption());
@@ -222,10 +236,36 @@ bool BuildListPrintJob(TMainform& Main, TDruck& Job, TWasDruckform& Choice) {
     case TListPrintChoice::Tree:
       PrintFolderTree(Job, path, PrintTreeRowsOf(*Main.tree));
       break;
-    case TListPrintChoice::Folder:
-      PrintCurrentFolder(Job, path, folder, WideToAnsi(Main.list->GetColumnCaptions("", false)),
-                         FolderPrintRowsOf(*Main.list), Main.statuscpt->Caption());
+    case TListPrintChoice::Folder: {
+      // A large folder's lines are written under the wait window; "&Abbruch" ends the command.
+      std::unique_ptr<TWartenForm> ownWait;
+      TWartenForm* wait = nullptr;
+      if (Main.list->RowList().size() >= kFolderPrintWaitRows) {
+        wait = WartenForm;
+        if (!wait) {
+          ownWait = std::make_unique<TWartenForm>(nullptr);
+          wait = ownWait.get();
+        }
+        wait->StartPercent(TranslateText(u"Druckauftrag wird erstellt..."), true);
+      }
+      auto step = [wait](int from) {
+        return [wait, from](size_t done, size_t total) {
+          if (!wait) return true;
+          wait->SetPercent(from + int(50 * done / std::max<size_t>(1, total)));
+          return wait->Running();
+        };
+      };
+      const std::vector<TFolderPrintRow> rows = FolderPrintRowsOf(*Main.list, step(0));
+      const bool whole = (!wait || wait->Running()) &&
+                         PrintCurrentFolder(Job, path, folder, WideToAnsi(Main.list->GetColumnCaptions("", false)),
+                                            rows, Main.statuscpt->Caption(), step(50));
+      if (wait) wait->Stop();
+      if (!whole) {
+        Job.ResetJob();
+        return false;
+      }
       break;
+    }
     case TListPrintChoice::Memo:
       PrintMemo(Job, path, folder, WideToAnsi(selected->GetCaption()), Main.Memo1->Lines()->Text());
       break;

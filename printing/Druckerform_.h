@@ -118,6 +118,7 @@ class TDruck : public TForm {
 
  private:
   void BuildControls();
+  void DrawPageOf(int index, TMetafile& page, int paperW, int paperH);
   void FormShow();
   void FormClose();
   void FormKeyDown(uint16_t& key, TShiftState shift);

@@ -2,6 +2,7 @@
 // keep-together blocks and the commands of the job language.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/gui/Forms.h"
 #include "platform/system/SysInfo.h"
@@ -291,7 +292,50 @@ TJobLines::TJobLines(std::vector<WideString> lines) : rest_(std::move(lines)) {
   done_.reserve(rest_.size());
 }
 
+namespace {
+constexpr uint64_t kWideLine = uint64_t(1) << 63;
+}  // namespace
+
+void TJobLines::Freeze() {
+  if (frozen_) return;
+  At(Size() ? Size() - 1 : 0);
+  size_t bytes = 0;
+  for (const WideString& l : done_) bytes += l.size();
+  packed_.reserve(bytes + bytes / 8);
+  starts_.reserve(done_.size() + 1);
+  for (WideString& l : done_) {
+    bool ansi = true;
+    for (WideChar c : l) ansi = ansi && AnsiCharToWide(uint8_t(WideCharToAnsi(c))) == c;
+    if (ansi) {
+      starts_.push_back(packed_.size());
+      for (WideChar c : l) packed_ += WideCharToAnsi(c);
+    } else {
+      starts_.push_back(packed_.size() | kWideLine);
+      packed_.append(reinterpret_cast<const char*>(l.data()), l.size() * sizeof(WideChar));
+    }
+    WideString().swap(l);
+  }
+  starts_.push_back(packed_.size());
+  std::vector<WideString>().swap(done_);
+  std::vector<WideString>().swap(rest_);
+  frozen_ = true;
+}
+
 const WideString& TJobLines::At(size_t i) {
+  if (frozen_) {
+    at_.clear();
+    if (i + 1 >= starts_.size()) return at_;
+    const uint64_t from = starts_[i] & ~kWideLine, to = starts_[i + 1] & ~kWideLine;
+    const char* p = packed_.data() + from;
+    if (starts_[i] & kWideLine) {
+      at_.resize((to - from) / sizeof(WideChar));
+      std::memcpy(at_.data(), p, to - from);
+    } else {
+      at_.reserve(to - from);
+      for (uint64_t k = from; k < to; ++k) at_ += AnsiCharToWide(uint8_t(packed_[k]));
+    }
+    return at_;
+  }
   while (i >= done_.size() && !rest_.empty()) {
     done_.push_back(std::move(rest_.back()));
     rest_.pop_back();
@@ -300,12 +344,14 @@ const WideString& TJobLines::At(size_t i) {
 }
 
 void TJobLines::Set(size_t i, const WideString& s) {
+  if (frozen_) return;
   At(i);
   ++version_;
   done_[i] = s;
 }
 
 void TJobLines::InsertAfter(size_t i, const std::vector<WideString>& lines) {
+  if (frozen_) return;
   At(i);
   ++version_;
   if (i + 1 == done_.size()) {
@@ -338,15 +384,18 @@ void TDruckJob::ResetJob() {
   DateText.clear();
   Graphics.clear();
   PageStates.clear();
+  kept_.reset();
 }
 
 void TDruckJob::RunScript(TDruckPages& pages) {
   if (running_) return;
   running_ = true;
   cancelled_ = false;
+  kept_.reset();
   try {
-    TDruckRun run(*this, pages);
-    run.Run();
+    auto run = std::make_unique<TDruckRun>(*this, pages);
+    run->Run(DrawOnDemand);
+    if (DrawOnDemand && !cancelled_ && !PageStates.empty()) kept_ = std::move(run);
   } catch (...) {
     running_ = false;
     throw;
@@ -354,14 +403,39 @@ void TDruckJob::RunScript(TDruckPages& pages) {
   running_ = false;
 }
 
+int TDruckJob::OnDemandPages() const { return kept_ ? int(PageStates.size()) : 0; }
+
+size_t TDruckJob::KnownPageStarts() const { return kept_ ? kept_->KnownResumes() : 0; }
+
+int TDruckJob::KnownStartBefore(int index) const { return kept_ ? kept_->KnownResumeBefore(index) : 0; }
+
+bool TDruckJob::DrawPage(int index, TDruckRedraw& pages) {
+  if (!kept_ || running_ || index < 0 || size_t(index) >= PageStates.size()) return false;
+  running_ = true;
+  try {
+    kept_->DrawPage(index, pages);
+  } catch (...) {
+    running_ = false;
+    throw;
+  }
+  running_ = false;
+  return true;
+}
+
+void TDruckJob::DropDrawing() { kept_.reset(); }
+
 // ---------------------------------------------------------------- rendering
 
-TDruckRun::TDruckRun(TDruckJob& job, TDruckPages& pages) : job_(job), pages_(pages) {}
+TDruckRun::TDruckRun(TDruckJob& job, TDruckPages& pages) : job_(job), pages_(&pages) {}
 
-void TDruckRun::Info(const WideString& text) { (job_.Notices ? job_.Notices : &defaultNotices_)->Info(text); }
-void TDruckRun::Plain(const WideString& text) { (job_.Notices ? job_.Notices : &defaultNotices_)->Plain(text); }
+void TDruckRun::Info(const WideString& text) {
+  if (!replay_) (job_.Notices ? job_.Notices : &defaultNotices_)->Info(text);
+}
+void TDruckRun::Plain(const WideString& text) {
+  if (!replay_) (job_.Notices ? job_.Notices : &defaultNotices_)->Plain(text);
+}
 
-void TDruckRun::Run() {
+void TDruckRun::Run(bool onDemand) {
   LogLine("aufbauen", 1);
   job_.LogoSpec.clear();
   job_.FooterGraphicSpec.clear();
@@ -376,7 +450,7 @@ void TDruckRun::Run() {
   const int margins[6] = {job_.TopMargin, job_.BottomMargin, job_.LeftMargin,
                           job_.RightMargin, job_.HeaderPos, job_.FooterPos};
 
-  pages_.BeginDoc();
+  pages_->BeginDoc();
   StartPass(true);
   if (lines_->Size() == 0) LogLine("prescan2", 0);
   RunPass();
@@ -384,7 +458,7 @@ void TDruckRun::Run() {
   if (job_.cancelled_) {
     // Nothing is drawn of a layout that was stopped.
     LogLine("druck: abgebrochen", 0);
-    pages_.ClearPages();
+    pages_->ClearPages();
     job_.PageStates.clear();
     carry_.clear();
     charts_.clear();
@@ -398,7 +472,18 @@ void TDruckRun::Run() {
   job_.RightMargin = margins[3];
   job_.HeaderPos = margins[4];
   job_.FooterPos = margins[5];
-  pages_.ClearPages();
+  if (onDemand) {
+    // The drawing waits for DrawPage; it starts from the heads the layout left.
+    onDemand_ = true;
+    lines_->Freeze();
+    startHeads_ = std::make_shared<const TJobHeads>(Heads());
+    resumes_.assign(job_.PageStates.size(), TDrawResume());
+    resumeKnown_.assign(job_.PageStates.size(), 0);
+    if (!resumeKnown_.empty()) resumeKnown_[0] = 1;
+    LogLine("druck.aufbauen", -1);
+    return;
+  }
+  pages_->ClearPages();
   StartPass(false);
   RunPass();
   if (job_.cancelled_) LogLine("druck: abgebrochen", 0);
@@ -434,7 +519,147 @@ void TDruckRun::RunPass() {
 
 void TDruckRun::PageFault() {
   LogLine("Seitenverarbeitungsfehler", 0);
-  (job_.Notices ? job_.Notices : &defaultNotices_)->Beep();
+  if (!replay_) (job_.Notices ? job_.Notices : &defaultNotices_)->Beep();
+}
+
+// ---------------------------------------------------------------- drawing on demand
+
+TJobHeads TDruckRun::Heads() const {
+  TJobHeads h;
+  const int m[6] = {job_.TopMargin, job_.BottomMargin, job_.LeftMargin,
+                    job_.RightMargin, job_.HeaderPos, job_.FooterPos};
+  std::copy(m, m + 6, h.Margins);
+  h.Kopf1 = job_.Kopf1;
+  h.Kopf2 = job_.Kopf2;
+  h.LogoSpec = job_.LogoSpec;
+  h.FooterGraphicSpec = job_.FooterGraphicSpec;
+  h.DateText = job_.DateText;
+  return h;
+}
+
+void TDruckRun::SetHeads(const TJobHeads& h) {
+  job_.TopMargin = h.Margins[0];
+  job_.BottomMargin = h.Margins[1];
+  job_.LeftMargin = h.Margins[2];
+  job_.RightMargin = h.Margins[3];
+  job_.HeaderPos = h.Margins[4];
+  job_.FooterPos = h.Margins[5];
+  job_.Kopf1 = h.Kopf1;
+  job_.Kopf2 = h.Kopf2;
+  job_.LogoSpec = h.LogoSpec;
+  job_.FooterGraphicSpec = h.FooterGraphicSpec;
+  job_.DateText = h.DateText;
+}
+
+// The drawing pass at the start of a line: what a page that begins in it starts from.
+void TDruckRun::NoteLineStart() {
+  TDrawResume& r = lineStart_;
+  r.Line = i_;
+  r.PageIndex = pageIndex_;
+  r.Y = y_;
+  r.Indent = indent_;
+  r.Align = align_;
+  r.NumKind = numKind_;
+  r.NextNum = nextNum_;
+  r.SectionPage = sectionPage_;
+  r.PageW = pageW_;
+  r.PageH = pageH_;
+  r.BodyTop = bodyTop_;
+  r.BottomLimit = bottomLimit_;
+  r.Landscape = landscape_;
+  r.FontName = C().GetFontName();
+  r.FontSize = C().GetFontSize();
+  r.FontStyle = C().GetFontStyle();
+  r.FontColor = C().GetFontColor();
+  r.Script = C().GetScriptMode();
+  lineNoted_ = false;
+}
+
+// A page begins: it is drawn again from the start of the current line. The table, the carry
+// text and the heads have not changed in the line before its first page begins.
+void TDruckRun::NoteResume() {
+  const size_t page = size_t(pageIndex_) + 1;
+  if (page >= resumes_.size() || resumeKnown_[page]) return;
+  if (!lineNoted_) {
+    TDrawResume& r = lineStart_;
+    const TDrawResume* last = nullptr;
+    for (size_t k = page; k-- > 0 && !last;)
+      if (resumeKnown_[k] && resumes_[k].Tab) last = &resumes_[k];
+    r.Tab = last && *last->Tab == tab_ ? last->Tab : std::make_shared<const ttab>(tab_);
+    TJobHeads heads = Heads();
+    r.Heads = last && *last->Heads == heads ? last->Heads : std::make_shared<const TJobHeads>(std::move(heads));
+    r.Carry = carry_;
+    lineNoted_ = true;
+  }
+  resumes_[page] = lineStart_;
+  resumeKnown_[page] = 1;
+}
+
+size_t TDruckRun::KnownResumes() const {
+  return size_t(std::count(resumeKnown_.begin(), resumeKnown_.end(), uint8_t(1)));
+}
+
+int TDruckRun::KnownResumeBefore(int index) const {
+  if (index < 0 || resumeKnown_.empty()) return 0;
+  size_t from = std::min(size_t(index), resumeKnown_.size() - 1);
+  while (from > 0 && !resumeKnown_[from]) --from;
+  return int(from);
+}
+
+void TDruckRun::DrawPage(int index, TDruckRedraw& pages) {
+  auto done = [&pages] { return pages.Done(); };
+  const auto& states = job_.PageStates;
+  if (!onDemand_ || index < 0 || size_t(index) >= states.size()) return;
+  const size_t from = size_t(KnownResumeBefore(index));
+  pages_ = &pages;
+  replay_ = true;
+  layout_ = false;
+  keepStart_ = -1;
+  inParagraph_ = false;
+  pages.StartAt(from == 0 ? 0 : resumes_[from].PageIndex);
+  if (from == 0) {
+    SetHeads(*startHeads_);
+    StartPass(false);
+  } else {
+    const TDrawResume& r = resumes_[from];
+    SetHeads(*r.Heads);
+    tab_ = *r.Tab;
+    carry_ = r.Carry;
+    i_ = r.Line;
+    pageIndex_ = r.PageIndex;
+    y_ = r.Y;
+    indent_ = r.Indent;
+    align_ = r.Align;
+    numKind_ = r.NumKind;
+    nextNum_ = r.NextNum;
+    sectionPage_ = r.SectionPage;
+    pageW_ = r.PageW;
+    pageH_ = r.PageH;
+    bodyTop_ = r.BodyTop;
+    bottomLimit_ = r.BottomLimit;
+    landscape_ = r.Landscape;
+    pages_->SetOrientation(landscape_);
+    canvas_ = pages_->PageCanvas();
+    C().SetFontName(r.FontName);
+    C().SetFontSize(r.FontSize);
+    C().SetFontStyle(r.FontStyle);
+    C().SetFontColor(r.FontColor);
+    C().SetScriptMode(r.Script);
+  }
+  size_t steps = 0;
+  while (!done() && i_ < lines_->Size()) {
+    if (++steps > 8 * lines_->Size() + 1000) break;
+    if (job_.OnProgress && steps % 256 == 0 && index > int(from))
+      job_.OnProgress(false, size_t(std::max(0, pageIndex_ - int(from))), size_t(index) - from);
+    ProcessLine();
+  }
+  // Pages the drawing pass did not reach are drawn empty, as in a full rendering.
+  while (!done() && size_t(pageIndex_) + 1 < states.size()) StartOutputPage();
+  // The job is left as the layout left it, as after a full rendering.
+  SetHeads(*startHeads_);
+  replay_ = false;
+  pages_ = nullptr;
+  canvas_ = nullptr;
 }
 
 // True when no line from first on puts anything on a page: a page begun there stays empty.
@@ -489,19 +714,19 @@ void TDruckRun::StartPass(bool layout) {
   lastFirst_ = 0;
   if (layout) {
     // The job starts in the orientation of the paper it is given; "°Q" turns it.
-    landscape_ = pages_.PaperWidth() > pages_.PaperHeight();
-    pageW_ = pages_.PaperWidth();
-    pageH_ = pages_.PaperHeight();
+    landscape_ = pages_->PaperWidth() > pages_->PaperHeight();
+    pageW_ = pages_->PaperWidth();
+    pageH_ = pages_->PaperHeight();
     bodyTop_ = ComputeBodyTop();
   } else {
     const TPageState& st = job_.PageStates.front();
     landscape_ = st.Landscape != 0;
-    pages_.SetOrientation(landscape_);
+    pages_->SetOrientation(landscape_);
     pageW_ = st.PageWidth;
     pageH_ = st.PageHeight;
     bodyTop_ = st.BodyTop;
   }
-  canvas_ = pages_.PageCanvas();
+  canvas_ = pages_->PageCanvas();
   if (!layout) {
     C().SetBrushColor(clWhite);
     C().SetBrushStyle(bsSolid);
@@ -538,6 +763,7 @@ void TDruckRun::StartPass(bool layout) {
 }
 
 void TDruckRun::ProcessLine() {
+  if (!layout_ && onDemand_) NoteLineStart();
   if (!layout_) {
     // A page whose first line was passed over (inside a block) starts here all the same.
     const auto& states = job_.PageStates;
@@ -681,6 +907,7 @@ bool TDruckRun::ParagraphBreak() {
 
 void TDruckRun::StartOutputPage() {
   const auto& states = job_.PageStates;
+  if (onDemand_) NoteResume();
   ++pageIndex_;
   if (size_t(pageIndex_) >= states.size()) {
     LogLine("Seitenverarbeitungsfehler", 0);
@@ -691,9 +918,9 @@ void TDruckRun::StartOutputPage() {
   const AnsiString fontName = C().GetFontName();
   const TColor fontColor = C().GetFontColor();
   const uint8_t script = C().GetScriptMode();
-  pages_.NewPage();
-  pages_.SetOrientation(st.Landscape != 0);
-  canvas_ = pages_.PageCanvas();
+  pages_->NewPage();
+  pages_->SetOrientation(st.Landscape != 0);
+  canvas_ = pages_->PageCanvas();
   C().SetFontName(fontName);
   C().SetFontColor(fontColor);
   C().SetScriptMode(script);

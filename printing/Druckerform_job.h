@@ -45,12 +45,14 @@ struct ttab {
   std::vector<tforma> HeaderFormats;
   int HeaderState = 0;  // 0 normal, 1 just defined, 2 header rows to be repeated
   int HeaderFill = -1;  // header row being filled, -1 none
+  bool operator==(const ttab&) const = default;
 };
 
 // Header lines 1 to 3 and the footer of one header set.
 struct tkopfzeilen {
   AnsiString Lines[3];
   AnsiString Footer;
+  bool operator==(const tkopfzeilen&) const = default;
 };
 
 // The preview as the interpreter sees it.
@@ -69,6 +71,14 @@ class TDruckPages {
   // Paper size in 0.1 mm in the current orientation.
   virtual int PaperWidth() = 0;
   virtual int PaperHeight() = 0;
+};
+
+// The pages one page of a job is drawn again onto: told the page the drawing starts on, each
+// NewPage moves to the next; done once the asked page is complete.
+class TDruckRedraw : public TDruckPages {
+ public:
+  virtual void StartAt(int page) = 0;
+  virtual bool Done() const = 0;
 };
 
 // A chart of a "°Dc" block.
@@ -112,6 +122,8 @@ struct TDruckGraphic {
   std::unique_ptr<TBitmap> Picture;
 };
 
+class TDruckRun;
+
 class TDruckJob {
  public:
   TDruckJob();
@@ -121,8 +133,22 @@ class TDruckJob {
 
   // Margins and header geometry to their defaults, header texts reset, job and pages emptied.
   void ResetJob();
-  // Renders Lines onto the pages; the job lines themselves stay as they are.
+  // Renders Lines onto the pages; the job lines themselves stay as they are. With
+  // DrawOnDemand only the layout runs: the pages are counted (PageStates) and each is drawn
+  // when DrawPage asks for it.
   void RunScript(TDruckPages& pages);
+  bool DrawOnDemand = false;
+  // Pages of the last rendering on demand; 0 when there is none (or it was stopped).
+  int OnDemandPages() const;
+  // Draws page index (0-based) of the last rendering on demand onto pages, from the nearest
+  // page before it whose start is known; false without such a rendering.
+  bool DrawPage(int index, TDruckRedraw& pages);
+  // Pages whose start the drawing knows (the first, and those drawing has reached).
+  size_t KnownPageStarts() const;
+  // The nearest page at or before index whose start is known (where DrawPage begins).
+  int KnownStartBefore(int index) const;
+  // The kept rendering freed.
+  void DropDrawing();
 
   std::vector<AnsiString> Lines;
   int TopMargin = 20;      // mm
@@ -139,7 +165,9 @@ class TDruckJob {
   TDruckChartFactory ChartFactory;    // none: chart blocks take their space, draw nothing
   TDruckObjectLookup PrintObjects;    // none: no registered objects
   TDruckNotices* Notices = nullptr;   // none: the program's message boxes
-  // Told every few hundred lines of each pass (layout first, then drawing) how far it got;
+  // Told every few hundred lines of each pass (layout first, then drawing) how far it got (in
+  // lines; while DrawPage passes over pages on the way to its page, in pages, and the answer is
+  // not asked);
   // false stops the rendering where it is (Cancelled then holds until the next rendering).
   std::function<bool(bool layout, size_t done, size_t total)> OnProgress;
   bool Cancelled() const { return cancelled_; }
@@ -149,6 +177,7 @@ class TDruckJob {
 
  private:
   friend class TDruckRun;
+  std::unique_ptr<TDruckRun> kept_;
   bool running_ = false;
   bool cancelled_ = false;
 };

@@ -1,6 +1,8 @@
 #pragma once
 // One rendering of a print job: the interpreter state shared by the command loop
 // (Druckerform_interp.cpp) and the layout primitives (Druckerform_layout.cpp).
+#include <functional>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -11,8 +13,12 @@
 class TJobLines {
  public:
   explicit TJobLines(std::vector<WideString> lines);
-  size_t Size() const { return done_.size() + rest_.size(); }
+  size_t Size() const { return frozen_ ? starts_.size() - 1 : done_.size() + rest_.size(); }
+  // Frozen, the reference holds until the next At.
   const WideString& At(size_t i);
+  // No more changes: the lines packed, 1252 bytes where they fit (the drawing on demand keeps
+  // them while the pages are shown).
+  void Freeze();
   void Set(size_t i, const WideString& s);
   void InsertAfter(size_t i, const std::vector<WideString>& lines);
   // Changes with every Set and InsertAfter.
@@ -20,6 +26,10 @@ class TJobLines {
 
  private:
   uint64_t version_ = 0;
+  bool frozen_ = false;
+  std::string packed_;
+  std::vector<uint64_t> starts_;  // top bit: the line is kept as UTF-16 units
+  WideString at_;
   std::vector<WideString> done_;
   std::vector<WideString> rest_;  // next line at the back
 };
@@ -43,10 +53,42 @@ struct TFlowState {
   int BottomLimit = 0;
 };
 
+// Margins, header sets and header pictures: the job's state that the commands change.
+struct TJobHeads {
+  int Margins[6] = {};
+  tkopfzeilen Kopf1, Kopf2;
+  AnsiString LogoSpec, FooterGraphicSpec, DateText;
+  bool operator==(const TJobHeads&) const = default;
+};
+
+// Where the drawing pass takes up the line in which a page begins: the state at the start of
+// that line (the page before it is then the current one).
+struct TDrawResume {
+  size_t Line = 0;
+  int PageIndex = 0;
+  int Y = 0, Indent = 0, Align = 0, NumKind = 0, NextNum = 1, SectionPage = 1;
+  int PageW = 0, PageH = 0, BodyTop = 0, BottomLimit = 0;
+  bool Landscape = false;
+  AnsiString FontName;
+  int FontSize = 10;
+  TFontStyles FontStyle = 0;
+  TColor FontColor = clBlack;
+  uint8_t Script = 0;
+  WideString Carry;
+  std::shared_ptr<const ttab> Tab;
+  std::shared_ptr<const TJobHeads> Heads;
+};
+
 class TDruckRun {
  public:
   TDruckRun(TDruckJob& job, TDruckPages& pages);
-  void Run();
+  // onDemand: the layout pass only; the pages are drawn one at a time by DrawPage.
+  void Run(bool onDemand = false);
+  // Draws page index (0-based) onto pages, taken up at the nearest known page start before it.
+  void DrawPage(int index, TDruckRedraw& pages);
+  // Pages from which DrawPage starts (only the first page at the start).
+  size_t KnownResumes() const;
+  int KnownResumeBefore(int index) const;
 
  private:
   // ---- interpreter (Druckerform_interp.cpp)
@@ -103,8 +145,22 @@ class TDruckRun {
   void DrawMarkup(int x, int y, const WideString& s, int& w, int& h);
   int BreakLimit() { return pageH_ - bottomLimit_ - 40; }
 
+  TJobHeads Heads() const;
+  void SetHeads(const TJobHeads& h);
+  void NoteLineStart();
+  void NoteResume();
+
   TDruckJob& job_;
-  TDruckPages& pages_;
+  TDruckPages* pages_;
+  // Drawing on demand: the heads the drawing pass starts with, the state at the start of the
+  // current line, and per page where its drawing starts (known as far as pages were drawn).
+  bool onDemand_ = false;
+  bool replay_ = false;  // drawing a page again: no notices
+  std::shared_ptr<const TJobHeads> startHeads_;
+  TDrawResume lineStart_;
+  bool lineNoted_ = false;  // the shared parts of lineStart_ are taken at the line's first page
+  std::vector<TDrawResume> resumes_;
+  std::vector<uint8_t> resumeKnown_;
   TmyCanvas* canvas_ = nullptr;
   std::unique_ptr<TJobLines> lines_;
   TDruckNotices defaultNotices_;

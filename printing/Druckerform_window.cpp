@@ -37,6 +37,8 @@ const char* const kSection = "FensterDruck";
 const char* const kProducer = "Pelorin PDF";
 // Jobs of at least this many lines (some hundred pages) are rendered under the wait window.
 constexpr size_t kWaitLines = 5000;
+// Pages a drawing passes over before the wait window shows.
+constexpr int kWaitPages = 100;
 }  // namespace
 
 AnsiString JobLineOf(const AnsiString& line) {
@@ -317,7 +319,10 @@ void TDruck::AddTableSpec(const AnsiString& spec) { AddLine("\xB0T" + spec); }
 
 void TDruck::ClearGraphics(bool /*second*/) { Job.Graphics.clear(); }
 
-void TDruck::ClearPageStates() { Job.PageStates.clear(); }
+void TDruck::ClearPageStates() {
+  Job.DropDrawing();
+  Job.PageStates.clear();
+}
 
 int TDruck::ConvertToPageUnits(int value, TUnits from, TUnits to) const {
   return ConvertUnits(value, kScreenPixelsPerInch, from, to);
@@ -342,7 +347,8 @@ void TDruck::RenderJob() {
     wait->StartPercent(TranslateText(u"Seiten werden aufgebaut..."), true);
     Job.OnProgress = [this, wait](bool layout, size_t done, size_t total) {
       if (!wait->Running()) return false;
-      const int percent = int((layout ? 0 : 50) + 50 * done / std::max<size_t>(1, total));
+      // The layout is the whole of it: the pages are drawn when shown.
+      const int percent = layout ? int(100 * done / std::max<size_t>(1, total)) : 100;
       wait->SetPercent(percent);
       if (OnRenderProgress) OnRenderProgress(percent);
       return wait->Running();
@@ -357,8 +363,23 @@ void TDruck::RenderJob() {
     if (PP.State() == 0) PP.SetOrientation(StartOrientation);
     PP.UpdateAnnotation();
     TPreviewPages pages(PP);
+    Job.DrawOnDemand = true;
     Job.RunScript(pages);
-    pages.EndDoc();
+    if (const int count = Job.OnDemandPages(); count > 0) {
+      // The pages are kept as their job: each is drawn when it is shown or printed.
+      const int paperW = PP.PaperWidth(), paperH = PP.PaperHeight();
+      const int shortSide = std::min(paperW, paperH), longSide = std::max(paperW, paperH);
+      pages.Release();
+      PP.ShowDrawnPages(
+          count,
+          [this, shortSide, longSide](int k) {
+            const bool landscape = size_t(k) < Job.PageStates.size() && Job.PageStates[size_t(k)].Landscape;
+            return landscape ? TPoint{longSide, shortSide} : TPoint{shortSide, longSide};
+          },
+          [this, paperW, paperH](int k, TMetafile& page) { DrawPageOf(k, page, paperW, paperH); });
+    } else {
+      pages.EndDoc();
+    }
   } catch (const std::exception&) {
     LogLine("druck.exception", 0);
     if (PP.State() != 0) PP.AbortDoc();
@@ -371,6 +392,33 @@ void TDruck::RenderJob() {
     PP.SetCurrentPage(1);
   UpdateStatus();
   if (PreviewView) PreviewView->SyncLayout();
+}
+
+void TDruck::DrawPageOf(int index, TMetafile& page, int paperW, int paperH) {
+  // A page far from the pages drawn so far: the drawing passes over those between under the
+  // wait window.
+  std::unique_ptr<TWartenForm> ownWait;
+  TWartenForm* wait = nullptr;
+  const int from = Job.KnownStartBefore(index);
+  if (index - from >= kWaitPages && !(WartenForm && WartenForm->Running())) {
+    wait = WartenForm;
+    if (!wait) {
+      ownWait = std::make_unique<TWartenForm>(nullptr);
+      wait = ownWait.get();
+    }
+    wait->StartPercent(TranslateText(u"Seiten werden aufgebaut..."), false);
+    Job.OnProgress = [wait](bool, size_t done, size_t total) {
+      wait->SetPercent(int(100 * std::min(done, total) / std::max<size_t>(1, total)));
+      return true;
+    };
+  }
+  TRedrawPages sink(page, index, paperW, paperH);
+  Job.DrawPage(index, sink);
+  sink.Finish();
+  if (wait) {
+    Job.OnProgress = nullptr;
+    wait->Stop();
+  }
 }
 
 void TDruck::UpdateStatus() {

@@ -82,9 +82,45 @@ void TMetafileList::CloseStream() {
   }
 }
 
-int64_t TMetafileList::StreamSize() const { return stream_ ? stream_->Size() : 0; }
+int64_t TMetafileList::StreamSize() const { return stream_ && !draw_ ? stream_->Size() : 0; }
+
+void TMetafileList::SetSource(int count, std::function<TPoint(int)> size, TPageDraw draw) {
+  loading_ = true;
+  loaded_.Clear();
+  loading_ = false;
+  loadedIndex_ = -1;
+  offsets_.clear();
+  sizes_.clear();
+  CloseStream();
+  drawn_.clear();
+  sourceCount_ = std::max(0, count);
+  sourceSize_ = std::move(size);
+  draw_ = std::move(draw);
+  if (OnChange) OnChange();
+}
+
+void TMetafileList::DropSource() {
+  drawn_.clear();
+  draw_ = nullptr;
+  sourceSize_ = nullptr;
+  sourceCount_ = 0;
+}
+
+TMetafile* TMetafileList::DrawnPage(int index) {
+  for (size_t k = drawn_.size(); k-- > 0;) {
+    if (drawn_[k].first != index) continue;
+    if (k + 1 != drawn_.size()) std::rotate(drawn_.begin() + long(k), drawn_.begin() + long(k) + 1, drawn_.end());
+    return drawn_.back().second.get();
+  }
+  auto page = std::make_unique<TMetafile>();
+  draw_(index, *page);
+  if (drawn_.size() >= kDrawnPagesKept) drawn_.erase(drawn_.begin());
+  drawn_.emplace_back(index, std::move(page));
+  return drawn_.back().second.get();
+}
 
 int TMetafileList::Add(const TMetafile& page) {
+  if (draw_) DropSource();
   EnsureStream();
   int64_t at = stream_->Seek(0, soEnd);
   page.SaveToStream(*stream_);
@@ -95,11 +131,13 @@ int TMetafileList::Add(const TMetafile& page) {
 }
 
 TPoint TMetafileList::PageSize(int index) const {
-  return index >= 0 && index < Count() ? sizes_[size_t(index)] : TPoint{};
+  if (index < 0 || index >= Count()) return TPoint{};
+  return draw_ ? sourceSize_(index) : sizes_[size_t(index)];
 }
 
 TMetafile* TMetafileList::Get(int index) {
   if (index < 0 || index >= Count()) return nullptr;
+  if (draw_) return DrawnPage(index);
   if (index != loadedIndex_) {
     loading_ = true;
     try {
@@ -144,6 +182,7 @@ void TMetafileList::WriteBack() {
 }
 
 void TMetafileList::Clear() {
+  DropSource();
   loading_ = true;
   loaded_.Clear();
   loading_ = false;

@@ -33,7 +33,7 @@ class TMetafileList {
 
   // Appends a page; returns its index.
   int Add(const TMetafile& page);
-  int Count() const { return int(offsets_.size()); }
+  int Count() const { return draw_ ? sourceCount_ : int(offsets_.size()); }
   // Width and height of a page without loading it; 0 x 0 outside.
   TPoint PageSize(int index) const;
   // The one loaded page (changes to it are written back into the store); nullptr outside.
@@ -45,6 +45,14 @@ class TMetafileList {
   const std::string& TempFileName() const { return tempFile_; }
   int64_t StreamSize() const;
 
+  // Pages drawn when asked for instead of stored: their count, each one's size, and the
+  // drawing of one into an empty recording. The last few drawn are kept; Clear ends it.
+  using TPageDraw = std::function<void(int index, TMetafile& page)>;
+  void SetSource(int count, std::function<TPoint(int)> size, TPageDraw draw);
+  bool HasSource() const { return bool(draw_); }
+  int DrawnPagesKept() const { return int(drawn_.size()); }
+  static constexpr size_t kDrawnPagesKept = 6;
+
   std::function<void()> OnChange;             // pages added or cleared
   std::function<void(int)> OnPageWrittenBack;  // index of a page stored back after a change
 
@@ -54,6 +62,13 @@ class TMetafileList {
   void WriteBack();
   std::unique_ptr<TStream> OpenTempFile();
 
+  TMetafile* DrawnPage(int index);
+  void DropSource();
+
+  int sourceCount_ = 0;
+  std::function<TPoint(int)> sourceSize_;
+  TPageDraw draw_;
+  std::vector<std::pair<int, std::unique_ptr<TMetafile>>> drawn_;  // newest last
   std::vector<int64_t> offsets_;
   std::vector<TPoint> sizes_;
   std::unique_ptr<TStream> stream_;
@@ -94,6 +109,9 @@ class TPrintPreview {
   void BeginEditPage(int n);
   void EndEditPage();
   TMetafileList& Pages() { return pages_; }
+  // Ends a document being built and shows count pages drawn when asked for (TMetafileList::
+  // SetSource).
+  void ShowDrawnPages(int count, std::function<TPoint(int)> size, TMetafileList::TPageDraw draw);
 
   // Paper, in Units, in the current orientation.
   TUnits Units() const { return units_; }
@@ -169,10 +187,43 @@ class TPreviewPages : public TDruckPages {
   int PaperHeight() override;
   // Closes the last page (the interpreter leaves that to its caller).
   void EndDoc();
+  // Lets go of the preview's open page (before the preview drops it).
+  void Release();
 
  private:
   TPrintPreview& pp_;
   std::unique_ptr<TCanvasOri> surface_;
   TCanvas* surfaceOf_ = nullptr;
   TmyCanvas none_;
+};
+
+// One page of a job drawn again into a recording: the asked page into target, the pages the
+// drawing passes through before it into a scratch recording; in 0.1 mm on the given paper.
+class TRedrawPages : public TDruckRedraw {
+ public:
+  TRedrawPages(TMetafile& target, int targetIndex, int paperW, int paperH);
+  ~TRedrawPages() override;
+  void StartAt(int page) override;
+  bool Done() const override { return index_ > target_; }
+  void BeginDoc() override {}
+  void NewPage() override;
+  void ClearPages() override {}
+  TmyCanvas* PageCanvas() override;
+  void SetOrientation(bool landscape) override;
+  int PaperWidth() override;
+  int PaperHeight() override;
+  // Hands the records to the target.
+  void Finish();
+
+ private:
+  void Open();
+  void Close();
+  TMetafile& target_page_;
+  int target_;
+  int index_ = 0;
+  int shortSide_, longSide_;
+  bool landscape_ = false;
+  TMetafile scratch_;
+  std::unique_ptr<TMetafileCanvas> canvas_;
+  std::unique_ptr<TCanvasOri> surface_;
 };

@@ -86,6 +86,14 @@ void TPrintPreview::ClearPages() {
 
 TMetafile* TPrintPreview::GetPage(int n) { return pages_.Get(n - 1); }
 
+void TPrintPreview::ShowDrawnPages(int count, std::function<TPoint(int)> size, TMetafileList::TPageDraw draw) {
+  canvas_.reset();
+  page_.reset();
+  state_ = 0;
+  aborted_ = false;
+  pages_.SetSource(count, std::move(size), std::move(draw));
+}
+
 void TPrintPreview::PagesChanged() {
   int count = pages_.Count();
   if (count == 0) currentPage_ = 0;
@@ -275,8 +283,66 @@ void TPreviewPages::SetOrientation(bool landscape) {
 int TPreviewPages::PaperWidth() { return pp_.PaperWidth(); }
 int TPreviewPages::PaperHeight() { return pp_.PaperHeight(); }
 
+void TPreviewPages::Release() {
+  surface_.reset();
+  surfaceOf_ = nullptr;
+}
+
 void TPreviewPages::EndDoc() {
   surface_.reset();
   surfaceOf_ = nullptr;
   pp_.EndDoc();
 }
+
+// ---------------------------------------------------------------- one page drawn again
+
+TRedrawPages::TRedrawPages(TMetafile& target, int targetIndex, int paperW, int paperH)
+    : target_page_(target), target_(targetIndex), shortSide_(std::min(paperW, paperH)),
+      longSide_(std::max(paperW, paperH)) {}
+
+TRedrawPages::~TRedrawPages() { Close(); }
+
+void TRedrawPages::Close() {
+  surface_.reset();
+  canvas_.reset();  // hands the records to the page
+}
+
+// As the preview opens a page: the paper in the current orientation, Arial 8.
+void TRedrawPages::Open() {
+  Close();
+  TMetafile& page = index_ == target_ ? target_page_ : scratch_;
+  page.Clear();
+  page.SetSize(PaperWidth(), PaperHeight());
+  page.SetUnitsPerInch(UnitsPerInch(mmLoMetric, kScreenPixelsPerInch));
+  canvas_ = std::make_unique<TMetafileCanvas>(page);
+  canvas_->Font()->SetName("Arial");
+  canvas_->Font()->SetSize(8);
+  surface_ = std::make_unique<TCanvasOri>(canvas_.get(), false);
+}
+
+void TRedrawPages::StartAt(int page) {
+  index_ = page;
+  Open();
+}
+
+void TRedrawPages::NewPage() {
+  ++index_;
+  Open();
+}
+
+TmyCanvas* TRedrawPages::PageCanvas() {
+  if (!surface_) Open();
+  return surface_.get();
+}
+
+void TRedrawPages::SetOrientation(bool landscape) {
+  if (landscape == landscape_) return;
+  landscape_ = landscape;
+  // The open page is made again in the new shape.
+  if (canvas_) Open();
+}
+
+int TRedrawPages::PaperWidth() { return landscape_ ? longSide_ : shortSide_; }
+int TRedrawPages::PaperHeight() { return landscape_ ? shortSide_ : longSide_; }
+
+void TRedrawPages::Finish() { Close(); }

@@ -13,6 +13,7 @@
 #include "printing/Druckerform_job.h"
 #include "printing/druck_Diagramm_.h"
 #include "printing/druck_objects_.h"
+#include "printing/druck_preview_.h"
 #include "services/Utili2_text.h"
 #include "tests/printing/PictureLine.h"
 #include "tests/support/CpuClock.h"
@@ -764,6 +765,106 @@ TEST(DruckRender, RandomJobsDrawEveryRecordedPageAndEveryMarkerOnce) {
       break;
     }
   }
+}
+
+// ---------------------------------------------------------------- pages drawn on demand
+
+// The recordings of a job's pages drawn in order, as a full rendering leaves them in a preview.
+std::vector<std::string> PagesInOrder(const AnsiLines& lines, const std::function<void(TDruckJob&)>& setup) {
+  TDruckJob job;
+  RecNotices notices;
+  job.Notices = &notices;
+  job.Kopf1.Footer = "[seite]/[seiten]";
+  job.Lines = lines.lines;
+  if (setup) setup(job);
+  TPrintPreview pp;
+  TPreviewPages pages(pp);
+  job.RunScript(pages);
+  pages.EndDoc();
+  std::vector<std::string> out;
+  for (int n = 1; n <= pp.GetTotalPages(); ++n) out.push_back(pp.GetPage(n)->SaveToBytes());
+  return out;
+}
+
+// The same job laid out only; its pages drawn one at a time when asked for.
+struct OnDemand {
+  TDruckJob job;
+  RecNotices notices;
+  TPrintPreview pp;
+  OnDemand(const AnsiLines& lines, const std::function<void(TDruckJob&)>& setup) {
+    job.Notices = &notices;
+    job.Kopf1.Footer = "[seite]/[seiten]";
+    job.Lines = lines.lines;
+    if (setup) setup(job);
+    job.DrawOnDemand = true;
+    TPreviewPages pages(pp);
+    job.RunScript(pages);
+    pages.Release();
+  }
+  std::string Page(int k) {
+    TMetafile page;
+    TRedrawPages sink(page, k, pp.PaperWidth(), pp.PaperHeight());
+    EXPECT_TRUE(job.DrawPage(k, sink));
+    sink.Finish();
+    return page.SaveToBytes();
+  }
+};
+
+// A page drawn on its own is the page drawn in order: asked for first (drawn from the first
+// page on), again from its own start, and in any order; for pages that begin inside a
+// paragraph, in a table with header rows, after font, size, style, numbering, margin and
+// orientation changes, in text outside 1252.
+TEST(DruckOnDemand, APageDrawnOnItsOwnEqualsThePageDrawnInOrder) {
+  std::vector<std::string> hand = {"°KS1_0_Pelorin||Liste [seite]", "°ÜAnfang", "°H14", "°FC"};
+  std::string words;
+  for (int k = 0; k < 900; ++k) words += " Wort" + std::to_string(k);
+  hand.push_back("Absatz" + words);  // runs over several pages
+  hand.push_back("°(colfett Fett °(col-fett mitten" + words);
+  hand.push_back(AnsiToUtf8(JobDataW(u"Griechisch \u03A9 und \u20AC")) + words);  // outside 1252
+  hand.push_back("°H9");
+  hand.push_back("°FA");
+  hand.push_back("°N1");
+  for (int k = 0; k < 60; ++k) hand.push_back("Punkt " + std::to_string(k) + words.substr(0, 300));
+  hand.push_back("");
+  hand.push_back("°T1,40,20,*");
+  hand.push_back("Name|Größe|Datum");
+  for (int k = 0; k < 150; ++k) hand.push_back("Datei" + std::to_string(k) + "|" + std::to_string(k * 7) + "|" + words.substr(0, k % 3 ? 10 : 200));
+  hand.push_back("");
+  hand.push_back("°KO30,30");
+  hand.push_back("°Q1");
+  hand.push_back("quer" + words);
+  std::vector<AnsiLines> jobs = {Lines({}, hand)};
+  const std::vector<AnsiString> pictures = {PictureLine("bild", 170, 300), PictureLine("hoch", 20, 3200)};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 rng(seed);
+    jobs.push_back(MakeRandomJob(rng, pictures).lines);
+  }
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    SCOPED_TRACE("job " + std::to_string(j));
+    const std::vector<std::string> inOrder = PagesInOrder(jobs[j], RealChartsAndObjects);
+    OnDemand od(jobs[j], RealChartsAndObjects);
+    ASSERT_EQ(od.job.OnDemandPages(), int(inOrder.size()));
+    if (j == 0) {
+      ASSERT_GT(inOrder.size(), 8u);
+    }
+    const int n = int(inOrder.size());
+    // The last page first: drawn from the first page on.
+    EXPECT_TRUE(od.Page(n - 1) == inOrder[size_t(n - 1)]);
+    EXPECT_EQ(od.job.KnownPageStarts(), size_t(n));
+    // Then every page from its own start, back to front and in order.
+    for (int k = n; k-- > 0;) EXPECT_TRUE(od.Page(k) == inOrder[size_t(k)]) << "page " << k;
+    for (int k = 0; k < n; ++k) EXPECT_TRUE(od.Page(k) == inOrder[size_t(k)]) << "page " << k;
+    // Drawn again, nothing is said twice.
+    EXPECT_EQ(od.notices.beeps, 0);
+    if (HasFailure()) break;
+  }
+  // A fresh layout asked for a middle page straight away.
+  OnDemand od(jobs[0], RealChartsAndObjects);
+  const std::vector<std::string> inOrder = PagesInOrder(jobs[0], RealChartsAndObjects);
+  const int mid = int(inOrder.size()) / 2;
+  EXPECT_EQ(od.job.KnownPageStarts(), 1u);
+  EXPECT_TRUE(od.Page(mid) == inOrder[size_t(mid)]);
+  EXPECT_TRUE(od.Page(mid + 1) == inOrder[size_t(mid + 1)]);
 }
 
 // ---------------------------------------------------------------- "°" in data

@@ -73,8 +73,8 @@ TEST_F(LongJob, AbbruchStopsTheRenderingAndThePrintCommand) {
   EXPECT_TRUE(shown);
   ASSERT_TRUE(queued);
   ASSERT_FALSE(seen.empty());
-  // Stopped within the layout, soon after the click.
-  EXPECT_LT(seen.back(), 40);
+  // Stopped within the layout (the whole rendering: pages are drawn when shown), before its end.
+  EXPECT_LT(seen.back(), 100);
   EXPECT_TRUE(form->Job.Cancelled());
   EXPECT_FALSE(wait->Running());
   EXPECT_FALSE(wait->Visible());
@@ -97,12 +97,13 @@ TEST_F(LongJob, AShortJobRendersWithoutTheWaitWindow) {
 }
 
 // Shown, only the thumbnails in view hold a picture; scrolled to the end, those in view then;
-// the pages in a temporary file; closed, the pages, their file and the thumbnails are gone.
+// the pages kept as their job, only a few of them drawn at a time; closed, the pages and the
+// thumbnails are gone.
 TEST_F(LongJob, ThumbnailPicturesOnlyInViewAndPagesGoWithTheWindow) {
   Listing(12000);
   size_t pages = 0, holding = 0, holdingAtEnd = 0, thumbsAfter = 1;
-  std::string store;
-  bool storeThere = false;
+  int drawnShown = -1, drawnAtEnd = -1;
+  bool keptAsJob = false, keptAfter = true;
   int pagesAfter = 1;
   auto holdingPictures = [this] {
     size_t n = 0;
@@ -114,24 +115,30 @@ TEST_F(LongJob, ThumbnailPicturesOnlyInViewAndPagesGoWithTheWindow) {
     testhooks::RenderToBitmap(form.get());
     pages = size_t(form->PP.GetTotalPages());
     holding = holdingPictures();
+    drawnShown = form->PP.Pages().DrawnPagesKept();
     form->ThumbnailPreview->ShowPage(int(pages));
     testhooks::RenderToBitmap(form.get());
     holdingAtEnd = holdingPictures();
-    store = form->PP.Pages().TempFileName();
-    storeThere = !store.empty() && std::filesystem::exists(store);
+    drawnAtEnd = form->PP.Pages().DrawnPagesKept();
+    keptAsJob = form->PP.Pages().HasSource() && form->PP.Pages().StreamSize() == 0;
     return int(mrOk);
   });
   EXPECT_EQ(form->ShowModal(), mrOk);
   pagesAfter = form->PP.GetTotalPages();
+  keptAfter = form->PP.Pages().HasSource() || form->Job.OnDemandPages() > 0;
   thumbsAfter = size_t(form->ThumbnailPreview->Count());
   ASSERT_GT(pages, 250u);
   EXPECT_GE(holding, 1u);
   EXPECT_LE(holding, 40u);
   EXPECT_GE(holdingAtEnd, 1u);
   EXPECT_LE(holdingAtEnd, 40u);
-  // The pages wait in a temporary file while the window is open, which goes with them.
-  EXPECT_TRUE(storeThere) << store;
-  EXPECT_FALSE(std::filesystem::exists(store));
+  // No page is stored: a few drawn pages are kept, however long the job.
+  EXPECT_TRUE(keptAsJob);
+  EXPECT_GE(drawnShown, 1);
+  EXPECT_LE(drawnShown, int(TMetafileList::kDrawnPagesKept));
+  EXPECT_GE(drawnAtEnd, 1);
+  EXPECT_LE(drawnAtEnd, int(TMetafileList::kDrawnPagesKept));
+  EXPECT_FALSE(keptAfter);
   EXPECT_EQ(pagesAfter, 0);
   EXPECT_EQ(thumbsAfter, 0u);
 }
