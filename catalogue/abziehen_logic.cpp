@@ -11,6 +11,7 @@
 #include "catalogue/Pelorunit_lines.h"
 #include "platform/classes/Streams.h"
 #include "platform/system/Files.h"
+#include "platform/system/FolderCopy.h"
 #include "platform/classes/Classes.h"
 #include "platform/system/ByteFile.h"
 #include "platform/system/Paths.h"
@@ -433,11 +434,11 @@ bool TAbziehLogic::MoveFileVerified(const WideString& Src, const WideString& Dst
   return DeleteFile(Src);  // a failed delete leaves both copies
 }
 
-bool TAbziehLogic::ActOnFile(TAbziehAction action, const TAbziehName& f, const WideString& target) {
-  const WideString src = SourcePath(f);
-  const WideString dst = target + f.WName;
-  if (action == TAbziehAction::Copy) return CopyFile(src, dst, false);
-  return MoveFileVerified(src, dst);
+bool TAbziehLogic::ActOnFile(TAbziehAction action, const TAbziehName& f, const WideString& target,
+                             TFolderCopy& copies) {
+  if (action == TAbziehAction::Copy)
+    return copies.Copy(rootTyped_ + f.WFolder.substr(std::min(rootUpper_.size(), f.WFolder.size())), target, f.WName);
+  return MoveFileVerified(SourcePath(f), target + f.WName);
 }
 
 bool TAbziehLogic::WriteList(const AnsiString& path) {
@@ -512,6 +513,7 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, WideString& Zieltxt
   std::optional<TWriteBatch> batch;
   if (Action == TAbziehAction::Copy) batch.emplace();
   std::unordered_set<WideString> madeFolders;
+  TFolderCopy copies;
   for (size_t k = 0; k < total && Running && !res.Aborted; ++k) {
     const TAbziehName& f = source_[remaining_[k]];
     // The source path below the drive, rebuilt under the target.
@@ -527,7 +529,7 @@ TAbziehStartResult TAbziehLogic::Start(TAbziehAction Action, WideString& Zieltxt
       failed();
     } else {
       for (;;) {
-        if (ActOnFile(Action, f, target)) {
+        if (ActOnFile(Action, f, target, copies)) {
           ++res.Done;
           break;
         }

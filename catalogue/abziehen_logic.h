@@ -24,6 +24,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/text/AnsiText.h"
 
+class TFolderCopy;
+
 class TIniFile2;
 struct TSearchRecW;
 
@@ -193,7 +195,7 @@ class TAbziehLogic {
   void ScanFolder(const WideString& access, const WideString& shown, int& entries);
   void FolderNotRead(const WideString& access, const TSearchRecW& rec);
   WideString SourcePath(const TAbziehName& f) const;  // the file as the file system reaches it
-  bool ActOnFile(TAbziehAction action, const TAbziehName& f, const WideString& target);
+  bool ActOnFile(TAbziehAction action, const TAbziehName& f, const WideString& target, TFolderCopy& copies);
   bool WriteList(const AnsiString& path);
 
   std::vector<TAbziehName> source_;

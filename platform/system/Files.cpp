@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "platform/system/Drives.h"
+#include "platform/system/FolderCopy.h"
 #include "platform/system/Internal.h"
 #include "platform/system/Paths.h"
 #include "platform/system/WriteBatch.h"
@@ -315,6 +316,91 @@ bool TWriteBatch::Close() {
   }
   batch.folders.clear();
   return ok;
+}
+
+TFolderCopy::~TFolderCopy() {
+  for (Folder* f : {&src_, &dst_})
+    if (f->Fd >= 0) close(f->Fd);
+}
+
+bool TFolderCopy::Take(Folder& f, const WideString& win) {
+  if (f.Win == win) return f.Fd >= 0;
+  if (f.Fd >= 0) close(f.Fd);
+  f = Folder{};
+  f.Win = win;
+  f.Host = H(win);
+  while (f.Host.size() > 1 && f.Host.back() == '/') f.Host.pop_back();
+  if (f.Host.empty()) return false;
+  f.Fd = open(f.Host.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct stat st;
+  if (f.Fd >= 0 && fstat(f.Fd, &st) == 0) {
+    f.Dev = static_cast<uint64_t>(st.st_dev);
+  } else if (f.Fd >= 0) {
+    close(f.Fd);
+    f.Fd = -1;
+  }
+  return f.Fd >= 0;
+}
+
+bool TFolderCopy::Copy(const WideString& srcDir, const WideString& dstDir, const WideString& name) {
+  // Anything out of the plain case takes the whole road of CopyFile: a folder that cannot be
+  // found, a source name in another case, a target name that is there already (in any case).
+  auto whole = [&] { return CopyFile(srcDir + name, dstDir + name, false); };
+  static std::atomic<bool> off{false};  // no files without a name here, or no /proc to name them
+  if (off || name.empty() || name == u"." || name == u".." || name.find(u'\\') != WideString::npos) return whole();
+  if (!Take(src_, srcDir) || !Take(dst_, dstDir)) return whole();
+  const std::string hostName = WinNameToHost(name);
+  const int in = openat(src_.Fd, hostName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return whole();
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    return whole();
+  }
+  const bool deferred = Deferred(dst_.Host, dst_.Dev);
+  const int out = openat(dst_.Fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (out < 0) {
+    close(in);
+    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) off = true;
+    return whole();
+  }
+  int err = CopyBytes(in, out, st.st_size);
+  close(in);
+  if (err == 0) {
+    fchmod(out, st.st_mode & 07777);
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    futimens(out, times);
+    if (!deferred && fsync(out) != 0 && errno != EINVAL) err = errno;
+  }
+  if (err == 0) {
+    // Looked at last, just before the name is given: a name of any case that another program
+    // made meanwhile is replaced as CopyFile does.
+    if (PathCacheNameFree(dst_.Host, name) != 1) {
+      close(out);
+      return whole();
+    }
+    char proc[40];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", out);
+    if (linkat(AT_FDCWD, proc, dst_.Fd, hostName.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      const int e = errno;
+      close(out);
+      if (e == ENOENT && access("/proc/self/fd", F_OK) != 0) off = true;
+      if (e == EEXIST || off) return whole();  // the name came meanwhile: replaced as CopyFile does
+      InvalidatePathCache(dst_.Host);
+      return Fail(e);
+    }
+    if (close(out) != 0) {
+      err = errno;
+      unlinkat(dst_.Fd, hostName.c_str(), 0);
+      InvalidatePathCache(dst_.Host);
+      return Fail(err);
+    }
+    PathCacheAdded(dst_.Host, hostName, true);
+    SetLastError(ERROR_SUCCESS);
+    return true;
+  }
+  close(out);
+  return Fail(err);
 }
 
 bool FileExists(const WideString& path) {

@@ -266,6 +266,24 @@ void PathCacheAdded(const std::string& hostDir, const std::string& hostName, boo
   else Forget(it);
 }
 
+int PathCacheNameFree(const std::string& hostDir, const WideString& winName) {
+  const std::u16string key = WideUpperCase(winName);
+  auto watchedAnswer = [&]() -> int {
+    TakeEvents();
+    auto it = cache.find(hostDir);
+    if (it == cache.end() || it->second.Watch < 0) return -1;
+    return it->second.ByKey.count(key) ? 0 : 1;
+  };
+  {
+    std::lock_guard<std::mutex> g(cacheMutex);
+    if (const int known = watchedAnswer(); known >= 0) return known;
+  }
+  std::string actual;
+  if (LookupCaseBlind(hostDir, winName, actual)) return 0;  // reads and watches the folder
+  std::lock_guard<std::mutex> g(cacheMutex);
+  return watchedAnswer();
+}
+
 uint64_t CaseBlindFolderReads() {
   std::lock_guard<std::mutex> g(cacheMutex);
   return folderReads;

@@ -44,6 +44,10 @@ void ClearPathCache();
 // device: the folder's device, 0 when it cannot be seen.
 bool PathCacheCurrent(const std::string& hostDir, uint64_t* device = nullptr);
 void PathCacheAdded(const std::string& hostDir, const std::string& hostName, bool current);
+// Whether a folder holds no name of winName's key in any case, from the cache where change
+// events keep it current (the folder is read and watched at its first look): 1 free, 0 taken,
+// -1 unknown (a folder without events, or none).
+int PathCacheNameFree(const std::string& hostDir, const WideString& winName);
 // Test hook: how many folders the case-blind matching has read so far.
 uint64_t CaseBlindFolderReads();
 

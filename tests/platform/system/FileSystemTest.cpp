@@ -13,6 +13,7 @@
 #include "platform/system/Drives.h"
 #include "platform/system/Files.h"
 #include "platform/system/Find.h"
+#include "platform/system/FolderCopy.h"
 #include "platform/system/HostFile.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Temp.h"
@@ -169,6 +170,53 @@ TEST_F(QDrive, CopiesKeepEveryByteAndTheFolderSeesOtherProgramsAfterThem) {
   ASSERT_EQ(utimensat(AT_FDCWD, (root + "/Ziel").c_str(), times, 0), 0);
   EXPECT_TRUE(FileExists(WideString(u"Q:\\Ziel\\FREMD.TXT")));
   EXPECT_FALSE(FileExists(WideString(u"Q:\\Ziel\\FEHLT.TXT")));
+}
+
+// Copies of a folder's files one by one into another, as CopyFile makes them: every byte, mode
+// and time kept, a target name there already in another case replaced (also one another program
+// put there between two copies), nothing left under a temporary name, a missing source reported.
+TEST_F(QDrive, FolderCopiesAreWholeAndReplaceANameOfAnyCase) {
+  std::string big(200000, 'x');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i * 7 % 26);
+  struct Case { const char* dir; const char* name; std::string bytes; mode_t mode; };
+  const Case cases[] = {{"", "a.txt", "eins", 0640}, {"", "B.txt", "neu", 0644}, {"", "ro.txt", "nur lesen", 0444},
+                        {"", "leer.txt", "", 0600}, {"", "gross.bin", big, 0644}, {"", "c.txt", "drei", 0644},
+                        {"Unter\\", "tief.txt", "unten", 0600}};
+  std::filesystem::create_directories(root + "/Quelle/Unter");
+  std::filesystem::create_directories(root + "/Ziel/Unter");
+  WriteBytes(root + "/Ziel/b.TXT", "alt und lang");
+  for (const Case& c : cases) {
+    const std::string host = root + "/Quelle/" + (*c.dir ? "Unter/" : "") + c.name;
+    WriteBytes(host, c.bytes);
+    ASSERT_EQ(chmod(host.c_str(), c.mode), 0);
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), times, 0), 0);
+  }
+  TFolderCopy copies;
+  for (const Case& c : cases) {
+    const WideString dir = AnsiToWide(c.dir);
+    if (std::string(c.name) == "c.txt") WriteBytes(root + "/Ziel/C.TXT", "fremd");  // another program's
+    ASSERT_TRUE(copies.Copy(u"Q:\\QUELLE\\" + dir, u"Q:\\Ziel\\" + dir, AnsiToWide(c.name))) << c.name;
+  }
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root + "/Ziel"))
+    names.push_back(e.path().string().substr(root.size() + 6));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"C.TXT", "Unter", "Unter/tief.txt", "a.txt", "b.TXT", "gross.bin",
+                                             "leer.txt", "ro.txt"}));
+  for (const Case& c : cases) {
+    std::string target = root + "/Ziel/" + (*c.dir ? "Unter/" : "") + c.name;
+    if (std::string(c.name) == "B.txt") target = root + "/Ziel/b.TXT";
+    if (std::string(c.name) == "c.txt") target = root + "/Ziel/C.TXT";
+    EXPECT_EQ(ReadBytes(target), c.bytes) << c.name;
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0) << c.name;
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(st.st_mtime, 1000000000) << c.name;
+  }
+  EXPECT_FALSE(copies.Copy(u"Q:\\Quelle\\", u"Q:\\Ziel\\", u"fehlt.txt"));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(FileExists(WideString(u"Q:\\Ziel\\fehlt.txt")));
 }
 
 TEST_F(QDrive, ListingOrderAttributesAndSkippedEntries) {
