@@ -8,7 +8,8 @@ After the setup of the user's road (road.py), the program runs on the host's mou
 fixture carrier Q:. The new archive's folder chooser shows the drive list:
 - a tmpfs the road mounted (J:, labelled KAMERA by the drive file) is selected and unmounted:
   the list drops it and no drive is selected, so neither Return nor OK proposes a scan of
-  another drive; after a click below the rows a carrier plugged in selects none either;
+  another drive;
+- after a click below the rows a carrier plugged in selects no drive either;
 - the FUSE driver of another carrier (fuse2fs, K:) is stopped (SIGSTOP) and a third carrier is
   unmounted: the program goes on answering keys and painting, and the stopped carrier, chosen,
   is not ready. A watchdog lets the driver go on when the program stops answering, so a hang
@@ -207,7 +208,7 @@ class CarrierRoad(road.Road):
     # ---- the steps ---------------------------------------------------------------------------
 
     def step_pulled(self):
-        """J: selected and unmounted; then a click below the rows and a carrier plugged in."""
+        """J: selected and unmounted."""
         if not self.mount_tmpfs(self.kamera):
             raise StepFailed("the tmpfs cannot be mounted")
         self.expect_active(MAIN_TITLE)
@@ -228,6 +229,9 @@ class CarrierRoad(road.Road):
             raise StepFailed("Return after the pulled J: selected a drive")
         self.expect_q_proposed("after the pulled J:")
 
+    def step_click_below(self):
+        """A click below the rows selects none; a carrier plugged in then selects none either."""
+        self.expect_active(MAIN_TITLE)
         win = self.chooser()
         self.select_letter(win, "C", moves=False)
         _, _, ww, wh = self.geometry(win)
@@ -348,8 +352,9 @@ class CarrierRoad(road.Road):
         try:
             return self.walk(skip=self.skip, steps=[
                 (1, "first start, setup wizard, installed copy", self.step1_setup),
-                (2, "a selected carrier pulled, a click below the rows", self.step_pulled),
-                (3, "a carrier whose driver hangs", self.step_hanging),
+                (2, "a selected carrier pulled", self.step_pulled),
+                (3, "a click below the rows, then a carrier plugged in", self.step_click_below),
+                (4, "a carrier whose driver hangs", self.step_hanging),
             ])
         finally:
             self.end_mounts()
