@@ -491,10 +491,11 @@ void TDirDialog::FormShow(TObject*) {
   TakeCallerPath();
   startFolder_ = Pfad;
   ApplyFormStyle(this);
+  // Watching first: a carrier's answer to the questions of the first listing redraws its row.
+  driveWatch_ = std::make_unique<TDriveWatch>([this] { DrivesChanged(); });
   ReadFolder();
   ListClick(List);
   if (List->CanFocus()) List->SetFocus();
-  driveWatch_ = std::make_unique<TDriveWatch>([this] { DrivesChanged(); });
 }
 
 void TDirDialog::DrivesChanged() {

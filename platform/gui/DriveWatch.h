@@ -1,6 +1,6 @@
 #pragma once
 // Tells of a carrier plugged in or pulled: while a watch lives, its handler runs on the loop
-// each time the host's mounts change.
+// each time the host's mounts change, and when a carrier turned ready or not ready by its answer.
 #include <functional>
 #include <memory>
 

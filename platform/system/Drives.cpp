@@ -194,58 +194,172 @@ bool StatHeld(const std::string& p, struct statx& st) {
   return statx(AT_FDCWD, p.c_str(), AT_STATX_DONT_SYNC | AT_NO_AUTOMOUNT, STATX_TYPE, &st) == 0;
 }
 
-// What a carrier answered when it was asked for its space.
-struct Answer {
-  bool Done = false;
-  bool Ok = false;
-  struct statvfs Space {};
-};
-std::mutex answerMutex;
-std::condition_variable answerGiven;
-std::map<std::string, std::shared_ptr<Answer>> asking;  // carriers whose question is still open
-constexpr auto kAnswerWait = std::chrono::milliseconds(500);
-
-// Asks a carrier's driver for its space on a thread of its own. A carrier that does not answer
-// within a moment counts as not ready, and while its question stays open it is not asked again,
-// so the caller never waits on it twice.
-bool AskCarrier(const std::string& root, struct statvfs& space) {
-  std::shared_ptr<Answer> a;
-  {
-    std::lock_guard<std::mutex> g(answerMutex);
-    if (asking.count(root)) return false;
-    a = std::make_shared<Answer>();
-    asking[root] = a;
-  }
-  try {
-    std::thread([root, a] {
-      struct statvfs sv {};
-      const bool ok = statvfs(root.c_str(), &sv) == 0;
-      std::lock_guard<std::mutex> g(answerMutex);
-      a->Space = sv;
-      a->Ok = ok;
-      a->Done = true;
-      auto it = asking.find(root);
-      if (it != asking.end() && it->second == a) asking.erase(it);
-      answerGiven.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    std::lock_guard<std::mutex> g(answerMutex);
-    asking.erase(root);
-    return false;
-  }
-  std::unique_lock<std::mutex> g(answerMutex);
-  if (!answerGiven.wait_for(g, kAnswerWait, [&] { return a->Done; })) {
-    g.unlock();
-    Log("Laufwerk antwortet nicht: " + root);
-    return false;
-  }
-  space = a->Space;
-  return a->Ok;
-}
-
 // A carrier of the host's mounts is asked on a thread of its own; the root file system and the
 // folders of a drive file answer at once.
 bool Asked(const DriveEntry& d) { return !d.FromFile && d.Root != "/" && !d.Root.empty(); }
+
+// What is known of a carrier: its last answer to a question for its space, and the question
+// still open. Questions run on a thread of their own, one at a time per carrier, so a carrier
+// whose driver hangs holds one thread and never the caller.
+using Clock = std::chrono::steady_clock;
+struct Carrier {
+  std::string Root;
+  bool Answered = false, Ok = false;
+  struct statvfs Space {};
+  Clock::time_point AnsweredAt;
+  bool Open = false;
+  bool Check = false;    // asked after the mounts changed: not ready until it answers
+  bool Overdue = false;  // the open question went unanswered past kNoAnswer
+  Clock::time_point AskedAt;
+  bool Told = false;     // the readiness the watchers saw last
+};
+// Kept to the very end of the process: threads of questions left open use them after main.
+struct Questions {
+  std::mutex Mutex;
+  std::condition_variable Asked;
+  std::map<std::string, Carrier> Known;  // by mount point and device
+  bool OverseerRuns = false;
+  std::mutex WatchMutex;
+  std::map<int, std::function<void()>> Watchers;
+  int LastWatch = 0;
+};
+Questions& questions = *new Questions;
+std::mutex& carrierMutex = questions.Mutex;
+std::condition_variable& questionAsked = questions.Asked;
+std::map<std::string, Carrier>& known = questions.Known;
+bool& overseerRuns = questions.OverseerRuns;
+// An answer older than kFresh is asked again (the caller gets the last one meanwhile); an open
+// question older than kNoAnswer makes its carrier not ready.
+constexpr auto kFresh = std::chrono::seconds(1);
+constexpr auto kNoAnswer = std::chrono::milliseconds(300);
+
+std::mutex& watchMutex = questions.WatchMutex;
+std::map<int, std::function<void()>>& watchers = questions.Watchers;
+int& lastWatch = questions.LastWatch;
+
+void TellWatchers() {
+  std::lock_guard<std::mutex> g(watchMutex);
+  for (auto& [id, fn] : watchers) fn();
+}
+
+std::string QuestionKey(const DriveEntry& d) { return d.Root + '\n' + std::to_string(d.DevId); }
+
+bool ReadyNow(const Carrier& c, Clock::time_point now) {
+  if (!c.Answered || !c.Ok) return false;
+  return !c.Open || (!c.Check && !c.Overdue && now - c.AskedAt < kNoAnswer);
+}
+
+// Marks open questions that went unanswered too long, and tells the watchers when a carrier
+// turned not ready by it. One thread for all carriers, asleep while no question is open.
+void Oversee() {
+  std::unique_lock<std::mutex> g(carrierMutex);
+  for (;;) {
+    const Clock::time_point now = Clock::now();
+    Clock::time_point next = Clock::time_point::max();
+    bool turned = false;
+    std::vector<std::string> silent;
+    for (auto& [key, c] : known) {
+      if (!c.Open || c.Overdue) continue;
+      if (now - c.AskedAt >= kNoAnswer) {
+        c.Overdue = true;
+        silent.push_back(c.Root);
+        if (c.Told && !ReadyNow(c, now)) {
+          c.Told = false;
+          turned = true;
+        }
+      } else {
+        next = std::min(next, c.AskedAt + kNoAnswer);
+      }
+    }
+    if (!silent.empty() || turned) {
+      g.unlock();
+      for (auto& root : silent) Log("Laufwerk antwortet nicht: " + root);
+      if (turned) TellWatchers();
+      g.lock();
+      continue;
+    }
+    if (next == Clock::time_point::max()) questionAsked.wait(g);
+    else questionAsked.wait_until(g, next);
+  }
+}
+
+// Asks the carrier for its space on a thread of its own unless a question is open (carrierMutex
+// held). A check makes an open question one the carrier must answer before it is ready.
+void Ask(const std::string& key, Carrier& c, bool check) {
+  if (c.Open) {
+    c.Check = c.Check || check;
+    return;
+  }
+  c.Open = true;
+  c.Check = check;
+  c.Overdue = false;
+  c.AskedAt = Clock::now();
+  c.Told = ReadyNow(c, c.AskedAt);
+  try {
+    if (!overseerRuns) {
+      std::thread(Oversee).detach();
+      overseerRuns = true;
+    }
+    std::thread([key, root = c.Root] {
+      struct statvfs sv {};
+      const bool ok = statvfs(root.c_str(), &sv) == 0;
+      bool turned = false;
+      {
+        std::lock_guard<std::mutex> g(carrierMutex);
+        auto it = known.find(key);
+        if (it == known.end()) return;
+        Carrier& c = it->second;
+        c.Answered = true;
+        c.Ok = ok;
+        c.Space = sv;
+        c.AnsweredAt = Clock::now();
+        c.Open = c.Check = c.Overdue = false;
+        if (c.Told != ok) {
+          c.Told = ok;
+          turned = true;
+        }
+      }
+      if (turned) TellWatchers();
+    }).detach();
+  } catch (const std::system_error&) {
+    c.Open = false;
+    Log("Laufwerk kann nicht gefragt werden: " + c.Root);
+    return;
+  }
+  questionAsked.notify_all();
+}
+
+// What the carrier answered last, without waiting: false while it has not answered, while a
+// question asked after the mounts changed is open, and while one stays unanswered too long.
+bool AskCarrier(const DriveEntry& d, struct statvfs& space) {
+  std::lock_guard<std::mutex> g(carrierMutex);
+  const std::string key = QuestionKey(d);
+  Carrier& c = known[key];
+  c.Root = d.Root;
+  const Clock::time_point now = Clock::now();
+  if (!c.Answered) Ask(key, c, true);
+  else if (!c.Open && now - c.AnsweredAt > kFresh) Ask(key, c, false);
+  if (!ReadyNow(c, now)) return false;
+  space = c.Space;
+  return true;
+}
+
+// After the mounts changed every carrier is asked again; those gone are forgotten.
+void AskAllCarriers(const std::map<char, DriveEntry>& drives) {
+  std::lock_guard<std::mutex> g(carrierMutex);
+  std::set<std::string> listed;
+  for (auto& [l, d] : drives) {
+    if (!Asked(d)) continue;
+    const std::string key = QuestionKey(d);
+    listed.insert(key);
+    Carrier& c = known[key];
+    c.Root = d.Root;
+    Ask(key, c, true);
+  }
+  for (auto it = known.begin(); it != known.end();)
+    it = !listed.count(it->first) && !it->second.Open ? known.erase(it) : std::next(it);
+}
+
 
 UINT ParseType(const std::string& v) {
   std::string u = UpperAscii(TrimAscii(v));
@@ -311,13 +425,15 @@ void ApplyIni(const IniSections& ini, std::map<char, DriveEntry>& drives, const 
     DriveEntry& d = drives[n[0]];
     bool fresh = d.Letter == 0;
     d.Letter = n[0];
-    d.FromFile = true;
+    // Facts given for a host carrier (a label) keep it the host's: it is still asked as one.
+    if (fresh) d.FromFile = true;
     for (auto& [k, v] : keys) {
       if (k == "PATH") {
         std::string p = v;
         while (p.size() > 1 && p.back() == '/') p.pop_back();
         d.Root = p;
         d.DevId = DevOf(p);
+        d.FromFile = true;
       } else if (k == "LABEL") {
         d.HasLabel = true;
         d.Label = Utf8ToWide(v);
@@ -530,6 +646,7 @@ void Load() {
   if (envFile && *envFile) ApplyIni(env, table.Drives, envFile);
   for (auto it = table.Drives.begin(); it != table.Drives.end();)
     it = it->second.Root.empty() && it->second.FromFile ? table.Drives.erase(it) : std::next(it);
+  AskAllCarriers(table.Drives);
 }
 
 char LetterOfRoot(LPCWSTR root) {
@@ -546,7 +663,7 @@ char LetterOfRoot(LPCWSTR root) {
 
 bool Statvfs(const DriveEntry& d, uint64_t& freeBytes, uint64_t& total, uint64_t& avail) {
   struct statvfs sv;
-  if (Asked(d) ? !AskCarrier(d.Root, sv) : statvfs(d.Root.c_str(), &sv) != 0) return false;
+  if (Asked(d) ? !AskCarrier(d, sv) : statvfs(d.Root.c_str(), &sv) != 0) return false;
   total = static_cast<uint64_t>(sv.f_blocks) * sv.f_frsize;
   freeBytes = static_cast<uint64_t>(sv.f_bfree) * sv.f_frsize;
   avail = static_cast<uint64_t>(sv.f_bavail) * sv.f_frsize;
@@ -559,7 +676,7 @@ bool ReadyOf(const DriveEntry& d) {
   if (Asked(d)) {
     struct statvfs sv;
     struct statx held;
-    return AskCarrier(d.Root, sv) && StatHeld(d.Root, held) && S_ISDIR(held.stx_mode);
+    return AskCarrier(d, sv) && StatHeld(d.Root, held) && S_ISDIR(held.stx_mode);
   }
   return IsDir(d.Root);
 }
@@ -615,9 +732,38 @@ char DriveOfHostPath(const std::string& hostPath, std::string* rest) {
   return best;
 }
 
+int WatchCarrierAnswers(std::function<void()> onChange) {
+  std::lock_guard<std::mutex> g(watchMutex);
+  watchers[++lastWatch] = std::move(onChange);
+  return lastWatch;
+}
+
+void EndCarrierWatch(int id) {
+  std::lock_guard<std::mutex> g(watchMutex);
+  watchers.erase(id);
+}
+
+bool WaitCarrierAnswers(int timeoutMs) {
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> g(carrierMutex);
+      bool open = false;
+      for (auto& [key, c] : known) open = open || c.Open;
+      if (!open) return true;
+    }
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
 bool DriveReady(char letter) {
   DriveEntry d;
-  return FindDrive(letter, d) && ReadyOf(d);
+  if (!FindDrive(letter, d) || d.Root.empty()) return false;
+  if (d.Ready >= 0) return d.Ready == 1;
+  if (!Asked(d)) return IsDir(d.Root);
+  struct statx held;
+  return StatHeld(d.Root, held) && S_ISDIR(held.stx_mode);
 }
 
 std::string DriveDevice(char letter) {

@@ -46,8 +46,17 @@ std::vector<DriveEntry> DriveTable();
 bool FindDrive(char letter, DriveEntry& out);
 // Letter whose root holds the host path (longest root wins); 0 when none.
 char DriveOfHostPath(const std::string& hostPath, std::string* rest = nullptr);
-// True when the drive's folder exists and (for optical drives) a medium is present.
+// True when the drive's folder exists and (for optical drives) a medium is present: what the
+// kernel holds of the mount, the carrier is not asked.
 bool DriveReady(char letter);
+// A carrier of the host's mounts is asked for its readiness and space on a thread of its own;
+// the calls above and below answer from what it said last and never wait on it. Until it has
+// answered after the mounts changed, and while a question stays unanswered, it is not ready.
+// The handler runs (on the asking thread) when a carrier turned ready or not ready that way.
+int WatchCarrierAnswers(std::function<void()> onChange);
+void EndCarrierWatch(int id);
+// Test hook: waits until no carrier's question is open, at most timeoutMs; false if one still is.
+bool WaitCarrierAnswers(int timeoutMs);
 // Device behind an optical drive ("/dev/sr0"); empty when none.
 std::string DriveDevice(char letter);
 // Letter of the first optical drive; 0 when none.

@@ -737,6 +737,7 @@ class DirDialogLive : public ::testing::Test {
   void TearDown() override {
     delete dlg;
     testhooks::ClearModalHooks();
+    unsetenv("PELORIN_DRIVES");
     ReloadDriveTable();
     testsupport::FreeStyleImages();
   }
@@ -870,8 +871,9 @@ TEST_F(DirDialogLive, APulledSelectedCarrierLeavesNoDriveSelected) {
 }
 
 // A carrier whose FUSE driver is stopped while the list is shown: another carrier pulled is
-// still dropped from the list at once (the mount change asks no carrier on this thread), and the
-// hanging one is not ready when it is chosen.
+// still dropped from the list at once (the mount change asks no carrier on this thread), the
+// hanging one is shown not ready (no label) and is not ready when it is chosen; once its driver
+// goes on, its answer brings the label back with no key pressed.
 TEST_F(DirDialogLive, ACarrierWhoseDriverHangsIsNotReadyAndTheListGoesOn) {
   const std::string image = testsupport::ScratchDir("fuse") + "/stick.img";
   const std::string media = testsupport::ScratchDir("media-fuse");
@@ -884,6 +886,18 @@ TEST_F(DirDialogLive, ACarrierWhoseDriverHangsIsNotReadyAndTheListGoesOn) {
   for (auto& d : DriveTable())
     if (d.Root == media) hanging = d.Letter;
   ASSERT_NE(hanging, 0) << "no letter for the FUSE carrier";
+  // Its label from a drive file: the host carrier stays one, asked as the others.
+  const std::string ini = testsupport::ScratchDir("drives-fuse") + "/drives.ini";
+  testsupport::WriteBytes(ini, "[" + std::string(1, hanging) + "]\nLabel=KAMERA\n");
+  setenv("PELORIN_DRIVES", ini.c_str(), 1);
+  ReloadDriveTable();
+  DriveTable();
+  WaitCarrierAnswers(20000);
+  const AnsiString labelled = AnsiString(1, hanging) + ": KAMERA", bare = AnsiString(1, hanging) + ": ";
+  auto hangingCaption = [&] {
+    const int i = dlg->List->IndexWhere([&](const TDirListItem& it) { return it.Caption[0] == hanging; });
+    return i >= 0 ? dlg->List->Item(i).Caption : AnsiString();
+  };
   std::vector<std::string> boxes;
   testhooks::SetModalHandler([&](TModalRequest& r) {
     boxes.push_back(Filled(BoxText(r)));
@@ -900,6 +914,7 @@ TEST_F(DirDialogLive, ACarrierWhoseDriverHangsIsNotReadyAndTheListGoesOn) {
     const AnsiString caption = AnsiString(1, letter) + ": ";
     auto listed = [&] { return dlg->List->IndexWhere([&](const TDirListItem& i) { return i.Caption == caption; }) >= 0; };
     EXPECT_TRUE(testsupport::WaitFor(listed, 20000)) << "plugged in, not listed";
+    EXPECT_EQ(hangingCaption(), labelled);
     fuse.StopDriver();
     const pid_t driver = fuse.Driver();
     watchdog = std::thread([&, driver] {
@@ -913,6 +928,7 @@ TEST_F(DirDialogLive, ACarrierWhoseDriverHangsIsNotReadyAndTheListGoesOn) {
     EXPECT_TRUE(testsupport::WaitFor([&] { return !listed(); }, 20000)) << "pulled, still listed";
     back = true;
     EXPECT_FALSE(hung) << "the mount change waited on the stopped driver";
+    EXPECT_EQ(hangingCaption(), bare) << "the stopped carrier is shown ready";
     // The hanging carrier: entering it says it is not ready.
     testhooks::HostType(form, WideString(1, static_cast<char16_t>(hanging)));
     EXPECT_EQ(dlg->List->Item(dlg->List->Selected()).Caption.substr(0, 2), AnsiString(1, hanging) + ":");
@@ -920,6 +936,9 @@ TEST_F(DirDialogLive, ACarrierWhoseDriverHangsIsNotReadyAndTheListGoesOn) {
     EXPECT_FALSE(hung);
     EXPECT_EQ(boxes, std::vector<std::string>{"Laufwerk " + std::string(1, hanging) + ":\\ ist nicht bereit."});
     EXPECT_TRUE(dlg->DriveView());
+    fuse.ContinueDriver();
+    EXPECT_TRUE(testsupport::WaitFor([&] { return hangingCaption() == labelled; }, 20000))
+        << "the driver went on and the list still shows " << hangingCaption();
     return mrCancel;
   });
   dlg->Pfad.clear();

@@ -39,6 +39,7 @@ class TestMount {
       return false;
     }
     dir_ = dir;
+    Answered();
     return true;
   }
 
@@ -81,6 +82,7 @@ class TestMount {
       return false;
     }
     dir_ = dir;
+    Answered();
     return true;
   }
 
@@ -136,6 +138,7 @@ class TestMount {
       return false;
     }
     dir_ = dir;
+    Answered();
     return true;
   }
 
@@ -171,6 +174,12 @@ class TestMount {
     if (device_.empty()) return;
     Shell("losetup -d '" + device_ + "' 2>/dev/null");
     device_.clear();
+  }
+  // The carriers are asked once the table sees the new mount; a user comes later than their
+  // answers, the test waits for them.
+  static void Answered() {
+    DriveTable();
+    WaitCarrierAnswers(20000);
   }
   std::string dir_, device_;
   pid_t driver_ = -1;
