@@ -200,41 +200,50 @@ struct Answer {
   bool Ok = false;
   struct statvfs Space {};
 };
-std::mutex answerMutex;
-std::condition_variable answerGiven;
-std::map<std::string, std::shared_ptr<Answer>> asking;  // carriers whose question is still open
+// The carriers whose question is still open. A carrier's thread may answer while the process
+// ends, after the static objects are gone, so these are made once and never destroyed.
+struct Questions {
+  std::mutex mutex;
+  std::condition_variable given;
+  std::map<std::string, std::shared_ptr<Answer>> open;
+};
+Questions& Asking() {
+  static Questions* q = new Questions;
+  return *q;
+}
 constexpr auto kAnswerWait = std::chrono::milliseconds(500);
 
 // Asks a carrier's driver for its space on a thread of its own. A carrier that does not answer
 // within a moment counts as not ready, and while its question stays open it is not asked again,
 // so the caller never waits on it twice.
 bool AskCarrier(const std::string& root, struct statvfs& space) {
+  Questions& q = Asking();
   std::shared_ptr<Answer> a;
   {
-    std::lock_guard<std::mutex> g(answerMutex);
-    if (asking.count(root)) return false;
+    std::lock_guard<std::mutex> g(q.mutex);
+    if (q.open.count(root)) return false;
     a = std::make_shared<Answer>();
-    asking[root] = a;
+    q.open[root] = a;
   }
   try {
-    std::thread([root, a] {
+    std::thread([root, a, &q] {
       struct statvfs sv {};
       const bool ok = statvfs(root.c_str(), &sv) == 0;
-      std::lock_guard<std::mutex> g(answerMutex);
+      std::lock_guard<std::mutex> g(q.mutex);
       a->Space = sv;
       a->Ok = ok;
       a->Done = true;
-      auto it = asking.find(root);
-      if (it != asking.end() && it->second == a) asking.erase(it);
-      answerGiven.notify_all();
+      auto it = q.open.find(root);
+      if (it != q.open.end() && it->second == a) q.open.erase(it);
+      q.given.notify_all();
     }).detach();
   } catch (const std::system_error&) {
-    std::lock_guard<std::mutex> g(answerMutex);
-    asking.erase(root);
+    std::lock_guard<std::mutex> g(q.mutex);
+    q.open.erase(root);
     return false;
   }
-  std::unique_lock<std::mutex> g(answerMutex);
-  if (!answerGiven.wait_for(g, kAnswerWait, [&] { return a->Done; })) {
+  std::unique_lock<std::mutex> g(q.mutex);
+  if (!q.given.wait_for(g, kAnswerWait, [&] { return a->Done; })) {
     g.unlock();
     Log("Laufwerk antwortet nicht: " + root);
     return false;
