@@ -37,7 +37,8 @@ if [ "$mode" = address ]; then
   export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   cd build-asan
-  ctest --output-on-failure -j "$jobs" --timeout 900 "$@"
+  # The running saves' kill test takes some 850 s under AddressSanitizer on a loaded machine.
+  ctest --output-on-failure -j "$jobs" --timeout 1800 "$@"
   exit
 fi
 
