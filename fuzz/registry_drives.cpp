@@ -54,11 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string drives = fuzz::WriteScratchHost("drives.ini", data, size);
   setenv("PELORIN_DRIVES", drives.c_str(), 1);
   ReloadDriveTable();
+  const std::string& scratch = fuzz::ScratchDir();
   for (const auto& d : DriveTable()) {
     std::string root(1, d.Letter);
     root += ":\\";
     (void)GetDriveTypeA(root.c_str());
-    (void)HostPath(root + "A\\..\\B");
+    // Names are looked up only below the scratch folder: elsewhere (/tmp of a shared machine) a
+    // folder may be the mount of a hanging driver.
+    const bool inside = d.Root.compare(0, scratch.size(), scratch) == 0;
+    (void)HostPath(inside ? root + "A\\..\\B" : root);
   }
   return 0;
 }

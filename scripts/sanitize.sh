@@ -37,7 +37,8 @@ if [ "$mode" = address ]; then
   export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   cd build-asan
-  ctest --output-on-failure -j "$jobs" --timeout 900 "$@"
+  # The running saves' kill test takes some 850 s under AddressSanitizer on a loaded machine.
+  ctest --output-on-failure -j "$jobs" --timeout 1800 "$@"
   exit
 fi
 
@@ -56,8 +57,9 @@ cmake --build build-tsan -j "$jobs" --target "${programs[@]}" pelorin test_sessi
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp"
 cd build-tsan
 labels=$(IFS='|'; echo "^(${programs[*]})\$")
-# The running saves' kill test takes some 850 s under ThreadSanitizer on a loaded machine.
+# The running saves' kill test forks a thousand saves: under ThreadSanitizer some 850 s on a quiet
+# machine and more than 1800 s beside other builds and tests.
 status=0
-ctest --output-on-failure -j "$jobs" --timeout 1800 -L "$labels" "$@" || status=$?
+ctest --output-on-failure -j "$jobs" --timeout 3600 -L "$labels" "$@" || status=$?
 ctest --output-on-failure --timeout 1200 -R "^($(IFS='|'; echo "${roads[*]}"))\$" "$@" || status=$?
 exit "$status"

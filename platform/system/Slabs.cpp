@@ -1,6 +1,7 @@
 #include "platform/system/Slabs.h"
 
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <new>
 
@@ -121,6 +122,11 @@ void SlabDelete(void* p, size_t bytes) noexcept {
   auto* b = reinterpret_cast<Block*>(reinterpret_cast<uintptr_t>(p) & ~(kBlock - 1));
   // A slot freed twice is poisoned already, and this read reports it.
   if constexpr (kPoisoned) (void)*static_cast<volatile const char*>(p);
+  if constexpr (kPoisoned) {
+    // Cleared, so that an old pointer here does not hide a leak once the slot is handed out again.
+    ASAN_UNPOISON_MEMORY_REGION(p, b->slot);
+    std::memset(p, 0, b->slot);
+  }
   std::lock_guard<std::mutex> lock(mutex);
   ASAN_POISON_MEMORY_REGION(p, b->slot);
   ASAN_UNPOISON_MEMORY_REGION(p, sizeof(void*));

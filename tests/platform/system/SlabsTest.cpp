@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "tests/support/Sanitizers.h"
+
+#include <sanitizer/lsan_interface.h>
 
 namespace {
 
@@ -120,6 +124,45 @@ TEST(Slabs, FreedAndUnusedSpaceIsReported) {
   EXPECT_EQ(3, read(again));
   SlabDelete(again, 40);
   SlabDelete(first, 40);
+}
+
+// Puts the only pointer to a new heap object into the slot, at a word its next owner never writes.
+[[gnu::noinline]] void HideInSlot(void* slot) {
+  void* object = ::operator new(4242);
+  std::memcpy(static_cast<char*>(slot) + 16, &object, sizeof object);
+}
+
+// Runs the leak check and says by the exit code whether it found leaks.
+[[noreturn]] void ExitByLeakCheck() {
+  int leaks = 0;
+  if constexpr (testsupport::kAddressSanitizer) leaks = __lsan_do_recoverable_leak_check();
+  std::fflush(stderr);
+  std::_Exit(leaks ? 1 : 0);
+}
+
+// The leak check takes a pointer in a live slot as a reference to the heap, and an old pointer
+// left in a freed slot that is handed out again as none.
+TEST(Slabs, LeakCheckSeesThroughSlots) {
+  if (!testsupport::kAddressSanitizer) GTEST_SKIP() << "only AddressSanitizer has a leak check";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        void* slot = SlabNew(40);
+        HideInSlot(slot);
+        ExitByLeakCheck();
+      },
+      testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        void* slot = SlabNew(40);
+        HideInSlot(slot);
+        SlabDelete(slot, 40);
+        void* again = SlabNew(40);
+        std::memset(again, 0, 8);
+        if (again != slot) std::_Exit(2);
+        ExitByLeakCheck();
+      },
+      testing::ExitedWithCode(1), "Direct leak of 4242 byte");
 }
 
 }  // namespace
