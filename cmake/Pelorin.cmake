@@ -49,9 +49,12 @@ function(pelorin_tests prefix)
     set(home ${CMAKE_BINARY_DIR}/testhome/${t})
     file(MAKE_DIRECTORY ${home})
     # The test program sets its own environment (tests/support/TestMain.cpp). The label names
-    # the program, for runs of a few programs only (scripts/sanitize.sh --thread).
+    # the program, for runs of a few programs only (scripts/sanitize.sh --thread). Listing the
+    # cases starts the program, which on a loaded machine or under a sanitizer can take longer
+    # than the default 5 s, and a listing that times out stops the whole ctest run.
     gtest_discover_tests(${t}
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${home}
       PROPERTIES LABELS ${t})
   endforeach()
