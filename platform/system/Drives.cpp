@@ -288,6 +288,7 @@ void Oversee() {
 void Ask(const std::string& key, Carrier& c, bool check) {
   if (c.Open) {
     c.Check = c.Check || check;
+    c.Told = c.Told && ReadyNow(c, Clock::now());
     return;
   }
   c.Open = true;

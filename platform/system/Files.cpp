@@ -346,22 +346,23 @@ bool TFolderCopy::Copy(const WideString& srcDir, const WideString& dstDir, const
   // Anything out of the plain case takes the whole road of CopyFile: a folder that cannot be
   // found, a source name in another case, a target name that is there already (in any case).
   auto whole = [&] { return CopyFile(srcDir + name, dstDir + name, false); };
-  static std::atomic<bool> off{false};  // no files without a name here, or no /proc to name them
-  if (off || name.empty() || name == u"." || name == u".." || name.find(u'\\') != WideString::npos) return whole();
-  if (!Take(src_, srcDir) || !Take(dst_, dstDir)) return whole();
-  const std::string hostName = WinNameToHost(name);
-  const int in = openat(src_.Fd, hostName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return whole();
-  struct stat st;
-  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(in);
+  static std::atomic<bool> off{false};  // no /proc to name a file without a name through
+  if (off || name.empty() || name == u"." || name == u".." || name.find_first_of(u"\\/") != WideString::npos)
     return whole();
-  }
+  if (!Take(src_, srcDir) || !Take(dst_, dstDir) || dst_.NoUnnamed) return whole();
+  const std::string hostName = WinNameToHost(name);
+  // Only a regular file is opened (a pipe or a device never is; CopyFile refuses them), and
+  // without waiting should one come in its place meanwhile.
+  struct stat st;
+  if (fstatat(src_.Fd, hostName.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) return whole();
+  const int in = openat(src_.Fd, hostName.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (in < 0) return whole();
   const bool deferred = Deferred(dst_.Host, dst_.Dev);
   const int out = openat(dst_.Fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (out < 0) {
+    const int e = errno;
     close(in);
-    if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) off = true;
+    if (e == EOPNOTSUPP || e == EISDIR || e == EINVAL) dst_.NoUnnamed = true;
     return whole();
   }
   int err = CopyBytes(in, out, st.st_size);

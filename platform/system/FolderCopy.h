@@ -23,6 +23,7 @@ class TFolderCopy {
     std::string Host;  // without a trailing "/"
     int Fd = -1;       // the folder itself, -1 when it could not be opened
     uint64_t Dev = 0;
+    bool NoUnnamed = false;  // its file system makes no files without a name
   };
   static bool Take(Folder& f, const WideString& win);
   Folder src_, dst_;

@@ -217,6 +217,11 @@ TEST_F(QDrive, FolderCopiesAreWholeAndReplaceANameOfAnyCase) {
   EXPECT_FALSE(copies.Copy(u"Q:\\Quelle\\", u"Q:\\Ziel\\", u"fehlt.txt"));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(FileExists(WideString(u"Q:\\Ziel\\fehlt.txt")));
+  // A pipe is refused, never opened (an open would wait for a writer).
+  ASSERT_EQ(mkfifo((root + "/Quelle/rohr").c_str(), 0644), 0);
+  EXPECT_FALSE(copies.Copy(u"Q:\\Quelle\\", u"Q:\\Ziel\\", u"rohr"));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(std::filesystem::exists(root + "/Ziel/rohr"));
 }
 
 TEST_F(QDrive, ListingOrderAttributesAndSkippedEntries) {
