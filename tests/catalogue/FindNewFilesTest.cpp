@@ -2,6 +2,7 @@
 // compare options, copy, move and the list file, cancel by the status bar, texts and settings.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -283,7 +284,8 @@ TEST_F(FindNew, CopiesIntoALargeFolderReadItOnce) {
 
 // Another program writes the upper-case twin of the next file while a large file is copied:
 // the copy after it finds the twin there, as Windows does, and writes over it instead of a
-// second file beside it.
+// second file beside it. The copy goes on to the next file only once the twin is made, so a
+// slow machine cannot let the copy look before the other program wrote.
 TEST_F(FindNew, CopyFindsTheNamesAnotherProgramWritesMeanwhile) {
   constexpr int kPairs = 10;
   const std::string viele = src + "/Daten/Viele";
@@ -298,16 +300,18 @@ TEST_F(FindNew, CopyFindsTheNamesAnotherProgramWritesMeanwhile) {
   Prepare({false, false, false, false});
   ASSERT_EQ(2u * kPairs + 1, logic.RemainingCount());  // the pairs in name order, then neu.txt
 
-  // The other program makes G_<k>B.DAT once the copy has opened g_<k>a.bin.
-  int ready[2];
+  // The other program makes G_<k>B.DAT once the copy has opened g_<k>a.bin, and says so.
+  int ready[2], made[2];
   ASSERT_EQ(0, pipe(ready));
+  ASSERT_EQ(0, pipe(made));
   const pid_t writer = fork();
   ASSERT_GE(writer, 0);
   if (writer == 0) {
     close(ready[0]);
+    close(made[0]);
     const int in = inotify_init();
     if (in < 0 || inotify_add_watch(in, viele.c_str(), IN_OPEN) < 0 || write(ready[1], "r", 1) != 1) _exit(1);
-    for (int made = 0; made < kPairs;) {
+    for (int twins = 0; twins < kPairs;) {
       alignas(inotify_event) char buf[4096];
       const ssize_t n = read(in, buf, sizeof buf);
       if (n <= 0) _exit(1);
@@ -320,20 +324,31 @@ TEST_F(FindNew, CopyFindsTheNamesAnotherProgramWritesMeanwhile) {
         const int fd = open(twin.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
         if (fd < 0 || write(fd, "alt", 3) != 3) _exit(1);
         close(fd);
-        ++made;
+        if (write(made[1], "m", 1) != 1) _exit(1);
+        ++twins;
       }
     }
     _exit(0);
   }
   close(ready[1]);
+  close(made[1]);
   char c = 0;
   ASSERT_EQ(1, read(ready[0], &c, 1));
   close(ready[0]);
+  // After each large file (the odd steps) the copy waits for the twin of the next, up to a
+  // minute; a writer that never says so leaves the check to fail below.
+  int step = 0;
+  logic.Ui.StatusRepaint = [&] {
+    if (++step % 2 == 0 || step > 2 * kPairs) return;
+    pollfd p{made[0], POLLIN, 0};
+    if (poll(&p, 1, 60000) == 1) (void)!read(made[0], &c, 1);
+  };
   WideString ziel = u"E:\\Sicherung";
   AnsiString datei;
   const TAbziehStartResult r = logic.Start(TAbziehAction::Copy, ziel, datei);
   int status = -1;
   waitpid(writer, &status, 0);
+  close(made[0]);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(2 * kPairs + 1, r.Done);
   std::vector<std::string> seconds;
