@@ -412,13 +412,18 @@ void TDruck::DrawPageOf(int index, TMetafile& page, int paperW, int paperH) {
       return true;
     };
   }
+  struct TWaitEnd {
+    TDruckJob& job;
+    TWartenForm* wait;
+    ~TWaitEnd() {
+      if (!wait) return;
+      job.OnProgress = nullptr;
+      wait->Stop();
+    }
+  } end{Job, wait};
   TRedrawPages sink(page, index, paperW, paperH);
   Job.DrawPage(index, sink);
   sink.Finish();
-  if (wait) {
-    Job.OnProgress = nullptr;
-    wait->Stop();
-  }
 }
 
 void TDruck::UpdateStatus() {

@@ -112,8 +112,18 @@ TMetafile* TMetafileList::DrawnPage(int index) {
     if (k + 1 != drawn_.size()) std::rotate(drawn_.begin() + long(k), drawn_.begin() + long(k) + 1, drawn_.end());
     return drawn_.back().second.get();
   }
+  // Asked again while a page is drawn (a repaint under the wait window): none for now, rather
+  // than a page drawn half or kept empty.
+  if (drawing_) return nullptr;
   auto page = std::make_unique<TMetafile>();
-  draw_(index, *page);
+  drawing_ = true;
+  try {
+    draw_(index, *page);
+  } catch (...) {
+    drawing_ = false;
+    throw;
+  }
+  drawing_ = false;
   if (drawn_.size() >= kDrawnPagesKept) drawn_.erase(drawn_.begin());
   drawn_.emplace_back(index, std::move(page));
   return drawn_.back().second.get();

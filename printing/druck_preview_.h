@@ -68,6 +68,7 @@ class TMetafileList {
   int sourceCount_ = 0;
   std::function<TPoint(int)> sourceSize_;
   TPageDraw draw_;
+  bool drawing_ = false;
   std::vector<std::pair<int, std::unique_ptr<TMetafile>>> drawn_;  // newest last
   std::vector<int64_t> offsets_;
   std::vector<TPoint> sizes_;

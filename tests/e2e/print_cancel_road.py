@@ -69,10 +69,21 @@ class PrintCancelRoad(road.Road):
         wait = self.window(WAIT_TITLE)
         _, _, w, h = self.geometry(wait)
         self.x("import", "-window", str(wait), os.path.join(self.out, "print_wait.png"))
-        started = time.monotonic()
-        self.click(wait, w // 2, h - 38 + 19)    # "Abbruch" in the button bar at the bottom
-        self.poll(lambda: not self.windows(WAIT_TITLE), "the wait window stayed after \"Abbruch\"")
-        print("wait window gone %.1f s after the click" % (time.monotonic() - started))
+        # The lines and then the pages each have their wait window: a click between the two, or
+        # on the first as it closes, finds the second one standing, and comes again.
+        for clicks in range(1, 4):
+            started = time.monotonic()
+            self.click(wait, w // 2, h - 38 + 19)    # "Abbruch" in the button bar at the bottom
+            try:
+                self.poll(lambda: not self.windows(WAIT_TITLE), "", timeout=3)
+                break
+            except StepFailed:
+                if self.preview_shown():
+                    raise StepFailed("the print window showed after \"Abbruch\"")
+                wait = self.window(WAIT_TITLE)
+        else:
+            raise StepFailed("the wait window stayed after three clicks on \"Abbruch\"")
+        print("wait window gone %.1f s after click %d" % (time.monotonic() - started, clicks))
         # The command ends there: no print window, now or a little later.
         until = time.monotonic() + 3
         while time.monotonic() < until:

@@ -256,4 +256,38 @@ TEST_F(PreviewTest, InterpreterJobRendersIntoThePageStore) {
   EXPECT_TRUE(bmp.SaveToPNG(dir + "/preview_page2_grey.png"));
 }
 
+// Pages drawn when asked for: each drawn once while kept, at most a few kept, none drawn while
+// another is (a repaint under the wait window gets no page rather than a half or empty one).
+TEST_F(PreviewTest, PagesDrawnWhenAskedForKeepOnlyAFew) {
+  TMetafileList list;
+  std::vector<int> drawn;
+  TMetafile* inner = reinterpret_cast<TMetafile*>(1);
+  list.SetSource(
+      20, [](int) { return TPoint{2100, 2970}; },
+      [&](int k, TMetafile& page) {
+        drawn.push_back(k);
+        page.SetSize(2100, 2970 + k);
+        if (k == 0) inner = list.Get(1);
+      });
+  EXPECT_EQ(list.Count(), 20);
+  EXPECT_EQ(list.PageSize(19), (TPoint{2100, 2970}));
+  ASSERT_NE(list.Get(0), nullptr);
+  EXPECT_EQ(inner, nullptr);
+  EXPECT_EQ(list.Get(1)->Height(), 2971);  // drawn now, not kept empty
+  EXPECT_EQ(drawn, (std::vector<int>{0, 1}));
+  for (int k = 0; k < 20; ++k) EXPECT_EQ(list.Get(k)->Height(), 2970 + k);
+  EXPECT_EQ(list.DrawnPagesKept(), int(TMetafileList::kDrawnPagesKept));
+  const size_t before = drawn.size();
+  list.Get(19);
+  list.Get(15);
+  EXPECT_EQ(drawn.size(), before);  // still kept
+  list.Get(0);
+  EXPECT_EQ(drawn.size(), before + 1);
+  EXPECT_EQ(list.StreamSize(), 0);
+  list.Clear();
+  EXPECT_FALSE(list.HasSource());
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.Get(0), nullptr);
+}
+
 }  // namespace
