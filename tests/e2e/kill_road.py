@@ -383,6 +383,14 @@ class KillRoad(session_end_road.SessionEndRoad):
         # The size column's header.
         self.x("import", "-window", "root", os.path.join(self.out, "scan-wider.png"))
         self.click(main, *SIZE_HEADER)
+        # The time to the disk counts from the click taken, which a slow build (a sanitizer's)
+        # on a loaded machine can take seconds to reach behind the drag's paints.
+        def sorted_by_size():
+            try:
+                return sorted_column(self, main, [COL_NAME, COL_TEXT, COL_SIZE, COL_DATE]) == COL_SIZE
+            except StepFailed:
+                return False
+        self.poll(sorted_by_size, "the list is not sorted by Grösse after the header's click")
         def kept(ini, when="after the kill"):
             index = index_of(ini)
             if index.get(SCAN_TITLE.upper()) != "ARBEIT":
