@@ -14,6 +14,7 @@ Then Alt+F4 ends the program.
 Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
 """
 import os
+import subprocess
 import sys
 import time
 
@@ -68,22 +69,37 @@ class PrintCancelRoad(road.Road):
         self.poll(lambda: self.windows(WAIT_TITLE), "the print command showed no wait window")
         wait = self.window(WAIT_TITLE)
         _, _, w, h = self.geometry(wait)
-        self.x("import", "-window", str(wait), os.path.join(self.out, "print_wait.png"))
-        # The lines and then the pages each have their wait window: a click between the two, or
-        # on the first as it closes, finds the second one standing, and comes again.
-        for clicks in range(1, 4):
-            started = time.monotonic()
+        # The picture is taken beside the click, which must not wait for it: the lines may be
+        # written before a picture of a loaded machine is done.
+        picture = subprocess.Popen(["import", "-window", str(wait), os.path.join(self.out, "print_wait.png")],
+                                   env=self.env)
+        # The lines and then the pages each have their wait window: a click on the first as it
+        # closes finds the second one standing, and comes again. Done once no wait window came
+        # back for two seconds; a print window meanwhile is the failure.
+        clicks = 0
+        while True:
+            clicks += 1
+            if clicks > 3:
+                raise StepFailed("the wait window stayed or came back after three clicks on \"Abbruch\"")
             self.click(wait, w // 2, h - 38 + 19)    # "Abbruch" in the button bar at the bottom
             try:
                 self.poll(lambda: not self.windows(WAIT_TITLE), "", timeout=3)
-                break
             except StepFailed:
+                pass
+            back = None
+            until = time.monotonic() + 2
+            while time.monotonic() < until and back is None:
                 if self.preview_shown():
                     raise StepFailed("the print window showed after \"Abbruch\"")
-                wait = self.window(WAIT_TITLE)
-        else:
-            raise StepFailed("the wait window stayed after three clicks on \"Abbruch\"")
-        print("wait window gone %.1f s after click %d" % (time.monotonic() - started, clicks))
+                found = self.windows(WAIT_TITLE)
+                back = found[0] if found else None
+                time.sleep(0.1)
+            if back is None:
+                break
+            wait = back
+            _, _, w, h = self.geometry(wait)
+        picture.wait(timeout=road.WAIT_SECONDS)
+        print("wait windows gone, %d click(s) on \"Abbruch\"" % clicks)
         # The command ends there: no print window, now or a little later.
         until = time.monotonic() + 3
         while time.monotonic() < until:
