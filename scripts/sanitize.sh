@@ -46,10 +46,12 @@ fi
 # save's worker, the collection saver and the close racing a write; saves killed in the middle;
 # the instance watch and calls handed to the main thread; the drive watch in the folder dialog;
 # the wait window's own thread; a window closed from another thread; a deep scan on a thread with
-# a small stack; and the session-manager client in the program itself.
+# a small stack; the carriers' questions and their overseer; the print job handed to the spooler
+# from a thread of its own; and the session-manager client in the program itself.
 programs=(platform_system_SlabsTest catalogue_CollectionSaveTest
           catalogue_SaveKillTest platform_gui_MessageLoopTest controls_DirDialogTest
-          catalogue_WaitWindowXTest calendar_NoWindowManagerXTest catalogue_ScanFolderTest)
+          catalogue_WaitWindowXTest calendar_NoWindowManagerXTest catalogue_ScanFolderTest
+          platform_system_FileSystemTest printing_PrintQueueXTest)
 roads=(e2e_session_end)
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="$thread_flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" >/dev/null
