@@ -78,19 +78,7 @@ class CopyBench(session_end_road.SessionEndRoad):
         return any(int(m, 16) < 0x80 for m in re.findall(r"#([0-9A-F]{2})[0-9A-F]{4}", out))
 
     def open_window(self, p):
-        self.key("alt+d")
-        self.key("Down", "Down", "Return")   # Noch nicht gesicherte Dateien finden...
-        self.expect_active(TITLE)
-        win = self.window(TITLE)
-        self.key("ctrl+a")
-        self.type("Q:\\Daten")
-        self.key("Return")
-        self.poll(lambda: self.pixel(win, 244, 209) == "#FFFFFF", "step 1 did not end")
-        self.key("space", "Tab", "Return")
-        self.poll(lambda: self.pixel(win, 251, 518) not in (None, "#FFFFFF"), "step 4 did not show")
-        self.key("shift+Tab", "shift+Tab", "ctrl+a")   # into the target field: copy mode
-        self.type("Z:\\Sicherung")
-        return win
+        return self.find_new_to_target()
 
     def copy_round(self, p, win):
         copied = os.path.join(self.target, "Sicherung", "DATEN")

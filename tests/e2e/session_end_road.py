@@ -647,6 +647,15 @@ class SessionEndRoad(road.Road):
             f.write("[Host]\nMounts=0\n[Q]\nPath=%s\nLabel=DATEN\nType=Fixed\n"
                     "[Z]\nPath=%s\nLabel=ZIEL\nType=Fixed\n" % (source, target))
         p = self.start_program(program, case)
+        win = self.find_new_to_target()
+        copied = os.path.join(target, "Sicherung", "DATEN")
+        self.key("alt+s")
+        self.poll(lambda: len(self.names_in(copied)) >= 500, "the copy did not start")
+        return folder, program, p, win, source, target
+
+    def find_new_to_target(self):
+        """The find-new window from the menu, Q:\\Daten read against "Sommer", Z:\\Sicherung
+        typed as the target: "Start" (Alt+S) copies. Returns the window."""
         title = "Neue Dateien finden"
         self.key("alt+d")
         self.key("Down", "Down", "Return")   # Noch nicht gesicherte Dateien finden...
@@ -662,10 +671,7 @@ class SessionEndRoad(road.Road):
         self.poll(lambda: self.pixel(win, 251, 518) not in (None, "#FFFFFF"), "step 4 did not show")
         self.key("shift+Tab", "shift+Tab", "ctrl+a")   # into the target field: copy mode
         self.type("Z:\\Sicherung")
-        copied = os.path.join(target, "Sicherung", "DATEN")
-        self.key("alt+s")
-        self.poll(lambda: len(self.names_in(copied)) >= 500, "the copy did not start")
-        return folder, program, p, win, source, target
+        return win
 
     @staticmethod
     def stopped(pid):
