@@ -37,6 +37,10 @@ endfunction()
 
 # pelorin_tests(<prefix> DEPS ...)
 # One test program per .cpp in the current folder, each test registered with CTest.
+# The test programs that mount carriers or list the host's mounts.
+set(PELORIN_HOST_MOUNT_TESTS controls_DirDialogTest platform_system_FileSystemTest catalogue_ScanFolderTest
+    catalogue_ScanRoadTest catalogue_NeueDateiWindowTest catalogue_FindNewFilesTest)
+
 function(pelorin_tests prefix)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -52,10 +56,16 @@ function(pelorin_tests prefix)
     # the program, for runs of a few programs only (scripts/sanitize.sh --thread). Listing the
     # cases starts the program, which on a loaded machine or under a sanitizer can take longer
     # than the default 5 s, and a listing that times out stops the whole ctest run.
+    # Programs whose cases mount carriers or watch the host's mounts take turns with each other
+    # (PELORIN_HOST_MOUNT_TESTS): a mount of one would change what another one sees.
+    set(lock)
+    if(t IN_LIST PELORIN_HOST_MOUNT_TESTS)
+      set(lock RESOURCE_LOCK host_mounts)
+    endif()
     gtest_discover_tests(${t}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
       WORKING_DIRECTORY ${home}
-      PROPERTIES LABELS ${t})
+      PROPERTIES LABELS ${t} ${lock})
   endforeach()
 endfunction()
