@@ -84,7 +84,8 @@ void TMetafileList::CloseStream() {
 
 int64_t TMetafileList::StreamSize() const { return stream_ && !draw_ ? stream_->Size() : 0; }
 
-void TMetafileList::SetSource(int count, std::function<TPoint(int)> size, TPageDraw draw) {
+// Forgets the stored pages and their file; a page source is left as it is.
+void TMetafileList::ForgetStoredPages() {
   loading_ = true;
   loaded_.Clear();
   loading_ = false;
@@ -92,6 +93,10 @@ void TMetafileList::SetSource(int count, std::function<TPoint(int)> size, TPageD
   offsets_.clear();
   sizes_.clear();
   CloseStream();
+}
+
+void TMetafileList::SetSource(int count, std::function<TPoint(int)> size, TPageDraw draw) {
+  ForgetStoredPages();
   drawn_.clear();
   sourceCount_ = std::max(0, count);
   sourceSize_ = std::move(size);
@@ -193,13 +198,7 @@ void TMetafileList::WriteBack() {
 
 void TMetafileList::Clear() {
   DropSource();
-  loading_ = true;
-  loaded_.Clear();
-  loading_ = false;
-  loadedIndex_ = -1;
-  offsets_.clear();
-  sizes_.clear();
-  CloseStream();
+  ForgetStoredPages();
   if (OnChange) OnChange();
 }
 

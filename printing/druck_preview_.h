@@ -64,6 +64,7 @@ class TMetafileList {
 
   TMetafile* DrawnPage(int index);
   void DropSource();
+  void ForgetStoredPages();
 
   int sourceCount_ = 0;
   std::function<TPoint(int)> sourceSize_;
