@@ -68,7 +68,7 @@ class PrintCancelRoad(road.Road):
         self.key("Return")
         self.poll(lambda: self.windows(WAIT_TITLE), "the print command showed no wait window")
         wait = self.window(WAIT_TITLE)
-        _, _, w, h = self.geometry(wait)
+        x, y, w, h = self.geometry(wait)
         # The picture is taken beside the click, which must not wait for it: the lines may be
         # written before a picture of a loaded machine is done.
         picture = subprocess.Popen(["import", "-window", str(wait), os.path.join(self.out, "print_wait.png")],
@@ -81,7 +81,10 @@ class PrintCancelRoad(road.Road):
             clicks += 1
             if clicks > 3:
                 raise StepFailed("the wait window stayed or came back after three clicks on \"Abbruch\"")
-            self.click(wait, w // 2, h - 38 + 19)    # "Abbruch" in the button bar at the bottom
+            # "Abbruch" in the button bar at the bottom, by the screen's coordinates: a click
+            # aimed at a window that closes meanwhile would wait for it.
+            self.x("xdotool", "mousemove", str(x + w // 2), str(y + h - 38 + 19), "click", "1", check=True)
+            time.sleep(0.3)
             try:
                 self.poll(lambda: not self.windows(WAIT_TITLE), "", timeout=3)
             except StepFailed:
@@ -97,7 +100,10 @@ class PrintCancelRoad(road.Road):
             if back is None:
                 break
             wait = back
-            _, _, w, h = self.geometry(wait)
+            try:
+                x, y, w, h = self.geometry(wait)
+            except (AttributeError, subprocess.SubprocessError):
+                break   # gone again before it could be clicked: the watch above decides
         picture.wait(timeout=road.WAIT_SECONDS)
         print("wait windows gone, %d click(s) on \"Abbruch\"" % clicks)
         # The command ends there: no print window, now or a little later.
