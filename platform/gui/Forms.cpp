@@ -1541,6 +1541,8 @@ TApplication* Application() {
 }
 
 void TApplication::Initialize() {
+  // Before the host's threads start: they inherit the mask.
+  layer::HoldEndSignals();
   EnsureGuiApplication();
   WatchHostEnd();
 }

@@ -1,5 +1,5 @@
-// The host ends the run: SIGTERM and SIGHUP through a pipe the loop watches, the session
-// manager's save and die, and the X display that goes away under the program.
+// The host ends the run: SIGTERM and SIGHUP through a signal descriptor the loop watches, the
+// session manager's save and die, and the X display that goes away under the program.
 #include <QApplication>
 #include <QDialog>
 #include <QGuiApplication>
@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -23,29 +26,27 @@ void RunHostEndAtExit();
 
 namespace {
 
-int g_pipe[2] = {-1, -1};
+// The end signals are blocked in every thread (each inherits the mask of the thread that starts
+// it) and read from this descriptor by the main thread alone: a signal run by another thread's
+// handler would reach the main thread only once that thread ran, while a copy goes on.
+int g_signals = -1;
 const char kSessionManager[] = "Sitzungsmanager";
 bool g_displayLost = false;
-volatile sig_atomic_t g_signalled = 0;  // a signal not taken yet
 
-// Only notes the signal: the loop does the work.
-void OnEndSignal(int sig) {
-  const int saved = errno;
-  g_signalled = 1;
-  const char c = static_cast<char>(sig);
-  if (write(g_pipe[1], &c, 1) < 0) {
-    // A full pipe already holds an end.
-  }
-  errno = saved;
+sigset_t EndSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGHUP);
+  return set;
 }
 
 void TakeEndSignals() {
-  g_signalled = 0;
-  char buf[16];
+  signalfd_siginfo info[4];
   AnsiString reason;
   ssize_t n;
-  while ((n = read(g_pipe[0], buf, sizeof buf)) > 0)
-    if (reason.empty()) reason = buf[0] == SIGHUP ? "SIGHUP" : "SIGTERM";
+  while ((n = read(g_signals, info, sizeof info)) >= static_cast<ssize_t>(sizeof info[0]))
+    if (reason.empty()) reason = info[0].ssi_signo == SIGHUP ? "SIGHUP" : "SIGTERM";
   if (reason.empty()) return;
   Application()->NoteHostEnd(reason);
 }
@@ -84,24 +85,27 @@ void RunHostEndAtExit() {
 bool layer::DisplayLost() { return g_displayLost; }
 
 bool HostEndPending() {
-  if (g_signalled && !Application()->HostEnding()) TakeEndSignals();
+  if (g_signals >= 0 && !Application()->HostEnding()) TakeEndSignals();
   return Application()->HostEnding();
 }
 
+void layer::HoldEndSignals() {
+  const sigset_t ends = EndSignals();
+  pthread_sigmask(SIG_BLOCK, &ends, nullptr);
+}
+
 void TApplication::WatchHostEnd() {
-  if (g_pipe[0] >= 0 || !QCoreApplication::instance()) return;
-  if (pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    layer::LogLine("Keine Pipe für die Signale des Programmendes");
-    return;
+  if (g_signals >= 0 || !QCoreApplication::instance()) return;
+  const sigset_t ends = EndSignals();
+  g_signals = signalfd(-1, &ends, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (g_signals < 0) {
+    // Without the descriptor the signals end the process as they would without the program.
+    layer::LogLine(AnsiString("Keine Annahme der Signale des Programmendes: ") + std::strerror(errno));
+    pthread_sigmask(SIG_UNBLOCK, &ends, nullptr);
+  } else {
+    auto* notifier = new QSocketNotifier(g_signals, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] { TakeEndSignals(); });
   }
-  auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-  QObject::connect(notifier, &QSocketNotifier::activated, [] { TakeEndSignals(); });
-  struct sigaction sa = {};
-  sa.sa_handler = OnEndSignal;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
   // A write to an X server that has gone must fail, not kill the process: the broken
   // connection then runs the end below. Started programs get SIGPIPE back at its default.
   struct sigaction ignore = {};

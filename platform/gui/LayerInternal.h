@@ -14,6 +14,10 @@ struct LayerAccess {
 
 namespace layer {
 
+// Blocks SIGTERM and SIGHUP in the calling thread and so in every thread it starts later; the
+// main thread reads them from WatchHostEnd's descriptor.
+void HoldEndSignals();
+
 // The windowed control with the keyboard focus (one for the whole program).
 TWinControl* FocusWindow();
 // Windows-like SetFocus: WM_KILLFOCUS to the old window, WM_SETFOCUS to the new one.

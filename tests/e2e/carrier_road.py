@@ -40,10 +40,10 @@ ICON_X, CAPTION_X = 10, 23   # inside a row's icon; inside the highlight, left o
 ANSWER_SECONDS = 5           # a key acts within this while a carrier hangs
 
 
-def grab(win, env):
-    """The window's pixels: (width, height, rgb bytes)."""
-    data = subprocess.run(["import", "-window", str(win), "-depth", "8", "ppm:-"], env=env,
-                          capture_output=True, timeout=road.WAIT_SECONDS).stdout
+def pixels(data):
+    """(width, height, rgb bytes) of import's ppm output; a window gone has none."""
+    if not data:
+        return 0, 0, b""
     # P6 <w> <h> <max> then the bytes.
     fields, pos = [], 0
     while len(fields) < 4:
@@ -138,7 +138,7 @@ class CarrierRoad(road.Road):
 
     def rows(self, win):
         """(number of drive rows, index of the highlighted row or None, its colour)."""
-        w, h, px = grab(win, self.env)
+        w, h, px = pixels(self.picture(win, "ppm:-"))
 
         def at(x, y):
             i = (y * w + x) * 3
@@ -164,7 +164,7 @@ class CarrierRoad(road.Road):
         count, selected, colour = self.rows(win)
         if selected is None:
             return 0
-        w, h, px = grab(win, self.env)
+        w, h, px = pixels(self.picture(win, "ppm:-"))
         y = LIST_TOP + ROW_TOP + selected * ROW + ROW // 2
         for x in range(w - 20, LIST_LEFT + CAPTION_X, -1):
             i = (y * w + x) * 3
@@ -337,8 +337,7 @@ class CarrierRoad(road.Road):
     def fail(self, number, title, why):
         super().fail(number, title, why)
         for win in self.windows(CHOOSER_TITLE):
-            data = subprocess.run(["import", "-window", str(win), "png:-"], env=self.env,
-                                  capture_output=True, timeout=road.WAIT_SECONDS).stdout
+            data = self.picture(win, "png:-") or b""
             with open(os.path.join(self.out, "step%d-chooser.png" % number), "wb") as f:
                 f.write(data)
 

@@ -71,7 +71,7 @@ class PrintCancelRoad(road.Road):
         x, y, w, h = self.geometry(wait)
         # The picture is taken beside the click, which must not wait for it: the lines may be
         # written before a picture of a loaded machine is done.
-        picture = subprocess.Popen(["import", "-window", str(wait), os.path.join(self.out, "print_wait.png")],
+        picture = subprocess.Popen(self.crop_command(x, y, w, h, os.path.join(self.out, "print_wait.png")),
                                    env=self.env)
         # The lines and then the pages each have their wait window: a click on the first as it
         # closes finds the second one standing, and comes again. Done once no wait window came

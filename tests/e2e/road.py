@@ -268,6 +268,24 @@ class Road:
              for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")}
         return (v["Absolute upper-left X"], v["Absolute upper-left Y"], v["Width"], v["Height"])
 
+    @staticmethod
+    def crop_command(x, y, w, h, fmt):
+        """import's command for a part of the screen. A window is taken from the root, never by
+        its id: import given the id of a window that closed meanwhile asks for a click on one and
+        holds the pointer, so every later click of the road hangs."""
+        return ["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage",
+                "-depth", "8", fmt]
+
+    def picture(self, win, fmt):
+        """A window's pixels as import writes them in fmt ("png:-", "ppm:-" or a path); None when
+        the window is gone."""
+        try:
+            x, y, w, h = self.geometry(win)
+        except (AttributeError, subprocess.SubprocessError):
+            return None
+        return subprocess.run(self.crop_command(x, y, w, h, fmt), env=self.env,
+                              capture_output=True, timeout=WAIT_SECONDS).stdout
+
     def stacking(self):
         out = self.x("xprop", "-root", "_NET_CLIENT_LIST_STACKING")
         return [int(h, 16) for h in re.findall(r"0x[0-9a-f]+", out)]

@@ -125,6 +125,29 @@ class TestSessionManager:
         self.p.wait(road.WAIT_SECONDS)
 
 
+def end_signal_takers(pid):
+    """The threads of pid that do not block SIGTERM or SIGHUP."""
+    takers = []
+    for tid in sorted(int(t) for t in os.listdir("/proc/%d/task" % pid)):
+        try:
+            with open("/proc/%d/task/%d/status" % (pid, tid)) as f:
+                blocked = int(re.search(r"^SigBlk:\s*([0-9a-f]+)", f.read(), re.M).group(1), 16)
+        except OSError:
+            continue    # ended meanwhile
+        ends = (1 << (signal.SIGTERM - 1)) | (1 << (signal.SIGHUP - 1))
+        if blocked & ends != ends:
+            takers.append(tid)
+    return takers
+
+
+def thread_name(pid, tid):
+    try:
+        with open("/proc/%d/task/%d/comm" % (pid, tid)) as f:
+            return f.read().strip()
+    except OSError:
+        return "?"
+
+
 class SessionEndRoad(road.Road):
     only = ()
     session_manager = None
@@ -708,6 +731,12 @@ class SessionEndRoad(road.Road):
             before = [n for n in self.names_in(copied) if not n.startswith(".")]
             if len(before) >= count:
                 raise StepFailed("the copy ended before the signal: more files are needed")
+            # No thread but the copying one takes the signal: taken by another thread, its note
+            # comes when that thread runs, and the copy may go on meanwhile.
+            takers = [t for t in end_signal_takers(p.pid) if t != p.pid]
+            if takers:
+                raise StepFailed("SIGTERM may be taken by the threads %s, not by the main thread %d"
+                                 % (", ".join("%d (%s)" % (t, thread_name(p.pid, t)) for t in takers), p.pid))
             os.kill(p.pid, signal.SIGTERM)
             signalled = time.monotonic()
         finally:
