@@ -14,6 +14,7 @@ Then Alt+F4 ends the program.
 Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
 """
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -66,45 +67,46 @@ class PrintCancelRoad(road.Road):
         self.expect_active(CHOICE_TITLE)
         self.click(self.window(CHOICE_TITLE), 40, 59)   # "aktuelles Verzeichnis"
         self.key("Return")
-        self.poll(lambda: self.windows(WAIT_TITLE), "the print command showed no wait window")
-        wait = self.window(WAIT_TITLE)
-        x, y, w, h = self.geometry(wait)
-        # The picture is taken beside the click, which must not wait for it: the lines may be
-        # written before a picture of a loaded machine is done.
-        picture = subprocess.Popen(self.crop_command(x, y, w, h, os.path.join(self.out, "print_wait.png")),
-                                   env=self.env)
-        # The lines and then the pages each have their wait window: a click on the first as it
-        # closes finds the second one standing, and comes again. Done once no wait window came
-        # back for two seconds; a print window meanwhile is the failure.
+        # The lines and then the pages each have their wait window. The program is held while
+        # "Abbruch" is clicked, so the click comes while a wait window stands whatever the
+        # machine's pace: it waits in the program's queue and is read as the program goes on.
+        # A click that came as the lines' work ended may find the pages' window next: that
+        # one is clicked in turn. Done once no wait window stood for two seconds.
+        program = self.procs[-1]
         clicks = 0
         while True:
-            clicks += 1
-            if clicks > 3:
-                raise StepFailed("the wait window stayed or came back after three clicks on \"Abbruch\"")
-            # "Abbruch" in the button bar at the bottom, by the screen's coordinates: a click
-            # aimed at a window that closes meanwhile would wait for it.
-            self.x("xdotool", "mousemove", str(x + w // 2), str(y + h - 38 + 19), "click", "1", check=True)
-            time.sleep(0.3)
             try:
-                self.poll(lambda: not self.windows(WAIT_TITLE), "", timeout=3)
+                found = self.poll(lambda: self.windows(WAIT_TITLE) or self.preview_shown(),
+                                  "the print command showed no wait window",
+                                  timeout=2 if clicks else road.WAIT_SECONDS)
+            except StepFailed:
+                if not clicks:
+                    raise
+                found = []
+            if self.preview_shown():
+                raise StepFailed("the print window showed after \"Abbruch\"" if clicks else
+                                 "the print window showed before \"Abbruch\" could be clicked")
+            if not found:
+                break
+            if clicks == 3:
+                raise StepFailed("a wait window stood after three clicks on \"Abbruch\"")
+            wait = found[0] if isinstance(found, list) else 0
+            os.kill(program.pid, signal.SIGSTOP)
+            try:
+                self.poll(lambda: road.all_stopped(program.pid), "the program did not stop at SIGSTOP")
+                if self.windows(WAIT_TITLE) != [wait]:
+                    continue    # closed just before the hold
+                x, y, w, h = self.geometry(wait)
+                if not clicks:
+                    self.x(*self.crop_command(x, y, w, h, os.path.join(self.out, "print_wait.png")), check=True)
+                self.x("xdotool", "mousemove", str(x + w // 2), str(y + h - 38 + 19), "click", "1", check=True)
+                clicks += 1
+            finally:
+                os.kill(program.pid, signal.SIGCONT)
+            try:
+                self.poll(lambda: not self.windows(WAIT_TITLE), "", timeout=5)
             except StepFailed:
                 pass
-            back = None
-            until = time.monotonic() + 2
-            while time.monotonic() < until and back is None:
-                if self.preview_shown():
-                    raise StepFailed("the print window showed after \"Abbruch\"")
-                found = self.windows(WAIT_TITLE)
-                back = found[0] if found else None
-                time.sleep(0.1)
-            if back is None:
-                break
-            wait = back
-            try:
-                x, y, w, h = self.geometry(wait)
-            except (AttributeError, subprocess.SubprocessError):
-                break   # gone again before it could be clicked: the watch above decides
-        picture.wait(timeout=road.WAIT_SECONDS)
         print("wait windows gone, %d click(s) on \"Abbruch\"" % clicks)
         # The command ends there: no print window, now or a little later.
         until = time.monotonic() + 3
@@ -122,7 +124,6 @@ class PrintCancelRoad(road.Road):
         self.key("Escape")
         self.gone(SEARCH_TITLE)
         self.expect_active(MAIN_TITLE)
-        program = self.procs[-1]
         self.key("alt+F4")
         self.wait_exit(self.installed, "the program did not end after the cancelled print command")
         if program.wait(timeout=60) != 0:

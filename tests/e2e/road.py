@@ -820,6 +820,18 @@ def run_plain(make, doc, args):
     return drive(make(program, out))
 
 
+def all_stopped(pid):
+    """Every thread of the process has stopped (a SIGSTOP is taken by each in its time)."""
+    try:
+        states = []
+        for t in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/stat" % (pid, t)) as f:
+                states.append(f.read().rsplit(")", 1)[1].split()[0])
+    except OSError:
+        return False
+    return all(st in ("T", "t") for st in states)
+
+
 def take_options(args, name, convert=int):
     """Removes each "name value" from args and returns the values converted; a missing value reads as ""."""
     values = []

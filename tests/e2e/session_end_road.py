@@ -697,19 +697,6 @@ class SessionEndRoad(road.Road):
         return win
 
     @staticmethod
-    def stopped(pid):
-        """Every thread of the process has stopped (a SIGSTOP is taken by each in its time)."""
-        try:
-            tasks = os.listdir("/proc/%d/task" % pid)
-            states = []
-            for t in tasks:
-                with open("/proc/%d/task/%s/stat" % (pid, t)) as f:
-                    states.append(f.read().rsplit(")", 1)[1].split()[0])
-        except OSError:
-            return False
-        return all(st in ("T", "t") for st in states)
-
-    @staticmethod
     def names_in(folder):
         try:
             return os.listdir(folder)
@@ -727,7 +714,7 @@ class SessionEndRoad(road.Road):
         # Held, so the signal comes in the middle of the copy whatever the machine's pace.
         os.kill(p.pid, signal.SIGSTOP)
         try:
-            self.poll(lambda: self.stopped(p.pid), "the program did not stop at SIGSTOP")
+            self.poll(lambda: road.all_stopped(p.pid), "the program did not stop at SIGSTOP")
             before = [n for n in self.names_in(copied) if not n.startswith(".")]
             if len(before) >= count:
                 raise StepFailed("the copy ended before the signal: more files are needed")
