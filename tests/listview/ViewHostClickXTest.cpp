@@ -94,14 +94,24 @@ TEST_F(ViewHostClickX, TwoClicksFarApartAfterASortingHeaderClickStayTwoClicks) {
 TEST_F(ViewHostClickX, ADoubleClickWhoseFirstPressTakesLongStaysADoubleClick) {
   // A slow machine: the first press's work takes 0.8 s before the second press is read.
   bool first = true;
-  view->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
+  std::string seen;  // d a press, D a double one, u a release, c a double click
+  view->OnMouseDown = [&](TObject*, TMouseButton, TShiftState s, int, int) {
+    seen += (s & ssDouble) ? "D" : "d";
     if (!first) return;
     first = false;
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
   };
+  view->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) {
+    seen += "u";
+    ++ups;
+  };
+  view->OnDblClick = [&](TObject*) {
+    seen += "c";
+    ++dbl;
+  };
   const TPoint r = Row(1);
   Busy({At(r.X, r.Y), {"click", "--repeat", "2", "--delay", "1", "1"}});
-  ASSERT_TRUE(WaitFor([&] { return ups >= 2; }, kGuardMs)) << ups << " releases arrived";
+  ASSERT_TRUE(WaitFor([&] { return ups >= 2; }, kGuardMs)) << ups << " releases arrived, the view saw " << seen;
   EXPECT_EQ(1, dbl) << "a double click became two clicks";
   EXPECT_EQ(1, view->ItemIndex());
 }
