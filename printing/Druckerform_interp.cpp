@@ -567,10 +567,7 @@ void TDruckRun::NoteLineStart() {
   r.BodyTop = bodyTop_;
   r.BottomLimit = bottomLimit_;
   r.Landscape = landscape_;
-  r.FontName = C().GetFontName();
-  r.FontSize = C().GetFontSize();
-  r.FontStyle = C().GetFontStyle();
-  r.FontColor = C().GetFontColor();
+  r.Font = Font();
   r.Script = C().GetScriptMode();
   lineNoted_ = false;
 }
@@ -640,10 +637,7 @@ void TDruckRun::DrawPage(int index, TDruckRedraw& pages) {
     landscape_ = r.Landscape;
     pages_->SetOrientation(landscape_);
     canvas_ = pages_->PageCanvas();
-    C().SetFontName(r.FontName);
-    C().SetFontSize(r.FontSize);
-    C().SetFontStyle(r.FontStyle);
-    C().SetFontColor(r.FontColor);
+    SetFont(r.Font);
     C().SetScriptMode(r.Script);
   }
   size_t steps = 0;
@@ -792,6 +786,15 @@ void TDruckRun::ProcessLine() {
   if (advance_) ++i_;
 }
 
+TRunFont TDruckRun::Font() { return {C().GetFontName(), C().GetFontSize(), C().GetFontStyle(), C().GetFontColor()}; }
+
+void TDruckRun::SetFont(const TRunFont& f) {
+  C().SetFontName(f.Name);
+  C().SetFontSize(f.Size);
+  C().SetFontStyle(f.Style);
+  C().SetFontColor(f.Color);
+}
+
 TFlowState TDruckRun::Snapshot() {
   TFlowState s;
   s.Tab = tab_;
@@ -799,10 +802,7 @@ TFlowState TDruckRun::Snapshot() {
   s.Align = align_;
   s.NumKind = numKind_;
   s.NextNum = nextNum_;
-  s.FontName = C().GetFontName();
-  s.FontSize = C().GetFontSize();
-  s.FontStyle = C().GetFontStyle();
-  s.FontColor = C().GetFontColor();
+  s.Font = Font();
   s.Carry = carry_;
   s.BottomLimit = bottomLimit_;
   return s;
@@ -814,10 +814,7 @@ void TDruckRun::Restore(const TFlowState& s) {
   align_ = s.Align;
   numKind_ = s.NumKind;
   nextNum_ = s.NextNum;
-  C().SetFontName(s.FontName);
-  C().SetFontSize(s.FontSize);
-  C().SetFontStyle(s.FontStyle);
-  C().SetFontColor(s.FontColor);
+  SetFont(s.Font);
   carry_ = s.Carry;
   bottomLimit_ = s.BottomLimit;
 }

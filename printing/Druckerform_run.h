@@ -42,13 +42,17 @@ struct TChartPlacement {
 };
 
 // State that a jump back to the first line of a keep-together block puts back.
+struct TRunFont {
+  AnsiString Name;
+  int Size = 10;
+  TFontStyles Style = 0;
+  TColor Color = clBlack;
+};
+
 struct TFlowState {
   ttab Tab;
   int Indent = 0, Align = 0, NumKind = 0, NextNum = 1;
-  AnsiString FontName;
-  int FontSize = 10;
-  TFontStyles FontStyle = 0;
-  TColor FontColor = clBlack;
+  TRunFont Font;
   WideString Carry;
   int BottomLimit = 0;
 };
@@ -69,10 +73,7 @@ struct TDrawResume {
   int Y = 0, Indent = 0, Align = 0, NumKind = 0, NextNum = 1, SectionPage = 1;
   int PageW = 0, PageH = 0, BodyTop = 0, BottomLimit = 0;
   bool Landscape = false;
-  AnsiString FontName;
-  int FontSize = 10;
-  TFontStyles FontStyle = 0;
-  TColor FontColor = clBlack;
+  TRunFont Font;
   uint8_t Script = 0;
   WideString Carry;
   std::shared_ptr<const ttab> Tab;
@@ -139,6 +140,8 @@ class TDruckRun {
 
   // ---- helpers
   TmyCanvas& C() { return *canvas_; }
+  TRunFont Font();
+  void SetFont(const TRunFont& f);
   int AbsFontHeight() { return std::abs(canvas_->GetFontHeight()); }
   int LineStep() { return int(AbsFontHeight() * 1.1); }
   int MarkupWidth(const WideString& s) { return canvas_->MarkupTextWidth(JobLiteral(s)); }

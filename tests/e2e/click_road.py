@@ -23,45 +23,17 @@ TITLE = "Gross"
 FILES = 550
 SEARCH_TITLE = "Text oder Datei suchen..."
 PRINT_TITLE = "Was wollen Sie drucken?"
-WAIT_TITLE = "Bitte warten..."
-
-
-def write_archive(path):
-    folder, entry = road.archive_folder_line, road.archive_entry_line
-    body = ["\\", "", folder("GROSS"), entry(5, "README.TXT"), "", "\\GROSS\\", "", folder("..")]
-    body += [entry(100 + i, "Datei %04d.txt" % i) for i in range(FILES)]
-    body.append("")
-    road.write_archive_file(path, body)
 
 
 class ClickRoad(road.Road):
-    def status_line(self):
-        """The pixels of the status line under the file list (the shown folder's counts)."""
-        x, y, w, h = self.geometry(self.main_window())
-        return self.x("import", "-window", "root", "-crop", "%dx14+%d+%d" % (w // 2, x + 150, y + h - 144),
-                      "-depth", "8", "txt:-")
-
     def open_large(self):
         """The program ends and starts again with the large archive of its collection."""
-        self.expect_active(MAIN_TITLE)
-        self.key("alt+F4")
-        self.wait_exit(self.installed, "the program did not end")
-        path = os.path.join(self.installdir, TITLE + ".plr")
-        write_archive(path)
-        self.start(self.installed, path, name="large-%d" % len(self.procs))
-        self.expect_active(MAIN_TITLE)
-        self.poll(self.memo_shown, "the archive given on the command line was not opened")
+        self.open_large_folder_archive(TITLE, FILES, 4, "large-%d" % len(self.procs))
 
     def enter_and_print(self, after):
         """A double click on GROSS, the row below ".." in the archive's root; then the print button."""
         self.expect_active(MAIN_TITLE)
-        before = self.status_line()
-        self.click_main(250, 97, double=True)
-        # From its 500th row GROSS fills behind "Bitte warten...", which blocks the main window:
-        # a click read while it stands is lost, so the click waits for the folder's counts.
-        # The pixels first: a wait window drawn over them is listed by the time they are read.
-        self.poll(lambda: self.status_line() != before and not self.windows(WAIT_TITLE),
-                  "the double click did not enter GROSS")
+        self.enter_large_folder()
         self.click_main(79, 34)              # the print button of the tool bar
         try:
             self.expect_active(PRINT_TITLE)

@@ -15,7 +15,6 @@ Exit codes: 0 passed, 1 failed, 77 skipped (no X server could be started).
 """
 import os
 import signal
-import subprocess
 import sys
 import time
 
@@ -31,37 +30,13 @@ PREVIEW_TITLE = "Druckvorschau"
 SEARCH_TITLE = "Text oder Datei suchen..."
 
 
-def write_archive(path):
-    folder, entry = road.archive_folder_line, road.archive_entry_line
-    body = ["\\", "", folder("GROSS"), entry(5, "README.TXT"), "", "\\GROSS\\", "", folder("..")]
-    body += [entry(100 + i, "Datei %06d.txt" % i) for i in range(FILES)]
-    body.append("")
-    road.write_archive_file(path, body)
-
-
 class PrintCancelRoad(road.Road):
     def preview_shown(self):
         return bool(self.windows_like(PREVIEW_TITLE))
 
-    def status_line(self):
-        """The pixels of the status line under the file list (the shown folder's counts)."""
-        x, y, w, h = self.geometry(self.main_window())
-        return self.x("import", "-window", "root", "-crop", "%dx14+%d+%d" % (w // 2, x + 150, y + h - 144),
-                      "-depth", "8", "txt:-")
-
     def step_cancel(self):
-        self.expect_active(MAIN_TITLE)
-        self.key("alt+F4")
-        self.wait_exit(self.installed, "the program did not end")
-        path = os.path.join(self.installdir, TITLE + ".plr")
-        write_archive(path)
-        self.start(self.installed, path, name="large")
-        self.expect_active(MAIN_TITLE)
-        self.poll(self.memo_shown, "the archive given on the command line was not opened")
-        before = self.status_line()
-        self.click_main(250, 97, double=True)    # GROSS, below ".."
-        self.poll(lambda: self.status_line() != before and not self.windows(WAIT_TITLE),
-                  "the double click did not enter GROSS")
+        self.open_large_folder_archive(TITLE, FILES, 6, "large")
+        self.enter_large_folder()
         self.expect_active(MAIN_TITLE)
         self.click_main(79, 34)                  # the print button of the tool bar
         self.expect_active(CHOICE_TITLE)

@@ -55,6 +55,16 @@ def archive_entry_line(size, name):
     return "%13d %s %s" % (size, ARCHIVE_DATE, name)
 
 
+def write_large_folder_archive(path, files, digits):
+    """An archive whose root holds README.TXT and the folder GROSS of `files` entries named
+    "Datei" and a number of `digits` digits."""
+    body = ["\\", "", archive_folder_line("GROSS"), archive_entry_line(5, "README.TXT"), "", "\\GROSS\\", "",
+            archive_folder_line("..")]
+    body += [archive_entry_line(100 + i, "Datei %0*d.txt" % (digits, i)) for i in range(files)]
+    body.append("")
+    write_archive_file(path, body)
+
+
 def write_archive_file(path, body):
     """The header of a carrier labelled GROSS, the body's lines, the end marker; returns the
     count of lines."""
@@ -396,6 +406,34 @@ class Road:
 
     def click_main(self, x, y, double=False):
         self.click(self.main_window(), x, y, double)
+
+    def status_line(self):
+        """The pixels of the status line under the file list (the shown folder's counts)."""
+        x, y, w, h = self.geometry(self.main_window())
+        return self.x("import", "-window", "root", "-crop", "%dx14+%d+%d" % (w // 2, x + 150, y + h - 144),
+                      "-depth", "8", "txt:-")
+
+    def open_large_folder_archive(self, title, files, digits, name):
+        """The program ends and starts again with the archive `title` of its collection, written
+        anew with the large folder GROSS (write_large_folder_archive)."""
+        self.expect_active(MAIN_TITLE)
+        self.key("alt+F4")
+        self.wait_exit(self.installed, "the program did not end")
+        path = os.path.join(self.installdir, title + ".plr")
+        write_large_folder_archive(path, files, digits)
+        self.start(self.installed, path, name=name)
+        self.expect_active(MAIN_TITLE)
+        self.poll(self.memo_shown, "the archive given on the command line was not opened")
+
+    def enter_large_folder(self):
+        """A double click on GROSS, the row below ".." in the archive's root. From its 500th row
+        GROSS fills behind "Bitte warten...", which blocks the main window: a click read while
+        it stands is lost, so this waits for the folder's counts. The pixels first: a wait
+        window drawn over them is listed by the time they are read."""
+        before = self.status_line()
+        self.click_main(250, 97, double=True)
+        self.poll(lambda: self.status_line() != before and not self.windows("Bitte warten..."),
+                  "the double click did not enter GROSS")
 
     def memo_shown(self):
         """The description memo (black) stands below the list: the archive view is built and
