@@ -557,10 +557,7 @@ void TDruckRun::NoteLineStart() {
   r.Line = i_;
   r.PageIndex = pageIndex_;
   r.Y = y_;
-  r.Indent = indent_;
-  r.Align = align_;
-  r.NumKind = numKind_;
-  r.NextNum = nextNum_;
+  r.Para = Para();
   r.SectionPage = sectionPage_;
   r.PageW = pageW_;
   r.PageH = pageH_;
@@ -625,10 +622,7 @@ void TDruckRun::DrawPage(int index, TDruckRedraw& pages) {
     i_ = r.Line;
     pageIndex_ = r.PageIndex;
     y_ = r.Y;
-    indent_ = r.Indent;
-    align_ = r.Align;
-    numKind_ = r.NumKind;
-    nextNum_ = r.NextNum;
+    SetPara(r.Para);
     sectionPage_ = r.SectionPage;
     pageW_ = r.PageW;
     pageH_ = r.PageH;
@@ -795,13 +789,17 @@ void TDruckRun::SetFont(const TRunFont& f) {
   C().SetFontColor(f.Color);
 }
 
+void TDruckRun::SetPara(const TRunPara& p) {
+  indent_ = p.Indent;
+  align_ = p.Align;
+  numKind_ = p.NumKind;
+  nextNum_ = p.NextNum;
+}
+
 TFlowState TDruckRun::Snapshot() {
   TFlowState s;
   s.Tab = tab_;
-  s.Indent = indent_;
-  s.Align = align_;
-  s.NumKind = numKind_;
-  s.NextNum = nextNum_;
+  s.Para = Para();
   s.Font = Font();
   s.Carry = carry_;
   s.BottomLimit = bottomLimit_;
@@ -810,10 +808,7 @@ TFlowState TDruckRun::Snapshot() {
 
 void TDruckRun::Restore(const TFlowState& s) {
   tab_ = s.Tab;
-  indent_ = s.Indent;
-  align_ = s.Align;
-  numKind_ = s.NumKind;
-  nextNum_ = s.NextNum;
+  SetPara(s.Para);
   SetFont(s.Font);
   carry_ = s.Carry;
   bottomLimit_ = s.BottomLimit;

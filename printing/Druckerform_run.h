@@ -49,9 +49,14 @@ struct TRunFont {
   TColor Color = clBlack;
 };
 
+// Indent, alignment and numbering of the paragraphs.
+struct TRunPara {
+  int Indent = 0, Align = 0, NumKind = 0, NextNum = 1;
+};
+
 struct TFlowState {
   ttab Tab;
-  int Indent = 0, Align = 0, NumKind = 0, NextNum = 1;
+  TRunPara Para;
   TRunFont Font;
   WideString Carry;
   int BottomLimit = 0;
@@ -70,7 +75,8 @@ struct TJobHeads {
 struct TDrawResume {
   size_t Line = 0;
   int PageIndex = 0;
-  int Y = 0, Indent = 0, Align = 0, NumKind = 0, NextNum = 1, SectionPage = 1;
+  int Y = 0, SectionPage = 1;
+  TRunPara Para;
   int PageW = 0, PageH = 0, BodyTop = 0, BottomLimit = 0;
   bool Landscape = false;
   TRunFont Font;
@@ -142,6 +148,8 @@ class TDruckRun {
   TmyCanvas& C() { return *canvas_; }
   TRunFont Font();
   void SetFont(const TRunFont& f);
+  TRunPara Para() const { return {indent_, align_, numKind_, nextNum_}; }
+  void SetPara(const TRunPara& p);
   int AbsFontHeight() { return std::abs(canvas_->GetFontHeight()); }
   int LineStep() { return int(AbsFontHeight() * 1.1); }
   int MarkupWidth(const WideString& s) { return canvas_->MarkupTextWidth(JobLiteral(s)); }
