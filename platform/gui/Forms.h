@@ -190,9 +190,9 @@ class TApplication : public TComponent {
   void HandleMessage();
   void Terminate() { terminated_ = true; }
   // The host ends the run: SIGTERM or SIGHUP (a logout, a shutdown, a closed terminal) or a
-  // lost X display. WatchHostEnd takes the signals (Initialize calls it); their handler only
-  // notes them, modal states end, and the loop of Run closes the main form while nobody can
-  // be asked (HostEnding). When the host's platform ends the process because its display is
+  // lost X display. WatchHostEnd takes the signals (Initialize calls it); the loop reads them
+  // from a descriptor, modal states end, and the loop of Run closes the main form while nobody
+  // can be asked (HostEnding). When the host's platform ends the process because its display is
   // gone, the same close runs on the way out, without a display, with the finalisations.
   void WatchHostEnd();
   bool HostEnding() const { return !hostEnd_.empty(); }
