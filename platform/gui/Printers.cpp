@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "platform/gui/Dispatch.h"
+#include "platform/gui/MainThread.h"
 #include "platform/gui/QtApp.h"
 #include "platform/gui/QtCanvasBridge.h"
 #include "platform/system/Temp.h"
@@ -347,8 +348,35 @@ void AttachCanvas(TCanvas& canvas, QPainter* painter, QPrinter& printer) {
 const char* const kSpoolerSilent = "Der Druckdienst antwortet nicht. Es wurde nichts gedruckt.";
 
 namespace {
-struct SpoolerQuestion {
-  std::atomic<bool> abandoned{false}, done{false}, answered{false};
+
+// A worker the main thread waits for while its events run: the worker ends the wait by a call
+// handed to the loop, timers of the caller's end it early. The worker may outlive the wait.
+struct WorkerWait {
+  std::atomic<bool> done{false};
+  QEventLoop* loop = nullptr;  // the main thread's, while it waits
+};
+
+// The worker's last step.
+void EndWait(const std::shared_ptr<WorkerWait>& w) {
+  w->done = true;
+  QueueOnMainThread([w] {
+    if (w->loop) w->loop->quit();
+  });
+}
+
+// Runs the loop until the worker is done or the loop is quit otherwise.
+void Wait(WorkerWait& w, QEventLoop& loop) {
+  w.loop = &loop;
+  if (!w.done) loop.exec();
+  w.loop = nullptr;
+}
+
+void LogSpoolerSilent() {
+  layer::LogLine(std::string("Druckdienst: keine Antwort nach ") + std::to_string(kSpoolerBoundMs) + " ms");
+}
+
+struct SpoolerQuestion : WorkerWait {
+  std::atomic<bool> abandoned{false}, answered{false};
   int cancel = 0;  // read by the connect while it waits
 };
 
@@ -371,33 +399,27 @@ bool SpoolerAnswers(const std::function<void(bool)>& waiting) {
       ippDelete(answer);
       httpClose(http);
     }
-    q->done = true;
+    EndWait(q);
   });
-  const auto start = std::chrono::steady_clock::now();
-  const auto elapsed = [start] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-  };
   bool told = false;
-  if (!q->done) {
-    QEventLoop loop;
-    QTimer tick;
-    tick.setInterval(20);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-      if (q->done || elapsed() >= kSpoolerBoundMs + 1000) {
-        loop.quit();
-      } else if (!told && elapsed() >= 300 && waiting) {
-        told = true;
-        waiting(true);
-      }
-    });
-    tick.start();
-    loop.exec();
-  }
+  QEventLoop loop;
+  QTimer late, bound;
+  late.setSingleShot(true);
+  bound.setSingleShot(true);
+  QObject::connect(&late, &QTimer::timeout, &loop, [&] {
+    told = true;
+    waiting(true);
+  });
+  QObject::connect(&bound, &QTimer::timeout, &loop, &QEventLoop::quit);
+  // The wait window once the answer is late, so a fast spooler does not flash it.
+  if (waiting) late.start(300);
+  bound.start(int(kSpoolerBoundMs) + 1000);
+  Wait(*q, loop);
   q->abandoned = true;
   q->cancel = 1;
   asker.join();
   if (told) waiting(false);
-  if (!q->answered) layer::LogLine(std::string("Druckdienst: keine Antwort nach ") + std::to_string(kSpoolerBoundMs) + " ms");
+  if (!q->answered) LogSpoolerSilent();
   return q->answered;
 }
 
@@ -406,10 +428,10 @@ namespace {
 // One job handed to the spooler from a thread of its own, on a connection of its own. Given up
 // by the program (the spooler silent too long), the thread stays to cancel the job once the
 // spooler answers again, so that it never prints.
-struct SpoolerJob {
+struct SpoolerJob : WorkerWait {
   std::string queue, title, file;
   std::vector<std::pair<std::string, std::string>> options;
-  std::atomic<bool> abandoned{false}, done{false};
+  std::atomic<bool> abandoned{false};
   std::atomic<int64_t> lastAnswerMs{0};  // steady clock, ms: when the spooler last moved on
   int cancel = 0;
   // Results, read once done.
@@ -494,8 +516,8 @@ void SendJob(const std::shared_ptr<SpoolerJob>& job) {
     j.message = cupsLastErrorString() ? cupsLastErrorString() : "";
   }
   ::unlink(j.file.c_str());
-  j.done = true;
   --JobsPending();
+  EndWait(job);
 }
 
 // Hands the file to the spooler while the program's events run; false when the spooler fell
@@ -504,21 +526,25 @@ bool HandOver(const std::shared_ptr<SpoolerJob>& job) {
   job->lastAnswerMs = NowMs();
   ++JobsPending();
   std::thread sender(SendJob, job);
+  // The bound counts the spooler's silence: the timer ends the wait only once the last answer
+  // is that old, else it waits for the rest.
   QEventLoop loop;
-  QTimer tick;
-  tick.setInterval(20);
-  QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-    if (job->done || NowMs() - job->lastAnswerMs >= int64_t(kSpoolerBoundMs)) loop.quit();
+  QTimer silence;
+  silence.setSingleShot(true);
+  QObject::connect(&silence, &QTimer::timeout, &loop, [&] {
+    const int64_t left = int64_t(kSpoolerBoundMs) - (NowMs() - job->lastAnswerMs);
+    if (left <= 0) loop.quit();
+    else silence.start(int(left));
   });
-  tick.start();
-  if (!job->done) loop.exec();
+  silence.start(int(kSpoolerBoundMs));
+  Wait(*job, loop);
   if (job->done) {
     sender.join();
     return true;
   }
   job->abandoned = true;
   sender.detach();
-  layer::LogLine(std::string("Druckdienst: keine Antwort nach ") + std::to_string(kSpoolerBoundMs) + " ms");
+  LogSpoolerSilent();
   return false;
 }
 

@@ -217,6 +217,7 @@ struct Carrier {
 struct Questions {
   std::mutex Mutex;
   std::condition_variable Asked;
+  std::condition_variable Answered;      // a question ended
   std::map<std::string, Carrier> Known;  // by mount point and device
   bool OverseerRuns = false;
   std::mutex WatchMutex;
@@ -309,6 +310,7 @@ void Ask(const std::string& key, Carrier& c, bool check) {
         std::lock_guard<std::mutex> g(carrierMutex);
         auto it = known.find(key);
         if (it == known.end()) return;
+        questions.Answered.notify_all();
         Carrier& c = it->second;
         c.Answered = true;
         c.Ok = ok;
@@ -745,17 +747,10 @@ void EndCarrierWatch(int id) {
 }
 
 bool WaitCarrierAnswers(int timeoutMs) {
-  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> g(carrierMutex);
-      bool open = false;
-      for (auto& [key, c] : known) open = open || c.Open;
-      if (!open) return true;
-    }
-    if (Clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  std::unique_lock<std::mutex> g(carrierMutex);
+  return questions.Answered.wait_for(g, std::chrono::milliseconds(timeoutMs), [] {
+    return std::none_of(known.begin(), known.end(), [](const auto& k) { return k.second.Open; });
+  });
 }
 
 bool DriveReady(char letter) {
