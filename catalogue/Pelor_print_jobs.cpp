@@ -241,11 +241,7 @@ bool BuildListPrintJob(TMainform& Main, TDruck& Job, TWasDruckform& Choice) {
       std::unique_ptr<TWartenForm> ownWait;
       TWartenForm* wait = nullptr;
       if (Main.list->RowList().size() >= kFolderPrintWaitRows) {
-        wait = WartenForm;
-        if (!wait) {
-          ownWait = std::make_unique<TWartenForm>(nullptr);
-          wait = ownWait.get();
-        }
+        wait = WaitWindow(ownWait);
         wait->StartPercent(TranslateText(u"Druckauftrag wird erstellt..."), true);
       }
       auto step = [wait](int from) {

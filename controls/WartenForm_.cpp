@@ -10,6 +10,12 @@
 
 TWartenForm* WartenForm = nullptr;
 
+TWartenForm* WaitWindow(std::unique_ptr<TWartenForm>& own) {
+  if (WartenForm) return WartenForm;
+  if (!own) own = std::make_unique<TWartenForm>(nullptr);
+  return own.get();
+}
+
 namespace {
 constexpr double kStepInterval = 0.5 / 86400.0;       // days
 constexpr double kPositionInterval = 0.25 / 86400.0;  // days

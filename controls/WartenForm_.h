@@ -3,6 +3,7 @@
 // optional "&Abbruch"). It processes pending messages at bounded intervals while the caller
 // reports progress; callers poll Running, which "&Abbruch" clears, and call Stop at the end.
 // While it runs, the program's other windows take no input.
+#include <memory>
 #include <vector>
 
 #include "controls/tool_button_.h"
@@ -69,3 +70,5 @@ class TWartenForm : public TForm {
 
 // The program's wait window; created at start (Application->CreateForm).
 extern TWartenForm* WartenForm;
+// The program's wait window, or where none was made (a window used on its own) one kept in own.
+TWartenForm* WaitWindow(std::unique_ptr<TWartenForm>& own);

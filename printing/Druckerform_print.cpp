@@ -153,11 +153,7 @@ void TDruck::DruckenbtnClick() {
   if (const WideString folder = PdfFolder(); !folder.empty()) dlg.PrintFileName = folder + u"print.pdf";
   const int paperW = printer.PaperWidth(), paperH = printer.PaperHeight();
   std::unique_ptr<TWartenForm> ownWait;
-  TWartenForm* wait = WartenForm;
-  if (!wait) {
-    ownWait = std::make_unique<TWartenForm>(nullptr);
-    wait = ownWait.get();
-  }
+  TWartenForm* wait = WaitWindow(ownWait);
   // A spooler slow to answer "Drucken": the wait window shows meanwhile.
   dlg.OnSpoolerWait = [wait](bool waiting) {
     if (waiting) wait->Start(TranslateText(u"Warten auf den Druckdienst..."), wmNone, false);

@@ -339,11 +339,7 @@ void TDruck::RenderJob() {
   std::unique_ptr<TWartenForm> ownWait;
   TWartenForm* wait = nullptr;
   if (KeptCopy.size() >= kWaitLines) {
-    wait = WartenForm;
-    if (!wait) {
-      ownWait = std::make_unique<TWartenForm>(nullptr);
-      wait = ownWait.get();
-    }
+    wait = WaitWindow(ownWait);
     wait->StartPercent(TranslateText(u"Seiten werden aufgebaut..."), true);
     Job.OnProgress = [this, wait](bool layout, size_t done, size_t total) {
       if (!wait->Running()) return false;
@@ -401,11 +397,7 @@ void TDruck::DrawPageOf(int index, TMetafile& page, int paperW, int paperH) {
   TWartenForm* wait = nullptr;
   const int from = Job.KnownStartBefore(index);
   if (index - from >= kWaitPages && !(WartenForm && WartenForm->Running())) {
-    wait = WartenForm;
-    if (!wait) {
-      ownWait = std::make_unique<TWartenForm>(nullptr);
-      wait = ownWait.get();
-    }
+    wait = WaitWindow(ownWait);
     wait->StartPercent(TranslateText(u"Seiten werden aufgebaut..."), false);
     Job.OnProgress = [wait](bool, size_t done, size_t total) {
       wait->SetPercent(int(100 * std::min(done, total) / std::max<size_t>(1, total)));

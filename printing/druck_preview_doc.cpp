@@ -289,8 +289,7 @@ void TPreviewPages::Release() {
 }
 
 void TPreviewPages::EndDoc() {
-  surface_.reset();
-  surfaceOf_ = nullptr;
+  Release();
   pp_.EndDoc();
 }
 
